@@ -1,0 +1,23 @@
+#include "app/DebugCLI.h"
+
+#include "app/SelfTestChains.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace DebugCLI {
+
+std::optional<int> handle(const QStringList& arguments) {
+    if (arguments.contains(QStringLiteral("--selftest")))
+        return selftests::runChains(selftests::all()) ? 0 : 1;
+    return std::nullopt;
+}
+
+void runIfRequested(const QStringList& arguments) {
+    if (auto code = handle(arguments)) {
+        std::fflush(stdout);
+        std::exit(*code);
+    }
+}
+
+} // namespace DebugCLI

@@ -1,0 +1,16 @@
+#pragma once
+// The developers' command line: switches that do one job and end the process.
+
+#include <QStringList>
+#include <optional>
+
+namespace DebugCLI {
+
+// The switches that need no model. Returns the exit code when a switch acted (the caller
+// then ends the process), nothing when the launch should go on.
+std::optional<int> handle(const QStringList& arguments);
+
+// `handle` on the process's own arguments; exits when a switch acted.
+void runIfRequested(const QStringList& arguments);
+
+} // namespace DebugCLI

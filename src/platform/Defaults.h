@@ -1,0 +1,88 @@
+#pragma once
+// Typed user defaults: a value reads back with the type it was written with, and a value of
+// the wrong type reads as absent.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QJsonValue>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace platform {
+
+class Defaults {
+public:
+    virtual ~Defaults() = default;
+
+    virtual std::optional<QVariant> object(const QString& key) const = 0;
+    // Stores bool, int/qint64, double, QString, QStringList, QVariantList, QVariantMap,
+    // QByteArray or QDateTime. An invalid QVariant removes the key.
+    virtual void set(const QString& key, const QVariant& value) = 0;
+    virtual void remove(const QString& key) = 0;
+    virtual QVariantMap dictionary() const = 0;        // every key and value
+    virtual void replaceAll(const QVariantMap& all) = 0; // used to restore a saved domain
+
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<double> doubleValue(const QString& key) const; // integers read as doubles too
+    std::optional<qint64> intValue(const QString& key) const;    // whole numbers only
+    std::optional<QString> stringValue(const QString& key) const;
+    std::optional<QStringList> stringList(const QString& key) const; // every element a string
+    std::optional<QVariantList> list(const QString& key) const;
+    std::optional<QVariantMap> map(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+    std::optional<QDateTime> date(const QString& key) const;
+
+    // The app's own domain: the JSON file store unless a test or the gallery installed
+    // another.
+    static Defaults& standard();
+    static void install(Defaults* defaults); // nullptr restores the real one; not owned
+};
+
+// A store in memory only: tests, and the gallery's throw-away model.
+class MemoryDefaults : public Defaults {
+public:
+    std::optional<QVariant> object(const QString& key) const override;
+    void set(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+    QVariantMap dictionary() const override;
+    void replaceAll(const QVariantMap& all) override;
+
+private:
+    mutable std::mutex mutex_;
+    QVariantMap values_;
+};
+
+// One JSON file per domain, each value stored with its type, written atomically (mode 0600).
+class JsonFileDefaults : public Defaults {
+public:
+    explicit JsonFileDefaults(QString filePath);
+    std::optional<QVariant> object(const QString& key) const override;
+    void set(const QString& key, const QVariant& value) override;
+    void remove(const QString& key) override;
+    QVariantMap dictionary() const override;
+    void replaceAll(const QVariantMap& all) override;
+
+    QString filePath() const { return path_; }
+    // The file of a domain under $XDG_CONFIG_HOME/Tolvenor (or ~/.config/Tolvenor).
+    static QString pathForDomain(const QString& domain);
+
+private:
+    void load();
+    bool save() const; // caller holds the lock
+
+    QString path_;
+    mutable std::mutex mutex_;
+    QVariantMap values_;
+};
+
+// Typed encoding shared by the file store and anyone who needs to write a domain to disk.
+QJsonValue encodeDefaultsValue(const QVariant& value);
+std::optional<QVariant> decodeDefaultsValue(const QJsonValue& json);
+
+} // namespace platform

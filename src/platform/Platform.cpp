@@ -1,0 +1,49 @@
+// The registry of platform facilities: the Linux backend unless a test installed a double.
+
+#include "platform/CommandRunner.h"
+#include "platform/Defaults.h"
+#include "platform/Environment.h"
+#include "platform/ProcessTable.h"
+#include "platform/linux/LinuxCommandRunner.h"
+#include "platform/linux/LinuxEnvironment.h"
+#include "platform/linux/LinuxProcessTable.h"
+#include "platform/Bundle.h"
+
+#include <atomic>
+
+namespace platform {
+namespace {
+
+template <typename T, typename Real> struct Slot {
+    std::atomic<T*> installed{nullptr};
+    T& get() {
+        if (T* t = installed.load(std::memory_order_acquire)) return *t;
+        static Real real;
+        return real;
+    }
+};
+
+Slot<ProcessTable, LinuxProcessTable> processTableSlot;
+Slot<Environment, LinuxEnvironment> environmentSlot;
+Slot<CommandRunner, LinuxCommandRunner> commandRunnerSlot;
+std::atomic<Defaults*> installedDefaults{nullptr};
+
+} // namespace
+
+ProcessTable& ProcessTable::current() { return processTableSlot.get(); }
+void ProcessTable::install(ProcessTable* t) { processTableSlot.installed.store(t); }
+
+Environment& Environment::current() { return environmentSlot.get(); }
+void Environment::install(Environment* e) { environmentSlot.installed.store(e); }
+
+CommandRunner& CommandRunner::current() { return commandRunnerSlot.get(); }
+void CommandRunner::install(CommandRunner* r) { commandRunnerSlot.installed.store(r); }
+
+Defaults& Defaults::standard() {
+    if (Defaults* d = installedDefaults.load(std::memory_order_acquire)) return *d;
+    static JsonFileDefaults real(JsonFileDefaults::pathForDomain(Bundle::identifier()));
+    return real;
+}
+void Defaults::install(Defaults* d) { installedDefaults.store(d); }
+
+} // namespace platform

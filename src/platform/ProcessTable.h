@@ -1,0 +1,44 @@
+#pragma once
+// The operating system's process table: what the kernel tells about each process.
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// The identity record of a process (parent, owner, short name, start time).
+struct ProcessIdentity {
+    int32_t ppid = 0;
+    uint32_t uid = 0;
+    QString shortName;   // the kernel's short process name
+    double startTime = 0; // seconds since 1970, with sub-second precision
+};
+
+// Running totals of a process's resource use.
+struct ResourceUsage {
+    uint64_t cpuTimeNs = 0;        // user plus system time
+    uint64_t footprint = 0;        // physical memory footprint in bytes
+    uint64_t diskBytes = 0;        // bytes read plus written over the process's life
+    std::optional<uint64_t> energyNj; // energy counter in nanojoules, when the system has one
+};
+
+class ProcessTable {
+public:
+    virtual ~ProcessTable() = default;
+
+    // Pids of the user-visible processes (kernel threads are left out).
+    virtual std::vector<int32_t> pids() = 0;
+    virtual std::optional<ProcessIdentity> identity(int32_t pid) = 0;
+    virtual std::optional<QString> executablePath(int32_t pid) = 0;
+    virtual std::optional<QString> workingFolder(int32_t pid) = 0;
+    virtual std::optional<ResourceUsage> resourceUsage(int32_t pid) = 0;
+
+    // The table the program uses: the Linux one unless a test installed another.
+    static ProcessTable& current();
+    // Installs a replacement (tests); nullptr restores the real one. Not owned.
+    static void install(ProcessTable* table);
+};
+
+} // namespace platform

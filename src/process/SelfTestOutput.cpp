@@ -1,0 +1,15 @@
+#include "process/SelfTestOutput.h"
+
+#include <cstdio>
+
+namespace SelfTestOutput {
+
+bool report(const QString& prefix, const QString& label, bool passed) {
+    const QByteArray line =
+        (QString::fromLatin1(passed ? "PASS " : "FAIL ") + prefix + QStringLiteral(": ") + label + u'\n').toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+    return passed;
+}
+
+} // namespace SelfTestOutput

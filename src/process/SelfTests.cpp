@@ -1,0 +1,9 @@
+// The self-test steps of this subsystem (see app/SelfTestChains.h).
+#include "app/SelfTestChains.h"
+#include "process/ProcessNames.h"
+
+std::vector<SelfTestStep> selftests::process() {
+    return {
+        {"B1", ProcessNames::selfTest},
+    };
+}

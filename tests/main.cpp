@@ -1,0 +1,25 @@
+// Test entry: every test process runs with a private home and in-memory defaults, so nothing
+// can reach the person's own files or settings.
+
+#include "platform/Defaults.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QTemporaryDir sandbox;
+    if (!sandbox.isValid()) return 2;
+    qputenv("HOME", sandbox.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (sandbox.path() + "/.config").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (sandbox.path() + "/.cache").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (sandbox.path() + "/.local/share").toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    platform::MemoryDefaults defaults;
+    platform::Defaults::install(&defaults);
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A real child process for tests that need one to read or signal; reaped on destruction.
+
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+class ChildProcess {
+public:
+    // Starts `program` with `args` in `workingFolder` (the current folder when empty).
+    ChildProcess(const QString& program, const QStringList& args,
+                 const QString& workingFolder = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool started() const { return pid_ > 0; }
+    // Kills the child and waits for it, so its pid no longer names a process.
+    void killAndReap();
+
+private:
+    pid_t pid_ = -1;
+};
