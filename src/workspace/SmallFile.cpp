@@ -76,14 +76,10 @@ std::optional<QString> text(const QString& path, qint64 maxBytes) {
     return out;
 }
 
-bool exists(const QString& path) {
+Kind kind(const QString& path) {
     struct stat st {};
-    return statPath(path, &st);
-}
-
-bool isFolder(const QString& path) {
-    struct stat st {};
-    return statPath(path, &st) && S_ISDIR(st.st_mode);
+    if (!statPath(path, &st)) return Kind::nothing;
+    return S_ISDIR(st.st_mode) ? Kind::folder : Kind::other;
 }
 
 std::optional<QDateTime> modified(const QString& path) {

@@ -32,11 +32,15 @@ std::optional<QByteArray> bytes(const QString& path, qint64 maxBytes);
 // for bytes that are not valid UTF-8.
 std::optional<QString> text(const QString& path, qint64 maxBytes);
 
-// True when something (of any kind) exists at `path`, following symbolic links.
-bool exists(const QString& path);
+enum class Kind { nothing, folder, other };
 
-// True when `path` is a folder, following symbolic links.
-bool isFolder(const QString& path);
+// What is at `path`, following symbolic links.
+Kind kind(const QString& path);
+
+// True when something (of any kind) exists at `path`, following symbolic links.
+inline bool exists(const QString& path) {
+    return kind(path) != Kind::nothing;
+}
 
 // The modification time of whatever is at `path` (UTC); absent when it cannot be read.
 std::optional<QDateTime> modified(const QString& path);

@@ -120,8 +120,9 @@ std::optional<WorktreeLocator::Place> WorktreeLocator::resolve(const QString& pa
 
 std::optional<WorktreeLocator::Place> WorktreeLocator::checkout(const QString& folder) {
     const QString g = folder + QStringLiteral("/.git");
-    if (!SmallFile::exists(g)) return std::nullopt;
-    if (SmallFile::isFolder(g)) return Place{Place::Kind::main, folder, folder, g};
+    const SmallFile::Kind kind = SmallFile::kind(g);
+    if (kind == SmallFile::Kind::nothing) return std::nullopt;
+    if (kind == SmallFile::Kind::folder) return Place{Place::Kind::main, folder, folder, g};
     const std::optional<QString> x = gitdir(g, folder);
     if (!x) return std::nullopt;
     const QString w = parentOf(*x);
