@@ -6,8 +6,11 @@
 namespace Git {
 
 QStringList arguments(const QString& folder, const QStringList& args) {
+    // Hooks never run either: only the self-test's commits and worktrees would start them,
+    // and they belong to whoever wrote the person's git config, not to us.
     QStringList out{QStringLiteral("-C"), folder, QStringLiteral("-c"),
-                    QStringLiteral("core.fsmonitor=false"), QStringLiteral("--no-optional-locks")};
+                    QStringLiteral("core.fsmonitor=false"), QStringLiteral("-c"),
+                    QStringLiteral("core.hooksPath=/dev/null"), QStringLiteral("--no-optional-locks")};
     if (!args.isEmpty() && args.first() == u"diff") {
         out << args.first() << QStringLiteral("--no-ext-diff") << QStringLiteral("--no-textconv");
         out << args.mid(1);
