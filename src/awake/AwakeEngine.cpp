@@ -3,9 +3,9 @@
 #include "app/Runtime.h"
 #include "platform/Defaults.h"
 
-#include <QTimer>
 #include <climits>
 #include <cmath>
+#include <QTimer>
 
 namespace {
 const QString kKeepScreenOn = QStringLiteral("keepScreenOn");
@@ -14,10 +14,14 @@ const QString kLidAssertionWasActive = QStringLiteral("lidAssertionWasActive");
 const QString kSystemHoldName = QStringLiteral("Tolvenor: keeping Mac awake");
 const QString kDisplayHoldName = QStringLiteral("Tolvenor: keeping screen on");
 
-platform::PowerControl& power() { return platform::PowerControl::current(); }
+platform::PowerControl& power() {
+    return platform::PowerControl::current();
+}
 } // namespace
 
-platform::Defaults& AwakeEngine::defaultStore() { return platform::Defaults::standard(); }
+platform::Defaults& AwakeEngine::defaultStore() {
+    return platform::Defaults::standard();
+}
 
 AwakeEngine::AwakeEngine(platform::Defaults& defaults, QObject* parent)
     : QObject(parent), defaults_(defaults) {
@@ -192,7 +196,9 @@ void AwakeEngine::removeLidSupport() {
     }
 }
 
-std::optional<bool> AwakeEngine::clamshellClosed() { return power().lidClosed(); }
+std::optional<bool> AwakeEngine::clamshellClosed() {
+    return power().lidClosed();
+}
 
 // ---- applying --------------------------------------------------------------------------
 
@@ -233,7 +239,9 @@ void AwakeEngine::setLid(bool wanted) {
     }
 }
 
-bool AwakeEngine::switchLidMode(bool on) { return power().switchLidClosedMode(on); }
+bool AwakeEngine::switchLidMode(bool on) {
+    return power().switchLidClosedMode(on);
+}
 
 void AwakeEngine::rescheduleDeadline() {
     deadlineTimer_->stop();

@@ -7,9 +7,9 @@
 
 #include "platform/PowerControl.h"
 
+#include <optional>
 #include <QDateTime>
 #include <QObject>
-#include <optional>
 
 class QTimer;
 namespace platform {

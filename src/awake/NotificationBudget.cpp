@@ -32,9 +32,9 @@ bool NotificationBudget::selfTest() {
     NotificationBudget budget;
     all &= SelfTestOutput::report(prefix, QStringLiteral("first ping goes out"),
                                   budget.allow(false, t0));
-    all &= SelfTestOutput::report(prefix,
-                                  QStringLiteral("a second one within 5 minutes is held back"),
-                                  !budget.allow(false, t0.addSecs(120)));
+    all &=
+        SelfTestOutput::report(prefix, QStringLiteral("a second one within 5 minutes is held back"),
+                               !budget.allow(false, t0.addSecs(120)));
     all &= SelfTestOutput::report(prefix, QStringLiteral("critical always goes out"),
                                   budget.allow(true, t0.addSecs(130)));
     all &= SelfTestOutput::report(prefix, QStringLiteral("held-back count is reported once"),
@@ -42,9 +42,9 @@ bool NotificationBudget::selfTest() {
 
     NotificationBudget fresh;
     int allowed = 0;
-    for (int k = 0; k < 10; ++k) allowed += fresh.allow(false, t0.addSecs(k * 360));
-    all &= SelfTestOutput::report(prefix,
-                                  QStringLiteral("never more than 4 an hour, however many events"),
-                                  allowed == 4);
+    for (int k = 0; k < 10; ++k)
+        allowed += fresh.allow(false, t0.addSecs(k * 360));
+    all &= SelfTestOutput::report(
+        prefix, QStringLiteral("never more than 4 an hour, however many events"), allowed == 4);
     return all;
 }

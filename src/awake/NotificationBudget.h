@@ -8,9 +8,9 @@
 
 struct NotificationBudget {
     int maxPerHour = 4;
-    double minGap = 300;              // seconds
-    std::vector<QDateTime> sent;      // counted notifications within the last hour, oldest first
-    int suppressed = 0;               // ordinary ones refused since one last went out
+    double minGap = 300;         // seconds
+    std::vector<QDateTime> sent; // counted notifications within the last hour, oldest first
+    int suppressed = 0;          // ordinary ones refused since one last went out
 
     // Whether a notification may go out now; records it when it may, counts it in
     // `suppressed` when it may not.

@@ -18,8 +18,7 @@ Notifier::Notifier(Clock clock, QObject* parent) : QObject(parent), clock_(std::
         !Runtime::inert.load() && platform::LocalNotifications::current().available();
 }
 
-void Notifier::send(const QString& title, const QString& body, const QString& kind,
-                    bool critical) {
+void Notifier::send(const QString& title, const QString& body, const QString& kind, bool critical) {
     if (kind != QStringLiteral("test") && !budget_.allow(critical, clock_())) return;
 
     const int held = budget_.suppressed;

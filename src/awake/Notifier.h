@@ -4,12 +4,12 @@
 
 #include "awake/NotificationBudget.h"
 
+#include <functional>
+#include <optional>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <optional>
 
 class Notifier : public QObject {
     Q_OBJECT

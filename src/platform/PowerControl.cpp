@@ -15,6 +15,8 @@ PowerControl& PowerControl::current() {
     return real;
 }
 
-void PowerControl::install(PowerControl* power) { installedPower.store(power); }
+void PowerControl::install(PowerControl* power) {
+    installedPower.store(power);
+}
 
 } // namespace platform

@@ -2,9 +2,9 @@
 // The means to keep the machine awake: a hold against idle system sleep, a hold against idle
 // display sleep, and the lid-closed mode that keeps it awake with the lid shut.
 
+#include <optional>
 #include <QString>
 #include <QtGlobal>
-#include <optional>
 
 namespace platform {
 

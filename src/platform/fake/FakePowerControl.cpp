@@ -4,13 +4,15 @@ namespace platform {
 
 int FakePowerControl::systemHolds() const {
     int n = 0;
-    for (const auto& [id, what] : holds_) n += what.startsWith(QStringLiteral("system:"));
+    for (const auto& [id, what] : holds_)
+        n += what.startsWith(QStringLiteral("system:"));
     return n;
 }
 
 int FakePowerControl::displayHolds() const {
     int n = 0;
-    for (const auto& [id, what] : holds_) n += what.startsWith(QStringLiteral("display:"));
+    for (const auto& [id, what] : holds_)
+        n += what.startsWith(QStringLiteral("display:"));
     return n;
 }
 

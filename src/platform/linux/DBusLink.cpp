@@ -1,8 +1,8 @@
 #include "platform/linux/DBusLink.h"
 
+#include <atomic>
 #include <QCoreApplication>
 #include <QDBusPendingCall>
-#include <atomic>
 
 namespace platform {
 namespace {
@@ -20,6 +20,7 @@ DBusLink::~DBusLink() {
 }
 
 QDBusConnection DBusLink::connection() {
+    std::lock_guard lock(mutex_);
     QDBusConnection existing(name_);
     if (existing.isConnected()) return existing;
     // A failed or dropped connection stays registered under its name; drop it so that the

@@ -2,6 +2,7 @@
 // One private connection to a message bus: made on first use, made again after it dropped, and
 // closed with its owner. The address is injectable so that tests can use a bus of their own.
 
+#include <mutex>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
@@ -35,6 +36,7 @@ private:
     QDBusConnection::BusType type_;
     QString address_;
     QString name_;
+    std::mutex mutex_; // one (re)connection at a time
 };
 
 } // namespace platform

@@ -29,7 +29,9 @@ std::optional<QStringList> LinuxLocalNotifications::capabilities() {
     return capabilities_;
 }
 
-bool LinuxLocalNotifications::available() { return capabilities().has_value(); }
+bool LinuxLocalNotifications::available() {
+    return capabilities().has_value();
+}
 
 // Desktop notification servers ask for no permission.
 void LinuxLocalNotifications::requestAuthorization() {}
@@ -40,8 +42,8 @@ void LinuxLocalNotifications::post(const QString& title, const QString& body) {
     const QString shownBody =
         caps->contains(QStringLiteral("body-markup")) ? body.toHtmlEscaped() : body;
     bus_.callNoWait(kService, kPath, kService, QStringLiteral("Notify"),
-                    {Bundle::displayName(), quint32(0), QString(), title, shownBody,
-                     QStringList(), QVariantMap(), qint32(-1)});
+                    {Bundle::displayName(), quint32(0), QString(), title, shownBody, QStringList(),
+                     QVariantMap(), qint32(-1)});
 }
 
 } // namespace platform

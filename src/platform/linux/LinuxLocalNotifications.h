@@ -1,10 +1,10 @@
 #pragma once
-#include "platform/LocalNotifications.h"
 #include "platform/linux/DBusLink.h"
+#include "platform/LocalNotifications.h"
 
-#include <QStringList>
 #include <mutex>
 #include <optional>
+#include <QStringList>
 
 namespace platform {
 

@@ -2,10 +2,10 @@
 
 #include "platform/Bundle.h"
 
+#include <fcntl.h>
 #include <QCoreApplication>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -23,9 +23,12 @@ const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
-const QString kLidReason = QStringLiteral("Tolvenor: keeping the computer awake with the lid closed");
+const QString kLidReason =
+    QStringLiteral("Tolvenor: keeping the computer awake with the lid closed");
 
-bool isReply(const QDBusMessage& m) { return m.type() == QDBusMessage::ReplyMessage; }
+bool isReply(const QDBusMessage& m) {
+    return m.type() == QDBusMessage::ReplyMessage;
+}
 
 std::optional<quint32> cookieOf(const QDBusMessage& reply) {
     if (!isReply(reply) || reply.arguments().isEmpty()) return std::nullopt;
@@ -151,9 +154,13 @@ bool LinuxPowerControl::switchLidClosedMode(bool on) {
     return logindAnswers();
 }
 
-bool LinuxPowerControl::lidSetupInstalled() { return false; }
+bool LinuxPowerControl::lidSetupInstalled() {
+    return false;
+}
 
-bool LinuxPowerControl::installLidSetup() { return true; }
+bool LinuxPowerControl::installLidSetup() {
+    return true;
+}
 
 void LinuxPowerControl::removeLidSetup() {}
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/PowerControl.h"
 #include "platform/linux/DBusLink.h"
+#include "platform/PowerControl.h"
 
 #include <map>
 #include <mutex>
