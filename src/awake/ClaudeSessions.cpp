@@ -1,11 +1,9 @@
 #include "awake/ClaudeSessions.h"
 
-#include "awake/AgentSessionText.h"
+#include "awake/SessionFiles.h"
 #include "process/Paths.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace ClaudeSessions {
 
@@ -24,19 +22,12 @@ QString projectFolderName(const QString& folder) {
 }
 
 std::optional<Transcript> newestTranscript(const QString& folder) {
-    QDir dir(folder);
-    if (!dir.exists()) return std::nullopt;
-    const QFileInfoList files = dir.entryInfoList(
-        {QStringLiteral("*.jsonl")},
-        QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive, QDir::Name);
+    const auto files = SessionFiles::jsonlFiles(folder);
+    if (!files) return std::nullopt;
     std::optional<Transcript> newest;
-    for (const QFileInfo& info : files) {
-        if (info.suffix() != u"jsonl") continue;
-        const QDateTime modified = info.lastModified();
-        if (!modified.isValid()) continue;
-        if (!newest || modified > newest->modified)
-            newest = Transcript{info.filePath(), modified.toUTC()};
-    }
+    for (const SessionFiles::File& file : *files)
+        if (!newest || file.modified > newest->modified)
+            newest = Transcript{file.path, file.modified};
     return newest;
 }
 
@@ -45,19 +36,17 @@ std::optional<QString> cwd(const QString& file) {
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     const qint64 size = f.size();
     f.seek(size >= tailBytes ? size - tailBytes : 0);
-    return AgentSessionText::lastCwd(f.readAll());
+    return SessionFiles::lastCwd(f.readAll());
 }
 
 std::vector<AgentCatalog::Session> recent(const QDateTime& since) {
     std::vector<AgentCatalog::Session> out;
-    const QFileInfoList projects =
-        QDir(projectsFolder())
-            .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& project : projects) {
-        const std::optional<Transcript> newest = newestTranscript(project.filePath());
+    const QString projects = projectsFolder();
+    for (const QString& project : SessionFiles::subfolders(projects)) {
+        const std::optional<Transcript> newest = newestTranscript(projects + u'/' + project);
         if (!newest || newest->modified <= since) continue;
         std::optional<QString> hint;
-        const QStringList pieces = project.fileName().split(u'-', Qt::SkipEmptyParts);
+        const QStringList pieces = project.split(u'-', Qt::SkipEmptyParts);
         if (!pieces.isEmpty()) hint = pieces.last();
         out.push_back({cwd(newest->path), newest->modified, hint});
     }

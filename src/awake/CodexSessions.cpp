@@ -1,10 +1,9 @@
 #include "awake/CodexSessions.h"
 
-#include "awake/AgentSessionText.h"
+#include "awake/SessionFiles.h"
 #include "process/Paths.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,15 +26,10 @@ std::vector<AgentCatalog::Session> sessions(int days) {
         if (!day.isValid()) continue;
         const QString folder =
             root + QString::asprintf("/%04d/%02d/%02d", day.year(), day.month(), day.day());
-        const QFileInfoList files = QDir(folder).entryInfoList(
-            {QStringLiteral("*.jsonl")},
-            QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive, QDir::Name);
-        for (const QFileInfo& info : files) {
-            if (info.suffix() != u"jsonl") continue;
-            const QDateTime modified = info.lastModified();
-            if (!modified.isValid()) continue;
-            out.push_back({cache().cwd(info.filePath()), modified.toUTC(), std::nullopt});
-        }
+        const auto files = SessionFiles::jsonlFiles(folder);
+        if (!files) continue;
+        for (const SessionFiles::File& file : *files)
+            out.push_back({cache().cwd(file.path), file.modified, std::nullopt});
     }
     return out;
 }
@@ -50,7 +44,7 @@ std::optional<QString> CwdCache::cwd(const QString& file) {
     }
     std::optional<QString> folder;
     QFile f(file);
-    if (f.open(QIODevice::ReadOnly)) folder = AgentSessionText::firstCwd(f.read(headBytes));
+    if (f.open(QIODevice::ReadOnly)) folder = SessionFiles::firstCwd(f.read(headBytes));
 
     std::lock_guard guard(lock_);
     if (known_.size() > limit) known_.clear();
