@@ -3,11 +3,13 @@
 #include "workspace/AgentStatusReader.h"
 #include "workspace/ExpoProject.h"
 #include "workspace/WorktreeGit.h"
+#include "workspace/WorktreeProcesses.h"
 
 std::vector<SelfTestStep> selftests::workspace() {
     return {
         {"A2", AgentStatusReader::selfTest},
         {"A3", WorktreeGit::selfTest},
+        {"A4", WorktreeProcesses::selfTest},
         {"A8", ExpoProject::selfTest},
     };
 }
