@@ -2,33 +2,33 @@
 
 #include <unordered_set>
 
-ProcTree::ProcTree(const std::map<int32_t, ProcRecord>& records) {
-    for (const auto& [pid, record] : records) add(record);
+ProcTree::ProcTree(std::map<int32_t, ProcRecord> table) : table_(std::move(table)) {
+    for (const auto& [pid, record] : table_) byParent_[record.ppid].push_back(pid);
 }
 
-ProcTree::ProcTree(const std::vector<ProcRecord>& records) {
-    for (const ProcRecord& record : records) add(record);
-}
-
-void ProcTree::add(const ProcRecord& record) {
-    // A later record of the same pid replaces the earlier one without listing it twice.
-    if (byPid_.insert_or_assign(record.pid, record).second)
-        children_[record.ppid].push_back(record.pid);
-}
-
-std::vector<ProcRecord> ProcTree::family(int32_t pid, const std::set<int32_t>& stop) const {
+std::vector<ProcRecord> ProcTree::children(int32_t pid) const {
     std::vector<ProcRecord> out;
-    std::vector<int32_t> stack{pid};
+    auto it = byParent_.find(pid);
+    if (it == byParent_.end()) return out;
+    for (int32_t child : it->second) out.push_back(table_.at(child));
+    std::sort(out.begin(), out.end(),
+              [](const ProcRecord& a, const ProcRecord& b) { return a.pid < b.pid; });
+    return out;
+}
+
+std::vector<ProcRecord> ProcTree::family(int32_t root, const std::set<int32_t>& stoppingAt) const {
+    std::vector<ProcRecord> out;
     std::unordered_set<int32_t> visited;
+    std::vector<int32_t> stack{root};
     while (!stack.empty()) {
-        const int32_t q = stack.back();
+        const int32_t pid = stack.back();
         stack.pop_back();
-        // Meeting a pid twice means the sample's parent links loop; stop rather than go round.
-        if (!visited.insert(q).second) break;
-        if (q != pid && stop.count(q)) continue;
-        if (auto it = byPid_.find(q); it != byPid_.end()) out.push_back(it->second);
-        if (auto it = children_.find(q); it != children_.end())
-            stack.insert(stack.end(), it->second.begin(), it->second.end());
+        if (pid != root && stoppingAt.count(pid)) continue;
+        // A cycle in a damaged table ends the walk rather than looping.
+        if (!visited.insert(pid).second) break;
+        if (auto rec = table_.find(pid); rec != table_.end()) out.push_back(rec->second);
+        if (auto kids = byParent_.find(pid); kids != byParent_.end())
+            for (int32_t child : kids->second) stack.push_back(child);
     }
     return out;
 }

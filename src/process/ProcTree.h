@@ -1,9 +1,8 @@
 #pragma once
-// One process sample seen as a tree: the records by pid and grouped by parent pid.
+// A process table with its records grouped by parent pid.
 
 #include "process/ProcRecord.h"
 
-#include <cstdint>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -11,19 +10,19 @@
 
 class ProcTree {
 public:
-    explicit ProcTree(const std::map<int32_t, ProcRecord>& records);
-    // Children keep the order of `records`.
-    explicit ProcTree(const std::vector<ProcRecord>& records);
+    explicit ProcTree(std::map<int32_t, ProcRecord> table);
 
-    // The records of `pid` and its descendants, `pid` first and every process before its
-    // descendants (depth first, the last child's branch first). A pid in `stop` other than
-    // `pid` itself is left out with everything below it; a pid without a record is still
-    // walked through.
-    std::vector<ProcRecord> family(int32_t pid, const std::set<int32_t>& stop) const;
+    // Records whose parent is `pid`, by pid ascending; empty when none.
+    std::vector<ProcRecord> children(int32_t pid) const;
+
+    // The process and its descendants, the root first and every process before its
+    // descendants. A pid in `stoppingAt` (other than the root) is skipped with its subtree.
+    // A pid without a record adds nothing itself, but its children are still walked.
+    std::vector<ProcRecord> family(int32_t root, const std::set<int32_t>& stoppingAt = {}) const;
+
+    const std::map<int32_t, ProcRecord>& table() const { return table_; }
 
 private:
-    void add(const ProcRecord& record);
-
-    std::unordered_map<int32_t, ProcRecord> byPid_;
-    std::unordered_map<int32_t, std::vector<int32_t>> children_;
+    std::map<int32_t, ProcRecord> table_;
+    std::unordered_map<int32_t, std::vector<int32_t>> byParent_; // in table order
 };

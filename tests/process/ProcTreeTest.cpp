@@ -4,53 +4,38 @@
 
 namespace {
 
-ProcRecord rec(int32_t pid, int32_t ppid) {
-    ProcRecord r;
-    r.pid = pid;
-    r.ppid = ppid;
-    r.name = QString::number(pid);
-    return r;
+std::map<int32_t, ProcRecord> table(std::initializer_list<std::pair<int32_t, int32_t>> pidParent) {
+    std::map<int32_t, ProcRecord> t;
+    for (auto [pid, ppid] : pidParent) t[pid] = ProcRecord{.pid = pid, .ppid = ppid, .name = "p"};
+    return t;
 }
 
 std::vector<int32_t> pids(const std::vector<ProcRecord>& records) {
     std::vector<int32_t> out;
-    for (const ProcRecord& r : records) out.push_back(r.pid);
+    for (const auto& r : records) out.push_back(r.pid);
     return out;
 }
 
-// 1 -> 10 -> (100, 101 -> 1010), 1 -> 11; 20 is unrelated.
-const std::vector<ProcRecord> kSample{rec(1, 0),   rec(10, 1),   rec(11, 1),  rec(100, 10),
-                                      rec(101, 10), rec(1010, 101), rec(20, 0)};
-
 } // namespace
 
-TEST(ProcTree, FamilyIsDepthFirstLastChildFirst) {
-    ProcTree tree(kSample);
-    EXPECT_EQ(pids(tree.family(1, {})), (std::vector<int32_t>{1, 11, 10, 101, 1010, 100}));
-    EXPECT_EQ(pids(tree.family(20, {})), (std::vector<int32_t>{20}));
-    EXPECT_TRUE(tree.family(999, {}).empty());
+TEST(ProcTree, ChildrenByPidAscending) {
+    ProcTree tree(table({{10, 1}, {30, 10}, {20, 10}, {40, 20}}));
+    EXPECT_EQ(pids(tree.children(10)), (std::vector<int32_t>{20, 30}));
+    EXPECT_TRUE(tree.children(99).empty());
 }
 
-TEST(ProcTree, StopSetCutsSubtreesButNeverTheRoot) {
-    ProcTree tree(kSample);
-    EXPECT_EQ(pids(tree.family(1, {101})), (std::vector<int32_t>{1, 11, 10, 100}));
-    EXPECT_EQ(pids(tree.family(10, {10})), (std::vector<int32_t>{10, 101, 1010, 100}));
+TEST(ProcTree, FamilyWalksDepthFirstAndStopsAtTheGivenPids) {
+    // 10 -> {20 -> {40}, 30 -> {50}}; the last pushed child is visited first.
+    ProcTree tree(table({{10, 1}, {20, 10}, {30, 10}, {40, 20}, {50, 30}}));
+    EXPECT_EQ(pids(tree.family(10)), (std::vector<int32_t>{10, 30, 50, 20, 40}));
+    EXPECT_EQ(pids(tree.family(10, {30})), (std::vector<int32_t>{10, 20, 40}));
+    EXPECT_EQ(pids(tree.family(10, {10})), (std::vector<int32_t>{10, 30, 50, 20, 40}));
+    EXPECT_EQ(pids(tree.family(40)), (std::vector<int32_t>{40}));
 }
 
-TEST(ProcTree, PidWithoutRecordIsWalkedThrough) {
-    // 5 has no record of its own but has children in the sample.
-    ProcTree tree(std::vector<ProcRecord>{rec(50, 5), rec(51, 5)});
-    EXPECT_EQ(pids(tree.family(5, {})), (std::vector<int32_t>{51, 50}));
-}
-
-TEST(ProcTree, LoopingParentLinksEndTheWalk) {
-    ProcTree tree(std::vector<ProcRecord>{rec(7, 8), rec(8, 7)});
-    EXPECT_EQ(pids(tree.family(7, {})), (std::vector<int32_t>{7, 8}));
-}
-
-TEST(ProcTree, FromAMapTheChildrenComeInPidOrder) {
-    std::map<int32_t, ProcRecord> records;
-    for (const ProcRecord& r : kSample) records[r.pid] = r;
-    EXPECT_EQ(pids(ProcTree(records).family(1, {})),
-              (std::vector<int32_t>{1, 11, 10, 101, 1010, 100}));
+TEST(ProcTree, MissingRecordsAndCyclesNeverHang) {
+    // 7 has no record but its child 8 does; 100 and 101 name each other as parents.
+    ProcTree tree(table({{8, 7}, {100, 101}, {101, 100}}));
+    EXPECT_EQ(pids(tree.family(7)), (std::vector<int32_t>{8}));
+    EXPECT_EQ(pids(tree.family(100)), (std::vector<int32_t>{100, 101}));
 }
