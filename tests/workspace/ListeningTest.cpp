@@ -1,6 +1,6 @@
 #include "workspace/Listening.h"
 
-#include "TestListener.h"
+#include "support/TestListener.h"
 #include "platform/fake/FakeCommandRunner.h"
 #include "support/TempHome.h"
 

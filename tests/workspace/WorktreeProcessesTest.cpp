@@ -1,6 +1,6 @@
 #include "workspace/WorktreeProcesses.h"
 
-#include "TestListener.h"
+#include "support/TestListener.h"
 #include "platform/fake/FakeCommandRunner.h"
 #include "support/TempHome.h"
 #include "workspace/BackgroundServices.h"
