@@ -1,6 +1,9 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
+#include "awake/ActivityTracker.h"
 
 std::vector<SelfTestStep> selftests::awake() {
-    return {};
+    return {
+        {"A1", ActivityTracker::selfTest},
+    };
 }
