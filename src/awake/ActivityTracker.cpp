@@ -97,7 +97,7 @@ bool ActivityTracker::selfTest() {
         };
     };
     auto check = [&](const char* label, bool ok) {
-        allPassed = SelfTestOutput::report(QString::fromUtf8(label), ok) && allPassed;
+        allPassed = SelfTestOutput::report(QString(), QString::fromUtf8(label), ok) && allPassed;
     };
 
     run(240, agentAt(0));

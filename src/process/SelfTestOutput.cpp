@@ -12,12 +12,4 @@ bool report(const QString& prefix, const QString& label, bool passed) {
     return passed;
 }
 
-bool report(const QString& label, bool passed) {
-    const QByteArray line =
-        (QString::fromLatin1(passed ? "PASS " : "FAIL ") + label + u'\n').toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
-    return passed;
-}
-
 } // namespace SelfTestOutput

@@ -8,7 +8,4 @@ namespace SelfTestOutput {
 // Prints the line and returns `passed`.
 bool report(const QString& prefix, const QString& label, bool passed);
 
-// For self-tests whose lines carry no prefix: "PASS <label>" or "FAIL <label>".
-bool report(const QString& label, bool passed);
-
 } // namespace SelfTestOutput
