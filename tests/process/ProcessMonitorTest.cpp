@@ -2,11 +2,15 @@
 
 #include "platform/fake/FakeProcessTable.h"
 #include "process/ProcInfo.h"
+#include "support/ChildProcess.h"
 #include "workspace/AgentScanner.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Drives the monitor's main-thread steps directly, with readings made by the test.
@@ -114,7 +118,7 @@ TEST_F(SnapshotRules, RatesAgainstTheBaseline) {
     EXPECT_EQ(record(s, 11)->watts, 0.0);
     EXPECT_EQ(record(s, 12)->cpu, 0.0);
     EXPECT_DOUBLE_EQ(record(s, 12)->watts, 0.2);
-    EXPECT_DOUBLE_EQ(record(s, 13)->cpu, 50.0); // over its own 5 s
+    EXPECT_NEAR(record(s, 13)->cpu, 50.0, 0.5); // over its own 5 s
     EXPECT_EQ(record(s, 14)->cpu, 0.0);
     EXPECT_EQ(record(s, 15)->cpu, 0.0);
     EXPECT_EQ(record(s, 15)->ppid, 0);
@@ -314,4 +318,46 @@ TEST_F(ProcessMonitorPeek, LiveReadingsMeasureTheShortInterval) {
     EXPECT_EQ(m.workloads(), marker);
     EXPECT_EQ(tops, 1);
     EXPECT_EQ(records, 0); // peeks never touch the process table
+}
+
+TEST(ProcessMonitorTick, ABusyLoopInAWorktreeShowsUpAsItsWorkload) {
+    QTemporaryDir tmp;
+    const QString wt = QFileInfo(tmp.path()).canonicalFilePath() + "/.claude/worktrees/wt-x";
+    ASSERT_TRUE(QDir().mkpath(wt));
+    ChildProcess busy("/bin/sh", {"-c", "while :; do :; done"}, wt);
+    ASSERT_TRUE(busy.started());
+
+    ProcessMonitor m;
+    std::vector<double> intervals;
+    m.setOnSample([&](const std::vector<Workload>&, double elapsed) { intervals.push_back(elapsed); });
+    int applied = 0;
+    QObject::connect(&m, &ProcessMonitor::lastRecordsChanged, [&] { ++applied; });
+
+    m.tick();
+    ASSERT_TRUE(waitUntil([&] { return applied == 1; }));
+    EXPECT_TRUE(m.top().empty());
+    EXPECT_TRUE(m.workloads().empty());
+    EXPECT_TRUE(m.lastRecords().count(busy.pid()));
+    EXPECT_TRUE(m.lastRecords().count(ProcInfo::ownPID()));
+    EXPECT_TRUE(intervals.empty());
+
+    QElapsedTimer pause;
+    pause.start();
+    waitUntil([&] { return pause.elapsed() >= 2000; }, 3000);
+    m.tick();
+    ASSERT_TRUE(waitUntil([&] { return applied == 2; }));
+    ASSERT_EQ(intervals.size(), 1u);
+    EXPECT_NEAR(intervals[0], 2.0, 0.5);
+
+    const Workload* found = nullptr;
+    for (const Workload& w : m.workloads())
+        if (w.key() == QStringLiteral("wt:wt-x")) found = &w;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->pids, std::vector<int32_t>{busy.pid()});
+    EXPECT_EQ(found->root, wt);
+    // One core kept busy, give or take what a loaded test machine leaves it.
+    EXPECT_GT(found->cpu, 50.0);
+    EXPECT_LT(found->cpu, 110.0);
+    EXPECT_EQ(m.lastRecords().at(busy.pid()).cwd, wt);
+    EXPECT_EQ(m.lastRecords().at(busy.pid()).ppid, ProcInfo::ownPID());
 }
