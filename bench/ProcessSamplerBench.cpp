@@ -7,17 +7,17 @@
 #include "support/ChildProcess.h"
 #include "workspace/WorktreeLocator.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <QHash>
-#include <algorithm>
 #include <fcntl.h>
 #include <memory>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,7 +37,9 @@ double threadCpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-double seconds(const timeval& tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; }
+double seconds(const timeval& tv) {
+    return double(tv.tv_sec) + double(tv.tv_usec) / 1e6;
+}
 
 struct Totals {
     double cpu = 0; // seconds
@@ -79,9 +81,11 @@ std::vector<PsRow> parsePs(const QByteArray& out) {
         const QByteArray& line = lines[i];
         qsizetype p = 0;
         auto word = [&]() {
-            while (p < line.size() && line[p] == ' ') ++p;
+            while (p < line.size() && line[p] == ' ')
+                ++p;
             const qsizetype b = p;
-            while (p < line.size() && line[p] != ' ') ++p;
+            while (p < line.size() && line[p] != ' ')
+                ++p;
             return line.mid(b, p - b);
         };
         PsRow r;
@@ -111,8 +115,8 @@ void BM_Ps(benchmark::State& state) {
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         const char* argv[] = {"ps", "-e", "-o", "pid,ppid,rss,times,comm,args", nullptr};
         pid_t pid = -1;
-        const int rc = ::posix_spawn(&pid, "/bin/ps", &actions, nullptr,
-                                     const_cast<char**>(argv), environ);
+        const int rc =
+            ::posix_spawn(&pid, "/bin/ps", &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         if (rc != 0) {
@@ -203,14 +207,16 @@ void BM_Group(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<int> perPid(kGroupRecords, 0);
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        auto ws = WorkloadGrouper::group(records, [&](const QString& folder) -> std::optional<QString> {
-            ++calls;
-            if (auto owner = ownerOf.constFind(folder); owner != ownerOf.constEnd())
-                ++perPid[size_t(*owner)];
-            auto place = WorktreeLocator::shared().resolve(folder, now);
-            if (place && place->kind == WorktreeLocator::Place::Kind::linked) return place->root;
-            return std::nullopt;
-        });
+        auto ws =
+            WorkloadGrouper::group(records, [&](const QString& folder) -> std::optional<QString> {
+                ++calls;
+                if (auto owner = ownerOf.constFind(folder); owner != ownerOf.constEnd())
+                    ++perPid[size_t(*owner)];
+                auto place = WorktreeLocator::shared().resolve(folder, now);
+                if (place && place->kind == WorktreeLocator::Place::Kind::linked)
+                    return place->root;
+                return std::nullopt;
+            });
         benchmark::DoNotOptimize(ws.data());
         ++runs;
         maxPerPid = std::max(maxPerPid, *std::max_element(perPid.begin(), perPid.end()));
@@ -233,8 +239,8 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<ChildProcess>> sleepers;
     sleepers.reserve(kSleepers);
     for (int i = 0; i < kSleepers; ++i)
-        sleepers.push_back(std::make_unique<ChildProcess>("/bin/sleep", QStringList{"3600"},
-                                                          home.path()));
+        sleepers.push_back(
+            std::make_unique<ChildProcess>("/bin/sleep", QStringList{"3600"}, home.path()));
     ::usleep(500'000); // let them all reach their sleep
 
     benchmark::Initialize(&argc, argv);
@@ -244,7 +250,8 @@ int main(int argc, char** argv) {
     const double sample = snapshotTotals.cpu / std::max(snapshotTotals.runs, 1);
     const double ps = psTotals.cpu / std::max(psTotals.runs, 1);
     std::printf("snapshot: %.2f ms CPU per sample, %.2f us per process (%.0f processes)\n",
-                sample * 1e3, sample / std::max(snapshotTotals.processes / snapshotTotals.runs, 1.0) * 1e6,
+                sample * 1e3,
+                sample / std::max(snapshotTotals.processes / snapshotTotals.runs, 1.0) * 1e6,
                 snapshotTotals.processes / std::max(snapshotTotals.runs, 1));
     std::printf("ps:       %.2f ms CPU per run (its own and reading its output), %.2f us per "
                 "process (%.0f processes)\n",

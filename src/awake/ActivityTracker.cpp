@@ -59,8 +59,10 @@ ActivityTracker::update(const std::vector<Workload>& workloads, const QDateTime&
 
     // A group that disappeared, or no longer holds an agent, forgets its history.
     for (auto it = states_.begin(); it != states_.end();) {
-        if (seen.count(it->first)) ++it;
-        else it = states_.erase(it);
+        if (seen.count(it->first))
+            ++it;
+        else
+            it = states_.erase(it);
     }
     return events;
 }

@@ -4,9 +4,9 @@
 
 #include "process/Workload.h"
 
+#include <map>
 #include <QDateTime>
 #include <QString>
-#include <map>
 #include <vector>
 
 class ActivityTracker {

@@ -2,9 +2,9 @@
 // Memory in use and who uses it. For now: the display name of a process's executable, which
 // the process sampler also names every process by.
 
-#include <QString>
 #include <cstdint>
 #include <optional>
+#include <QString>
 
 class MemoryMonitor {
 public:

@@ -3,18 +3,18 @@
 #include "app/Runtime.h"
 #include "machine/MemoryMonitor.h"
 #include "platform/ProcessTable.h"
-#include "process/ProcInfo.h"
 #include "process/ProcessNames.h"
+#include "process/ProcInfo.h"
 #include "process/WorkloadGrouper.h"
 #include "workspace/AgentScanner.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
-#include <algorithm>
-#include <cmath>
-#include <memory>
 
 namespace {
 
@@ -24,7 +24,9 @@ constexpr size_t kMaxProcesses = 4096;
 constexpr double kLiveBaselineSeconds = 20;
 constexpr size_t kTopCount = 5;
 
-double roundToTenth(double x) { return std::round(x * 10.0) / 10.0; }
+double roundToTenth(double x) {
+    return std::round(x * 10.0) / 10.0;
+}
 
 double secondsBetween(std::chrono::steady_clock::time_point a,
                       std::chrono::steady_clock::time_point b) {
@@ -115,7 +117,8 @@ void ProcessMonitor::applyTick(Snapshot result, const QDateTime& now, Clock::tim
     scanner_->refreshRepos(workloads_, now);
     scanner_->refreshDetails(workloads_, lastRecords_, now);
     std::map<int32_t, ProcRecord> records;
-    for (ProcRecord& r : result.records) records.emplace(r.pid, std::move(r));
+    for (ProcRecord& r : result.records)
+        records.emplace(r.pid, std::move(r));
     setLastRecords(std::move(records));
     if (scanNow_) {
         scanNow_ = false;

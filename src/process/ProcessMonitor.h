@@ -7,12 +7,12 @@
 #include "process/ProcRecord.h"
 #include "process/Workload.h"
 
-#include <QDateTime>
-#include <QObject>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
+#include <QDateTime>
+#include <QObject>
 #include <unordered_map>
 #include <vector>
 
@@ -69,8 +69,8 @@ public:
 
     // Reads the process table against `previous` over `elapsed` seconds. With no interval
     // the reading only lays a baseline: no samples and no workloads. Safe on any thread.
-    static Snapshot snapshot(const std::map<int32_t, QString>& appNames,
-                             const CounterMap& previous, double elapsed);
+    static Snapshot snapshot(const std::map<int32_t, QString>& appNames, const CounterMap& previous,
+                             double elapsed);
 
     // The busiest workload that is not this program, named for blame.
     std::optional<Culprit> hottest() const;

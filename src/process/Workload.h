@@ -2,24 +2,24 @@
 // Processes grouped by linked git worktree or by process name (split by project folder),
 // with their summed figures: the record through which the rest of the program sees work.
 
-#include <QString>
 #include <cstdint>
 #include <optional>
+#include <QString>
 #include <vector>
 
 struct Workload {
     enum class Kind { worktree, app };
 
     Kind kind = Kind::app;
-    QString title;          // worktree folder name, or the shared process name
-    double cpu = 0;         // percent of one core, rounded to one decimal
-    double gb = 0;          // summed footprint in GiB, not rounded
+    QString title;  // worktree folder name, or the shared process name
+    double cpu = 0; // percent of one core, rounded to one decimal
+    double gb = 0;  // summed footprint in GiB, not rounded
     int processes = 0;
-    QString lead;           // name of the process that weighs most
-    bool hasAgent = false;  // a known coding agent runs in it
+    QString lead;              // name of the process that weighs most
+    bool hasAgent = false;     // a known coding agent runs in it
     std::vector<int32_t> pids; // in the order met
-    uint64_t io = 0;        // summed lifetime disk bytes
-    int64_t signature = 0;  // hash of the sorted pids; stable within one run only
+    uint64_t io = 0;           // summed lifetime disk bytes
+    int64_t signature = 0;     // hash of the sorted pids; stable within one run only
     double watts = 0;
     std::optional<QString> folder; // the project folder that split an app workload
     std::optional<QString> root;   // a worktree workload's root folder
@@ -30,7 +30,8 @@ struct Workload {
     // Identifies the workload from one reading to the next: "wt:<title>" or
     // "app:<title>[@<folder>]".
     QString key() const {
-        QString k = (kind == Kind::worktree ? QStringLiteral("wt:") : QStringLiteral("app:")) + title;
+        QString k =
+            (kind == Kind::worktree ? QStringLiteral("wt:") : QStringLiteral("app:")) + title;
         if (folder) k += u'@' + *folder;
         return k;
     }

@@ -3,12 +3,12 @@
 #include "process/ProcessNames.h"
 #include "workspace/WorktreeLocator.h"
 
-#include <QDateTime>
-#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <QDateTime>
+#include <QHash>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -55,7 +55,9 @@ QString folderOf(const QString& path) {
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString lastComponent(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+QString lastComponent(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
 
 bool busierFirst(const Workload& a, const Workload& b) {
     if (a.cpu != b.cpu) return a.cpu > b.cpu;
@@ -69,7 +71,8 @@ public:
     WorktreeFinder(const std::vector<ProcRecord>& records, const LinkedRoot& linkedRoot)
         : linkedRoot_(linkedRoot) {
         byPid_.reserve(records.size());
-        for (const ProcRecord& r : records) byPid_.emplace(r.pid, &r);
+        for (const ProcRecord& r : records)
+            byPid_.emplace(r.pid, &r);
     }
 
     std::optional<Place> find(int32_t pid) {
@@ -108,8 +111,10 @@ public:
         }
         // What the walk learnt holds for every process on it, whoever asks next.
         for (size_t i = 0; i < chain.size(); ++i) {
-            if (place) known_[chain[i]] = {place, distance - int(i)};
-            else if (chainEnded) known_[chain[i]] = {std::nullopt, 0};
+            if (place)
+                known_[chain[i]] = {place, distance - int(i)};
+            else if (chainEnded)
+                known_[chain[i]] = {std::nullopt, 0};
         }
         if (place && distance < kLevels) return place;
         return std::nullopt;
@@ -202,8 +207,10 @@ std::vector<Workload> group(const std::vector<ProcRecord>& records, const Linked
         w.folder = b.folder;
         w.root = b.root;
         w.agents.assign(b.agents.begin(), b.agents.end());
-        if (w.kind == Workload::Kind::worktree) worktrees.push_back(std::move(w));
-        else if (w.cpu >= 1.0 || w.gb >= 0.25 || w.hasAgent) apps.push_back(std::move(w));
+        if (w.kind == Workload::Kind::worktree)
+            worktrees.push_back(std::move(w));
+        else if (w.cpu >= 1.0 || w.gb >= 0.25 || w.hasAgent)
+            apps.push_back(std::move(w));
     }
     std::stable_sort(apps.begin(), apps.end(), busierFirst);
     if (apps.size() > kMaxApps) apps.resize(kMaxApps);

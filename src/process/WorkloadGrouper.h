@@ -6,9 +6,9 @@
 #include "process/ProcRecord.h"
 #include "process/Workload.h"
 
-#include <QString>
 #include <functional>
 #include <optional>
+#include <QString>
 #include <vector>
 
 namespace WorkloadGrouper {

@@ -8,9 +8,9 @@
 #include "workspace/BackgroundService.h"
 #include "workspace/DevServer.h"
 
+#include <map>
 #include <QDateTime>
 #include <QObject>
-#include <map>
 #include <vector>
 
 class AgentScanner : public QObject {
@@ -29,9 +29,7 @@ public:
     void setLastDetailRefresh(const QDateTime& when);
 
     const std::vector<DevServer>& devServers() const { return devServers_; }
-    const std::vector<BackgroundService>& backgroundServices() const {
-        return backgroundServices_;
-    }
+    const std::vector<BackgroundService>& backgroundServices() const { return backgroundServices_; }
 
     // The date before every other: a refresh time set to it is always due.
     static QDateTime distantPast();

@@ -1,10 +1,10 @@
 #pragma once
 // A long-running background service (a simulator, a runner, ...) found among the processes.
 
-#include <QDateTime>
-#include <QString>
 #include <cstdint>
 #include <optional>
+#include <QDateTime>
+#include <QString>
 
 struct BackgroundService {
     int32_t pid = 0;

@@ -1,9 +1,9 @@
 #pragma once
 // A development server found among the running processes.
 
-#include <QDateTime>
 #include <cstdint>
 #include <optional>
+#include <QDateTime>
 
 struct DevServer {
     int32_t pid = 0;

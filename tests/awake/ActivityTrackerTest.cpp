@@ -30,7 +30,8 @@ struct Harness {
         events.insert(events.end(), got.begin(), got.end());
     }
     void repeat(int n, const Workload& w, double seconds = 15) {
-        for (int i = 0; i < n; ++i) step({w}, seconds);
+        for (int i = 0; i < n; ++i)
+            step({w}, seconds);
     }
     std::optional<int> quiet(const QString& key = QStringLiteral("wt:wt-a")) const {
         auto it = tracker.quietMinutes().find(key);

@@ -31,8 +31,7 @@ TEST(MemoryMonitorPathName, NamesFromTheExecutablePath) {
         {"", kernel},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MemoryMonitor::pathName(QString::fromUtf8(c.path), kernel), c.expected)
-            << c.path;
+        EXPECT_EQ(MemoryMonitor::pathName(QString::fromUtf8(c.path), kernel), c.expected) << c.path;
     EXPECT_EQ(MemoryMonitor::pathName(std::nullopt, kernel), kernel);
     EXPECT_EQ(MemoryMonitor::pathName(std::nullopt, std::nullopt), std::nullopt);
 }

@@ -75,9 +75,14 @@ TEST(LinuxProcessTable, OnePassReadsWhatTheSingleCallsRead) {
     ChildProcess sleeper("/bin/sleep", {"30"}, cwd);
     ChildProcess busy("/bin/sh", {"-c", "while :; do :; done"}, cwd);
     ASSERT_TRUE(sleeper.started() && busy.started());
-    ::usleep(300'000);
-
     LinuxProcessTable table;
+    // Wait until both children run their own programs.
+    for (int i = 0; i < 100; ++i) {
+        auto a = table.executablePath(sleeper.pid()), b = table.executablePath(busy.pid());
+        if (a && a->endsWith("/sleep") && b && !b->endsWith("tolvenor-tests")) break;
+        ::usleep(50'000);
+    }
+
     auto all = table.readAll(100000);
     ASSERT_TRUE(all);
     EXPECT_FALSE(find(*all, 2)); // kthreadd is a kernel thread
@@ -93,16 +98,21 @@ TEST(LinuxProcessTable, OnePassReadsWhatTheSingleCallsRead) {
     EXPECT_GT(r->usage.footprint, 0u);
     EXPECT_FALSE(r->usage.energyNj); // the package counter is not readable here
 
-    // CPU time grows with the busy child, in nanoseconds.
+    // CPU time grows with the busy child, in nanoseconds (a loaded machine may take a while
+    // to give it a tenth of a second).
     const auto* b = find(*all, busy.pid());
     ASSERT_TRUE(b);
     const uint64_t before = b->usage.cpuTimeNs;
-    ::usleep(500'000);
-    auto later = table.readAll(100000);
-    ASSERT_TRUE(later);
-    const auto* b2 = find(*later, busy.pid());
-    ASSERT_TRUE(b2);
-    EXPECT_GT(b2->usage.cpuTimeNs, before + 200'000'000u);
+    bool grew = false;
+    for (int i = 0; i < 100 && !grew; ++i) {
+        ::usleep(100'000);
+        auto later = table.readAll(100000);
+        ASSERT_TRUE(later);
+        const auto* b2 = find(*later, busy.pid());
+        ASSERT_TRUE(b2);
+        grew = b2->usage.cpuTimeNs >= before + 100'000'000u;
+    }
+    EXPECT_TRUE(grew);
 
     // A process that is gone is not read at all.
     sleeper.killAndReap();

@@ -4,10 +4,10 @@
 #include "workspace/GitSandbox.h"
 #include "workspace/WorktreeLocator.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <map>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -57,8 +57,8 @@ TEST_F(WorkloadGrouping, WorktreesFromTheProcessOrItsAncestors) {
     const std::vector<ProcRecord> records{
         rec(100, 1, "zsh", "/usr/bin/zsh", wtA + "/src", 0.5),
         rec(101, 100, "node", "/usr/bin/node", QStringLiteral("/"), 20), // through its parent
-        rec(102, 1, "tool", wtB + "/target/tool", QStringLiteral("/")),   // its executable
-        rec(103, 1, "zsh", "/usr/bin/zsh", otherA, 1),                    // same name elsewhere
+        rec(102, 1, "tool", wtB + "/target/tool", QStringLiteral("/")),  // its executable
+        rec(103, 1, "zsh", "/usr/bin/zsh", otherA, 1),                   // same name elsewhere
     };
     const auto ws = WorkloadGrouper::group(records);
 
@@ -112,7 +112,8 @@ TEST_F(WorkloadGrouping, AppsSplitByProjectFolderUnderHome) {
     };
     const auto ws = WorkloadGrouper::group(records);
     std::map<QString, std::vector<int32_t>> got;
-    for (const Workload& w : ws) got[w.key()] = w.pids;
+    for (const Workload& w : ws)
+        got[w.key()] = w.pids;
     const std::map<QString, std::vector<int32_t>> expected{
         {"app:node@" + api, {10}}, {"app:node@" + web, {11}}, {"app:node", {12, 13, 14, 15}},
         {"app:Foo", {16, 17}},     {"app:somed", {18}},       {"app:git@" + api, {19}},
@@ -172,7 +173,8 @@ TEST_F(WorkloadGrouping, SignatureFollowsThePidSet) {
     const QString wt = folder("code/p/.claude/worktrees/sig");
     auto sig = [&](std::vector<int32_t> pids) {
         std::vector<ProcRecord> records;
-        for (int32_t p : pids) records.push_back(rec(p, 0, "x", "/usr/bin/x", wt));
+        for (int32_t p : pids)
+            records.push_back(rec(p, 0, "x", "/usr/bin/x", wt));
         return WorkloadGrouper::group(records).at(0).signature;
     };
     EXPECT_EQ(sig({5, 3, 9}), sig({9, 5, 3}));
@@ -188,18 +190,20 @@ TEST_F(WorkloadGrouping, DeepChainsReachElevenAncestorsWhateverTheOrder) {
         records.push_back(rec(500 + i, i == 0 ? 1 : 500 + i - 1, QStringLiteral("p%1").arg(i),
                               "/usr/bin/p", i == 0 ? std::optional(wt) : std::nullopt, 1));
     std::map<QString, int> calls;
-    const auto ws = WorkloadGrouper::group(records, [&](const QString& f) -> std::optional<QString> {
-        ++calls[f];
-        auto place = WorktreeLocator::shared().resolve(f, QDateTime::currentDateTimeUtc());
-        if (place && place->kind == WorktreeLocator::Place::Kind::linked) return place->root;
-        return std::nullopt;
-    });
+    const auto ws =
+        WorkloadGrouper::group(records, [&](const QString& f) -> std::optional<QString> {
+            ++calls[f];
+            auto place = WorktreeLocator::shared().resolve(f, QDateTime::currentDateTimeUtc());
+            if (place && place->kind == WorktreeLocator::Place::Kind::linked) return place->root;
+            return std::nullopt;
+        });
     const Workload* w = byKey(ws, "wt:deep");
     ASSERT_TRUE(w);
     std::vector<int32_t> inside(w->pids.begin(), w->pids.end());
     std::sort(inside.begin(), inside.end());
     std::vector<int32_t> expected;
-    for (int i = 0; i <= 11; ++i) expected.push_back(500 + i);
+    for (int i = 0; i <= 11; ++i)
+        expected.push_back(500 + i);
     EXPECT_EQ(inside, expected);
     // Each process asks about its executable folder (shared here) and working folder once.
     EXPECT_EQ(calls["/usr/bin"], 14);

@@ -1,11 +1,11 @@
 #include "platform/linux/LinuxProcessTable.h"
 
-#include <QByteArray>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <QByteArray>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +42,8 @@ ssize_t readAt(int dirFd, const char* name, char* buf, size_t cap) {
     int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     ssize_t n;
-    do n = ::read(fd, buf, cap - 1);
+    do
+        n = ::read(fd, buf, cap - 1);
     while (n < 0 && errno == EINTR);
     ::close(fd);
     if (n >= 0) buf[n] = '\0';
@@ -120,7 +121,9 @@ bool parseUnsigned(const char* b, const char* e, uint64_t& out) {
     return true;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
 
 // The fields of a stat line that the table uses, parsed in place without allocating.
 struct RawStat {
@@ -144,12 +147,16 @@ bool parseRawStat(const char* text, size_t size, RawStat& s) {
     int index = 0;
     bool ok = true;
     while (p < end && index <= 19) {
-        while (p < end && isBlank(*p)) ++p;
+        while (p < end && isBlank(*p))
+            ++p;
         if (p >= end) break;
         const char* b = p;
-        while (p < end && !isBlank(*p)) ++p;
+        while (p < end && !isBlank(*p))
+            ++p;
         switch (index) {
-        case 0: s.state = *b; break;
+        case 0:
+            s.state = *b;
+            break;
         case 1: {
             const bool negative = *b == '-';
             uint64_t v = 0;
@@ -157,11 +164,20 @@ bool parseRawStat(const char* text, size_t size, RawStat& s) {
             s.ppid = negative ? -int32_t(v) : int32_t(v);
             break;
         }
-        case 6: ok = ok && parseUnsigned(b, p, s.flags); break;
-        case 11: ok = ok && parseUnsigned(b, p, s.utime); break;
-        case 12: ok = ok && parseUnsigned(b, p, s.stime); break;
-        case 19: ok = ok && parseUnsigned(b, p, s.starttime); break;
-        default: break;
+        case 6:
+            ok = ok && parseUnsigned(b, p, s.flags);
+            break;
+        case 11:
+            ok = ok && parseUnsigned(b, p, s.utime);
+            break;
+        case 12:
+            ok = ok && parseUnsigned(b, p, s.stime);
+            break;
+        case 19:
+            ok = ok && parseUnsigned(b, p, s.starttime);
+            break;
+        default:
+            break;
         }
         ++index;
     }
@@ -182,7 +198,8 @@ uint64_t diskBytes(const char* text, size_t size) {
             const size_t k = std::strlen(key);
             if (len > k && std::memcmp(p, key, k) == 0) {
                 const char* b = p + k;
-                while (b < lineEnd && *b == ' ') ++b;
+                while (b < lineEnd && *b == ' ')
+                    ++b;
                 uint64_t v = 0;
                 if (parseUnsigned(b, lineEnd, v)) total += v;
             }
@@ -198,9 +215,11 @@ std::optional<uint64_t> footprintFromStatm(const char* text, size_t size) {
     const char* end = text + size;
     uint64_t f[3] = {};
     for (int i = 0; i < 3; ++i) {
-        while (p < end && isBlank(*p)) ++p;
+        while (p < end && isBlank(*p))
+            ++p;
         const char* b = p;
-        while (p < end && !isBlank(*p)) ++p;
+        while (p < end && !isBlank(*p))
+            ++p;
         if (!parseUnsigned(b, p, f[i])) return std::nullopt;
     }
     return (f[1] > f[2] ? f[1] - f[2] : 0) * pageSize();
@@ -250,7 +269,7 @@ std::optional<ProcessIdentity> LinuxProcessTable::identity(int32_t pid) {
     if (!text) return std::nullopt;
     auto st = parseStat(*text);
     if (!st) return std::nullopt;
-    struct stat info{};
+    struct stat info {};
     if (::stat(procPath(pid, "").constData(), &info) != 0) return std::nullopt;
     ProcessIdentity id;
     id.ppid = st->ppid;
@@ -358,7 +377,8 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
     ::closedir(dir);
 
     if (auto energies = energy_.share(forEnergy)) {
-        for (size_t i = 0; i < out.size(); ++i) out[i].usage.energyNj = (*energies)[i];
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i].usage.energyNj = (*energies)[i];
     }
     return out;
 }

@@ -16,7 +16,8 @@ std::optional<uint64_t> readNumber(const char* path) {
     if (fd < 0) return std::nullopt;
     char buf[64];
     ssize_t n;
-    do n = ::read(fd, buf, sizeof buf - 1);
+    do
+        n = ::read(fd, buf, sizeof buf - 1);
     while (n < 0 && errno == EINTR);
     ::close(fd);
     if (n <= 0) return std::nullopt;
@@ -34,7 +35,8 @@ std::optional<uint64_t> machineBusyNs() {
     if (fd < 0) return std::nullopt;
     char buf[512];
     ssize_t n;
-    do n = ::read(fd, buf, sizeof buf - 1);
+    do
+        n = ::read(fd, buf, sizeof buf - 1);
     while (n < 0 && errno == EINTR);
     ::close(fd);
     if (n <= 4 || std::strncmp(buf, "cpu ", 4) != 0) return std::nullopt;
@@ -79,14 +81,13 @@ std::optional<uint64_t> PackageEnergy::readPackagesLocked() {
     bool any = false;
     for (Zone& z : zones_) {
         char path[128];
-        std::snprintf(path, sizeof path, "/sys/class/powercap/intel-rapl:%d/energy_uj",
-                      z.dirIndex);
+        std::snprintf(path, sizeof path, "/sys/class/powercap/intel-rapl:%d/energy_uj", z.dirIndex);
         auto v = readNumber(path);
         if (!v) continue;
         any = true;
         if (z.seen) {
-            uint64_t delta = *v >= z.last ? *v - z.last
-                                          : (z.range > z.last ? z.range - z.last + *v : *v);
+            uint64_t delta =
+                *v >= z.last ? *v - z.last : (z.range > z.last ? z.range - z.last + *v : *v);
             packageTotalNj_ += delta * 1000;
         }
         z.last = *v;
@@ -96,8 +97,7 @@ std::optional<uint64_t> PackageEnergy::readPackagesLocked() {
     return packageTotalNj_;
 }
 
-std::optional<std::vector<uint64_t>>
-PackageEnergy::share(const std::vector<Process>& processes) {
+std::optional<std::vector<uint64_t>> PackageEnergy::share(const std::vector<Process>& processes) {
     std::lock_guard lock(mutex_);
     auto package = readPackagesLocked();
     if (!package) return std::nullopt;
