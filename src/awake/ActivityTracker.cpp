@@ -1,5 +1,7 @@
 #include "awake/ActivityTracker.h"
 
+#include "awake/AgentActivity.h"
+#include "awake/AgentCatalog.h"
 #include "process/SelfTestOutput.h"
 
 #include <functional>
@@ -42,6 +44,11 @@ ActivityTracker::update(const std::vector<Workload>& workloads, const QDateTime&
 
         if (disk || cpu || processSet) {
             s.lastActive = now;
+            // The watcher falls back on these sightings for agents whose transcripts it
+            // cannot read.
+            if (publishes && w.root &&
+                !AgentCatalog::hasSessionStore(QStringList(w.agents.begin(), w.agents.end())))
+                AgentActivity::shared().record(*w.root, now);
             s.activeSeconds += elapsed;
             s.notified = false;
         }
@@ -63,6 +70,13 @@ ActivityTracker::update(const std::vector<Workload>& workloads, const QDateTime&
             ++it;
         else
             it = states_.erase(it);
+    }
+    if (publishes) {
+        // Folders whose agent groups are gone leave the shared map.
+        std::set<QString> roots;
+        for (const Workload& w : workloads)
+            if (w.hasAgent && w.root) roots.insert(*w.root);
+        AgentActivity::shared().keep(roots);
     }
     return events;
 }

@@ -1,5 +1,6 @@
 #include "process/WorkloadGrouper.h"
 
+#include "awake/AgentCatalog.h"
 #include "process/ProcessNames.h"
 #include "workspace/WorktreeLocator.h"
 
@@ -159,6 +160,8 @@ std::vector<Workload> group(const std::vector<ProcRecord>& records, const Linked
     using Key = std::tuple<bool, QString, std::optional<QString>>;
     std::map<Key, size_t> index;
     std::vector<Bucket> buckets;
+    // Many processes share an executable; the catalogue is asked once per path.
+    std::unordered_map<QString, const AgentCatalog::Entry*> agentByPath;
 
     for (const ProcRecord& r : records) {
         const std::optional<Place> w = finder.find(r.pid);
@@ -185,6 +188,13 @@ std::vector<Workload> group(const std::vector<ProcRecord>& records, const Linked
         if (b.leadScore < score) {
             b.leadScore = score;
             b.lead = r.name;
+        }
+        auto agent = agentByPath.find(r.path);
+        if (agent == agentByPath.end())
+            agent = agentByPath.emplace(r.path, AgentCatalog::agentForExecutablePath(r.path)).first;
+        if (agent->second) {
+            b.agent = true;
+            b.agents.insert(agent->second->id);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "awake/ActivityTracker.h"
 
+#include "awake/AgentActivity.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,4 +149,37 @@ TEST(ActivityTracker, SelfTestPasses) {
     EXPECT_TRUE(ok) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 8);
     EXPECT_EQ(out.find("FAIL"), std::string::npos);
+}
+
+TEST(ActivityTracker, RecordsSightingsOfAgentsWithoutTranscripts) {
+    const QString aiderRoot = QStringLiteral("/nowhere/activity-test/aider-wt");
+    const QString claudeRoot = QStringLiteral("/nowhere/activity-test/claude-wt");
+    auto group = [](const QString& title, const QString& root, const QString& agent, double cpu) {
+        Workload w = agentGroup(cpu);
+        w.title = title;
+        w.root = root;
+        w.agents = {agent};
+        return w;
+    };
+    ActivityTracker tracker; // publishes, as the sampler's does
+    QDateTime t = QDateTime::fromSecsSinceEpoch(3'000'000, Qt::UTC);
+    auto both = [&](double cpu) {
+        return std::vector<Workload>{group("aider-wt", aiderRoot, "aider", cpu),
+                                     group("claude-wt", claudeRoot, "claude", cpu)};
+    };
+    tracker.update(both(50), t, 15); // first sighting: not active
+    EXPECT_FALSE(AgentActivity::shared().lastActive(aiderRoot));
+    t = t.addSecs(15);
+    tracker.update(both(50), t, 15);
+    EXPECT_EQ(AgentActivity::shared().lastActive(aiderRoot), t);
+    EXPECT_FALSE(AgentActivity::shared().lastActive(claudeRoot)); // Claude keeps transcripts
+
+    const QDateTime active = t;
+    t = t.addSecs(15);
+    tracker.update(both(0), t, 15); // quiet: the sighting stays as it was
+    EXPECT_EQ(AgentActivity::shared().lastActive(aiderRoot), active);
+
+    t = t.addSecs(15);
+    tracker.update({group("claude-wt", claudeRoot, "claude", 0)}, t, 15);
+    EXPECT_FALSE(AgentActivity::shared().lastActive(aiderRoot)); // its group is gone
 }

@@ -239,3 +239,27 @@ TEST(Workload, KeysAndCulpritLabels) {
         EXPECT_EQ(t.culpritLabel(), QString::fromLatin1(c.label)) << c.title << " " << c.lead;
     }
 }
+
+TEST_F(WorkloadGrouping, AgentsAreFoundByTheirExecutables) {
+    const QString wt = folder("code/p/.claude/worktrees/agents");
+    const std::vector<ProcRecord> records{
+        rec(10, 1, "claude", realHome + "/.local/bin/claude", wt, 0),
+        rec(11, 10, "node", "/usr/bin/node", wt, 0),
+        rec(12, 10, "aider", "/usr/local/bin/aider", wt, 0),
+        rec(13, 1, "claude", realHome + "/.local/bin/claude", wt, 0),
+        // An idle agent outside any worktree still makes the list.
+        rec(20, 1, "codex", "/usr/local/bin/codex", QStringLiteral("/"), 0, 0),
+        rec(21, 1, "mongoose", "/usr/bin/mongoose", QStringLiteral("/"), 5),
+    };
+    const auto ws = WorkloadGrouper::group(records);
+    const Workload* w = byKey(ws, "wt:agents");
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->hasAgent);
+    EXPECT_EQ(w->agents, (std::vector<QString>{"aider", "claude"}));
+    const Workload* codex = byKey(ws, "app:codex");
+    ASSERT_TRUE(codex);
+    EXPECT_TRUE(codex->hasAgent);
+    EXPECT_EQ(codex->agents, std::vector<QString>{"codex"});
+    ASSERT_TRUE(byKey(ws, "app:mongoose"));
+    EXPECT_FALSE(byKey(ws, "app:mongoose")->hasAgent);
+}
