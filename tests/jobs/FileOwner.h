@@ -1,0 +1,18 @@
+#pragma once
+// File modes do not stop root. When the tests run as root, this hands a temp tree to an
+// unprivileged user and makes this thread's file access checks run as that user while it
+// lives, so read-only folders and unreadable files behave as they do for a person. Without
+// root it does nothing.
+
+#include <QString>
+
+class FileOwner {
+public:
+    explicit FileOwner(const QString& tree);
+    ~FileOwner();
+    FileOwner(const FileOwner&) = delete;
+    FileOwner& operator=(const FileOwner&) = delete;
+
+private:
+    bool dropped_ = false;
+};
