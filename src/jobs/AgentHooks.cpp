@@ -7,20 +7,23 @@
 #include "platform/Environment.h"
 #include "process/Paths.h"
 
+#include <cstdio>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <cstdio>
 #include <syslog.h>
 
 const QString AgentHooks::marker = QStringLiteral("tolvenor-agent-event");
 const QString AgentHooks::codexComment =
     QStringLiteral("# Tolvenor agent status (remove it from the app's Settings)");
 const QStringList AgentHooks::claudeEvents = {
-    QStringLiteral("UserPromptSubmit"), QStringLiteral("PermissionRequest"),
-    QStringLiteral("PostToolUse"),      QStringLiteral("Notification"),
-    QStringLiteral("Stop"),             QStringLiteral("StopFailure"),
+    QStringLiteral("UserPromptSubmit"),
+    QStringLiteral("PermissionRequest"),
+    QStringLiteral("PostToolUse"),
+    QStringLiteral("Notification"),
+    QStringLiteral("Stop"),
+    QStringLiteral("StopFailure"),
     QStringLiteral("SessionEnd"),
 };
 const QString AgentHooks::helperScript = QStringLiteral(
@@ -52,14 +55,17 @@ const QString AgentHooks::codexUnreadable =
 namespace {
 
 QString withoutTrailingSlashes(QString path) {
-    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
     return path;
 }
 
 QStringView trimBlanks(QStringView s) {
     qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == u' ' || s[b] == u'\t')) ++b;
-    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t')) --e;
+    while (b < e && (s[b] == u' ' || s[b] == u'\t'))
+        ++b;
+    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
+        --e;
     return s.mid(b, e - b);
 }
 
@@ -69,11 +75,14 @@ QString tomlBasicString(const QString& s) {
     QString out;
     for (QChar ch : s) {
         const char16_t c = ch.unicode();
-        if (c == u'\\') out += QStringLiteral("\\\\");
-        else if (c == u'"') out += QStringLiteral("\\\"");
+        if (c == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (c == u'"')
+            out += QStringLiteral("\\\"");
         else if (c < 0x20 || c == 0x7F)
             out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));
-        else out += ch;
+        else
+            out += ch;
     }
     return out;
 }
@@ -102,14 +111,24 @@ AgentHooks AgentHooks::live() {
 QString AgentHooks::supportFolder() const {
     return home_ + QStringLiteral("/Library/Application Support/Tolvenor");
 }
-QString AgentHooks::spoolFolder() const { return supportFolder() + QStringLiteral("/agent-events"); }
-QString AgentHooks::helperPath() const { return supportFolder() + QStringLiteral("/hooks/") + marker; }
-QString AgentHooks::claudeFolder() const { return home_ + QStringLiteral("/.claude"); }
-QString AgentHooks::claudeSettings() const { return claudeFolder() + QStringLiteral("/settings.json"); }
+QString AgentHooks::spoolFolder() const {
+    return supportFolder() + QStringLiteral("/agent-events");
+}
+QString AgentHooks::helperPath() const {
+    return supportFolder() + QStringLiteral("/hooks/") + marker;
+}
+QString AgentHooks::claudeFolder() const {
+    return home_ + QStringLiteral("/.claude");
+}
+QString AgentHooks::claudeSettings() const {
+    return claudeFolder() + QStringLiteral("/settings.json");
+}
 QString AgentHooks::codexFolder() const {
     return codexHome_ ? *codexHome_ : home_ + QStringLiteral("/.codex");
 }
-QString AgentHooks::codexConfig() const { return codexFolder() + QStringLiteral("/config.toml"); }
+QString AgentHooks::codexConfig() const {
+    return codexFolder() + QStringLiteral("/config.toml");
+}
 
 QString AgentHooks::backupPath(const QString& file, const QDateTime& now) {
     return file + QStringLiteral(".tolvenor-agent-event-backup-") +
@@ -176,17 +195,16 @@ std::optional<QString> AgentHooks::codexNotifyLine(const QString& text) {
     for (const QString& raw : lines) {
         const QStringView line = trimBlanks(raw);
         if (line.startsWith(u'[')) return std::nullopt;
-        if (line.startsWith(QStringLiteral("notify")) &&
-            trimBlanks(line.mid(6)).startsWith(u'='))
+        if (line.startsWith(QStringLiteral("notify")) && trimBlanks(line.mid(6)).startsWith(u'='))
             return line.toString();
     }
     return std::nullopt;
 }
 
 std::optional<QByteArray> AgentHooks::addClaude(const QByteArray& text, const QString& command) {
-    const QString element =
-        QStringLiteral("{\"hooks\": [{\"type\": \"command\", \"command\": ") +
-        JSONTextEdit::quote(command) + QStringLiteral(", \"async\": true, \"timeout\": 5}]}");
+    const QString element = QStringLiteral("{\"hooks\": [{\"type\": \"command\", \"command\": ") +
+                            JSONTextEdit::quote(command) +
+                            QStringLiteral(", \"async\": true, \"timeout\": 5}]}");
     const QByteArray markerBytes = marker.toUtf8();
     JSONTextEdit doc(text);
     const QString unit = doc.indentUnit();
@@ -194,9 +212,8 @@ std::optional<QByteArray> AgentHooks::addClaude(const QByteArray& text, const QS
     auto root = doc.parse();
     if (!root) return std::nullopt;
     if (!root->member(QStringLiteral("hooks")))
-        doc.insertMember(*root, QStringLiteral("hooks"), [](const QString&) {
-            return QStringLiteral("{}");
-        });
+        doc.insertMember(*root, QStringLiteral("hooks"),
+                         [](const QString&) { return QStringLiteral("{}"); });
 
     for (const QString& event : claudeEvents) {
         root = doc.parse();
@@ -254,8 +271,8 @@ std::optional<QByteArray> AgentHooks::removeClaude(const QByteArray& text) {
                     bool theirs = false;
                     const auto& hookElements = list.array()->elements;
                     for (size_t k = 0; k < hookElements.size(); ++k) {
-                        const bool mine =
-                            doc.slice(hookElements[k].start, hookElements[k].end).contains(markerBytes);
+                        const bool mine = doc.slice(hookElements[k].start, hookElements[k].end)
+                                              .contains(markerBytes);
                         if (mine && ourHook < 0) ourHook = int(k);
                         if (!mine) theirs = true;
                     }
@@ -266,8 +283,10 @@ std::optional<QByteArray> AgentHooks::removeClaude(const QByteArray& text) {
                         break;
                     }
                 }
-                if (groups->elements.size() == 1) doc.removeMember(hooks, int(i));
-                else doc.removeElement(value, int(j));
+                if (groups->elements.size() == 1)
+                    doc.removeMember(hooks, int(i));
+                else
+                    doc.removeElement(value, int(j));
                 found = true;
             }
         }
@@ -278,8 +297,8 @@ std::optional<QByteArray> AgentHooks::removeClaude(const QByteArray& text) {
 }
 
 QString AgentHooks::addCodex(const QString& text, const QString& helper) {
-    const QString notify = QStringLiteral("notify = [\"") + tomlBasicString(helper) +
-                           QStringLiteral("\", \"codex\"]");
+    const QString notify =
+        QStringLiteral("notify = [\"") + tomlBasicString(helper) + QStringLiteral("\", \"codex\"]");
     QStringList lines = text.isEmpty() ? QStringList() : text.split(u'\n');
     qsizetype header = -1;
     for (qsizetype i = 0; i < lines.size(); ++i)
@@ -307,7 +326,8 @@ QString AgentHooks::removeCodex(const QString& text) {
     QStringList lines = text.split(u'\n');
     qsizetype found = -1;
     for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines[i].contains(marker) && trimBlanks(lines[i]).startsWith(QStringLiteral("notify"))) {
+        if (lines[i].contains(marker) &&
+            trimBlanks(lines[i]).startsWith(QStringLiteral("notify"))) {
             found = i;
             break;
         }
@@ -335,9 +355,8 @@ std::optional<QString> AgentHooks::writeHelper() const {
 
 void AgentHooks::protectFolders() const {
     for (const QString& folder : {supportFolder(), spoolFolder()})
-        if (QFileInfo(folder).isDir()) QFile::setPermissions(folder, QFile::ReadOwner |
-                                                                        QFile::WriteOwner |
-                                                                        QFile::ExeOwner);
+        if (QFileInfo(folder).isDir())
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void AgentHooks::write(const QByteArray& data, const QString& file, Report& report,
@@ -364,7 +383,8 @@ void AgentHooks::installClaude(Report& report, const QDateTime& now) const {
     const QString file = claudeSettings();
     const SettingsFile::Read r = SettingsFile::read(file);
     // Only a missing file starts empty: one that exists but cannot be read is never replaced.
-    if (r.status == SettingsFile::Read::Status::unreadable) throw Failure{file + u' ' + claudeUnreadable};
+    if (r.status == SettingsFile::Read::Status::unreadable)
+        throw Failure{file + u' ' + claudeUnreadable};
     QByteArray text = r.bytes;
     bool wasStrict = StrictJSON::isValid(text);
     if (text.trimmed().isEmpty()) {
@@ -383,7 +403,8 @@ void AgentHooks::installCodex(Report& report, const QDateTime& now) const {
     const QString file = codexConfig();
     const SettingsFile::Read r = SettingsFile::read(file);
     QString text;
-    if (r.status == SettingsFile::Read::Status::unreadable) throw Failure{file + u' ' + codexUnreadable};
+    if (r.status == SettingsFile::Read::Status::unreadable)
+        throw Failure{file + u' ' + codexUnreadable};
     if (r.status == SettingsFile::Read::Status::ok) {
         const auto exact = SettingsFile::exactText(r.bytes);
         if (!exact) throw Failure{file + u' ' + codexUnreadable};
@@ -417,11 +438,15 @@ AgentHooks::Outcome AgentHooks::install(const QDateTime& now) const {
     Report report;
     try {
         const State claude = claudeState();
-        if (isNotInstalled(claude)) installClaude(report, now);
-        else if (const Blocked* b = blockedState(claude)) report.blocked << b->reason;
+        if (isNotInstalled(claude))
+            installClaude(report, now);
+        else if (const Blocked* b = blockedState(claude))
+            report.blocked << b->reason;
         const State codex = codexState();
-        if (isNotInstalled(codex)) installCodex(report, now);
-        else if (const Blocked* b = blockedState(codex)) report.blocked << b->reason;
+        if (isNotInstalled(codex))
+            installCodex(report, now);
+        else if (const Blocked* b = blockedState(codex))
+            report.blocked << b->reason;
     } catch (const Failure& f) {
         return {std::nullopt, f.description};
     }

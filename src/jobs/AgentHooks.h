@@ -8,12 +8,12 @@
 // change is not rewritten; one that changes is backed up first. No state is kept: every
 // question is answered by reading the files again.
 
+#include <optional>
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-#include <optional>
 #include <variant>
 
 class AgentHooks {

@@ -14,8 +14,9 @@
 namespace HookInstallerTests {
 namespace {
 
-const QByteArray S1 = "{\"model\": \"opus\", \"hooks\": {\"Notification\": [{\"hooks\": [{\"type\": "
-                      "\"command\", \"command\": \"say hi\"}]}]}}";
+const QByteArray S1 =
+    "{\"model\": \"opus\", \"hooks\": {\"Notification\": [{\"hooks\": [{\"type\": "
+    "\"command\", \"command\": \"say hi\"}]}]}}";
 const QByteArray C1 = "model = \"o3\"\n\n[profiles.fast]\nmodel = \"o4-mini\"\n";
 const QByteArray H2 =
     "{\n"
@@ -34,7 +35,8 @@ const QByteArray H2 =
     "}\n";
 const QByteArray O1 = "{\"b\":1,\"a\":{\"x\":[1,2]}}";
 const QByteArray C2 = "notify = [\"/usr/local/bin/their-notifier\"]\nmodel = \"o3\"\n";
-const QByteArray claudeEvent = "{\"session_id\":\"s\",\"hook_event_name\":\"Stop\",\"cwd\":\"/tmp\"}";
+const QByteArray claudeEvent =
+    "{\"session_id\":\"s\",\"hook_event_name\":\"Stop\",\"cwd\":\"/tmp\"}";
 const QByteArray codexEvent =
     "{\"type\":\"agent-turn-complete\",\"thread-id\":\"t\",\"cwd\":\"/tmp\"}";
 
@@ -109,7 +111,8 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
         }
         allOurs = allOurs && here;
     }
-    check(QStringLiteral("install: ours on all %1 events, async").arg(AgentHooks::claudeEvents.size()),
+    check(QStringLiteral("install: ours on all %1 events, async")
+              .arg(AgentHooks::claudeEvents.size()),
           allOurs);
     bool backedUp = first && first.report->backups.size() == 2;
     if (backedUp)
@@ -149,7 +152,8 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
             if (p.waitForFinished(10000))
                 passed = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
                          p.readAllStandardOutput().isEmpty();
-            else p.kill(), p.waitForFinished(1000);
+            else
+                p.kill(), p.waitForFinished(1000);
         }
         check(QStringLiteral("helper ") + args.value(0) +
                   QStringLiteral(": exits 0 and prints nothing"),
@@ -171,8 +175,8 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
     const QDir spoolDir(hooks.spoolFolder());
     const qsizetype left =
         spoolDir.exists()
-            ? spoolDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                 QDir::NoDotAndDotDot)
+            ? spoolDir
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                   .size()
             : 1;
     check(QStringLiteral("spool: read events are deleted"), left == 0);
@@ -182,9 +186,11 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
     check(QStringLiteral("remove: ours gone everywhere"), !AgentHooks::claudeHasOurs(s));
     events = s.value(QStringLiteral("hooks")).toObject();
     check(QStringLiteral("remove: the user's hook stays, empty events dropped"),
-          events.size() == 1 && events.value(QStringLiteral("Notification")).toArray().size() == 1 &&
+          events.size() == 1 &&
+              events.value(QStringLiteral("Notification")).toArray().size() == 1 &&
               s.value(QStringLiteral("model")).toString() == QStringLiteral("opus"));
-    check(QStringLiteral("remove: codex config back to exactly what it was"), bytesOf(config) == C1);
+    check(QStringLiteral("remove: codex config back to exactly what it was"),
+          bytesOf(config) == C1);
     check(QStringLiteral("remove: helper gone"), !QFileInfo::exists(hooks.helperPath()));
 
     put(settings, H2);
@@ -193,8 +199,9 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
     const auto parsed = StrictJSON::object(N);
     check(QStringLiteral("hand-edited: still valid JSON with ours added"),
           parsed && AgentHooks::claudeHasOurs(*parsed));
-    check(QStringLiteral("hand-edited: install only inserts (key order, indent, newline untouched)"),
-          isSubsequence(H2, N));
+    check(
+        QStringLiteral("hand-edited: install only inserts (key order, indent, newline untouched)"),
+        isSubsequence(H2, N));
     const QList<QByteArray> originalLines = H2.split('\n');
     bool linesOk = true;
     for (const QByteArray& line : N.split('\n')) {
@@ -212,7 +219,8 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
     check(QStringLiteral("hand-edited: install then remove round-trips byte-for-byte"),
           bytesOf(settings) == H2);
 
-    const auto added = AgentHooks::addClaude(O1, QStringLiteral("'/h/tolvenor-agent-event' claude"));
+    const auto added =
+        AgentHooks::addClaude(O1, QStringLiteral("'/h/tolvenor-agent-event' claude"));
     const auto removed = added ? AgentHooks::removeClaude(*added) : std::nullopt;
     check(QStringLiteral("one-line settings stay one line and round-trip"),
           added && !added->contains('\n') && removed && *removed == O1);

@@ -4,8 +4,8 @@
 // hand-edited file byte for byte and a one-line file on one line, and leave alone a Codex
 // configuration with a notify program of its own.
 
-#include <QString>
 #include <functional>
+#include <QString>
 
 namespace HookInstallerTests {
 

@@ -1,12 +1,12 @@
 #include "jobs/HookSpool.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,7 +49,8 @@ std::vector<HookSpool::Event> HookSpool::take(const QString& agent, const QDateT
     }
     std::vector<Event> taken;
     std::vector<Event> kept;
-    for (Event& e : pending_) (e.agent == agent ? taken : kept).push_back(std::move(e));
+    for (Event& e : pending_)
+        (e.agent == agent ? taken : kept).push_back(std::move(e));
     pending_ = std::move(kept);
     return taken;
 }
@@ -57,9 +58,8 @@ std::vector<HookSpool::Event> HookSpool::take(const QString& agent, const QDateT
 std::vector<HookSpool::Event> HookSpool::drain() const {
     const QDir dir(folder_);
     if (!dir.exists()) return {};
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDir::Unsorted);
+    const QStringList names = dir.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     std::vector<Event> events;
     for (const QString& name : names) {
         if (!name.endsWith(QStringLiteral(".json")) || name.startsWith(u'.')) continue;

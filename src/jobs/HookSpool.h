@@ -3,10 +3,10 @@
 // deletes every finished event file, and holds the events until the detector of that agent
 // takes them. It knows file names, modification times and JSON objects, nothing of meaning.
 
+#include <optional>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
-#include <optional>
 #include <vector>
 
 class HookSpool {

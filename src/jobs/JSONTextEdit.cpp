@@ -6,9 +6,13 @@
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
 
-bool endsScalar(char c) { return isSpace(c) || c == ',' || c == ']' || c == '}'; }
+bool endsScalar(char c) {
+    return isSpace(c) || c == ',' || c == ']' || c == '}';
+}
 
 } // namespace
 
@@ -31,7 +35,8 @@ std::optional<JSONTextEdit::Node> JSONTextEdit::parse() const {
 }
 
 void JSONTextEdit::skip(qsizetype& pos) const {
-    while (pos < bytes_.size() && isSpace(bytes_[pos])) ++pos;
+    while (pos < bytes_.size() && isSpace(bytes_[pos]))
+        ++pos;
 }
 
 std::pair<JSONTextEdit::Node, qsizetype> JSONTextEdit::value(qsizetype& pos, int depth) const {
@@ -112,7 +117,8 @@ std::pair<JSONTextEdit::Node, qsizetype> JSONTextEdit::value(qsizetype& pos, int
         }
     }
     // Anything else is a scalar up to the next separator; its content is not checked.
-    while (pos < n && !endsScalar(bytes_[pos])) ++pos;
+    while (pos < n && !endsScalar(bytes_[pos]))
+        ++pos;
     return {Node{Scalar{}}, pos};
 }
 
@@ -140,11 +146,13 @@ QString JSONTextEdit::indentUnit() const {
     const QList<QByteArray> lines = bytes_.split('\n');
     for (const QByteArray& line : lines) {
         qsizetype i = 0;
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
         if (i == 0) continue;
         // A line of nothing but blanks (or a lone carriage return) says nothing about indents.
         qsizetype j = i;
-        while (j < line.size() && isSpace(line[j])) ++j;
+        while (j < line.size() && isSpace(line[j]))
+            ++j;
         if (j == line.size()) continue;
         return QString::fromLatin1(line.left(i));
     }
@@ -162,9 +170,11 @@ bool JSONTextEdit::multiline(qsizetype from, qsizetype to) const {
 QString JSONTextEdit::lineIndent(qsizetype p) const {
     p = std::clamp<qsizetype>(p, 0, bytes_.size());
     qsizetype q = p;
-    while (q > 0 && bytes_[q - 1] != '\n') --q;
+    while (q > 0 && bytes_[q - 1] != '\n')
+        --q;
     qsizetype e = q;
-    while (e < bytes_.size() && (bytes_[e] == ' ' || bytes_[e] == '\t')) ++e;
+    while (e < bytes_.size() && (bytes_[e] == ' ' || bytes_[e] == '\t'))
+        ++e;
     return QString::fromLatin1(bytes_.mid(q, e - q));
 }
 
@@ -251,13 +261,27 @@ QString JSONTextEdit::quote(const QString& s) {
     for (QChar ch : s) {
         const char16_t c = ch.unicode();
         switch (c) {
-        case u'"': out += QStringLiteral("\\\""); break;
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        case u'\b': out += QStringLiteral("\\b"); break;
-        case u'\f': out += QStringLiteral("\\f"); break;
+        case u'"':
+            out += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        case u'\b':
+            out += QStringLiteral("\\b");
+            break;
+        case u'\f':
+            out += QStringLiteral("\\f");
+            break;
         default:
             if (c < 0x20)
                 out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));

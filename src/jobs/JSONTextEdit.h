@@ -7,10 +7,10 @@
 // Not a JSON library: scalars are not validated and only object keys are decoded. Nodes
 // describe the bytes at the moment they were parsed; parse again after every edit.
 
-#include <QByteArray>
-#include <QString>
 #include <functional>
 #include <optional>
+#include <QByteArray>
+#include <QString>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -45,10 +45,10 @@ public:
     };
 
     struct Member {
-        QString key;               // decoded; empty when the key's escapes are invalid
-        qsizetype keyStart = 0;    // the key's opening quotation mark
-        qsizetype valueStart = 0;  // the value's first byte
-        qsizetype valueEnd = 0;    // one past the value's last byte
+        QString key;              // decoded; empty when the key's escapes are invalid
+        qsizetype keyStart = 0;   // the key's opening quotation mark
+        qsizetype valueStart = 0; // the value's first byte
+        qsizetype valueEnd = 0;   // one past the value's last byte
         Node value;
     };
     struct Element {
@@ -100,7 +100,7 @@ private:
     struct ParseError {};
 
     std::pair<Node, qsizetype> value(qsizetype& pos, int depth) const; // throws ParseError
-    QString string(qsizetype& pos) const;                             // throws ParseError
+    QString string(qsizetype& pos) const;                              // throws ParseError
     void splice(qsizetype from, qsizetype to, const QByteArray& with);
 
     QByteArray bytes_;

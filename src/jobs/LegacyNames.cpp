@@ -4,11 +4,11 @@
 #include "jobs/SettingsFile.h"
 #include "process/SelfTestOutput.h"
 
+#include <cstdio>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <cstdio>
 
 namespace LegacyNames {
 namespace {
@@ -68,8 +68,7 @@ bool rewrite(const QString& path, const QDateTime& now) {
 
 } // namespace
 
-Report migrate(const QString& home, const std::optional<QString>& codexHome,
-               const QDateTime& now) {
+Report migrate(const QString& home, const std::optional<QString>& codexHome, const QDateTime& now) {
     Report report;
     const AgentHooks hooks(home, codexHome);
     const QString newSupport = hooks.supportFolder();
@@ -153,11 +152,11 @@ bool selfTest() {
                 claude.contains(QStringLiteral("say done")));
     ok &= check(QStringLiteral("the codex comment is the current one"),
                 codex.contains(AgentHooks::codexComment));
-    ok &= check(QStringLiteral("a backup of each was kept"),
-                QFileInfo::exists(claudePath +
-                                  QStringLiteral(".tolvenor-agent-event-backup-2000000000")) &&
-                    QFileInfo::exists(codexPath +
-                                      QStringLiteral(".tolvenor-agent-event-backup-2000000000")));
+    ok &= check(
+        QStringLiteral("a backup of each was kept"),
+        QFileInfo::exists(claudePath + QStringLiteral(".tolvenor-agent-event-backup-2000000000")) &&
+            QFileInfo::exists(codexPath +
+                              QStringLiteral(".tolvenor-agent-event-backup-2000000000")));
     const AgentHooks hooks(home, std::nullopt);
     const QFileInfo helper(hooks.helperPath());
     ok &= check(QStringLiteral("a new helper is written and runnable"),

@@ -4,10 +4,10 @@
 // deleted, and the former hook commands in the agents' settings are rewritten (after a
 // backup) to run the current helper. Runs at every start; finds nothing to do once done.
 
+#include <optional>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace LegacyNames {
 
@@ -16,14 +16,13 @@ inline const QString oldProduct = QStringLiteral("Sondrel");
 inline const QString oldMarker = QStringLiteral("sondrel-agent-event");
 
 struct Report {
-    bool moved = false;     // the former support folder existed and was moved or merged
-    QStringList rewritten;  // settings files rewritten, Claude Code's first
+    bool moved = false;    // the former support folder existed and was moved or merged
+    QStringList rewritten; // settings files rewritten, Claude Code's first
     bool operator==(const Report&) const = default;
 };
 
 // Never fails: a step that cannot be done is skipped.
-Report migrate(const QString& home, const std::optional<QString>& codexHome,
-               const QDateTime& now);
+Report migrate(const QString& home, const std::optional<QString>& codexHome, const QDateTime& now);
 
 // Prints one "PASS legacy names: ..." or "FAIL legacy names: ..." line per case.
 bool selfTest();

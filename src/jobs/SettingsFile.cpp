@@ -2,18 +2,20 @@
 
 #include "jobs/StrictJSON.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace SettingsFile {
 namespace {
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
 
 QString failure(const QString& what, const QString& path, int error) {
     return what + QStringLiteral(" ") + path + QStringLiteral(": ") + qt_error_string(error);
@@ -55,8 +57,8 @@ Read read(const QString& path) {
     Read r;
     struct stat st {};
     if (::lstat(native(path).constData(), &st) != 0) {
-        r.status = errno == ENOENT || errno == ENOTDIR ? Read::Status::missing
-                                                        : Read::Status::unreadable;
+        r.status =
+            errno == ENOENT || errno == ENOTDIR ? Read::Status::missing : Read::Status::unreadable;
         return r;
     }
     r.status = Read::Status::unreadable;
@@ -115,8 +117,8 @@ std::optional<QString> writeAtomically(const QString& path, const QByteArray& by
                          QStringLiteral(".tmp");
     const QByteArray tempName = native(temp);
     const mode_t createMode = forcedMode ? mode_t(0600) : existed ? mode_t(0600) : mode_t(0666);
-    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          createMode);
+    const int fd = ::open(tempName.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
     if (fd < 0) return failure(QStringLiteral("cannot write"), target, errno);
 
     auto abandon = [&](const QString& what) {
@@ -134,7 +136,8 @@ std::optional<QString> writeAtomically(const QString& path, const QByteArray& by
         if (::fchmod(fd, old.st_mode & 07777) != 0)
             return abandon(QStringLiteral("cannot keep the mode of"));
     } else if (forcedMode) {
-        if (::fchmod(fd, *forcedMode) != 0) return abandon(QStringLiteral("cannot set the mode of"));
+        if (::fchmod(fd, *forcedMode) != 0)
+            return abandon(QStringLiteral("cannot set the mode of"));
     }
     if (::fsync(fd) != 0) return abandon(QStringLiteral("cannot write"));
     if (::close(fd) != 0) {
@@ -152,8 +155,8 @@ std::optional<QString> writeAtomically(const QString& path, const QByteArray& by
 
 std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, mode_t mode) {
     const QByteArray name = native(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return failure(QStringLiteral("cannot write"), path, errno);
     const bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const int error = errno;
@@ -179,7 +182,8 @@ std::optional<QString> makeFolder(const QString& path, std::optional<mode_t> mod
     struct stat st {};
     if (::stat(native(clean).constData(), &st) != 0)
         return failure(QStringLiteral("cannot create the folder"), clean, errno);
-    if (!S_ISDIR(st.st_mode)) return failure(QStringLiteral("cannot create the folder"), clean, ENOTDIR);
+    if (!S_ISDIR(st.st_mode))
+        return failure(QStringLiteral("cannot create the folder"), clean, ENOTDIR);
     if (mode && ::chmod(native(clean).constData(), *mode) != 0)
         return failure(QStringLiteral("cannot set the mode of"), clean, errno);
     return std::nullopt;

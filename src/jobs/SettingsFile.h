@@ -3,9 +3,9 @@
 // is told apart from one that cannot be read, rewrites are atomic and go through a symbolic
 // link to the file it names, and the file's mode (and owner, where allowed) is kept.
 
+#include <optional>
 #include <QByteArray>
 #include <QString>
-#include <optional>
 #include <sys/types.h>
 
 namespace SettingsFile {

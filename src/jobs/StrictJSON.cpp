@@ -65,14 +65,30 @@ public:
                 pos_ += 2;
                 char16_t decoded = 0;
                 switch (e) {
-                case '"': decoded = u'"'; break;
-                case '\\': decoded = u'\\'; break;
-                case '/': decoded = u'/'; break;
-                case 'b': decoded = u'\b'; break;
-                case 'f': decoded = u'\f'; break;
-                case 'n': decoded = u'\n'; break;
-                case 'r': decoded = u'\r'; break;
-                case 't': decoded = u'\t'; break;
+                case '"':
+                    decoded = u'"';
+                    break;
+                case '\\':
+                    decoded = u'\\';
+                    break;
+                case '/':
+                    decoded = u'/';
+                    break;
+                case 'b':
+                    decoded = u'\b';
+                    break;
+                case 'f':
+                    decoded = u'\f';
+                    break;
+                case 'n':
+                    decoded = u'\n';
+                    break;
+                case 'r':
+                    decoded = u'\r';
+                    break;
+                case 't':
+                    decoded = u'\t';
+                    break;
                 case 'u': {
                     if (pos_ + 4 > b_.size()) return false;
                     int v = 0;
@@ -85,7 +101,8 @@ public:
                     decoded = char16_t(v);
                     break;
                 }
-                default: return false;
+                default:
+                    return false;
                 }
                 if (out) out->append(QChar(decoded));
                 continue;
@@ -119,14 +136,17 @@ private:
 
     bool digits() {
         const qsizetype start = pos_;
-        while (peek() >= '0' && peek() <= '9') ++pos_;
+        while (peek() >= '0' && peek() <= '9')
+            ++pos_;
         return pos_ > start;
     }
 
     bool number() {
         if (peek() == '-') ++pos_;
-        if (peek() == '0') ++pos_;
-        else if (!digits()) return false;
+        if (peek() == '0')
+            ++pos_;
+        else if (!digits())
+            return false;
         if (peek() == '.') {
             ++pos_;
             if (!digits()) return false;
@@ -141,10 +161,14 @@ private:
 
     bool value(int depth) {
         switch (peek()) {
-        case '"': return string(nullptr);
-        case 't': return literal("true");
-        case 'f': return literal("false");
-        case 'n': return literal("null");
+        case '"':
+            return string(nullptr);
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
         case '[': {
             if (depth >= maxDepth) return false;
             ++pos_;
@@ -196,7 +220,8 @@ private:
                 return false;
             }
         }
-        default: return number();
+        default:
+            return number();
         }
     }
 
@@ -206,7 +231,9 @@ private:
 
 } // namespace
 
-bool isValid(const QByteArray& bytes) { return Validator(bytes).document(); }
+bool isValid(const QByteArray& bytes) {
+    return Validator(bytes).document();
+}
 
 std::optional<QJsonObject> object(const QByteArray& bytes) {
     if (!isValid(bytes)) return std::nullopt;

@@ -4,10 +4,10 @@
 // control characters in strings, a byte-order mark and numbers such as "1."; the agents that
 // read these files do not, so neither does this.
 
+#include <optional>
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
-#include <optional>
 
 namespace StrictJSON {
 

@@ -1,13 +1,15 @@
 #include "jobs/AgentHooks.h"
 
-#include "FileOwner.h"
 #include "app/Runtime.h"
+#include "FileOwner.h"
 #include "jobs/HookInstallerTests.h"
 #include "jobs/JSONTextEdit.h"
 #include "jobs/StrictJSON.h"
 #include "process/Paths.h"
 #include "support/TempHome.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +17,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-#include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +24,9 @@ namespace {
 
 const QDateTime T = QDateTime::fromSecsSinceEpoch(2'000'000'000, Qt::UTC);
 
-const QByteArray S1 = "{\"model\": \"opus\", \"hooks\": {\"Notification\": [{\"hooks\": [{\"type\": "
-                      "\"command\", \"command\": \"say hi\"}]}]}}";
+const QByteArray S1 =
+    "{\"model\": \"opus\", \"hooks\": {\"Notification\": [{\"hooks\": [{\"type\": "
+    "\"command\", \"command\": \"say hi\"}]}]}}";
 const QByteArray C1 = "model = \"o3\"\n\n[profiles.fast]\nmodel = \"o4-mini\"\n";
 
 QByteArray bytesOf(const QString& path) {
@@ -103,7 +104,8 @@ TEST(AgentHooks, InstallerSelfTestCasesAllPass) {
         [&](const QString& name, bool passed) { cases.emplace_back(name, passed); });
     EXPECT_TRUE(ran);
     EXPECT_EQ(cases.size(), 22u);
-    for (const auto& [name, passed] : cases) EXPECT_TRUE(passed) << name.toStdString();
+    for (const auto& [name, passed] : cases)
+        EXPECT_TRUE(passed) << name.toStdString();
     EXPECT_EQ(cases.front().first, QStringLiteral("install: the user's own hook is still there"));
     EXPECT_EQ(cases[2].first, QStringLiteral("install: ours on all 7 events, async"));
 }
@@ -122,7 +124,8 @@ TEST(AgentHooks, LiveRoadInATempHome) {
     EXPECT_EQ(modeOf(hooks.helperPath()), mode_t(0755));
     EXPECT_EQ(modeOf(hooks.supportFolder()), mode_t(0700));
     EXPECT_EQ(modeOf(hooks.spoolFolder()), mode_t(0700));
-    EXPECT_EQ(hooks.status(), (AgentHooks::Status{AgentHooks::Installed{}, AgentHooks::Installed{}}));
+    EXPECT_EQ(hooks.status(),
+              (AgentHooks::Status{AgentHooks::Installed{}, AgentHooks::Installed{}}));
 
     const QByteArray installedSettings = bytesOf(settings);
     const auto second = hooks.install(T.addSecs(5));
@@ -186,14 +189,24 @@ TEST(AgentHooks, HelperPathWithQuotesIsQuotedForTheShell) {
     expected.replace("'", "'\\''");
     EXPECT_EQ(hooks.command("claude"), "'" + expected + "' claude");
     EXPECT_EQ(AgentHooks(temp.path(), std::nullopt).command("claude"),
-              "'" + temp.path() + "/Library/Application Support/Tolvenor/hooks/tolvenor-agent-event' claude");
+              "'" + temp.path() +
+                  "/Library/Application Support/Tolvenor/hooks/tolvenor-agent-event' claude");
 
     ASSERT_TRUE(hooks.install(T));
     const auto settings = StrictJSON::object(bytesOf(hooks.claudeSettings()));
     ASSERT_TRUE(settings);
-    const QString command = settings->value("hooks").toObject().value("Stop").toArray().at(0)
-                                .toObject().value("hooks").toArray().at(0).toObject()
-                                .value("command").toString();
+    const QString command = settings->value("hooks")
+                                .toObject()
+                                .value("Stop")
+                                .toArray()
+                                .at(0)
+                                .toObject()
+                                .value("hooks")
+                                .toArray()
+                                .at(0)
+                                .toObject()
+                                .value("command")
+                                .toString();
     // The command as Claude Code runs it: through a shell.
     EXPECT_TRUE(runQuietly(home, {"-c", command}, "{\"hook_event_name\":\"Stop\"}"));
     EXPECT_EQ(spoolFiles(hooks).size(), 1);
@@ -203,19 +216,30 @@ TEST(AgentHooks, HelperPathWithQuotesIsQuotedForTheShell) {
                                "/it's \\\"a\\\" home/Library/Application Support/Tolvenor/hooks/"
                                "tolvenor-agent-event\", \"codex\"]"))
         << codex.toStdString();
-    EXPECT_TRUE(AgentHooks::addCodex("", "/a\\b\nc").contains("notify = [\"/a\\\\b\\u000ac\", \"codex\"]"));
+    EXPECT_TRUE(
+        AgentHooks::addCodex("", "/a\\b\nc").contains("notify = [\"/a\\\\b\\u000ac\", \"codex\"]"));
 }
 
 TEST(AgentHooks, SettingsThatAreNotPlainJsonAreLeftAlone) {
     const QByteArray cases[] = {
-        "", "  \n\t", "[1]", "\"s\"", "// mine\n{}", "{\"a\": 1} /* c */", "{\"a\": 1,}",
-        "{\"a\": \"\\q\"}", "\xEF\xBB\xBF{}", "{\"a\": \"\xFF\"}", "{\"a\": 1.}",
+        "",
+        "  \n\t",
+        "[1]",
+        "\"s\"",
+        "// mine\n{}",
+        "{\"a\": 1} /* c */",
+        "{\"a\": 1,}",
+        "{\"a\": \"\\q\"}",
+        "\xEF\xBB\xBF{}",
+        "{\"a\": \"\xFF\"}",
+        "{\"a\": 1.}",
     };
     for (const QByteArray& content : cases) {
         TempHome home;
         const QString settings = home.write(".claude/settings.json", content);
         const AgentHooks hooks(home.path(), std::nullopt);
-        EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeNotPlainJson) << content.constData();
+        EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeNotPlainJson)
+            << content.constData();
         const auto outcome = hooks.install(T);
         ASSERT_TRUE(outcome) << content.constData();
         EXPECT_EQ(outcome.report->blocked, QStringList{AgentHooks::claudeNotPlainJson});
@@ -443,7 +467,8 @@ TEST(AgentHooks, FailuresInAReadOnlyFolderLoseNothingAndAreLogged) {
 TEST(AgentHooks, RemovalKeepsThePersonsHooksInAMixedGroup) {
     TempHome home;
     const AgentHooks hooks(home.path(), std::nullopt);
-    const QString ours = "{\"type\":\"command\",\"command\":\"'" + hooks.helperPath() + "' claude\"}";
+    const QString ours =
+        "{\"type\":\"command\",\"command\":\"'" + hooks.helperPath() + "' claude\"}";
     const QString theirs = "{\"type\":\"command\",\"command\":\"say done\"}";
     const QString before = "{\"hooks\":{\"Stop\":[{\"hooks\":[" + theirs + "," + ours +
                            "]},{\"matcher\":\"tolvenor-agent-event\",\"hooks\":[" + theirs +

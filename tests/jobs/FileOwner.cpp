@@ -1,7 +1,7 @@
 #include "FileOwner.h"
 
-#include <QFile>
 #include <ftw.h>
+#include <QFile>
 #include <sys/fsuid.h>
 #include <unistd.h>
 

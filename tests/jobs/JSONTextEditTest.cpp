@@ -6,12 +6,15 @@ namespace {
 
 using Node = JSONTextEdit::Node;
 
-QString brace(const QString&) { return QStringLiteral("{}"); }
+QString brace(const QString&) {
+    return QStringLiteral("{}");
+}
 
 // The node reached from the root by member keys.
 Node at(const JSONTextEdit& doc, std::initializer_list<const char*> keys) {
     Node n = *doc.parse();
-    for (const char* k : keys) n = n.member(QString::fromUtf8(k))->second->value;
+    for (const char* k : keys)
+        n = n.member(QString::fromUtf8(k))->second->value;
     return n;
 }
 
@@ -25,15 +28,15 @@ TEST(JSONTextEdit, ParsesOrRefuses) {
     const Case cases[] = {
         {"", false},
         {" \n\t ", false},
-        {"{\"a\":1,}", false},      // comma before the closing brace
-        {"[\"abc", false},          // unterminated string
-        {"{\"a\" 1}", false},       // missing colon
-        {"{1:2}", false},           // key without quotation mark
-        {"[1 2]", false},           // neither comma nor bracket
-        {"{\"a\":[1,2}", false},    // wrong closing bracket
-        {"[1,]", true},             // empty scalar as last element
+        {"{\"a\":1,}", false},   // comma before the closing brace
+        {"[\"abc", false},       // unterminated string
+        {"{\"a\" 1}", false},    // missing colon
+        {"{1:2}", false},        // key without quotation mark
+        {"[1 2]", false},        // neither comma nor bracket
+        {"{\"a\":[1,2}", false}, // wrong closing bracket
+        {"[1,]", true},          // empty scalar as last element
         {"{\"a\":1} trailing", true},
-        {"{\"a\":tru}", true},      // scalars are not validated
+        {"{\"a\":tru}", true}, // scalars are not validated
         {"[:]", true},
         {"\"s\"", true},
     };
@@ -41,7 +44,9 @@ TEST(JSONTextEdit, ParsesOrRefuses) {
         EXPECT_EQ(JSONTextEdit(c.doc).parse().has_value(), c.parses) << c.doc.constData();
 
     const JSONTextEdit trailingComma(QByteArray("[1,]"));
-    const auto* a = trailingComma.parse()->array();
+    const auto parsed = trailingComma.parse();
+    ASSERT_TRUE(parsed);
+    const auto* a = parsed->array();
     ASSERT_EQ(a->elements.size(), 2u);
     EXPECT_EQ(a->elements[1].start, a->elements[1].end);
 }
@@ -91,7 +96,8 @@ TEST(JSONTextEdit, InsertMemberShapesAfterTheObject) {
     multi.insertMember(*multi.parse(), QStringLiteral("k"), [](const QString& indent) {
         return QStringLiteral("<") + indent + QStringLiteral(">");
     });
-    EXPECT_EQ(multi.bytes(), QByteArray("{\n\t\"a\": 1,\n\t\"b\": [\n\t\t2\n\t],\n\t\"k\": <\t>\n}"));
+    EXPECT_EQ(multi.bytes(),
+              QByteArray("{\n\t\"a\": 1,\n\t\"b\": [\n\t\t2\n\t],\n\t\"k\": <\t>\n}"));
 
     JSONTextEdit crlf(QByteArray("{\r\n  \"a\": {}\r\n}\r\n"));
     crlf.insertMember(at(crlf, {"a"}), QStringLiteral("k"), brace);
@@ -173,8 +179,10 @@ TEST(JSONTextEdit, RemoveCutsTheRightSeparator) {
 }
 
 TEST(JSONTextEdit, QuoteEscapesOnlyWhatJsonRequires) {
-    EXPECT_EQ(JSONTextEdit::quote(QStringLiteral("a\"b\\c/d")), QStringLiteral("\"a\\\"b\\\\c/d\""));
-    EXPECT_EQ(JSONTextEdit::quote(QStringLiteral("l\nt\t\x01")), QStringLiteral("\"l\\nt\\t\\u0001\""));
+    EXPECT_EQ(JSONTextEdit::quote(QStringLiteral("a\"b\\c/d")),
+              QStringLiteral("\"a\\\"b\\\\c/d\""));
+    EXPECT_EQ(JSONTextEdit::quote(QStringLiteral("l\nt\t\x01")),
+              QStringLiteral("\"l\\nt\\t\\u0001\""));
     EXPECT_EQ(JSONTextEdit::quote(QStringLiteral("é ✓")), QStringLiteral("\"é ✓\""));
     EXPECT_EQ(JSONTextEdit::quote(QString()), QStringLiteral("\"\""));
 }

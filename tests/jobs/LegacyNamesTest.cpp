@@ -4,10 +4,10 @@
 #include "jobs/AgentHooks.h"
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -34,7 +34,9 @@ QByteArray oldSettings(const QString& home) {
 
 } // namespace
 
-TEST(LegacyNames, SelfTestPasses) { EXPECT_TRUE(LegacyNames::selfTest()); }
+TEST(LegacyNames, SelfTestPasses) {
+    EXPECT_TRUE(LegacyNames::selfTest());
+}
 
 TEST(LegacyNames, NothingToDoWritesNothing) {
     TempHome home;
@@ -54,10 +56,10 @@ TEST(LegacyNames, MovedFolderBecomesPrivateAndRewritesKeepModeAndLinks) {
     QDir().mkpath(home.file(".claude"));
     QFile::link("../dotfiles/claude.json", home.file(".claude/settings.json"));
     home.env().setValue("CODEX_HOME", home.file("codex-home"));
-    const QString config = home.write("codex-home/config.toml",
-                                      "notify = [\"" + home.path().toUtf8() +
-                                          "/Library/Application Support/Sondrel/hooks/"
-                                          "sondrel-agent-event\", \"codex\"]\n");
+    const QString config =
+        home.write("codex-home/config.toml", "notify = [\"" + home.path().toUtf8() +
+                                                 "/Library/Application Support/Sondrel/hooks/"
+                                                 "sondrel-agent-event\", \"codex\"]\n");
 
     const auto report = LegacyNames::migrate(home.path(), AgentHooks::live().codexHome(), T);
     EXPECT_TRUE(report.moved);

@@ -27,7 +27,8 @@ TEST(StrictJSON, VerdictOnPlainJson) {
         {"[\"\xED\xA0\x80\"]", false},
         {"[\"\xC3\xA9\"]", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(StrictJSON::isValid(c.doc), c.valid) << c.doc.constData();
+    for (const Case& c : cases)
+        EXPECT_EQ(StrictJSON::isValid(c.doc), c.valid) << c.doc.constData();
     EXPECT_TRUE(StrictJSON::object("{\"a\":1}"));
     EXPECT_FALSE(StrictJSON::object("[1]"));
 }
