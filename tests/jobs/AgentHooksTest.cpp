@@ -338,6 +338,7 @@ TEST(AgentHooks, UnreadableSettingsAreBlockedAndNeverWritten) {
     ::chmod(QFile::encodeName(hooks.codexConfig()).constData(), 0);
     {
         FileOwner owner(home.path());
+        if (!owner.modesApply()) GTEST_SKIP() << "file modes do not apply to this process";
         EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeUnreadable);
         EXPECT_EQ(reasonOf(hooks.codexState()), AgentHooks::codexUnreadable);
         outcome = hooks.install(T);
@@ -437,6 +438,7 @@ TEST(AgentHooks, FailuresInAReadOnlyFolderLoseNothingAndAreLogged) {
     QByteArray logged;
     {
         FileOwner owner(home.path());
+        if (!owner.modesApply()) GTEST_SKIP() << "file modes do not apply to this process";
         StderrCapture capture;
         outcome = hooks.installReporting(T);
         logged = capture.text();

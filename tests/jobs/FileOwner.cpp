@@ -22,6 +22,8 @@ FileOwner::FileOwner(const QString& tree) {
     ::setfsgid(nobody);
     ::setfsuid(nobody);
     dropped_ = true;
+    // setfsuid answers the previous value; asking with an invalid id changes nothing.
+    modesApply_ = ::setfsuid(uid_t(-1)) == int(nobody);
 }
 
 FileOwner::~FileOwner() {

@@ -13,6 +13,11 @@ public:
     FileOwner(const FileOwner&) = delete;
     FileOwner& operator=(const FileOwner&) = delete;
 
+    // False when running as root and the switch was refused (no CAP_SETUID): file modes
+    // then do not apply and a test that needs them should skip.
+    bool modesApply() const { return modesApply_; }
+
 private:
     bool dropped_ = false;
+    bool modesApply_ = true;
 };

@@ -103,6 +103,7 @@ TEST(LegacyNames, NoRewriteWithoutItsBackup) {
     LegacyNames::Report report;
     {
         FileOwner owner(home.path());
+        if (!owner.modesApply()) GTEST_SKIP() << "file modes do not apply to this process";
         report = LegacyNames::migrate(home.path(), std::nullopt, T);
     }
     ::chmod(QFile::encodeName(home.file(".claude")).constData(), 0755);
