@@ -1,17 +1,19 @@
 // A stand-in dev server for tests: listens on TCP ports of the given addresses (port 0, so the
 // system picks free ones) and waits to be killed.
 //
-//   tolvenor-test-listener [--spin] READY ADDRESS... [--child READY ADDRESS...]
+//   tolvenor-test-listener [--spin] [--tag WORD] READY ADDRESS... [--child READY ADDRESS...]
 //
 // Each process writes its pid and the ports it listens on, blank-separated, to its READY file once all its
 // sockets listen (written whole through a rename, so a reader never sees half of it). With
 // --child a child process started by this one does the same with its own file and addresses,
-// and dies with its parent. --spin keeps one core busy.
+// and dies with its parent. --spin keeps one core busy. --tag puts a word in the command line
+// (to look like a given tool) and is otherwise ignored.
 
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/prctl.h>
@@ -67,12 +69,22 @@ bool serve(const std::string& ready, const std::vector<std::string>& addresses) 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Never outlive the test that started us, and never hold its output pipes open.
+    const pid_t starter = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != starter) return 0;
+    const int devNull = ::open("/dev/null", O_RDWR);
+    if (devNull >= 0) {
+        for (int fd = 0; fd <= 2; ++fd) ::dup2(devNull, fd);
+        if (devNull > 2) ::close(devNull);
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     bool spin = false;
     if (!args.empty() && args[0] == "--spin") {
         spin = true;
         args.erase(args.begin());
     }
+    if (args.size() >= 2 && args[0] == "--tag") args.erase(args.begin(), args.begin() + 2);
     std::vector<std::string> own, child;
     bool inChild = false;
     for (const std::string& a : args) {

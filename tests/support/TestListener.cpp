@@ -27,12 +27,13 @@ bool readReady(const QString& path, int32_t& pid, std::vector<int>& ports) {
 QString TestListener::helperPath() { return QStringLiteral(TOLVENOR_TEST_LISTENER); }
 
 TestListener::TestListener(const QString& workingFolder, const QStringList& addresses,
-                           const QStringList& childAddresses, bool spin)
+                           const QStringList& childAddresses, bool spin, const QString& tag)
     : scratch_(QDir::tempPath() + "/tolvenor-listener-XXXXXX") {
     const QString own = scratch_.path() + "/ready";
     const QString child = scratch_.path() + "/child";
     QStringList args;
     if (spin) args << "--spin";
+    if (!tag.isEmpty()) args << "--tag" << tag;
     args << own << addresses;
     if (!childAddresses.isEmpty()) args << "--child" << child << childAddresses;
     process_ = std::make_unique<ChildProcess>(helperPath(), args, workingFolder);

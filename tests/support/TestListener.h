@@ -13,9 +13,10 @@
 class TestListener {
 public:
     // Listens on port 0 of each address; with `childAddresses` a child server of its own
-    // listens on those; `spin` keeps a core busy.
+    // listens on those; `spin` keeps a core busy; a `tag` word goes into the command line.
     TestListener(const QString& workingFolder, const QStringList& addresses = {"127.0.0.1"},
-                 const QStringList& childAddresses = {}, bool spin = false);
+                 const QStringList& childAddresses = {}, bool spin = false,
+                 const QString& tag = {});
 
     // False when the helper did not come up listening within a few seconds.
     bool ready() const { return ready_; }
