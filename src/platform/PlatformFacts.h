@@ -7,5 +7,8 @@ namespace PlatformFacts {
 inline constexpr const char* ps = "/bin/ps";
 inline constexpr const char* git = "/usr/bin/git";
 inline constexpr const char* lsof = "/usr/bin/lsof";
+// The simulator tool does not exist on Linux: calls to it fail to start, and every caller
+// treats that as the tool's own failure.
+inline constexpr const char* xcrun = "/usr/bin/xcrun";
 
 } // namespace PlatformFacts
