@@ -28,6 +28,9 @@ namespace {
 // How many launchers a stop may climb above the listed process.
 constexpr int kMaxClimbs = 4;
 constexpr auto kPollInterval = std::chrono::milliseconds(250);
+// Queue priority of a stop or pause: what the person asked for goes ahead of the sampler's
+// readings (0) and live peeks (1) waiting for the same pool.
+constexpr int kUserInitiated = 2;
 
 // Delivers `sig` to `pid` only while `stillSame` holds. The check and the delivery go through
 // one process handle: if the checked process ends and its pid is reused in between, the
@@ -241,7 +244,7 @@ void ProcessControl::runDetached(std::function<void()> work, std::function<void(
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(app, std::move(ending), Qt::QueuedConnection);
         },
-        QThread::HighPriority);
+        kUserInitiated);
 }
 
 bool ProcessControl::selfTestStop() {

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <csignal>
+#include <memory>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
@@ -276,7 +276,8 @@ ProcessMonitor::Snapshot ProcessMonitor::snapshot(const std::map<int32_t, QStrin
 
 std::vector<ProcessControl::Listed> ProcessMonitor::listed() const {
     std::vector<ProcessControl::Listed> out;
-    for (const DevServer& d : scanner_->devServers()) out.push_back({d.pid, d.startedAt});
+    for (const DevServer& d : scanner_->devServers())
+        out.push_back({d.pid, d.startedAt});
     for (const BackgroundService& b : scanner_->backgroundServices())
         out.push_back({b.pid, b.startedAt});
     return out;
@@ -354,7 +355,9 @@ bool ProcessMonitor::reap(const QString& worktree) {
     return ProcessControl::terminate(pids, lastRecords_) > 0;
 }
 
-bool ProcessMonitor::selfTestStop() { return ProcessControl::selfTestStop(); }
+bool ProcessMonitor::selfTestStop() {
+    return ProcessControl::selfTestStop();
+}
 
 bool ProcessMonitor::selfTestReap() {
     // A private folder of our own: only it is removed afterwards, never a shared ".claude".
@@ -388,7 +391,8 @@ bool ProcessMonitor::selfTestReap() {
     }
     const Workload workload = *found;
     std::map<int32_t, ProcRecord> records;
-    for (const ProcRecord& r : second.records) records[r.pid] = r;
+    for (const ProcRecord& r : second.records)
+        records[r.pid] = r;
 
     bool ok = true;
     ok &= SelfTestOutput::report(QString(), QStringLiteral("grouped as worktree, no agent"),
