@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -119,32 +120,50 @@ bool JobRegistry::sameWork(const QString& a, const QString& b) {
     return liesInside(pa, pb) || liesInside(pb, pa);
 }
 
-bool JobRegistry::isHidden(const Job& job) const {
-    for (const auto& [id, other] : jobs_) {
-        if (other.priority <= job.priority || id == job.id) continue;
-        if (!sameWork(other.dedupeKey, job.dedupeKey)) continue;
-        if (!other.state) {
-            if (!other.endedAt) return true;
-        } else if (isOngoingState(*other.state)) {
-            return true;
-        }
-        const QDateTime& end = other.endedAt ? *other.endedAt : other.since;
-        if (end >= job.startedAt) return true;
+bool JobRegistry::covers(const Job& other, const Job& job) {
+    if (other.priority <= job.priority || other.id == job.id) return false;
+    if (!sameWork(other.dedupeKey, job.dedupeKey)) return false;
+    if (!other.state) {
+        if (!other.endedAt) return true;
+    } else if (isOngoingState(*other.state)) {
+        return true;
     }
-    return false;
+    const QDateTime& end = other.endedAt ? *other.endedAt : other.since;
+    return end >= job.startedAt;
+}
+
+bool JobRegistry::isHidden(const Job& job) const {
+    return std::any_of(jobs_.begin(), jobs_.end(),
+                       [&](const auto& entry) { return covers(entry.second, job); });
 }
 
 std::vector<Job> JobRegistry::visible() const {
-    std::vector<Job> shown;
-    shown.reserve(jobs_.size());
-    for (const auto& [id, job] : jobs_)
-        if (!isHidden(job)) shown.push_back(job);
-    std::stable_sort(shown.begin(), shown.end(), [](const Job& a, const Job& b) {
-        const int ra = a.displayRank(), rb = b.displayRank();
+    // The same rule as isHidden, over a flat list, and skipped for jobs of the top priority,
+    // which nothing can outrank.
+    std::vector<const Job*> all;
+    all.reserve(jobs_.size());
+    int64_t top = std::numeric_limits<int64_t>::min();
+    for (const auto& entry : jobs_) {
+        all.push_back(&entry.second);
+        top = std::max(top, entry.second.priority);
+    }
+    std::vector<const Job*> shown;
+    shown.reserve(all.size());
+    for (const Job* job : all) {
+        const bool hidden = job->priority < top &&
+                            std::any_of(all.begin(), all.end(),
+                                        [&](const Job* other) { return covers(*other, *job); });
+        if (!hidden) shown.push_back(job);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Job* a, const Job* b) {
+        const int ra = a->displayRank(), rb = b->displayRank();
         if (ra != rb) return ra < rb;
-        return a.since > b.since;
+        return a->since > b->since;
     });
-    return shown;
+    std::vector<Job> out;
+    out.reserve(shown.size());
+    for (const Job* job : shown) out.push_back(*job);
+    return out;
 }
 
 int JobRegistry::needingYou() const {

@@ -71,6 +71,8 @@ signals:
 
 private:
     void prune(const QDateTime& now);
+    // Whether `other` is a current job of strictly higher priority for the same work.
+    static bool covers(const Job& other, const Job& job);
 
     JobTable jobs_;
     std::vector<std::shared_ptr<JobDetector>> detectors_;
