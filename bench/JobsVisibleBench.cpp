@@ -23,11 +23,22 @@ void fill(JobRegistry& registry, int count) {
             job.priority = 3;
             job.dedupeKey = QStringLiteral("path:") + folder;
             switch (i % 5) {
-            case 0: job.state = Job::running(); break;
-            case 1: job.state = Job::needsYou(Job::Reason::permission); break;
-            case 2: job.state = Job::done(); job.endedAt = t0.addSecs(i + 60); break;
-            case 3: job.state = Job::failed(); job.endedAt = t0.addSecs(i - 30); break;
-            default: break;
+            case 0:
+                job.state = Job::running();
+                break;
+            case 1:
+                job.state = Job::needsYou(Job::Reason::permission);
+                break;
+            case 2:
+                job.state = Job::done();
+                job.endedAt = t0.addSecs(i + 60);
+                break;
+            case 3:
+                job.state = Job::failed();
+                job.endedAt = t0.addSecs(i - 30);
+                break;
+            default:
+                break;
             }
         } else { // a facts-only job in a subfolder of the same work
             job.priority = 1;
@@ -42,7 +53,8 @@ void fill(JobRegistry& registry, int count) {
 void BM_Visible(benchmark::State& state) {
     JobRegistry registry;
     fill(registry, static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(registry.visible());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(registry.visible());
     state.counters["jobs"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_Visible)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
@@ -50,7 +62,8 @@ BENCHMARK(BM_Visible)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 void BM_Wire(benchmark::State& state) {
     JobRegistry registry;
     fill(registry, static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(registry.wire());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(registry.wire());
 }
 BENCHMARK(BM_Wire)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 

@@ -76,7 +76,8 @@ std::optional<JobUpdate> ClaudeCodeHooks::apply(const QJsonObject& payload, cons
         const auto tool = stringAt(payload, QStringLiteral("tool_name"));
         job.note = tool ? std::optional(QStringLiteral("Wants to use ") + *tool) : std::nullopt;
     } else if (*event == QStringLiteral("Notification")) {
-        const QString type = stringAt(payload, QStringLiteral("notification_type")).value_or(QString());
+        const QString type =
+            stringAt(payload, QStringLiteral("notification_type")).value_or(QString());
         if (type == QStringLiteral("permission_prompt")) {
             job.state = Job::needsYou(Job::Reason::permission);
         } else if (isQuestion(type)) {

@@ -5,9 +5,9 @@
 
 #include "jobs/JobDetector.h"
 
-#include <QJsonObject>
 #include <memory>
 #include <optional>
+#include <QJsonObject>
 
 class HookSpool;
 

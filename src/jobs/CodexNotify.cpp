@@ -7,7 +7,8 @@ std::vector<JobUpdate> CodexNotify::poll(const QDateTime& now, const JobTable& j
     std::vector<JobUpdate> updates;
     if (!spool_) return updates;
     for (const HookSpool::Event& event : spool_->take(QStringLiteral("codex"), now))
-        if (auto update = apply(event.payload, event.at, jobs)) updates.push_back(std::move(*update));
+        if (auto update = apply(event.payload, event.at, jobs))
+            updates.push_back(std::move(*update));
     return updates;
 }
 

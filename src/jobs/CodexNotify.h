@@ -3,9 +3,9 @@
 
 #include "jobs/JobDetector.h"
 
-#include <QJsonObject>
 #include <memory>
 #include <optional>
+#include <QJsonObject>
 
 class HookSpool;
 

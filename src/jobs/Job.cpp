@@ -2,10 +2,10 @@
 
 #include "jobs/JobPolicy.h"
 
-#include <QJsonArray>
-#include <QStringList>
 #include <cmath>
 #include <limits>
+#include <QJsonArray>
+#include <QStringList>
 
 namespace {
 
@@ -57,32 +57,46 @@ int Job::displayRank(const std::optional<State>& state) {
 
 QString Job::kindWord(Kind kind) {
     switch (kind) {
-    case Kind::agent: return QStringLiteral("agent");
-    case Kind::export_: return QStringLiteral("export");
-    case Kind::build: return QStringLiteral("build");
-    case Kind::upload: return QStringLiteral("upload");
-    case Kind::process: return QStringLiteral("process");
-    case Kind::custom: return QStringLiteral("custom");
+    case Kind::agent:
+        return QStringLiteral("agent");
+    case Kind::export_:
+        return QStringLiteral("export");
+    case Kind::build:
+        return QStringLiteral("build");
+    case Kind::upload:
+        return QStringLiteral("upload");
+    case Kind::process:
+        return QStringLiteral("process");
+    case Kind::custom:
+        return QStringLiteral("custom");
     }
     return {};
 }
 
 QString Job::reasonWord(Reason reason) {
     switch (reason) {
-    case Reason::permission: return QStringLiteral("permission");
-    case Reason::input: return QStringLiteral("input");
-    case Reason::blocked: return QStringLiteral("blocked");
+    case Reason::permission:
+        return QStringLiteral("permission");
+    case Reason::input:
+        return QStringLiteral("input");
+    case Reason::blocked:
+        return QStringLiteral("blocked");
     }
     return {};
 }
 
 QString Job::factKindWord(Fact::Kind kind) {
     switch (kind) {
-    case Fact::Kind::preventingSleep: return QStringLiteral("preventingSleep");
-    case Fact::Kind::stoppedPreventingSleep: return QStringLiteral("stoppedPreventingSleep");
-    case Fact::Kind::file: return QStringLiteral("file");
-    case Fact::Kind::usage: return QStringLiteral("usage");
-    case Fact::Kind::exited: return QStringLiteral("exited");
+    case Fact::Kind::preventingSleep:
+        return QStringLiteral("preventingSleep");
+    case Fact::Kind::stoppedPreventingSleep:
+        return QStringLiteral("stoppedPreventingSleep");
+    case Fact::Kind::file:
+        return QStringLiteral("file");
+    case Fact::Kind::usage:
+        return QStringLiteral("usage");
+    case Fact::Kind::exited:
+        return QStringLiteral("exited");
     }
     return {};
 }
@@ -130,8 +144,7 @@ QJsonObject Job::wire() const {
     // JSON has no place for a number that is not finite; such a value is left out.
     if (progress && std::isfinite(*progress)) o.insert(QStringLiteral("progress"), *progress);
     if (output) o.insert(QStringLiteral("output"), *output);
-    if (cpu && std::isfinite(*cpu))
-        o.insert(QStringLiteral("cpu"), wholeNumber(*cpu));
+    if (cpu && std::isfinite(*cpu)) o.insert(QStringLiteral("cpu"), wholeNumber(*cpu));
     if (gb && std::isfinite(*gb)) o.insert(QStringLiteral("gb"), std::round(*gb * 10) / 10);
     if (note) o.insert(QStringLiteral("note"), *note);
     if (offer) o.insert(QStringLiteral("offer"), QStringLiteral("exactAgentStatus"));

@@ -2,12 +2,12 @@
 // One piece of work the person may want to hear about: an agent's turn, an export, a build, an
 // upload, another app keeping the machine awake. A plain value, copied and never shared.
 
-#include <QDateTime>
-#include <QJsonObject>
-#include <QString>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
 #include <variant>
 #include <vector>
 

@@ -9,25 +9,30 @@ const QString kSeparator = QStringLiteral(" \u00B7 ");
 
 QString finishedKindWord(Job::Kind kind) {
     switch (kind) {
-    case Job::Kind::export_: return QStringLiteral("Export");
-    case Job::Kind::build: return QStringLiteral("Build");
-    case Job::Kind::upload: return QStringLiteral("Upload");
+    case Job::Kind::export_:
+        return QStringLiteral("Export");
+    case Job::Kind::build:
+        return QStringLiteral("Build");
+    case Job::Kind::upload:
+        return QStringLiteral("Upload");
     case Job::Kind::process:
     case Job::Kind::custom:
-    case Job::Kind::agent: return QStringLiteral("Job");
+    case Job::Kind::agent:
+        return QStringLiteral("Job");
     }
     return QStringLiteral("Job");
 }
 
 Ping stalled(const Job& job, const QString& waits) {
     const QString body = job.note ? *job.note : QStringLiteral("It won't go on until you answer.");
-    return Ping{job.source + u' ' + waits + kSeparator + job.title, body,
-                QStringLiteral("stalled"), false};
+    return Ping{job.source + u' ' + waits + kSeparator + job.title, body, QStringLiteral("stalled"),
+                false};
 }
 
 // The last component of a file path; trailing slashes do not count.
 QString lastComponent(QString path) {
-    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
@@ -49,7 +54,8 @@ std::optional<Ping> ping(const std::optional<Job>& /*before*/, const Job& after,
         case Job::Reason::input:
             if (!after.personAway) return std::nullopt;
             return stalled(after, QStringLiteral("is waiting for your answer"));
-        case Job::Reason::blocked: return stalled(after, QStringLiteral("is blocked"));
+        case Job::Reason::blocked:
+            return stalled(after, QStringLiteral("is blocked"));
         }
         return std::nullopt;
     }

@@ -3,9 +3,9 @@
 
 #include "jobs/Job.h"
 
+#include <optional>
 #include <QDateTime>
 #include <QString>
-#include <optional>
 
 namespace JobPolicy {
 

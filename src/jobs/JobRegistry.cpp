@@ -2,14 +2,16 @@
 
 #include "app/Runtime.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <QTimer>
 
 namespace {
 
 // This machine's identifier, given to every job a detector leaves without one.
-QString thisMachine() { return {}; }
+QString thisMachine() {
+    return {};
+}
 
 bool isFinished(const Job& job) {
     if (!job.state) return job.endedAt.has_value();
@@ -20,14 +22,12 @@ bool isFinished(const Job& job) {
 
 bool isOngoingState(const Job::State& state) {
     return std::holds_alternative<Job::NeedsYou>(state) ||
-           std::holds_alternative<Job::Running>(state) ||
-           std::holds_alternative<Job::Stuck>(state);
+           std::holds_alternative<Job::Running>(state) || std::holds_alternative<Job::Stuck>(state);
 }
 
 // True when `inner` lies inside `outer`: it begins with `outer` followed by "/".
 bool liesInside(QStringView inner, QStringView outer) {
-    return inner.size() > outer.size() && inner.startsWith(outer) &&
-           inner[outer.size()] == u'/';
+    return inner.size() > outer.size() && inner.startsWith(outer) && inner[outer.size()] == u'/';
 }
 
 } // namespace
@@ -53,8 +53,7 @@ void JobRegistry::start(double seconds) {
     if (Runtime::inert) return;
     if (!timer_) {
         timer_ = new QTimer(this);
-        connect(timer_, &QTimer::timeout, this,
-                [this] { tick(QDateTime::currentDateTimeUtc()); });
+        connect(timer_, &QTimer::timeout, this, [this] { tick(QDateTime::currentDateTimeUtc()); });
     }
     timer_->start(std::max(1, static_cast<int>(seconds * 1000)));
     tick(QDateTime::currentDateTimeUtc());
@@ -102,8 +101,8 @@ void JobRegistry::apply(const std::vector<JobUpdate>& updates, bool exact) {
 
         if (!onChange_ || !job.state) continue;
         const bool stateNews = !before || !before->state || before->state != job.state;
-        const bool nowAway = before && before->state == job.state && !before->personAway &&
-                             job.personAway;
+        const bool nowAway =
+            before && before->state == job.state && !before->personAway && job.personAway;
         if ((stateNews || nowAway) && !isHidden(job)) onChange_(before, job);
     }
 }
@@ -162,7 +161,8 @@ std::vector<Job> JobRegistry::visible() const {
     });
     std::vector<Job> out;
     out.reserve(shown.size());
-    for (const Job* job : shown) out.push_back(*job);
+    for (const Job* job : shown)
+        out.push_back(*job);
     return out;
 }
 
@@ -184,6 +184,7 @@ QJsonArray JobRegistry::wire() const {
 
 void JobRegistry::fixture(const std::vector<Job>& jobs) {
     JobTable table;
-    for (const Job& job : jobs) table.try_emplace(job.id, job);
+    for (const Job& job : jobs)
+        table.try_emplace(job.id, job);
     setJobs(std::move(table));
 }

@@ -8,11 +8,11 @@
 #include "jobs/JobDetector.h"
 #include "jobs/JobUpdate.h"
 
-#include <QJsonArray>
-#include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QJsonArray>
+#include <QObject>
 #include <vector>
 
 class QTimer;

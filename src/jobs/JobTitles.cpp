@@ -6,7 +6,8 @@ namespace JobTitles {
 
 QString project(const QString& folder) {
     QString path = folder;
-    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
     const QString last = path.mid(path.lastIndexOf(u'/') + 1);
     return last.isEmpty() ? QStringLiteral("a session") : last;
 }

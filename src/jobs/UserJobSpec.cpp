@@ -14,8 +14,8 @@ void fail(QString* error, const QString& text) {
 
 // Reads one member of a payload; on a missing or mistyped member, says which and where.
 std::optional<QJsonValue> field(const QJsonObject& payload, const QString& outer,
-                                const QString& key, QJsonValue::Type type,
-                                const QString& typeName, QString* error) {
+                                const QString& key, QJsonValue::Type type, const QString& typeName,
+                                QString* error) {
     const QString where = outer + u'.' + key;
     if (!payload.contains(key)) {
         fail(error, QStringLiteral("No value associated with key \"%1\" at %2.").arg(key, where));
@@ -49,13 +49,13 @@ QJsonObject UserJobSpec::toJson() const {
 }
 
 std::optional<UserJobSpec> UserJobSpec::fromJson(const QJsonObject& json, QString* error) {
-    const int present = int(json.contains(kFolder)) + int(json.contains(kProcess)) +
-                        int(json.contains(kRun));
+    const int present =
+        int(json.contains(kFolder)) + int(json.contains(kProcess)) + int(json.contains(kRun));
     if (present != 1) {
         fail(error, QStringLiteral("Invalid number of keys found, expected one."));
         return std::nullopt;
     }
-    const QString outer = json.contains(kFolder) ? kFolder
+    const QString outer = json.contains(kFolder)    ? kFolder
                           : json.contains(kProcess) ? kProcess
                                                     : kRun;
     const QJsonValue member = json.value(outer);

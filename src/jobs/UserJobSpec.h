@@ -2,10 +2,10 @@
 // The stored form of a job a person would define: a folder with a quiet time, a process by
 // name, or a command line. Nothing creates or reads these yet; they only have a JSON form.
 
+#include <optional>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-#include <optional>
 #include <variant>
 
 struct UserJobSpec {

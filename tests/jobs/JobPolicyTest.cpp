@@ -43,7 +43,8 @@ TEST(JobPolicy, StalledPings) {
     EXPECT_EQ(asked->title, "Claude Code is waiting for your answer · storefront");
     EXPECT_EQ(asked->body, "Which branch?");
 
-    const auto blocked = JobPolicy::ping(std::nullopt, job(Job::Kind::agent, Job::needsYou(R::blocked)));
+    const auto blocked =
+        JobPolicy::ping(std::nullopt, job(Job::Kind::agent, Job::needsYou(R::blocked)));
     ASSERT_TRUE(blocked);
     EXPECT_EQ(blocked->title, "Claude Code is blocked · storefront");
     EXPECT_EQ(blocked->kind, "stalled");
@@ -78,9 +79,8 @@ TEST(JobPolicy, FinishedPings) {
     EXPECT_EQ(p->body, "make: exit 2");
     EXPECT_EQ(p->kind, "finished");
 
-    const std::pair<Job::Kind, const char*> words[] = {{Job::Kind::upload, "Upload"},
-                                                       {Job::Kind::process, "Job"},
-                                                       {Job::Kind::custom, "Job"}};
+    const std::pair<Job::Kind, const char*> words[] = {
+        {Job::Kind::upload, "Upload"}, {Job::Kind::process, "Job"}, {Job::Kind::custom, "Job"}};
     for (const auto& [kind, word] : words)
         EXPECT_EQ(JobPolicy::ping(std::nullopt, job(kind, Job::failed()))->title,
                   QString(word) + " failed · storefront");
@@ -90,16 +90,17 @@ TEST(JobPolicy, SilentCases) {
     const std::optional<Job::State> silent[] = {Job::running(), Job::cancelled(), Job::stuck(),
                                                 std::nullopt};
     for (const auto& state : silent)
-        EXPECT_EQ(JobPolicy::ping(std::nullopt, job(Job::Kind::export_, state, true)), std::nullopt);
+        EXPECT_EQ(JobPolicy::ping(std::nullopt, job(Job::Kind::export_, state, true)),
+                  std::nullopt);
     EXPECT_EQ(JobPolicy::ping(std::nullopt, job(Job::Kind::agent, Job::done())), std::nullopt);
     EXPECT_EQ(JobPolicy::ping(std::nullopt, job(Job::Kind::agent, Job::failed())), std::nullopt);
 }
 
 TEST(JobPolicy, Minutes) {
     const std::pair<double, const char*> cases[] = {
-        {0, "1m"},    {59, "1m"},      {89, "1m"},         {120, "2m"},
-        {3599, "59m"}, {3600, "1h 0m"}, {7500, "2h 5m"},    {-30, "1m"},
-        {360000, "100h 0m"},
+        {0, "1m"},       {59, "1m"},      {89, "1m"},  {120, "2m"},         {3599, "59m"},
+        {3600, "1h 0m"}, {7500, "2h 5m"}, {-30, "1m"}, {360000, "100h 0m"},
     };
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(JobPolicy::minutes(seconds), text) << seconds;
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(JobPolicy::minutes(seconds), text) << seconds;
 }

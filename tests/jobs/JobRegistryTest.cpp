@@ -2,10 +2,10 @@
 
 #include "app/Runtime.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -36,7 +36,8 @@ public:
         ++polls;
         seenNow = now;
         seenIds.clear();
-        for (const auto& [id, job] : jobs) seenIds << id;
+        for (const auto& [id, job] : jobs)
+            seenIds << id;
         std::vector<JobUpdate> out;
         std::swap(out, next);
         return out;
@@ -60,7 +61,8 @@ struct Calls {
 
 QStringList ids(const std::vector<Job>& jobs) {
     QStringList out;
-    for (const Job& j : jobs) out << j.id;
+    for (const Job& j : jobs)
+        out << j.id;
     return out;
 }
 
@@ -152,19 +154,16 @@ TEST(JobRegistry, SameWork) {
         bool same;
     };
     const Case cases[] = {
-        {"path:/a/b", "path:/a/b", true},
-        {"path:/a/b", "path:/a/b/c", true},
-        {"path:/a/b/c", "path:/a/b", true},
-        {"path:/a/b", "path:/a/bc", false},
-        {"path:/a/b", "path:/a", true},
-        {"opaque", "opaque", true},
-        {"opaque/x", "opaque", false},
-        {"wt:/a", "path:/a/b", false},
-        {"path:", "path:", true},        // equal keys always match
-        {"path:", "path:/a/b", false},   // an unknown folder contains nothing
+        {"path:/a/b", "path:/a/b", true},   {"path:/a/b", "path:/a/b/c", true},
+        {"path:/a/b/c", "path:/a/b", true}, {"path:/a/b", "path:/a/bc", false},
+        {"path:/a/b", "path:/a", true},     {"opaque", "opaque", true},
+        {"opaque/x", "opaque", false},      {"wt:/a", "path:/a/b", false},
+        {"path:", "path:", true},      // equal keys always match
+        {"path:", "path:/a/b", false}, // an unknown folder contains nothing
         {"path:/a/b", "path:", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(JobRegistry::sameWork(c.a, c.b), c.same) << c.a << " " << c.b;
+    for (const Case& c : cases)
+        EXPECT_EQ(JobRegistry::sameWork(c.a, c.b), c.same) << c.a << " " << c.b;
 }
 
 TEST(JobRegistry, HidingByPriorityAndFolder) {
@@ -174,9 +173,9 @@ TEST(JobRegistry, HidingByPriorityAndFolder) {
                       makeJob("peer", Job::running(), "path:/Users/x/code/storefront", 1)});
     EXPECT_FALSE(registry.isHidden(facts)) << "other folder, equal priority";
 
-    registry.apply({JobUpdate::upsert(
-                       makeJob("exact", Job::running(), "path:/Users/x/code/storefront", 3))},
-                   true);
+    registry.apply(
+        {JobUpdate::upsert(makeJob("exact", Job::running(), "path:/Users/x/code/storefront", 3))},
+        true);
     EXPECT_TRUE(registry.isHidden(facts));
     EXPECT_FALSE(ids(registry.visible()).contains("facts"));
     EXPECT_TRUE(ids(registry.visible()).contains("peer") == false) << "peer is covered too";
@@ -232,10 +231,12 @@ TEST(JobRegistry, PruningAfterTwoHours) {
     Job running = makeJob("running", Job::running(), "k", 3, t0.addSecs(-90000));
     Job waiting = makeJob("waiting", Job::needsYou(Job::Reason::input), "k", 3, t0.addSecs(-90000));
     Job stuck = makeJob("stuck", Job::stuck(), "k", 3, t0.addSecs(-90000));
-    registry.fixture({oldDone, edge, cancelledBySince, endedFacts, openFacts, running, waiting, stuck});
+    registry.fixture(
+        {oldDone, edge, cancelledBySince, endedFacts, openFacts, running, waiting, stuck});
     registry.tick(t0);
     QStringList left;
-    for (const auto& [id, job] : registry.jobs()) left << id;
+    for (const auto& [id, job] : registry.jobs())
+        left << id;
     EXPECT_EQ(left, (QStringList{"edge", "openFacts", "running", "stuck", "waiting"}));
 }
 

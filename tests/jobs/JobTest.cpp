@@ -1,12 +1,14 @@
 #include "jobs/Job.h"
 
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <gtest/gtest.h>
 
 namespace {
 
-QDateTime at(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); }
+QDateTime at(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
 
 Job sample() {
     Job job;
@@ -77,8 +79,7 @@ TEST(Job, WireOfAFullJob) {
     EXPECT_EQ(facts[0].toObject(), (QJsonObject{{"kind", "preventingSleep"},
                                                 {"text", "Preventing sleep since 10:00"},
                                                 {"at", 1}}));
-    EXPECT_EQ(facts[1].toObject(),
-              (QJsonObject{{"kind", "file"}, {"text", "a.mp4 · 4.2 GB"}}));
+    EXPECT_EQ(facts[1].toObject(), (QJsonObject{{"kind", "file"}, {"text", "a.mp4 · 4.2 GB"}}));
 }
 
 TEST(Job, StateWordsRanksAndReasons) {

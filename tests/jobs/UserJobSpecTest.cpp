@@ -1,12 +1,14 @@
-#include "jobs/UserDefinedDetector.h"
 #include "jobs/UserJobSpec.h"
+#include "jobs/UserDefinedDetector.h"
 
-#include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <QJsonDocument>
 
 namespace {
 
-QJsonObject parse(const char* text) { return QJsonDocument::fromJson(text).object(); }
+QJsonObject parse(const char* text) {
+    return QJsonDocument::fromJson(text).object();
+}
 
 } // namespace
 
