@@ -5,8 +5,10 @@
 namespace SelfTestOutput {
 
 bool report(const QString& prefix, const QString& label, bool passed) {
+    // Some self-tests name their cases without a prefix.
+    const QString head = prefix.isEmpty() ? QString() : prefix + QStringLiteral(": ");
     const QByteArray line =
-        (QString::fromLatin1(passed ? "PASS " : "FAIL ") + prefix + QStringLiteral(": ") + label + u'\n').toUtf8();
+        (QString::fromLatin1(passed ? "PASS " : "FAIL ") + head + label + u'\n').toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
     return passed;

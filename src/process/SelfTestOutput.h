@@ -5,7 +5,7 @@
 
 namespace SelfTestOutput {
 
-// Prints the line and returns `passed`.
+// Prints the line and returns `passed`. An empty prefix prints "PASS <label>".
 bool report(const QString& prefix, const QString& label, bool passed);
 
 } // namespace SelfTestOutput

@@ -1,0 +1,48 @@
+#pragma once
+// Reading small files that other programs left in working folders (git pointers, HEAD files,
+// agents' progress files). These folders come from other processes, so a file may be a FIFO,
+// a device or something huge: only regular files up to a size cap are read, and nothing here
+// can block on a pipe.
+
+#include <optional>
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace SmallFile {
+
+enum class Outcome {
+    read,    // a regular file within the cap: `bytes` and `modified` are set
+    absent,  // nothing there, a folder, or it could not be opened
+    refused, // present, but not a regular file or larger than the cap
+};
+
+struct Result {
+    Outcome outcome = Outcome::absent;
+    QByteArray bytes;
+    std::optional<QDateTime> modified; // UTC
+};
+
+Result read(const QString& path, qint64 maxBytes);
+
+// The bytes of a regular file within the cap; absent for everything else.
+std::optional<QByteArray> bytes(const QString& path, qint64 maxBytes);
+
+// The text of a regular file within the cap, decoded as UTF-8; absent for everything else and
+// for bytes that are not valid UTF-8.
+std::optional<QString> text(const QString& path, qint64 maxBytes);
+
+enum class Kind { nothing, folder, other };
+
+// What is at `path`, following symbolic links.
+Kind kind(const QString& path);
+
+// True when something (of any kind) exists at `path`, following symbolic links.
+inline bool exists(const QString& path) {
+    return kind(path) != Kind::nothing;
+}
+
+// The modification time of whatever is at `path` (UTC); absent when it cannot be read.
+std::optional<QDateTime> modified(const QString& path);
+
+} // namespace SmallFile

@@ -1,0 +1,177 @@
+#include "workspace/WorktreeGit.h"
+
+#include "workspace/GitSandbox.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using WorktreeGit::FileChange;
+
+namespace {
+
+std::optional<int> n(int v) {
+    return v;
+}
+const std::optional<int> none;
+
+} // namespace
+
+TEST(WorktreeGit, SelfTestPasses) {
+    GitSandbox sandbox; // keeps the person's git configuration out
+    EXPECT_TRUE(WorktreeGit::selfTest());
+}
+
+TEST(WorktreeGit, AheadBehindAndFetchTimeAgainstALocalOrigin) {
+    GitSandbox sandbox;
+    const QString origin = sandbox.init("origin.git", true);
+    const QString work = sandbox.clone(origin, "work");
+    GitSandbox::write(work + "/a.txt", "a\n");
+    GitSandbox::commitAll(work, "first");
+    GitSandbox::git(work, {"push", "-q", "origin", "main"});
+
+    // Someone else pushes two commits; we make one of our own and fetch.
+    const QString other = sandbox.clone(origin, "other");
+    GitSandbox::commitAll(other, "theirs 1");
+    GitSandbox::commitAll(other, "theirs 2");
+    GitSandbox::git(other, {"push", "-q", "origin", "main"});
+    GitSandbox::commitAll(work, "ours");
+    GitSandbox::git(work, {"fetch", "-q"});
+    GitSandbox::write(work + "/a.txt", "changed\n");
+    GitSandbox::write(work + "/new.txt", "new\n");
+
+    auto s = WorktreeGit::repoStatus(work);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->name, "work");
+    EXPECT_EQ(s->branch, "main");
+    EXPECT_EQ(s->ahead, 1);
+    EXPECT_EQ(s->behind, 2);
+    EXPECT_EQ(s->dirty, 2);
+    EXPECT_EQ(s->fetchedAt, QFileInfo(work + "/.git/FETCH_HEAD").lastModified().toUTC());
+    EXPECT_EQ(s->path, work);
+}
+
+TEST(WorktreeGit, StatusWithoutOriginDetachedOrWithoutCommits) {
+    GitSandbox sandbox;
+    const QString repo = sandbox.init("repo.git-like");
+    GitSandbox::write(repo + "/f.txt", "f\n");
+    // No commits yet: no branch, so no status; the files are still listed, without counts.
+    EXPECT_FALSE(WorktreeGit::repoStatus(repo));
+    GitSandbox::write(repo + "/staged.txt", "s\n");
+    GitSandbox::git(repo, {"add", "staged.txt"});
+    EXPECT_EQ(WorktreeGit::changes(repo, 60),
+              (std::vector<FileChange>{{"staged.txt", "added", none, none},
+                                       {"f.txt", "new", none, none}}));
+
+    GitSandbox::commitAll(repo, "x");
+    auto s = WorktreeGit::repoStatus(repo);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->name, "repo.git-like"); // the folder name as it is
+    EXPECT_EQ(s->ahead, 0);
+    EXPECT_EQ(s->behind, 0);
+    EXPECT_EQ(s->dirty, 0);
+    EXPECT_FALSE(s->fetchedAt);
+    EXPECT_TRUE(WorktreeGit::changes(repo, 60).empty());
+
+    GitSandbox::git(repo, {"checkout", "-q", "--detach"});
+    EXPECT_EQ(WorktreeGit::repoStatus(repo)->branch, "HEAD");
+
+    EXPECT_FALSE(WorktreeGit::repoStatus(sandbox.at("not-a-repo")));
+    QDir().mkpath(sandbox.at("plain"));
+    EXPECT_FALSE(WorktreeGit::repoStatus(sandbox.at("plain")));
+    EXPECT_TRUE(WorktreeGit::changes(sandbox.at("plain"), 60).empty());
+}
+
+TEST(WorktreeGit, ChangesOfEveryKind) {
+    GitSandbox sandbox;
+    const QString repo = sandbox.init("repo");
+    GitSandbox::write(repo + "/edit.txt", "1\n2\n3\n");
+    GitSandbox::write(repo + "/gone.txt", "x\n");
+    GitSandbox::write(repo + "/old.txt", "moving\n");
+    GitSandbox::write(repo + "/my file.txt", "a\n");
+    GitSandbox::write(repo + "/blob.bin", QByteArray("\0\1\2", 3));
+    GitSandbox::commitAll(repo, "base");
+
+    GitSandbox::write(repo + "/edit.txt", "1\nTWO\n3\n4\n");
+    QFile::remove(repo + "/gone.txt");
+    GitSandbox::git(repo, {"mv", "old.txt", "new.txt"});
+    GitSandbox::write(repo + "/my file.txt", "a\nb\n");
+    GitSandbox::write(repo + "/blob.bin", QByteArray("\3\0\4", 3));
+    GitSandbox::write(repo + "/notes/todo.md", "later\n");
+
+    const std::vector<FileChange> expected = {
+        {"blob.bin", "modified", none, none}, // git counts no lines in binary files
+        {"edit.txt", "modified", n(2), n(1)},    {"gone.txt", "deleted", n(0), n(1)},
+        {"my file.txt", "modified", n(1), n(0)}, // quoted by status, not by numstat
+        {"new.txt", "renamed", none, none},      // numstat names it "old.txt => new.txt"
+        {"notes/", "new", none, none},
+    };
+    EXPECT_EQ(WorktreeGit::changes(repo, 60), expected);
+}
+
+TEST(WorktreeGit, MergeConflictIsModified) {
+    GitSandbox sandbox;
+    const QString repo = sandbox.init("repo");
+    GitSandbox::write(repo + "/a.txt", "base\n");
+    GitSandbox::commitAll(repo, "base");
+    GitSandbox::git(repo, {"checkout", "-q", "-b", "side"});
+    GitSandbox::write(repo + "/a.txt", "side\n");
+    GitSandbox::commitAll(repo, "side");
+    GitSandbox::git(repo, {"checkout", "-q", "main"});
+    GitSandbox::write(repo + "/a.txt", "main\n");
+    GitSandbox::commitAll(repo, "main");
+    EXPECT_FALSE(GitSandbox::tryGit(repo, {"merge", "-q", "side"})); // conflicts
+
+    auto changes = WorktreeGit::changes(repo, 60);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].path, "a.txt");
+    EXPECT_EQ(changes[0].status, "modified");
+    EXPECT_EQ(WorktreeGit::repoStatus(repo)->dirty, 1);
+}
+
+TEST(WorktreeGit, OnlyTheFirstStatusLinesWithinTheLimit) {
+    GitSandbox sandbox;
+    const QString repo = sandbox.init("repo");
+    GitSandbox::commitAll(repo, "empty");
+    for (int i = 0; i < 100; ++i)
+        GitSandbox::write(repo + QString("/f%1.txt").arg(i, 3, 10, QChar('0')), "x\n");
+    auto changes = WorktreeGit::changes(repo, 60);
+    ASSERT_EQ(changes.size(), 60u);
+    EXPECT_EQ(changes.front().path, "f000.txt");
+    EXPECT_EQ(changes.back().path, "f059.txt");
+    EXPECT_TRUE(WorktreeGit::changes(repo, 0).empty());
+    EXPECT_EQ(WorktreeGit::repoStatus(repo)->dirty, 100);
+}
+
+// A repository found in another process's folder may configure programs for git to run.
+// Reading its status and changes must start none of those the program can switch off.
+TEST(WorktreeGit, RepositoryConfigStartsNoProgram) {
+    GitSandbox sandbox;
+    const QString repo = sandbox.init("repo");
+    GitSandbox::write(repo + "/a.txt", "a\n");
+    GitSandbox::write(repo + "/.gitattributes", "*.txt diff=conv\n");
+    GitSandbox::commitAll(repo, "base");
+    GitSandbox::write(repo + "/a.txt", "b\n");
+
+    const QString marker = sandbox.at("ran");
+    const QString script = GitSandbox::write(sandbox.at("hook.sh"),
+                                             "#!/bin/sh\necho \"$0 $*\" >> '" + marker.toUtf8() +
+                                                 "'\ncat >/dev/null 2>&1 </dev/null\nexit 0\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    GitSandbox::git(repo, {"config", "core.fsmonitor", script});
+    GitSandbox::git(repo, {"config", "diff.external", script});
+    GitSandbox::git(repo, {"config", "diff.conv.textconv", script});
+
+    // The set-up is live: plain git runs them.
+    GitSandbox::tryGit(repo, {"status", "--porcelain"});
+    GitSandbox::tryGit(repo, {"diff", "HEAD"});
+    ASSERT_TRUE(QFile::exists(marker));
+    QFile::remove(marker);
+
+    EXPECT_TRUE(WorktreeGit::repoStatus(repo));
+    auto changes = WorktreeGit::changes(repo, 60);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], (FileChange{"a.txt", "modified", n(1), n(1)}));
+    EXPECT_FALSE(QFile::exists(marker));
+}
