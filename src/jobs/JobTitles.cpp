@@ -1,10 +1,12 @@
 #include "jobs/JobTitles.h"
 
 #include "process/Paths.h"
+#include "workspace/Checkout.h"
 
 namespace JobTitles {
 
 QString project(const QString& folder) {
+    if (const auto checkout = Checkout::at(folder)) return checkout->label();
     QString path = folder;
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
