@@ -15,6 +15,11 @@ int main(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", (sandbox.path() + "/.cache").toLocal8Bit());
     qputenv("XDG_DATA_HOME", (sandbox.path() + "/.local/share").toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No test reaches the user's session bus or the system bus either: a D-Bus backend that a
+    // test does not point at a private bus of its own finds no bus at all.
+    const QByteArray noBus = "unix:path=" + sandbox.path().toLocal8Bit() + "/no-bus";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", noBus);
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", noBus);
 
     platform::MemoryDefaults defaults;
     platform::Defaults::install(&defaults);

@@ -1,6 +1,9 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
+#include "awake/NotificationBudget.h"
 
 std::vector<SelfTestStep> selftests::awake() {
-    return {};
+    return {
+        {"D1", NotificationBudget::selfTest},
+    };
 }

@@ -1,0 +1,56 @@
+#pragma once
+// The one sender of notifications: shown on this machine and handed, with the same texts, to a
+// sink that forwards them to the phone, all within the notification budget.
+
+#include "awake/NotificationBudget.h"
+
+#include <functional>
+#include <optional>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class Notifier : public QObject {
+    Q_OBJECT
+public:
+    using EventSink =
+        std::function<void(const QString& title, const QString& body, const QString& kind)>;
+    using Clock = std::function<QDateTime()>;
+
+    struct Culprit {
+        QString name;
+        int percent = 0;
+    };
+
+    // `clock` gives the current time (the system clock when empty).
+    explicit Notifier(Clock clock = {}, QObject* parent = nullptr);
+
+    // Receives every notification that goes out (the cloud sync's event publisher).
+    const EventSink& cloudEventSink() const { return cloudEventSink_; }
+    void setCloudEventSink(EventSink sink) { cloudEventSink_ = std::move(sink); }
+
+    // Whether notifications are shown on this machine at all: a notification service answers
+    // on the session bus. Fixed at creation.
+    bool canUseLocalNotifications() const { return canUseLocalNotifications_; }
+
+    // The one delivery path. Kind "test" bypasses the budget; critical ones always go.
+    void send(const QString& title, const QString& body, const QString& kind, bool critical);
+
+    // `duration` in seconds, `peakRAM` in GB, `peakTemp` in degrees.
+    void agentsFinished(const QStringList& names, std::optional<double> duration,
+                        std::optional<double> peakRAM, std::optional<double> peakTemp);
+    void guardrailTripped(int percent);
+    void runningHot(bool throttling, std::optional<double> temperature,
+                    std::optional<Culprit> culprit);
+
+private:
+    void deliverLocal(const QString& title, const QString& body);
+    static QString format(double seconds);
+
+    EventSink cloudEventSink_;
+    bool canUseLocalNotifications_ = false;
+    bool authRequested_ = false;
+    NotificationBudget budget_;
+    Clock clock_;
+};

@@ -1,0 +1,257 @@
+#include "support/DesktopServices.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
+#include <QDBusUnixFileDescriptor>
+#include <QThread>
+#include <QVariantMap>
+#include <unistd.h>
+
+struct DesktopServices::State {
+    mutable std::mutex mutex;
+    struct Held {
+        Inhibitor info;
+        int readEnd = -1; // the service's end of the pipe whose other end was handed out
+    };
+    std::vector<Held> inhibitors;
+    std::vector<Cookie> sessionCookies;
+    std::vector<Cookie> screenCookies;
+    std::vector<Notification> notifications;
+    int capabilityQueries = 0;
+    quint32 nextCookie = 100;
+    bool lidClosed = false;
+    Options options;
+
+    ~State() {
+        for (Held& h : inhibitors)
+            if (h.readEnd >= 0) ::close(h.readEnd);
+    }
+};
+
+namespace {
+
+class FakeLogind : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+    Q_PROPERTY(bool LidClosed READ lidClosed)
+public:
+    explicit FakeLogind(std::shared_ptr<DesktopServices::State> s) : state_(std::move(s)) {}
+    bool lidClosed() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->lidClosed;
+    }
+public slots:
+    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
+                                    const QString& mode) {
+        std::lock_guard lock(state_->mutex);
+        if (state_->options.refuseInhibitors) {
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("not allowed"));
+            return {};
+        }
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+        QDBusUnixFileDescriptor handedOut(fds[1]); // keeps a copy of its own until sent
+        ::close(fds[1]);
+        state_->inhibitors.push_back({{what, who, why, mode, true, fds[0]}, fds[0]});
+        return handedOut;
+    }
+
+private:
+    std::shared_ptr<DesktopServices::State> state_;
+};
+
+class FakeSessionManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.SessionManager")
+public:
+    explicit FakeSessionManager(std::shared_ptr<DesktopServices::State> s) : state_(std::move(s)) {}
+public slots:
+    uint Inhibit(const QString& appID, uint, const QString& reason, uint flags) {
+        std::lock_guard lock(state_->mutex);
+        const quint32 cookie = state_->nextCookie++;
+        state_->sessionCookies.push_back({cookie, appID, reason, flags, false});
+        return cookie;
+    }
+    void Uninhibit(uint cookie) {
+        std::lock_guard lock(state_->mutex);
+        for (auto& c : state_->sessionCookies)
+            if (c.cookie == cookie) c.released = true;
+    }
+
+private:
+    std::shared_ptr<DesktopServices::State> state_;
+};
+
+class FakeScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    explicit FakeScreenSaver(std::shared_ptr<DesktopServices::State> s) : state_(std::move(s)) {}
+public slots:
+    uint Inhibit(const QString& app, const QString& reason) {
+        std::lock_guard lock(state_->mutex);
+        const quint32 cookie = state_->nextCookie++;
+        state_->screenCookies.push_back({cookie, app, reason, 0, false});
+        return cookie;
+    }
+    void UnInhibit(uint cookie) {
+        std::lock_guard lock(state_->mutex);
+        for (auto& c : state_->screenCookies)
+            if (c.cookie == cookie) c.released = true;
+    }
+
+private:
+    std::shared_ptr<DesktopServices::State> state_;
+};
+
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit FakeNotifications(std::shared_ptr<DesktopServices::State> s) : state_(std::move(s)) {}
+public slots:
+    QStringList GetCapabilities() {
+        std::lock_guard lock(state_->mutex);
+        ++state_->capabilityQueries;
+        return state_->options.capabilities;
+    }
+    uint Notify(const QString& app, uint, const QString&, const QString& summary,
+                const QString& body, const QStringList&, const QVariantMap&, int) {
+        std::lock_guard lock(state_->mutex);
+        state_->notifications.push_back({app, summary, body});
+        return uint(state_->notifications.size());
+    }
+
+private:
+    std::shared_ptr<DesktopServices::State> state_;
+};
+
+std::atomic<int> connectionCounter{0};
+
+} // namespace
+
+// The services' thread, their objects and their two connections.
+struct DesktopServices::Host {
+    QThread thread;
+    QObject* root = nullptr; // lives in `thread`; the services are its children
+    QString sessionName, systemName;
+};
+
+DesktopServices::DesktopServices(const QString& sessionAddress, const QString& systemAddress,
+                                 Options options)
+    : state_(std::make_shared<State>()), host_(std::make_unique<Host>()) {
+    state_->options = options;
+    state_->lidClosed = options.lidClosed;
+    const int n = ++connectionCounter;
+    host_->sessionName = QStringLiteral("test-services-session-%1").arg(n);
+    host_->systemName = QStringLiteral("test-services-system-%1").arg(n);
+    host_->root = new QObject;
+    host_->root->moveToThread(&host_->thread);
+    host_->thread.start();
+
+    bool ok = true;
+    QMetaObject::invokeMethod(
+        host_->root,
+        [&] {
+            const auto serve = [&](const QString& address, const QString& name, QObject* object,
+                                   const QString& service, const QString& path) {
+                QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+                if (!bus.isConnected()) return false;
+                object->setParent(host_->root);
+                return bus.registerObject(path, object, QDBusConnection::ExportAllContents) &&
+                       bus.registerService(service);
+            };
+            if (!systemAddress.isEmpty() && options.logind)
+                ok &= serve(systemAddress, host_->systemName, new FakeLogind(state_),
+                            QStringLiteral("org.freedesktop.login1"),
+                            QStringLiteral("/org/freedesktop/login1"));
+            if (!sessionAddress.isEmpty()) {
+                if (options.sessionManager)
+                    ok &= serve(sessionAddress, host_->sessionName, new FakeSessionManager(state_),
+                                QStringLiteral("org.gnome.SessionManager"),
+                                QStringLiteral("/org/gnome/SessionManager"));
+                if (options.screenSaver)
+                    ok &= serve(sessionAddress, host_->sessionName, new FakeScreenSaver(state_),
+                                QStringLiteral("org.freedesktop.ScreenSaver"),
+                                QStringLiteral("/org/freedesktop/ScreenSaver"));
+                if (options.notifications)
+                    ok &= serve(sessionAddress, host_->sessionName, new FakeNotifications(state_),
+                                QStringLiteral("org.freedesktop.Notifications"),
+                                QStringLiteral("/org/freedesktop/Notifications"));
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    ready_ = ok;
+}
+
+DesktopServices::~DesktopServices() {
+    QMetaObject::invokeMethod(
+        host_->root,
+        [&] {
+            QDBusConnection::disconnectFromBus(host_->sessionName);
+            QDBusConnection::disconnectFromBus(host_->systemName);
+            delete host_->root;
+            host_->root = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    host_->thread.quit();
+    host_->thread.wait();
+}
+
+bool DesktopServices::ready() const {
+    return ready_;
+}
+
+std::vector<DesktopServices::Inhibitor> DesktopServices::logindInhibitors() const {
+    std::lock_guard lock(state_->mutex);
+    std::vector<Inhibitor> out;
+    for (State::Held& h : state_->inhibitors) {
+        if (h.info.open) {
+            pollfd p{h.readEnd, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) h.info.open = false;
+        }
+        out.push_back(h.info);
+    }
+    return out;
+}
+
+int DesktopServices::openLogindInhibitors(const QString& what) const {
+    int n = 0;
+    for (const Inhibitor& i : logindInhibitors())
+        n += i.open && i.what == what;
+    return n;
+}
+
+std::vector<DesktopServices::Cookie> DesktopServices::sessionManagerInhibits() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->sessionCookies;
+}
+
+std::vector<DesktopServices::Cookie> DesktopServices::screenSaverInhibits() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->screenCookies;
+}
+
+std::vector<DesktopServices::Notification> DesktopServices::notifications() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->notifications;
+}
+
+int DesktopServices::capabilityQueries() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->capabilityQueries;
+}
+
+void DesktopServices::setLidClosed(bool closed) {
+    std::lock_guard lock(state_->mutex);
+    state_->lidClosed = closed;
+}
+
+#include "DesktopServices.moc"

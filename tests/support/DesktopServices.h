@@ -1,0 +1,66 @@
+#pragma once
+// Small stand-ins for the desktop services the D-Bus backends talk to, served on private buses
+// from a thread of their own (so that a blocking call from the test's thread is answered):
+// logind on the "system" bus; the session manager, the screen saver and the notification
+// server on the "session" bus. Each records what it was asked.
+
+#include <memory>
+#include <optional>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class DesktopServices {
+public:
+    struct Options {
+        bool logind = true;
+        bool sessionManager = false;
+        bool screenSaver = true;
+        bool notifications = true;
+        QStringList capabilities{QStringLiteral("body")};
+        bool lidClosed = false;
+        bool refuseInhibitors = false; // logind answers every Inhibit with an error
+    };
+
+    // Empty addresses leave that bus without services.
+    DesktopServices(const QString& sessionAddress, const QString& systemAddress, Options options);
+    ~DesktopServices();
+    DesktopServices(const DesktopServices&) = delete;
+    DesktopServices& operator=(const DesktopServices&) = delete;
+
+    // Every requested service is registered on its bus.
+    bool ready() const;
+
+    struct Inhibitor {
+        QString what, who, why, mode;
+        bool open = false;   // false once every copy of the handed-out descriptor is closed
+        int serviceEnd = -1; // the service's own end of the pipe, in this process
+    };
+    std::vector<Inhibitor> logindInhibitors() const;
+    int openLogindInhibitors(const QString& what) const;
+
+    struct Cookie {
+        quint32 cookie = 0;
+        QString app, reason;
+        quint32 flags = 0;
+        bool released = false;
+    };
+    std::vector<Cookie> sessionManagerInhibits() const;
+    std::vector<Cookie> screenSaverInhibits() const;
+
+    struct Notification {
+        QString app, summary, body;
+    };
+    std::vector<Notification> notifications() const;
+    int capabilityQueries() const;
+
+    void setLidClosed(bool closed);
+
+    struct State;
+
+private:
+    struct Host;
+    std::shared_ptr<State> state_;
+    std::unique_ptr<Host> host_;
+    bool ready_ = false;
+};
