@@ -1,6 +1,7 @@
 #include "jobs/JobRegistry.h"
 
 #include "app/Runtime.h"
+#include "cloud/CloudSync.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,7 +11,7 @@ namespace {
 
 // This machine's identifier, given to every job a detector leaves without one.
 QString thisMachine() {
-    return {};
+    return CloudSync::machineID();
 }
 
 bool isFinished(const Job& job) {

@@ -1,6 +1,7 @@
 #include "jobs/JobRegistry.h"
 
 #include "app/Runtime.h"
+#include "cloud/CloudSync.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -285,7 +286,9 @@ TEST(JobRegistry, TickPollsInOrderAndEachDetectorSeesTheOnesBefore) {
     EXPECT_EQ(generic->seenIds, QStringList{"e"});
     EXPECT_EQ(generic->seenNow, t0);
     EXPECT_FALSE(registry.jobs().at("g").state.has_value());
-    EXPECT_FALSE(registry.jobs().at("g").machine.isEmpty()) << "filled with this machine's id";
+    EXPECT_EQ(registry.jobs().at("g").machine, CloudSync::machineID());
+    EXPECT_FALSE(CloudSync::machineID().isEmpty());
+    EXPECT_EQ(registry.jobs().at("e").machine, "m") << "a detector's own machine stays";
     ASSERT_EQ(calls.list.size(), 1u);
     EXPECT_EQ(calls.list[0].second.id, "e");
 }
