@@ -173,18 +173,20 @@ TEST(ClaudeCodeHooks, MissingFolderAndHomeFolders) {
     TempHome home;
     QJsonObject noCwd = event("UserPromptSubmit");
     noCwd.remove("cwd");
-    auto job = ClaudeCodeHooks::apply(noCwd, t0, {})->upserted();
-    EXPECT_EQ(job->dedupeKey, "path:");
-    EXPECT_EQ(job->detail, "");
-    EXPECT_EQ(job->title, "a session");
+    const Job job = *ClaudeCodeHooks::apply(noCwd, t0, {})->upserted();
+    EXPECT_EQ(job.dedupeKey, "path:");
+    EXPECT_EQ(job.detail, "");
+    EXPECT_EQ(job.title, "a session");
 
-    QJsonObject atHome = event("UserPromptSubmit");
-    atHome["cwd"] = home.path();
-    EXPECT_EQ(ClaudeCodeHooks::apply(atHome, t0, {})->upserted()->detail, "~");
-    atHome["cwd"] = home.path() + "/code/api";
-    EXPECT_EQ(ClaudeCodeHooks::apply(atHome, t0, {})->upserted()->detail, "~/code/api");
-    atHome["cwd"] = home.path() + "more/api";
-    EXPECT_EQ(ClaudeCodeHooks::apply(atHome, t0, {})->upserted()->detail, home.path() + "more/api");
+    const auto detailAt = [](const QString& cwd) {
+        QJsonObject payload = event("UserPromptSubmit");
+        payload["cwd"] = cwd;
+        const auto update = ClaudeCodeHooks::apply(payload, t0, {});
+        return update ? update->upserted()->detail.value_or("(none)") : QString("(no update)");
+    };
+    EXPECT_EQ(detailAt(home.path()), "~");
+    EXPECT_EQ(detailAt(home.path() + "/code/api"), "~/code/api");
+    EXPECT_EQ(detailAt(home.path() + "more/api"), home.path() + "more/api");
 }
 
 TEST(CodexNotify, TurnComplete) {
