@@ -56,7 +56,11 @@ void JobRegistry::start(double seconds) {
         timer_ = new QTimer(this);
         connect(timer_, &QTimer::timeout, this, [this] { tick(QDateTime::currentDateTimeUtc()); });
     }
-    timer_->start(std::max(1, static_cast<int>(seconds * 1000)));
+    // Whole milliseconds, at least one; a value that is not a number counts as the least.
+    double ms = seconds * 1000;
+    if (!(ms >= 1)) ms = 1;
+    ms = std::min(ms, double(std::numeric_limits<int>::max()));
+    timer_->start(static_cast<int>(ms));
     tick(QDateTime::currentDateTimeUtc());
 }
 
@@ -71,14 +75,13 @@ void JobRegistry::tick(const QDateTime& now) {
 }
 
 void JobRegistry::prune(const QDateTime& now) {
-    JobTable kept = jobs_;
-    std::erase_if(kept, [&](const auto& entry) {
+    const auto dropped = std::erase_if(jobs_, [&](const auto& entry) {
         const Job& job = entry.second;
         if (!isFinished(job)) return false;
         const QDateTime& end = job.endedAt ? *job.endedAt : job.since;
         return end.msecsTo(now) > pruneAfterSeconds * 1000;
     });
-    setJobs(std::move(kept));
+    if (dropped > 0) emit jobsChanged();
 }
 
 void JobRegistry::apply(const std::vector<JobUpdate>& updates, bool exact) {
