@@ -105,14 +105,15 @@ ProcessControl::stopTargets(int32_t pid, const std::vector<Listed>& listed,
     if (!path || *path != top.path) return std::nullopt;
     if (!stoppable(top)) return std::nullopt;
 
-    // Widen to the launcher (a runtime or package manager running only this one thing in the
-    // same project), so that the server does not come straight back through it.
+    // Whether the table's parent link of a record still holds in the live process table.
     auto parentIsStill = [&currentParent](const ProcRecord& record) {
         if (!currentParent) return true;
         const auto live = currentParent(record.pid);
         return live && *live == record.ppid;
     };
 
+    // Widen to the launcher (a runtime or package manager running only this one thing in the
+    // same project), so that the server does not come straight back through it.
     const ProcTree tree(records);
     const QString homePrefix = Paths::home() + u'/';
     for (int climb = 0; climb < kMaxClimbs; ++climb) {
