@@ -7,5 +7,8 @@ namespace PlatformFacts {
 inline constexpr const char* ps = "/bin/ps";
 inline constexpr const char* git = "/usr/bin/git";
 inline constexpr const char* lsof = "/usr/bin/lsof";
+// The user's service manager adopts orphaned processes (a subreaper): as a parent it stands for
+// no launcher of its own, just as pid 1 does.
+inline constexpr const char* subreaper = "systemd";
 
 } // namespace PlatformFacts
