@@ -1,9 +1,11 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
+#include "process/CommandRedaction.h"
 #include "process/ProcessNames.h"
 
 std::vector<SelfTestStep> selftests::process() {
     return {
         {"B1", ProcessNames::selfTest},
+        {"B4", CommandRedaction::selfTest},
     };
 }

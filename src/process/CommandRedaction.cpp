@@ -1,0 +1,265 @@
+#include "process/CommandRedaction.h"
+
+#include "process/ProcRecord.h"
+#include "process/SelfTestOutput.h"
+#include "workspace/BackgroundServices.h"
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace CommandRedaction {
+namespace {
+
+bool isAllowedNameChar(char32_t c) {
+    return c == U'-' || c == U'_' || c == U'.' || QChar::isLetterOrNumber(c);
+}
+
+bool isAsciiLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool isAsciiDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isHexDigit(QChar c) {
+    return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// A password inside a URL: "scheme://user:password@host..." keeps the user and everything from
+// the "@" on. The user information ends at the last "@" before the path, so a password that
+// itself holds a raw "@" is hidden whole rather than in part.
+std::optional<QString> redactURLPassword(const QString& word) {
+    const qsizetype scheme = word.indexOf(QStringLiteral("://"));
+    if (scheme < 0) return std::nullopt;
+    const qsizetype start = scheme + 3;
+    const qsizetype slash = word.indexOf(u'/', start);
+    const qsizetype end = slash < 0 ? word.size() : slash;
+    if (end <= start) return std::nullopt;
+    const qsizetype at = word.lastIndexOf(u'@', end - 1);
+    if (at < start) return std::nullopt;
+    const qsizetype colon = QStringView(word).mid(start, at - start).indexOf(u':');
+    if (colon < 0) return std::nullopt;
+    return word.left(start + colon + 1) + mask() + word.mid(at);
+}
+
+// Shannon entropy in bits per character.
+double entropy(const QString& word) {
+    if (word.isEmpty()) return 0;
+    std::map<char16_t, int> counts;
+    for (QChar c : word)
+        ++counts[c.unicode()];
+    const double length = double(word.size());
+    double sum = 0;
+    for (const auto& [c, n] : counts) {
+        const double p = double(n) / length;
+        sum -= p * std::log2(p);
+    }
+    return sum;
+}
+
+bool startsWithDash(const QString& w) {
+    return w.startsWith(u'-');
+}
+
+} // namespace
+
+const QString& mask() {
+    static const QString m(3, QChar(0x2022));
+    return m;
+}
+
+const std::set<QString>& secretWords() {
+    static const std::set<QString> words = {
+        "token",  "key",        "apikey",        "password",   "passwd",      "pwd",       "pass",
+        "secret", "auth",       "authorization", "credential", "credentials", "bearer",    "cookie",
+        "pat",    "passphrase", "privatekey",    "accesskey",  "sig",         "signature",
+    };
+    return words;
+}
+
+const std::set<QString>& schemes() {
+    static const std::set<QString> s = {"bearer", "basic", "token", "digest"};
+    return s;
+}
+
+bool isSecretName(const QString& name) {
+    const QString lower = name.toLower();
+    if (lower.isEmpty()) return false;
+    for (char32_t c : lower.toUcs4())
+        if (!isAllowedNameChar(c)) return false;
+
+    QString joined = lower;
+    joined.remove(u'-').remove(u'_');
+    const auto& words = secretWords();
+    if (words.count(joined)) return true;
+
+    QString piece;
+    for (qsizetype i = 0; i <= lower.size(); ++i) {
+        const bool cut =
+            i == lower.size() || lower[i] == u'-' || lower[i] == u'_' || lower[i] == u'.';
+        if (!cut) {
+            piece += lower[i];
+            continue;
+        }
+        if (!piece.isEmpty() && words.count(piece)) return true;
+        piece.clear();
+    }
+    return false;
+}
+
+bool looksLikeSecret(const QString& word) {
+    if (word.size() < 20 || word.contains(u'/')) return false;
+
+    bool allHex = true;
+    int upper = 0, lower = 0, digits = 0, lowerRun = 0, longestLowerRun = 0;
+    for (QChar c : word) {
+        if (c.unicode() >= 128) return false;
+        const bool letter = isAsciiLetter(c), digit = isAsciiDigit(c);
+        if (!letter && !digit && !QStringView(u"-_+=.~").contains(c)) return false;
+        allHex = allHex && isHexDigit(c);
+        if (c >= u'a' && c <= u'z') {
+            ++lower;
+            longestLowerRun = std::max(longestLowerRun, ++lowerRun);
+        } else {
+            lowerRun = 0;
+            if (c >= u'A' && c <= u'Z')
+                ++upper;
+            else if (digit)
+                ++digits;
+        }
+    }
+    if (allHex && word.size() >= 32) return true;
+
+    const int classes = (upper > 0) + (lower > 0) + (digits > 0);
+    if (classes < 2) return false;
+    if (!((upper > 0 && lower > 0) || digits >= 2)) return false;
+    if (!(longestLowerRun < 6 || (digits >= 3 && upper > 0))) return false;
+    return entropy(word) >= 3.8;
+}
+
+QStringList redact(const QStringList& words) {
+    static const QString authorizationColon = QStringLiteral("authorization:");
+    static const QString authorizationEquals = QStringLiteral("authorization=");
+    QStringList out;
+    out.reserve(words.size());
+    bool maskNext = false;
+    for (const QString& w : words) {
+        const QString lower = w.toLower();
+        if (maskNext) {
+            if (schemes().count(lower)) {
+                out << w;
+                continue;
+            }
+            if (!startsWithDash(w)) {
+                out << mask();
+                maskNext = false;
+                continue;
+            }
+            maskNext = false;
+        }
+
+        if (lower == authorizationColon || lower == u"bearer") {
+            out << w;
+            maskNext = true;
+        } else if (lower.startsWith(authorizationColon) || lower.startsWith(authorizationEquals)) {
+            out << w.left(14) + mask();
+            maskNext = true;
+        } else if (startsWithDash(w)) {
+            qsizetype dashes = 0;
+            while (dashes < w.size() && w[dashes] == u'-')
+                ++dashes;
+            const QString body = w.mid(dashes);
+            const qsizetype eq = body.indexOf(u'=');
+            if (eq >= 0) {
+                const QString name = body.left(eq);
+                out << (isSecretName(name) ? w.left(dashes) + name + u'=' + mask() : w);
+                maskNext = false;
+            } else {
+                out << w;
+                maskNext = isSecretName(body);
+            }
+        } else {
+            const qsizetype eq = w.indexOf(u'=');
+            if (eq > 0 && isSecretName(w.left(eq))) {
+                out << w.left(eq) + u'=' + mask();
+            } else if (auto url = redactURLPassword(w)) {
+                out << *url;
+            } else if (looksLikeSecret(w)) {
+                out << mask();
+            } else {
+                out << w;
+            }
+            maskNext = false;
+        }
+    }
+    return out;
+}
+
+QStringList args(const QString& commandLine) {
+    return redact(commandLine.split(u' ', Qt::SkipEmptyParts));
+}
+
+bool selfTest() {
+    const QString m = mask();
+    const auto line = [](const QString& input) { return args(input).join(u' '); };
+    const auto step = [](const QString& input) {
+        const QString first = input.section(u' ', 0, 0, QString::SectionSkipEmpty);
+        ProcRecord record;
+        record.name = first;
+        record.path = QStringLiteral("/opt/homebrew/bin/") + first;
+        return BackgroundServices::stepName(record, input);
+    };
+    const auto same = [&](const QString& input, const QString& expected) {
+        return [=] { return line(input) == expected; };
+    };
+    const auto unchanged = [&](const QString& input) { return same(input, input); };
+    const QString hex64 =
+        QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+
+    using Case = std::pair<const char*, std::function<bool()>>;
+    const std::vector<Case> cases = {
+        {"--token value",
+         same("node --token m4gp7w worker.js", "node --token " + m + " worker.js")},
+        {"--token=value", same("node --token=m4gp7w", "node --token=" + m)},
+        {"--api-key value", same("x --api-key zuv", "x --api-key " + m)},
+        {"--password / --secret / --key",
+         same("a --password q --secret r --key s",
+              "a --password " + m + " --secret " + m + " --key " + m)},
+        {"-p is left alone (port)", unchanged("serve -p 3000")},
+        {"--keep stays", unchanged("tool --keep going")},
+        {"--keyboard stays", unchanged("tool --keyboard us")},
+        {"env *_TOKEN=", same("GITHUB_TOKEN=tkn_q node a.js", "GITHUB_TOKEN=" + m + " node a.js")},
+        {"env PASSWORD=", same("PASSWORD=dravel9 run", "PASSWORD=" + m + " run")},
+        {"PORT= stays", unchanged("PORT=3000 node a.js")},
+        {"Authorization header", same("curl -H Authorization: Bearer qwz784 https://x",
+                                      "curl -H Authorization: Bearer " + m + " https://x")},
+        {"Authorization= joined", [&] { return !line("curl Authorization=zuv").contains("zuv"); }},
+        {"url password", same("git clone https://me:pw@github.com/a/b",
+                              "git clone https://me:" + m + "@github.com/a/b")},
+        {"jwt-ish token", same("run Qm9vTXlaWkRkUnFwYnZ4.TnBxVmFrWXp3.Rk2pLw7Xc", "run " + m)},
+        {"hex secret", same("run " + hex64, "run " + m)},
+        {"path stays", unchanged("node /Users/o/app/dist/index.js")},
+        {"dashed words stay", unchanged("node chromium_headless_shell-1169")},
+        {"script name stays", unchanged("bun test")},
+        {"flag after secret flag isn't eaten", unchanged("x --token --verbose")},
+        {"step: node --token m4gp7w is never node m4gp7w",
+         [&] { return step("node --token m4gp7w") == u"node"; }},
+        {"step: secret flag then script",
+         [&] { return step("node --token m4gp7w worker.js") == u"node worker.js"; }},
+        {"step: env secret in args",
+         [&] { return !step("node API_TOKEN=zuv a.js").contains("zuv"); }},
+        {"step: high-entropy arg",
+         [&] { return step("node tkn_Wq83LmZpR2x7Vb9NcT4yHs61KdJf0GaEuQ5r") == u"node"; }},
+        {"step: bun test", [&] { return step("bun test") == u"bun test"; }},
+    };
+
+    bool all = true;
+    for (const auto& [caseLabel, check] : cases)
+        all = SelfTestOutput::report(QStringLiteral("redaction"), QString::fromUtf8(caseLabel),
+                                     check()) &&
+              all;
+    return all;
+}
+
+} // namespace CommandRedaction

@@ -1,0 +1,16 @@
+#pragma once
+// Long-running processes of the person's own that outlived whatever started them.
+
+#include "process/ProcRecord.h"
+
+#include <optional>
+#include <QString>
+
+namespace BackgroundServices {
+
+// A short name for what a process runs: for an executable named after its target (node,
+// python, ...) the script it runs, read from the redacted command line; otherwise the
+// record's name.
+QString stepName(const ProcRecord& record, const std::optional<QString>& command);
+
+} // namespace BackgroundServices

@@ -1,0 +1,256 @@
+#include "process/CommandRedaction.h"
+#include "process/ProcRecord.h"
+#include "workspace/BackgroundServices.h"
+
+#include <gtest/gtest.h>
+#include <QRegularExpression>
+#include <random>
+
+using namespace CommandRedaction;
+
+namespace {
+QString line(const QString& input) {
+    return args(input).join(u' ');
+}
+const QString M = QString(3, QChar(0x2022));
+} // namespace
+
+TEST(CommandRedaction, SelfTestPassesAllCases) {
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(selfTest());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 24);
+    EXPECT_EQ(out.find("FAIL"), std::string::npos);
+    EXPECT_NE(out.find("PASS redaction: step: bun test\n"), std::string::npos);
+}
+
+TEST(CommandRedaction, MaskIsThreeBullets) {
+    EXPECT_EQ(mask(), M);
+    EXPECT_EQ(mask().toUtf8().size(), 9);
+    EXPECT_EQ(secretWords().size(), 20u);
+    EXPECT_EQ(schemes().size(), 4u);
+}
+
+TEST(CommandRedaction, Lines) {
+    struct Case {
+        QString input, expected;
+    };
+    const Case cases[] = {
+        // Headers: matched without regard to case, as whole words.
+        {"curl -H authorization: bearer abc", "curl -H authorization: bearer " + M},
+        {"curl Bearer abc def", "curl Bearer " + M + " def"},
+        {"x --token Bearer abc", "x --token Bearer " + M},
+        {"x --token basic digest abc", "x --token basic digest " + M},
+        {"curl -H AUTHORIZATION:Bearer abc", "curl -H AUTHORIZATION:" + M + " " + M},
+        {"curl Authorization=zuv next", "curl Authorization=" + M + " " + M},
+        {"curl xauthorization: abc", "curl xauthorization: abc"},
+        // Flags.
+        {"x --TOKEN=", "x --TOKEN=" + M},
+        {"x -password=a=b", "x -password=" + M},
+        {"x --port=9 --token", "x --port=9 --token"},
+        {"x --token --verbose y", "x --token --verbose y"},
+        {"x --token - y", "x --token - y"},
+        {"x -- y", "x -- y"},
+        {"x --x-api-key   v", "x --x-api-key " + M},
+        {"x --name=Qm9vTXlaWkRkUnFwYnZ4TnBx", "x --name=Qm9vTXlaWkRkUnFwYnZ4TnBx"},
+        // Plain words.
+        {"=token x", "=token x"},
+        {"db.password=x run", "db.password=" + M + " run"},
+        {"a/token=x", "a/token=x"},
+        {"git clone https://me@github.com/a/b", "git clone https://me@github.com/a/b"},
+        {"curl https://host/x/me:pw@y", "curl https://host/x/me:pw@y"},
+        {"curl https://me:pw@host:8080/x?q=1", "curl https://me:" + M + "@host:8080/x?q=1"},
+        {"curl https://me:@host", "curl https://me:" + M + "@host"},
+        {"run 0123456789abcdef0123456789abcde", "run 0123456789abcdef0123456789abcde"},
+        {"run A1b2C3d4E5f6A7b8C9d0E1f2A", "run " + M},
+        {"open /Users/o/aB3dE5gH7jK9mN1pQ2sTuV/x", "open /Users/o/aB3dE5gH7jK9mN1pQ2sTuV/x"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(line(c.input), c.expected) << c.input.toStdString();
+}
+
+// A raw "@" or an e-mail address in the user information must not let part of the password
+// through: the user information runs to the last "@" before the path.
+TEST(CommandRedaction, URLPasswordHiddenWholeWhenItHoldsAnAt) {
+    EXPECT_EQ(line("git clone https://me:p@ss@host/a/b"),
+              "git clone https://me:" + M + "@host/a/b");
+    EXPECT_EQ(line("git clone https://me@corp.com:s3cr3t@host/a"),
+              "git clone https://me@corp.com:" + M + "@host/a");
+    EXPECT_EQ(line("curl https://me:pw@host/path@v2"), "curl https://me:" + M + "@host/path@v2");
+}
+
+TEST(CommandRedaction, RedactKeepsTheNumberOfWords) {
+    const QStringList words = {"a", "--token", "", "Bearer", "x", "--key=", "tail"};
+    EXPECT_EQ(redact(words).size(), words.size());
+    EXPECT_TRUE(redact({}).isEmpty());
+}
+
+TEST(CommandRedaction, SecretNames) {
+    for (const char* yes : {"API_KEY", "api-key", "Private_Key", "ACCESS-KEY", "GITHUB_TOKEN",
+                            "db.password", "x-api-key", "npm_config__auth", "clé.token", "PAT"})
+        EXPECT_TRUE(isSecretName(QString::fromUtf8(yes))) << yes;
+    for (const char* no : {"keyboard", "monkey", "keep", "p", "port", "", "a/token", "token:x",
+                           "my token", "user@token", "tokens"})
+        EXPECT_FALSE(isSecretName(QString::fromUtf8(no))) << no;
+}
+
+TEST(CommandRedaction, TokenShapes) {
+    struct Case {
+        const char* word;
+        bool secret;
+    };
+    const Case cases[] = {
+        {"aB3dE5gH7jK9mN1pQ2sT", true},             // 20 characters, mixed
+        {"aB3dE5gH7jK9mN1pQ2s", false},             // 19
+        {"aB3dE5gH7jK9m/N1pQ2sT", false},           // a path piece
+        {"aB3dE5gH7jK9mN1pQ2sT!", false},           // other punctuation
+        {"aB3dE5gH7jK9mN1pQ2sTé", false},           // non-ASCII
+        {"aB3dE5gH7jK9mN1pQ2sT-_+=.~", true},       // token punctuation
+        {"0123456789abcdef0123456789abcdef", true}, // 32 hex digits
+        {"0123456789abcdef0123456789abcde", false}, // 31: judged by the class rules
+        {"qwzrtplkjhgfdsamnbvcxzqwe", false},       // one class
+        {"abcdefgh123ijklmnop45", false},           // long lower-case run, no upper case
+        {"abcdefghX123ijklmnop45", true},           // long run but 3 digits and upper case
+        {"aB1aB1aB1aB1aB1aB1aB1", false},           // low entropy
+        {"chromium_headless_shell-1169", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(looksLikeSecret(QString::fromUtf8(c.word)), c.secret) << c.word;
+}
+
+// Generated command lines carrying secrets of every kind the redaction defines: none of the
+// secret values may survive, in the redacted words or in a derived step name.
+TEST(CommandRedaction, GeneratedSecretsNeverSurvive) {
+    std::mt19937 rng(20240611);
+    const auto pick = [&](const QStringList& from) {
+        return from[std::uniform_int_distribution<qsizetype>(0, from.size() - 1)(rng)];
+    };
+    const auto number = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
+    const QString alnum = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const auto randomText = [&](const QString& alphabet, int length) {
+        QString s;
+        for (int i = 0; i < length; ++i)
+            s += alphabet[number(0, int(alphabet.size()) - 1)];
+        return s;
+    };
+    // A value: anything without a space that does not start with a dash and is not a scheme.
+    const auto value = [&] {
+        return randomText(alnum, 1) + randomText(alnum + ":@%+~!/._=,'\"", number(7, 30));
+    };
+    // A token that meets the token rule: 32+ hex digits, or 20+ distinct characters with upper-
+    // and lower-case letters and 3+ digits (so no lower-case run or entropy can save it).
+    const auto token = [&] {
+        if (number(0, 1) == 0) return randomText("0123456789abcdefABCDEF", number(32, 64));
+        QString pool = alnum + "-_.";
+        std::shuffle(pool.begin(), pool.end(), rng);
+        QString t = randomText("ABCDEFGHJKLMNPQRSTUVWXYZ", 1) +
+                    randomText("abcdefghijkmnpqrstuvwxyz", 1) + randomText("0123456789", 3);
+        const int length = number(20, 40);
+        for (QChar c : pool)
+            if (t.size() < length && !t.contains(c)) t += c;
+        std::shuffle(t.begin(), t.end(), rng);
+        if (t.startsWith(u'-')) t.prepend(u'x');
+        return t;
+    };
+    const QStringList names = {"token",
+                               "api-key",
+                               "API_KEY",
+                               "GITHUB_TOKEN",
+                               "db.password",
+                               "x-api-key",
+                               "Private_Key",
+                               "ACCESS-KEY",
+                               "passwd",
+                               "secret",
+                               "AWS_SECRET_ACCESS_KEY",
+                               "npm_config__auth",
+                               "cookie",
+                               "sig"};
+    const QStringList fillers = {"node",
+                                 "run",
+                                 "--verbose",
+                                 "-p",
+                                 "3000",
+                                 "/usr/bin/env",
+                                 "worker.js",
+                                 "PORT=3000",
+                                 "--port=8080",
+                                 "build",
+                                 "-",
+                                 "--",
+                                 "https://example.com/a",
+                                 "chromium_headless_shell-1169"};
+
+    for (int n = 0; n < 3000; ++n) {
+        QStringList parts, secrets;
+        for (int i = number(0, 3); i > 0; --i)
+            parts << pick(fillers);
+        for (int s = number(1, 3); s > 0; --s) {
+            const QString v = value();
+            const QString name = pick(names);
+            switch (number(0, 9)) {
+            case 0:
+                parts << "--" + name << v;
+                secrets << v;
+                break;
+            case 1:
+                parts << "-" + name + "=" + v;
+                secrets << v;
+                break;
+            case 2:
+                parts << name + "=" + v;
+                secrets << v;
+                break;
+            case 3: {
+                const QString pass = randomText(alnum + ":@%+~!._", number(8, 24));
+                const QString user = pick({"me", "me@corp.com", "git", "a.b"});
+                parts << "https://" + user + ":" + pass + "@host.example/" + pick(fillers);
+                secrets << pass;
+                break;
+            }
+            case 4:
+                parts << "Bearer" << v;
+                secrets << v;
+                break;
+            case 5:
+                parts << "-H"
+                      << "Authorization:" << pick({"Bearer", "Basic", "token"}) << v;
+                secrets << v;
+                break;
+            case 6:
+                parts << "Authorization:" + pick({"Bearer", "Digest", ""}) << v;
+                secrets << v;
+                break;
+            case 7:
+                parts << "--" + name << "Bearer" << v;
+                secrets << v;
+                break;
+            default: {
+                const QString t = token();
+                parts << t;
+                secrets << t;
+            }
+            }
+            for (int i = number(0, 2); i > 0; --i)
+                parts << pick(fillers);
+        }
+        const QString input = parts.join(u' ');
+        const QString output = line(input);
+        const QString redacted = redact(parts).join(u' ');
+        ProcRecord node;
+        node.name = "node";
+        node.path = "/usr/bin/node";
+        const QString step = BackgroundServices::stepName(node, "node " + input);
+        for (const QString& secret : secrets) {
+            ASSERT_FALSE(output.contains(secret))
+                << input.toStdString() << "\n-> " << output.toStdString();
+            ASSERT_FALSE(redacted.contains(secret)) << input.toStdString();
+            ASSERT_FALSE(step.contains(secret))
+                << input.toStdString() << "\n-> " << step.toStdString();
+        }
+    }
+}
