@@ -7,14 +7,14 @@
 #include "support/TestListener.h"
 #include "workspace/Listening.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <dirent.h>
 #include <map>
 #include <memory>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -46,8 +46,8 @@ void readTable(const char* path, bool v6, std::unordered_map<quint64, Socket>& o
         if (!v6) {
             loopback = address.right(2) == "7F"; // 127.x.x.x, stored little-endian
         } else {
-            loopback = address == "00000000000000000000000001000000" ||          // ::1
-                       (address.left(16) == "0000000000000000" &&                // ::ffff:127.x
+            loopback = address == "00000000000000000000000001000000" || // ::1
+                       (address.left(16) == "0000000000000000" &&       // ::ffff:127.x
                         address.mid(16, 8) == "FFFF0000" && address.right(2) == "7F");
         }
         out[fields[9].toULongLong()] = {port, loopback};
@@ -101,11 +101,13 @@ struct Listeners {
 };
 
 void BM_Lsof(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Listening::scan(std::nullopt));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Listening::scan(std::nullopt));
 }
 
 void BM_Proc(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(scanProc());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scanProc());
 }
 
 BENCHMARK(BM_Lsof)->Unit(benchmark::kMillisecond);
@@ -115,7 +117,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };

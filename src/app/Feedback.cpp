@@ -10,7 +10,8 @@ std::optional<QString> versionTriple(const QString& text) {
     qsizetype i = 0;
     while (found < 3) {
         qsizetype b = i;
-        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) ++i;
+        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
+            ++i;
         if (i == b) break;
         bool ok = false;
         const qint64 v = text.mid(b, i - b).toLongLong(&ok);

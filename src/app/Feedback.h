@@ -1,8 +1,8 @@
 #pragma once
 // The facts that the feedback e-mail carries about the machine.
 
-#include <QString>
 #include <optional>
+#include <QString>
 
 namespace Feedback {
 

@@ -28,5 +28,6 @@ QString ago(int64_t n) {
 QString plural(int64_t count, const QString& word) {
     QString out = QString::number(count) + u' ' + word;
     if (count == 1) return out;
-    return out + (word.endsWith(u's', Qt::CaseSensitive) ? QStringLiteral("es") : QStringLiteral("s"));
+    return out +
+           (word.endsWith(u's', Qt::CaseSensitive) ? QStringLiteral("es") : QStringLiteral("s"));
 }

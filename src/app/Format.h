@@ -2,8 +2,8 @@
 // Short texts for counts and durations, shared by the panel, the windows, the snapshot and the
 // phone. Decimal digits only: no grouping and no locale.
 
-#include <QString>
 #include <cstdint>
+#include <QString>
 
 namespace Format {
 

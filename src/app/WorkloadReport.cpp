@@ -7,10 +7,11 @@
 #include "workspace/WorktreeLocator.h"
 #include "workspace/WorktreeProcesses.h"
 
-#include <QTextBoundaryFinder>
-#include <QThread>
+#include <charconv>
 #include <cstdio>
 #include <map>
+#include <QTextBoundaryFinder>
+#include <QThread>
 #include <set>
 
 namespace WorkloadReport {
@@ -19,7 +20,20 @@ namespace {
 const QString kIndent = QStringLiteral("           "); // eleven blanks
 const QString kDot = QStringLiteral(" \u00B7 ");
 
-QString number(qint64 n) { return QString::number(n); }
+QString number(qint64 n) {
+    return QString::number(n);
+}
+
+// printf's "%<width>.<decimals>f" in the C locale: exact rounding (half to even on the binary
+// value, so 12.5 gives 12), right-aligned in `width`.
+QString fixed(double value, int decimals, int width) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const QString text = result.ec == std::errc() ? QString::fromLatin1(buffer, result.ptr - buffer)
+                                                  : QStringLiteral("nan");
+    return text.rightJustified(width, u' ');
+}
 
 // Whole hours from `then` to `now`, the fraction dropped.
 qint64 hoursSince(const QDateTime& then, const QDateTime& now) {
@@ -43,8 +57,9 @@ QString firstCharacters(const QString& text, int count) {
 QString headLine(const Workload& w) {
     const bool worktree = w.kind == Workload::Kind::worktree;
     return (worktree ? QStringLiteral("worktree") : QStringLiteral("app     ")) + u' ' +
-           QString::asprintf("%6.0f%% cpu %5.2f GB %3d procs", w.cpu, w.gb, w.processes) +
-           QStringLiteral("  ") + w.title + u' ' +
+           fixed(w.cpu, 0, 6) + QStringLiteral("% cpu ") + fixed(w.gb, 2, 5) +
+           QStringLiteral(" GB ") + number(w.processes).rightJustified(3, u' ') +
+           QStringLiteral(" procs") + QStringLiteral("  ") + w.title + u' ' +
            (w.hasAgent ? QStringLiteral("[agent] ") : QString()) +
            (worktree ? QStringLiteral("\u00B7 lead: ") + w.lead : QString());
 }
@@ -70,8 +85,7 @@ void statusLines(const QString& root, const QDateTime& now, QStringList& out) {
         out << kIndent + QStringLiteral("target: ") + firstCharacters(*progress->target, 90);
 }
 
-void detailLines(const Workload& w, const std::map<int32_t, ProcRecord>& byPid,
-                 QStringList& out) {
+void detailLines(const Workload& w, const std::map<int32_t, ProcRecord>& byPid, QStringList& out) {
     const QString key = w.key();
     const auto details = WorktreeProcesses::gather({{key, w.pids}}, byPid);
     const auto it = details.find(key);
@@ -88,10 +102,10 @@ void detailLines(const Workload& w, const std::map<int32_t, ProcRecord>& byPid,
 }
 
 QString repoLine(const WorktreeGit::RepoStatus& s, const QDateTime& now) {
-    const QString fetched =
-        s.fetchedAt ? QStringLiteral("fetched ") + number(hoursSince(*s.fetchedAt, now)) +
-                          QStringLiteral("h ago")
-                    : QStringLiteral("never fetched");
+    const QString fetched = s.fetchedAt ? QStringLiteral("fetched ") +
+                                              number(hoursSince(*s.fetchedAt, now)) +
+                                              QStringLiteral("h ago")
+                                        : QStringLiteral("never fetched");
     return QStringLiteral("repo ") + s.name + QStringLiteral(": ") + s.branch + kDot + fetched +
            kDot + number(s.behind) + QStringLiteral(" behind") + kDot + number(s.ahead) +
            QStringLiteral(" ahead") + kDot + number(s.dirty) + QStringLiteral(" uncommitted");
@@ -103,7 +117,8 @@ QStringList lines(const std::vector<Workload>& workloads, const std::vector<Proc
                   const QDateTime& now) {
     // A later record of a pid replaces an earlier one.
     std::map<int32_t, ProcRecord> byPid;
-    for (const ProcRecord& r : records) byPid.insert_or_assign(r.pid, r);
+    for (const ProcRecord& r : records)
+        byPid.insert_or_assign(r.pid, r);
 
     QStringList out;
     for (const Workload& w : workloads) {

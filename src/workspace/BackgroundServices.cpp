@@ -66,7 +66,9 @@ std::optional<QString> browserName(const QString& path) {
     };
     const QString lower = path.toLower();
     const bool downloaded = lower.contains(u"/ms-playwright/");
-    for (const Row& row : downloaded ? std::span<const Row>(playwright) : std::span<const Row>(installed))
+    const std::span<const Row> rows =
+        downloaded ? std::span<const Row>(playwright) : std::span<const Row>(installed);
+    for (const Row& row : rows)
         if (lower.contains(QStringView(row.fragment))) return QString::fromLatin1(row.name);
     return std::nullopt;
 }

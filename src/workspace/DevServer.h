@@ -10,18 +10,18 @@
 
 struct DevServer {
     int32_t pid = 0;
-    std::vector<int> ports;          // ascending, each once
-    bool exposed = false;            // a socket is bound to an address other than loopback
-    QString kind;                    // the tool it runs ("Vite", "Expo", "Node", ...)
-    std::optional<QString> project;  // from the checkout of its working folder
+    std::vector<int> ports;         // ascending, each once
+    bool exposed = false;           // a socket is bound to an address other than loopback
+    QString kind;                   // the tool it runs ("Vite", "Expo", "Node", ...)
+    std::optional<QString> project; // from the checkout of its working folder
     std::optional<QString> checkout;
     std::optional<QString> branch;
     std::optional<QString> subdir;
     std::optional<QString> root;
     QString dir;                        // working folder, the home folder written as "~"
     std::optional<QDateTime> startedAt; // the process start time read when it was found
-    double gb = 0;   // footprint of the process and its family, in GiB
-    double cpu = 0;  // CPU of the process and its family, percent of one core, summed
+    double gb = 0;                      // footprint of the process and its family, in GiB
+    double cpu = 0; // CPU of the process and its family, percent of one core, summed
 
     std::optional<QString> devClient; // an Expo development build's URL scheme
     // Filled by the server history.

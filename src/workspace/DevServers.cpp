@@ -91,8 +91,8 @@ std::vector<DevServer> gather(const std::map<int32_t, ProcRecord>& records) {
             s.root = c->root;
         }
         const auto command = commands.find(pid);
-        s.kind = kind(command != commands.end() ? std::optional(command->second) : std::nullopt,
-                      record);
+        s.kind =
+            kind(command != commands.end() ? std::optional(command->second) : std::nullopt, record);
         s.ports = listening.ports.at(pid);
         std::sort(s.ports.begin(), s.ports.end());
         s.exposed = listening.exposed.count(pid) > 0;

@@ -43,7 +43,8 @@ std::optional<QString> slugAt(const QString& folder) {
 
 QString parentOf(const QString& folder) {
     QString f = folder;
-    while (f.size() > 1 && f.endsWith(u'/')) f.chop(1);
+    while (f.size() > 1 && f.endsWith(u'/'))
+        f.chop(1);
     const qsizetype slash = f.lastIndexOf(u'/');
     if (slash < 0) return f;
     if (slash == 0) return QStringLiteral("/");
@@ -122,8 +123,7 @@ bool selfTest() {
     write(QStringLiteral("app.json"), QByteArray(R"({"expo":{"slug":")") + sample.toUtf8() +
                                           R"(","scheme":")" + sample.toUtf8() + R"("}})");
     all &= check(QStringLiteral("dev client: its own scheme"),
-                 scratch.isValid() &&
-                     devClientScheme(mobile) == QStringLiteral("exp+") + sample);
+                 scratch.isValid() && devClientScheme(mobile) == QStringLiteral("exp+") + sample);
     write(QStringLiteral("package.json"), R"({"dependencies":{"expo":"~57.0.0"}})");
     all &= check(QStringLiteral("no dev client: Expo Go"),
                  scratch.isValid() && !devClientScheme(mobile).has_value());

@@ -2,8 +2,8 @@
 // Whether an Expo project runs as a development build and, if so, the URL scheme that opens it
 // on the phone ("exp+" and the project's slug), read from the project's own files each time.
 
-#include <QString>
 #include <optional>
+#include <QString>
 
 namespace ExpoProject {
 

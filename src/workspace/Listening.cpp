@@ -3,9 +3,9 @@
 #include "platform/PlatformFacts.h"
 #include "process/Shell.h"
 
-#include <QStringList>
 #include <algorithm>
 #include <limits>
+#include <QStringList>
 
 namespace Listening {
 namespace {
@@ -32,10 +32,11 @@ QStringList arguments(const std::optional<std::vector<int32_t>>& pids) {
         return {QStringLiteral("-iTCP"), QStringLiteral("-sTCP:LISTEN"), QStringLiteral("-nP"),
                 QStringLiteral("-F"), QStringLiteral("pn")};
     QStringList list;
-    for (int32_t pid : *pids) list << QString::number(pid);
-    return {QStringLiteral("-a"),  QStringLiteral("-iTCP"), QStringLiteral("-sTCP:LISTEN"),
-            QStringLiteral("-p"),  list.join(u','),        QStringLiteral("-nP"),
-            QStringLiteral("-F"),  QStringLiteral("pn")};
+    for (int32_t pid : *pids)
+        list << QString::number(pid);
+    return {QStringLiteral("-a"), QStringLiteral("-iTCP"), QStringLiteral("-sTCP:LISTEN"),
+            QStringLiteral("-p"), list.join(u','),         QStringLiteral("-nP"),
+            QStringLiteral("-F"), QStringLiteral("pn")};
 }
 
 Result parse(const QString& output) {

@@ -1,10 +1,10 @@
 #pragma once
 // Which processes listen on TCP ports, as lsof reports them.
 
-#include <QString>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <QString>
 #include <set>
 #include <vector>
 

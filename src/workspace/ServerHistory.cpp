@@ -59,8 +59,10 @@ std::vector<DevServer> ServerHistory::annotate(std::vector<DevServer> servers,
         samples_[k] = std::move(kept);
     }
     for (auto it = samples_.begin(); it != samples_.end();) {
-        if (seen.count(it->first)) ++it;
-        else it = samples_.erase(it);
+        if (seen.count(it->first))
+            ++it;
+        else
+            it = samples_.erase(it);
     }
     return servers;
 }

@@ -2,16 +2,20 @@
 
 #include "app/Format.h"
 
-#include <QHash>
 #include <cmath>
+#include <QHash>
 
 namespace {
 
-QString gigabytes(double gb) { return QString::asprintf("%.1f GB", gb); }
+QString gigabytes(double gb) {
+    return QString::asprintf("%.1f GB", gb);
+}
 
 // The figures arrive rounded to tenths; comparing them as whole tenths keeps a growth of
 // exactly 1.0 GB (0.4 to 1.4) from falling short through binary rounding.
-qint64 tenths(double gb) { return std::llround(gb * 10.0); }
+qint64 tenths(double gb) {
+    return std::llround(gb * 10.0);
+}
 
 } // namespace
 
@@ -28,11 +32,10 @@ std::optional<ServerStrain> ServerStrain::of(const Reading& r) {
         }
     }
     if (r.busyMin && *r.busyMin >= 10 && r.cpu >= 100) {
-        return ServerStrain{Kind::busy, QString::number(r.cpu) + u'%',
-                            QStringLiteral("A core flat out"),
-                            QStringLiteral("It has kept a full core busy for ") +
-                                Format::age(*r.busyMin) +
-                                QStringLiteral(". Pausing or restarting it stops the heat.")};
+        return ServerStrain{
+            Kind::busy, QString::number(r.cpu) + u'%', QStringLiteral("A core flat out"),
+            QStringLiteral("It has kept a full core busy for ") + Format::age(*r.busyMin) +
+                QStringLiteral(". Pausing or restarting it stops the heat.")};
     }
     return std::nullopt;
 }

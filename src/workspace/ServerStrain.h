@@ -1,8 +1,8 @@
 #pragma once
 // The one short warning a dev server earns: memory that keeps growing, or a core kept flat out.
 
-#include <QString>
 #include <optional>
+#include <QString>
 
 struct ServerStrain {
     enum class Kind { growing, busy };

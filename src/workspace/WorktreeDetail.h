@@ -6,8 +6,8 @@
 
 struct WorktreeDetail {
     struct Group {
-        QString label; // the tool name
-        int count = 0; // processes
+        QString label;  // the tool name
+        int count = 0;  // processes
         double cpu = 0; // summed percent of one core
         double gb = 0;  // summed memory footprint in GiB
         bool operator==(const Group&) const = default;

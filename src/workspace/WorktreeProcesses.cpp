@@ -7,8 +7,8 @@
 #include "workspace/BackgroundServices.h"
 #include "workspace/Listening.h"
 
-#include <QStringList>
 #include <algorithm>
+#include <QStringList>
 #include <set>
 
 namespace WorktreeProcesses {
@@ -73,7 +73,8 @@ QString classify(const QString& command) {
 std::map<QString, WorktreeDetail> gather(const std::map<QString, std::vector<int32_t>>& pidsByKey,
                                          const std::map<int32_t, ProcRecord>& records) {
     std::set<int32_t> all;
-    for (const auto& [key, pids] : pidsByKey) all.insert(pids.begin(), pids.end());
+    for (const auto& [key, pids] : pidsByKey)
+        all.insert(pids.begin(), pids.end());
     if (all.empty()) return {};
 
     const std::vector<int32_t> pidList(all.begin(), all.end());
@@ -93,8 +94,10 @@ std::map<QString, WorktreeDetail> gather(const std::map<QString, std::vector<int
             const auto record = records.find(pid);
             const bool hasRecord = record != records.end();
             QString command;
-            if (auto it = commands.find(pid); it != commands.end()) command = it->second;
-            else if (hasRecord) command = record->second.name;
+            if (auto it = commands.find(pid); it != commands.end())
+                command = it->second;
+            else if (hasRecord)
+                command = record->second.name;
             const QString tool = classify(command);
             const double gb = hasRecord ? double(record->second.footprint) / kBytesPerGiB : 0;
             const double cpu = hasRecord ? record->second.cpu : 0;
@@ -110,7 +113,8 @@ std::map<QString, WorktreeDetail> gather(const std::map<QString, std::vector<int
             group->gb += gb;
 
             if (auto it = listening.ports.find(pid); it != listening.ports.end())
-                for (int port : it->second) noted.push_back({tool, port, gb});
+                for (int port : it->second)
+                    noted.push_back({tool, port, gb});
         }
         std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
             if (a.cpu != b.cpu) return a.cpu > b.cpu;
@@ -119,7 +123,8 @@ std::map<QString, WorktreeDetail> gather(const std::map<QString, std::vector<int
 
         // One row per port and tool, ordered as text ("10000|..." before "3000|...").
         std::set<QString> texts;
-        for (const Noted& n : noted) texts.insert(QString::number(n.port) + u'|' + n.label);
+        for (const Noted& n : noted)
+            texts.insert(QString::number(n.port) + u'|' + n.label);
         std::vector<WorktreeDetail::Server> servers;
         for (const QString& text : texts) {
             const QStringList parts = text.split(u'|', Qt::SkipEmptyParts);
@@ -172,8 +177,8 @@ bool selfTest() {
         {"bun", "bun run src/server.ts", "Bun", false},
         {"npm exec expo", "npm exec expo start --port 8091 --clear", "Expo", false},
         {"export is not expo", "/usr/bin/export-thing --x", "export-thing", false},
-        {"vitest is tests, not vite", "node /x/node_modules/vitest/dist/workers/forks.js",
-         "Tests", false},
+        {"vitest is tests, not vite", "node /x/node_modules/vitest/dist/workers/forks.js", "Tests",
+         false},
         {"vite", "node /x/node_modules/.bin/vite --port 5173", "Vite", false},
         {"a worktree named for a tool is not that tool",
          "node /Users/o/code/app/.claude/worktrees/vite-upgrade/server.js", "Node", false},
@@ -183,8 +188,8 @@ bool selfTest() {
         {"tsserver",
          "node /x/node_modules/typescript/lib/tsserver.js --useInferredProjectPerProjectRoot",
          "TypeScript", false},
-        {"the Claude app by its binary", "/Applications/Claude.app/Contents/MacOS/Claude",
-         "Claude", false},
+        {"the Claude app by its binary", "/Applications/Claude.app/Contents/MacOS/Claude", "Claude",
+         false},
         {"codex run by node", "node /opt/homebrew/bin/codex exec", "Codex", false},
         {"playwright daemon",
          "/x/bin/node /x/lib/node_modules/@playwright/cli/node_modules/playwright-core/lib/entry/"
@@ -222,9 +227,9 @@ bool selfTest() {
         const std::optional<QString> want =
             row.answer ? std::optional(QString::fromUtf8(row.answer)) : std::nullopt;
         const bool passed = got == want;
-        const QString tail = passed ? QStringLiteral(" ")
-                                    : QStringLiteral(" (got ") + got.value_or(QStringLiteral("nil")) +
-                                          u')';
+        const QString tail =
+            passed ? QStringLiteral(" ")
+                   : QStringLiteral(" (got ") + got.value_or(QStringLiteral("nil")) + u')';
         all &= SelfTestOutput::report(QStringLiteral("classify"),
                                       QString::fromUtf8(row.label) + tail, passed);
     }

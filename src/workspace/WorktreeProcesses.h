@@ -5,9 +5,9 @@
 #include "process/ProcRecord.h"
 #include "workspace/WorktreeDetail.h"
 
-#include <QString>
 #include <cstdint>
 #include <map>
+#include <QString>
 #include <vector>
 
 namespace WorktreeProcesses {

@@ -1,30 +1,33 @@
-#include "app/Feedback.h"
 #include "app/Format.h"
+#include "app/Feedback.h"
 
 #include <gtest/gtest.h>
 
 TEST(Format, Seconds) {
     const std::pair<int64_t, const char*> cases[] = {
-        {0, "0s"}, {59, "59s"}, {-1, "-1s"}, {-5, "-5s"}, {60, "1m"},
+        {0, "0s"},     {59, "59s"},   {-1, "-1s"},      {-5, "-5s"},       {60, "1m"},
         {61, "1m 1s"}, {3600, "60m"}, {3661, "61m 1s"}, {-3600, "-3600s"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(Format::seconds(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(Format::seconds(in), out) << in;
 }
 
 TEST(Format, AgeSwitchesToDaysAtTwoDays) {
     const std::pair<int64_t, const char*> cases[] = {
-        {-3, "-3m"}, {0, "0m"}, {59, "59m"}, {60, "1h"}, {119, "1h"},
+        {-3, "-3m"},   {0, "0m"},     {59, "59m"},  {60, "1h"},   {119, "1h"},
         {1440, "24h"}, {2879, "47h"}, {2880, "2d"}, {4319, "2d"}, {4320, "3d"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(Format::age(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(Format::age(in), out) << in;
 }
 
 TEST(Format, AgoSwitchesToDaysAtOneDay) {
     const std::pair<int64_t, const char*> cases[] = {
-        {0, "just now"}, {-3, "just now"}, {1, "1m ago"},   {59, "59m ago"},
+        {0, "just now"}, {-3, "just now"},  {1, "1m ago"},    {59, "59m ago"},
         {60, "1h ago"},  {1439, "23h ago"}, {1440, "1d ago"}, {4000, "2d ago"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(Format::ago(in), out) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(Format::ago(in), out) << in;
 }
 
 TEST(Format, Plural) {

@@ -3,8 +3,8 @@
 //
 //   tolvenor-test-listener [--spin] [--tag WORD] READY ADDRESS... [--child READY ADDRESS...]
 //
-// Each process writes its pid and the ports it listens on, blank-separated, to its READY file once all its
-// sockets listen (written whole through a rename, so a reader never sees half of it). With
+// Each process writes its pid and the ports it listens on, blank-separated, to its READY file once
+// all its sockets listen (written whole through a rename, so a reader never sees half of it). With
 // --child a child process started by this one does the same with its own file and addresses,
 // and dies with its parent. --spin keeps one core busy. --tag puts a word in the command line
 // (to look like a given tool) and is otherwise ignored.
@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     if (::getppid() != starter) return 0;
     const int devNull = ::open("/dev/null", O_RDWR);
     if (devNull >= 0) {
-        for (int fd = 0; fd <= 2; ++fd) ::dup2(devNull, fd);
+        for (int fd = 0; fd <= 2; ++fd)
+            ::dup2(devNull, fd);
         if (devNull > 2) ::close(devNull);
     }
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -88,8 +89,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> own, child;
     bool inChild = false;
     for (const std::string& a : args) {
-        if (a == "--child") inChild = true;
-        else (inChild ? child : own).push_back(a);
+        if (a == "--child")
+            inChild = true;
+        else
+            (inChild ? child : own).push_back(a);
     }
     if (own.empty()) return 2;
     if (child.size() >= 2) {
@@ -106,7 +109,9 @@ int main(int argc, char** argv) {
     if (!serve(own[0], std::vector<std::string>(own.begin() + 1, own.end()))) return 4;
     volatile unsigned long counter = 0;
     for (;;) {
-        if (spin) counter = counter + 1;
-        else ::pause();
+        if (spin)
+            counter = counter + 1;
+        else
+            ::pause();
     }
 }

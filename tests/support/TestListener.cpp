@@ -14,7 +14,8 @@ bool readReady(const QString& path, int32_t& pid, std::vector<int>& ports) {
             const QStringList parts = QString::fromUtf8(f.readAll()).split(' ', Qt::SkipEmptyParts);
             if (parts.size() < 2) return false;
             pid = parts[0].toInt();
-            for (qsizetype k = 1; k < parts.size(); ++k) ports.push_back(parts[k].toInt());
+            for (qsizetype k = 1; k < parts.size(); ++k)
+                ports.push_back(parts[k].toInt());
             return true;
         }
         QThread::msleep(10);
@@ -24,10 +25,22 @@ bool readReady(const QString& path, int32_t& pid, std::vector<int>& ports) {
 
 } // namespace
 
-QString TestListener::helperPath() { return QStringLiteral(TOLVENOR_TEST_LISTENER); }
+QString TestListener::helperPath() {
+    return QStringLiteral(TOLVENOR_TEST_LISTENER);
+}
+
+QString TestListener::copyHelper(const QString& folder) {
+    const QString copy = folder + "/tolvenor-test-listener";
+    QDir().mkpath(folder);
+    QFile::remove(copy);
+    if (!QFile::copy(helperPath(), copy)) return {};
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return copy;
+}
 
 TestListener::TestListener(const QString& workingFolder, const QStringList& addresses,
-                           const QStringList& childAddresses, bool spin, const QString& tag)
+                           const QStringList& childAddresses, bool spin, const QString& tag,
+                           const QString& program)
     : scratch_(QDir::tempPath() + "/tolvenor-listener-XXXXXX") {
     const QString own = scratch_.path() + "/ready";
     const QString child = scratch_.path() + "/child";
@@ -36,9 +49,9 @@ TestListener::TestListener(const QString& workingFolder, const QStringList& addr
     if (!tag.isEmpty()) args << "--tag" << tag;
     args << own << addresses;
     if (!childAddresses.isEmpty()) args << "--child" << child << childAddresses;
-    process_ = std::make_unique<ChildProcess>(helperPath(), args, workingFolder);
+    process_ = std::make_unique<ChildProcess>(program.isEmpty() ? helperPath() : program, args,
+                                              workingFolder);
     if (!process_->started()) return;
     ready_ = readReady(own, pid_, ports_);
-    if (ready_ && !childAddresses.isEmpty())
-        ready_ = readReady(child, childPid_, childPorts_);
+    if (ready_ && !childAddresses.isEmpty()) ready_ = readReady(child, childPid_, childPorts_);
 }

@@ -4,19 +4,20 @@
 
 #include "support/ChildProcess.h"
 
+#include <memory>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <memory>
 #include <vector>
 
 class TestListener {
 public:
     // Listens on port 0 of each address; with `childAddresses` a child server of its own
-    // listens on those; `spin` keeps a core busy; a `tag` word goes into the command line.
+    // listens on those; `spin` keeps a core busy; a `tag` word goes into the command line;
+    // `program` is a copy of the helper to run instead of the built one.
     TestListener(const QString& workingFolder, const QStringList& addresses = {"127.0.0.1"},
-                 const QStringList& childAddresses = {}, bool spin = false,
-                 const QString& tag = {});
+                 const QStringList& childAddresses = {}, bool spin = false, const QString& tag = {},
+                 const QString& program = {});
 
     // False when the helper did not come up listening within a few seconds.
     bool ready() const { return ready_; }
@@ -26,6 +27,8 @@ public:
     std::vector<int> childPorts() const { return childPorts_; }
 
     static QString helperPath();
+    // Copies the helper into `folder` (an executable outside the build tree); its path.
+    static QString copyHelper(const QString& folder);
 
 private:
     QTemporaryDir scratch_;

@@ -1,8 +1,8 @@
 #include "workspace/DevServers.h"
 
 #include "GitSandbox.h"
-#include "platform/ProcessTable.h"
 #include "platform/fake/FakeCommandRunner.h"
+#include "platform/ProcessTable.h"
 #include "process/ProcInfo.h"
 #include "support/TempHome.h"
 #include "support/TestListener.h"
@@ -109,8 +109,8 @@ TEST(DevServers, RealServersInProjects) {
         ASSERT_TRUE(l->ready());
 
     std::map<int32_t, ProcRecord> records;
-    for (const TestListener* l : {&fix, &apiServer, &expo, &loose, &inHome, &library, &elsewhere,
-                                  &bundled})
+    for (const TestListener* l :
+         {&fix, &apiServer, &expo, &loose, &inHome, &library, &elsewhere, &bundled})
         records[l->pid()] = live(l->pid(), GiB, 1);
     records[bundled.pid()].path = "/Users/o/Applications/Thing.app/Contents/MacOS/thing";
     // The web server, a worker of its own, and a child server with a worker of its own.
@@ -165,7 +165,8 @@ TEST(DevServers, RealServersInProjects) {
 
     // api, then shop's main checkout by first port, then its worktree, then no project.
     std::vector<int32_t> order;
-    for (const DevServer& s : servers) order.push_back(s.pid);
+    for (const DevServer& s : servers)
+        order.push_back(s.pid);
     ASSERT_EQ(order.size(), 6u);
     const bool webFirst = w->ports.front() < child->ports.front();
     const std::vector<int32_t> head{apiServer.pid(), webFirst ? web.pid() : web.childPid(),

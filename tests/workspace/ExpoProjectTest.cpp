@@ -34,7 +34,8 @@ TEST(ExpoProject, SlugSourcesInOrder) {
     const Case cases[] = {
         {"top-level slug without an expo object", {{"app.json", R"({"slug":"shop"})"}}, "exp+shop"},
         {"expo object wins over the top level",
-         {{"app.json", R"({"slug":"top","expo":{"slug":"inner"}})"}}, "exp+inner"},
+         {{"app.json", R"({"slug":"top","expo":{"slug":"inner"}})"}},
+         "exp+inner"},
         {"empty slug falls through to the config",
          {{"app.json", R"({"expo":{"slug":""}})"}, {"app.config.js", "slug: 'from-js'"}},
          "exp+from-js"},
@@ -42,7 +43,8 @@ TEST(ExpoProject, SlugSourcesInOrder) {
          {{"app.config.ts", "export default { slug: process.env.S }"},
           {"app.config.js", "module.exports = { slug: 'shop-app' }"}},
          "exp+shop-app"},
-        {"invalid app.json passes on", {{"app.json", "{nope"}, {"app.config.ts", "slug: \"ts\""}},
+        {"invalid app.json passes on",
+         {{"app.json", "{nope"}, {"app.config.ts", "slug: \"ts\""}},
          "exp+ts"},
         {"slug of the wrong type", {{"app.json", R"({"expo":{"slug":5}})"}}, std::nullopt},
         {"no slug anywhere", {}, std::nullopt},
@@ -51,7 +53,8 @@ TEST(ExpoProject, SlugSourcesInOrder) {
     for (const Case& c : cases) {
         const QString dir = QString("p%1").arg(n++);
         home.write(dir + "/package.json", kDevClient);
-        for (const auto& [name, content] : c.files) home.write(dir + "/" + name, content);
+        for (const auto& [name, content] : c.files)
+            home.write(dir + "/" + name, content);
         EXPECT_EQ(ExpoProject::devClientScheme(home.file(dir)), c.scheme) << c.name;
     }
 }

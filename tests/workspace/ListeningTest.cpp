@@ -1,8 +1,8 @@
 #include "workspace/Listening.h"
 
-#include "support/TestListener.h"
 #include "platform/fake/FakeCommandRunner.h"
 #include "support/TempHome.h"
+#include "support/TestListener.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +28,18 @@ TEST(Listening, ParsesFieldOutput) {
     };
     const Case cases[] = {
         {"repeated port once, wildcard exposes",
-         "p4242\nf12\nn127.0.0.1:5173\nf13\nn*:5173\n", {{4242, {5173}}}, {4242}},
+         "p4242\nf12\nn127.0.0.1:5173\nf13\nn*:5173\n",
+         {{4242, {5173}}},
+         {4242}},
         {"loopback forms stay private", "p77\nn[::1]:3000\nnlocalhost:3000\n", {{77, {3000}}}, {}},
-        {"IPv6 wildcard and LAN address expose", "p5\nn[::]:8080\np6\nn192.168.1.20:9000\n",
-         {{5, {8080}}, {6, {9000}}}, {5, 6}},
-        {"ports keep the order first seen", "p8\nn*:9000\nn127.0.0.1:80\nn*:9000\n",
-         {{8, {9000, 80}}}, {8}},
+        {"IPv6 wildcard and LAN address expose",
+         "p5\nn[::]:8080\np6\nn192.168.1.20:9000\n",
+         {{5, {8080}}, {6, {9000}}},
+         {5, 6}},
+        {"ports keep the order first seen",
+         "p8\nn*:9000\nn127.0.0.1:80\nn*:9000\n",
+         {{8, {9000, 80}}},
+         {8}},
         {"name before any pid is ignored", "n*:8080\n", {}, {}},
         {"name after an unparsable pid is ignored", "p12x\nn*:8080\np\nn*:8081\n", {}, {}},
         {"port that is no number gives nothing", "p9\nn127.0.0.1:http\nn*:\nnnocolon\n", {}, {}},

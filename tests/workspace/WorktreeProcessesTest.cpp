@@ -1,8 +1,8 @@
 #include "workspace/WorktreeProcesses.h"
 
-#include "support/TestListener.h"
 #include "platform/fake/FakeCommandRunner.h"
 #include "support/TempHome.h"
+#include "support/TestListener.h"
 #include "workspace/BackgroundServices.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ struct FakeTools {
     ~FakeTools() { platform::CommandRunner::install(nullptr); }
     int callsTo(const QString& path) const {
         int n = 0;
-        for (const auto& c : fake.calls()) n += c.path == path;
+        for (const auto& c : fake.calls())
+            n += c.path == path;
         return n;
     }
 };
@@ -51,7 +52,8 @@ TEST(WorktreeProcesses, ExecutableOfACommandLine) {
     EXPECT_EQ(executable("  node  server.js"), "node");
     EXPECT_EQ(executable("/Applications/Google Chrome.app/Contents/MacOS/Google Chrome --x"),
               "/Applications/Google Chrome.app/Contents/MacOS/Google");
-    EXPECT_EQ(executable("/x/Foo.APP/contents/MACOS/foo-bin --flag"), "/x/Foo.APP/contents/MACOS/foo-bin");
+    EXPECT_EQ(executable("/x/Foo.APP/contents/MACOS/foo-bin --flag"),
+              "/x/Foo.APP/contents/MACOS/foo-bin");
     EXPECT_EQ(executable("   "), "   ");
     EXPECT_EQ(executable(""), "");
 }
@@ -67,7 +69,7 @@ TEST(WorktreeProcesses, ClassifyBeyondTheSelfTest) {
         {"/usr/bin/python app.py", "python"},
         {"pnpm dev", "pnpm"},
         {"npx something", "npm"},
-        {"/bin/zsh -l", "zsh"},      // a shell is no answer by executable
+        {"/bin/zsh -l", "zsh"}, // a shell is no answer by executable
         {"/usr/bin/java -jar x.jar", "java"},
         {"/usr/local/bin/claude --resume", "Claude"},
         {"deno run main.ts", "deno"},
@@ -93,7 +95,8 @@ TEST(WorktreeProcesses, BrowserNames) {
         {"/opt/google/chrome/chrome", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& [path, name] : cases) EXPECT_EQ(browserName(path), name) << path;
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(browserName(path), name) << path;
 }
 
 TEST(WorktreeProcesses, GatherGroupsAndServers) {
@@ -104,9 +107,9 @@ TEST(WorktreeProcesses, GatherGroupsAndServers) {
                     "  20 next-server (v16)\n",
                     "p10\nn127.0.0.1:5173\nn*:10000\np13\nn*:5173\np20\nn*:3000\n");
     const std::map<int32_t, ProcRecord> records{
-        {10, rec(10, "node", 5, 1 * GiB)},   {11, rec(11, "node", 40, GiB / 2)},
-        {12, rec(12, "node", 30, GiB / 4)},  {13, rec(13, "node", 0, 2 * GiB)},
-        {14, rec(14, "my tool", 1, 0)},      {20, rec(20, "next", 2, GiB)},
+        {10, rec(10, "node", 5, 1 * GiB)},  {11, rec(11, "node", 40, GiB / 2)},
+        {12, rec(12, "node", 30, GiB / 4)}, {13, rec(13, "node", 0, 2 * GiB)},
+        {14, rec(14, "my tool", 1, 0)},     {20, rec(20, "next", 2, GiB)},
     };
     // 14 is not listed by ps: its record's name stands in; 99 has neither.
     const auto details = WorktreeProcesses::gather(
@@ -128,7 +131,8 @@ TEST(WorktreeProcesses, GatherGroupsAndServers) {
 
     using S = WorktreeDetail::Server;
     // Ordered as text; 5173 is listed under both tools, each with the first listener's memory.
-    EXPECT_EQ(a.servers, (std::vector<S>{{"Vite", 10000, 1}, {"Node", 5173, 1}, {"Vite", 5173, 1}}));
+    EXPECT_EQ(a.servers,
+              (std::vector<S>{{"Vite", 10000, 1}, {"Node", 5173, 1}, {"Vite", 5173, 1}}));
     EXPECT_EQ(details.at("wt:b").servers, (std::vector<S>{{"Next.js", 3000, 1}}));
 }
 
