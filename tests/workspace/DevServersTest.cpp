@@ -77,6 +77,30 @@ TEST(DevServers, NothingWithoutLsof) {
     platform::CommandRunner::install(nullptr);
 }
 
+TEST(DevServers, WithoutPsKindsComeFromRecords) {
+    TempHome home;
+    platform::FakeCommandRunner fake;
+    fake.answer("/usr/bin/lsof",
+                "p4100005\nf3\nn127.0.0.1:5173\np4100006\nn*:8080\np4100007\nnbroken\n");
+    platform::CommandRunner::install(&fake);
+    ProcRecord vite = worker(4100005, 1, GiB, 3);
+    vite.cwd = home.file("code/web");
+    vite.path = "/x/node_modules/.bin/vite";
+    ProcRecord named = worker(4100006, 1, 0, 0);
+    named.cwd = home.file("code/api");
+    const auto servers = DevServers::gather(
+        {{4100005, vite}, {4100006, named}, {4100007, worker(4100007, 1, 0, 0)}});
+    platform::CommandRunner::install(nullptr);
+    ASSERT_EQ(servers.size(), 2u);
+    EXPECT_EQ(servers[0].kind, "Vite"); // from the executable path
+    EXPECT_EQ(servers[0].ports, std::vector<int>{5173});
+    EXPECT_FALSE(servers[0].exposed);
+    EXPECT_EQ(servers[0].dir, "~/code/web");
+    EXPECT_FALSE(servers[0].startedAt);   // no such process
+    EXPECT_EQ(servers[1].kind, "worker"); // from the process name
+    EXPECT_TRUE(servers[1].exposed);
+}
+
 TEST(DevServers, RealServersInProjects) {
     GitSandbox sandbox;
     TempHome home;
