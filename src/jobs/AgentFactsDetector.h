@@ -11,15 +11,17 @@
 #include <QString>
 #include <vector>
 
+struct Workload;
+
 class AgentFactsDetector : public JobDetector {
 public:
     // One agent workload of the moment.
     struct Group {
-        QString key;                 // the workload's identity
-        QString title;               // display title
-        std::optional<QString> root; // root folder of its worktree, when it has one
-        double cpu = 0;              // percent of one core
-        double gb = 0;               // memory in GiB
+        QString key;                        // the workload's identity
+        QString title;                      // display title
+        std::optional<QString> root;        // root folder of its worktree, when it has one
+        double cpu = 0;                     // percent of one core
+        double gb = 0;                      // memory in GiB
         std::optional<QDateTime> startedAt; // when its oldest process started
 
         bool operator==(const Group&) const = default;
@@ -38,6 +40,16 @@ public:
 
     // Removals of agent jobs whose workload is gone, then one upsert per current group.
     std::vector<JobUpdate> poll(const QDateTime& now, const JobTable& jobs) override;
+
+    // The agent workloads of a sampling, in order: those with an agent, leaving out any that
+    // holds this program's own process.
+    static std::vector<Workload> agentWorkloads(const std::vector<Workload>& workloads);
+    // A workload's display title: the branch of its linked worktree (a detached head shows its
+    // short commit id); otherwise, a main checkout included, the workload's own title.
+    static QString title(const Workload& workload);
+    // One group per workload, in order; `startedAt` is the earliest start among its processes
+    // that can be read.
+    static std::vector<Group> groups(const std::vector<Workload>& workloads);
 
 private:
     Groups groups_;

@@ -13,8 +13,8 @@
 class BusyAppsLog {
 public:
     struct Entry {
-        double seconds = 0; // holding time counted so far
-        int64_t holds = 0;  // times the app started holding after not holding
+        double seconds = 0;            // holding time counted so far
+        int64_t holds = 0;             // times the app started holding after not holding
         std::optional<QDateTime> last; // when it was last seen holding
 
         bool operator==(const Entry&) const = default;

@@ -1,16 +1,22 @@
 #include "jobs/LiveSystem.h"
 
 #include "awake/AgentCatalog.h"
+#include "awake/AssertionMirror.h"
+#include "platform/PlatformFacts.h"
 #include "platform/ProcessTable.h"
+#include "platform/SleepHolders.h"
+#include "process/Paths.h"
 #include "process/ProcInfo.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,7 +78,69 @@ std::vector<int32_t> childrenByScan(int32_t pid) {
     return out;
 }
 
+QString lastComponent(const QString& path) {
+    const QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? QString() : pieces.constLast();
+}
+
+// Programs that keep the machine awake for the command they run or for whoever started them.
+bool isKeepAwakeWrapper(const QString& path) {
+    const QString name = lastComponent(path);
+    return name == QStringLiteral("caffeinate") || name == QStringLiteral("systemd-inhibit");
+}
+
+struct Stand {
+    int32_t pid;
+    QString path;
+};
+
+// The process a keep-awake wrapper holds for: the command it runs, else its parent; itself
+// when its parent launched nothing of its own (pid 1 or the service manager that adopted it)
+// or cannot be read.
+Stand standIn(int32_t pid, const QString& path) {
+    const auto parent = ProcInfo::parent(pid);
+    if (!parent || *parent < 2) return {pid, path};
+    const auto parentPath = ProcInfo::executablePath(*parent);
+    if (!parentPath || lastComponent(*parentPath) == QLatin1String(PlatformFacts::subreaper))
+        return {pid, path};
+    const std::vector<int32_t> kids = children(pid);
+    if (!kids.empty())
+        if (const auto childPath = ProcInfo::executablePath(kids.front()))
+            return {kids.front(), *childPath};
+    return {*parent, *parentPath};
+}
+
+// From this many processes on, the walk is shared out over the worker pool.
+constexpr size_t parallelFrom = 16;
+
 } // namespace
+
+std::vector<SleepAssertionDetector::Holder> holders() {
+    return holdersOf(platform::SleepHolders::current().holders());
+}
+
+std::vector<SleepAssertionDetector::Holder> holdersOf(const std::vector<int32_t>& pids) {
+    std::vector<SleepAssertionDetector::Holder> out;
+    auto& table = platform::ProcessTable::current();
+    const auto ownUid = uint32_t(::getuid());
+    for (int32_t pid : pids) {
+        if (pid == ProcInfo::ownPID() || isAgent(pid)) continue;
+        const auto path = ProcInfo::executablePath(pid);
+        if (!path || Paths::isSystem(*path, Paths::SystemScope::admin)) continue;
+        const auto identity = table.identity(pid);
+        if (!identity || identity->uid != ownUid) continue;
+        const Stand stand = isKeepAwakeWrapper(*path) ? standIn(pid, *path) : Stand{pid, *path};
+        // Applications carry no bundle identifier here, so every holder goes by the name of
+        // its executable.
+        SleepAssertionDetector::Holder holder{stand.pid, AssertionMirror::prettyName(stand.path),
+                                              std::nullopt, table.workingFolder(stand.pid)};
+        // Two wrappers started by the same script stand for the same process.
+        const bool known =
+            std::any_of(out.begin(), out.end(), [&](const auto& h) { return h.pid == holder.pid; });
+        if (!known) out.push_back(std::move(holder));
+    }
+    return out;
+}
 
 SleepAssertionDetector::Sys sys() {
     return SleepAssertionDetector::Sys{[] { return holders(); }, writingFiles, fileStat};
@@ -123,6 +191,13 @@ std::vector<QString> openForWriting(int32_t pid) {
     char target[PATH_MAX];
     while (dirent* entry = ::readdir(fds.d)) {
         if (!isNumber(entry->d_name)) continue;
+        // The kernel gives each descriptor's link the owner-write bit only when the descriptor
+        // can write: a cheap first cut before its flags are read (most descriptors of a busy
+        // program only read).
+        struct stat link;
+        if (::fstatat(fdDir, entry->d_name, &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(link.st_mode & S_IWUSR))
+            continue;
         // Pipes, sockets and other descriptors without a path name no file.
         const ssize_t n = ::readlinkat(fdDir, entry->d_name, target, sizeof target);
         if (n <= 0 || n >= ssize_t(sizeof target) || target[0] != '/') continue;
@@ -147,10 +222,20 @@ std::vector<QString> writingFiles(int32_t pid) {
         const std::vector<int32_t> grandchildren = children(child);
         pids.insert(pids.end(), grandchildren.begin(), grandchildren.end());
     }
+    // A big tree is walked on the worker pool (each process's descriptors apart), a small one
+    // right here; either way the answer is ready when this returns.
+    std::vector<std::vector<QString>> lists;
+    if (pids.size() >= parallelFrom) {
+        lists = QtConcurrent::blockingMapped<std::vector<std::vector<QString>>>(
+            pids, [](int32_t p) { return openForWriting(p); });
+    } else {
+        for (int32_t p : pids)
+            lists.push_back(openForWriting(p));
+    }
     std::vector<QString> out;
     std::unordered_set<QString> seen;
-    for (int32_t p : pids)
-        for (QString& path : openForWriting(p))
+    for (std::vector<QString>& list : lists)
+        for (QString& path : list)
             if (seen.insert(path).second) out.push_back(std::move(path));
     return out;
 }

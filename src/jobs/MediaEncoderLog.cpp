@@ -92,9 +92,8 @@ std::vector<JobUpdate> MediaEncoderLog::poll(const QDateTime& now, const JobTabl
 std::vector<QString> MediaEncoderLog::findLogs() {
     const QDir folder(Paths::home() + QStringLiteral("/Documents/Adobe/Adobe Media Encoder"));
     std::vector<QString> out;
-    const QStringList entries =
-        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDir::Name);
+    const QStringList entries = folder.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& entry : entries) {
         const QString log = folder.filePath(entry) + QStringLiteral("/AMEEncodingLog.txt");
         if (QFileInfo(log).isFile()) out.push_back(log);
@@ -106,7 +105,7 @@ std::vector<Job> MediaEncoderLog::parse(const QString& text, const QDateTime& no
     std::vector<Job> jobs;
     std::set<QString> ids;
     std::optional<QString> output, source;
-    std::optional<double> spent;
+    double spent = 0; // an encoding time that is missing or unreadable counts as none
     const std::vector<QStringView> all = lines(text);
     for (size_t index = 0; index < all.size(); ++index) {
         const QStringView line = trimBlanks(all[index]);
@@ -121,7 +120,7 @@ std::vector<Job> MediaEncoderLog::parse(const QString& text, const QDateTime& no
         } else if (beginsWithLabel(lower, "source file:")) {
             source = value;
         } else if (beginsWithLabel(lower, "encoding time:")) {
-            spent = value ? seconds(*value) : std::nullopt;
+            spent = value ? seconds(*value).value_or(0.0) : 0.0;
         } else if (lower.contains(QStringLiteral("file successfully encoded")) ||
                    lower.contains(QStringLiteral("encoding failed")) ||
                    lower.contains(QStringLiteral("stopped encoding")) ||
@@ -129,8 +128,9 @@ std::vector<Job> MediaEncoderLog::parse(const QString& text, const QDateTime& no
             Job job;
             const bool done = lower.contains(QStringLiteral("successfully"));
             const bool failed = !done && lower.contains(QStringLiteral("failed"));
-            const QString path = output ? *output
-                                        : source ? *source : QStringLiteral("Media Encoder job");
+            const QString path = output   ? *output
+                                 : source ? *source
+                                          : QStringLiteral("Media Encoder job");
             job.id = QStringLiteral("ame:") + path + u':' + QString::number(Job::wireSeconds(now));
             // Two results that name the same file (or none) in one read would share an id and
             // one of them would be lost; the line's index tells them apart.
@@ -142,7 +142,7 @@ std::vector<Job> MediaEncoderLog::parse(const QString& text, const QDateTime& no
             job.detail = JobTitles::homeRelative(path);
             job.kind = Job::Kind::export_;
             job.state = done ? Job::done() : failed ? Job::failed() : Job::cancelled();
-            job.startedAt = spent ? now.addMSecs(-qint64(*spent * 1000.0)) : now;
+            job.startedAt = now.addMSecs(-qint64(spent * 1000.0));
             job.endedAt = now;
             job.since = now;
             if (done) job.output = output;
@@ -155,7 +155,7 @@ std::vector<Job> MediaEncoderLog::parse(const QString& text, const QDateTime& no
             jobs.push_back(std::move(job));
             output.reset();
             source.reset();
-            spent.reset();
+            spent = 0;
         }
     }
     return jobs;

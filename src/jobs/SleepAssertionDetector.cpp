@@ -25,9 +25,9 @@ SleepAssertionDetector::SleepAssertionDetector(Sys sys) : sys_(std::move(sys)) {
 
 const std::set<QString>& SleepAssertionDetector::outputExtensions() {
     static const std::set<QString> extensions = {
-        "mov", "mp4", "m4v", "mkv",  "mxf", "avi", "webm", "mts", "wav", "aif",
-        "aiff", "mp3", "m4a", "flac", "aac", "exr", "tif",  "tiff", "dpx", "png",
-        "jpg", "psd", "gif", "zip",  "dmg", "tar", "gz",   "iso", "blend", "fcpbundle"};
+        "mov",  "mp4", "m4v", "mkv",  "mxf", "avi", "webm", "mts",  "wav",   "aif",
+        "aiff", "mp3", "m4a", "flac", "aac", "exr", "tif",  "tiff", "dpx",   "png",
+        "jpg",  "psd", "gif", "zip",  "dmg", "tar", "gz",   "iso",  "blend", "fcpbundle"};
     return extensions;
 }
 
@@ -155,19 +155,18 @@ Job SleepAssertionDetector::job(const Track& track, const QDateTime& now) const 
                              QStringLiteral("Preventing sleep since ") + shortTime(track.since),
                              track.since});
     } else {
-        job.facts.push_back(
-            {Job::Fact::Kind::stoppedPreventingSleep,
-             QStringLiteral("Stopped preventing sleep at ") + shortTime(*track.releasedAt) +
-                 QStringLiteral(", after ") +
-                 Job::Fact::span(secondsBetween(track.since, *track.releasedAt)),
-             *track.releasedAt});
+        job.facts.push_back({Job::Fact::Kind::stoppedPreventingSleep,
+                             QStringLiteral("Stopped preventing sleep at ") +
+                                 shortTime(*track.releasedAt) + QStringLiteral(", after ") +
+                                 Job::Fact::span(secondsBetween(track.since, *track.releasedAt)),
+                             *track.releasedAt});
     }
     if (track.output) {
         const QString fileName = lastComponent(*track.output);
         const auto st = sys_.stat ? sys_.stat(*track.output) : std::nullopt;
         if (!st)
-            job.facts.push_back({Job::Fact::Kind::file,
-                                 fileName + QStringLiteral(" no longer exists"), now});
+            job.facts.push_back(
+                {Job::Fact::Kind::file, fileName + QStringLiteral(" no longer exists"), now});
         else
             job.facts.push_back({Job::Fact::Kind::file,
                                  fileName + QStringLiteral(" last written ") +
