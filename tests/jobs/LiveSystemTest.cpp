@@ -137,6 +137,7 @@ TEST(LiveSystem, HoldersLeaveOutAgentsAndStandInForKeepAwakeWrappers) {
     const QString inhibit = f.copy("/bin/sh", "cmd/systemd-inhibit");
     const QString bare = f.copy("/bin/sleep", "bare/caffeinate");
     const QString agent = f.copy("/bin/sh", "agent/claude");
+    const QString manager = f.copy("/bin/sh", "manager/systemd");
     const QString sleep = QFileInfo("/bin/sleep").canonicalFilePath();
     const QString shell = QFileInfo("/bin/sh").canonicalFilePath();
 
@@ -148,6 +149,8 @@ TEST(LiveSystem, HoldersLeaveOutAgentsAndStandInForKeepAwakeWrappers) {
     // Wrappers under an agent, one level and two levels down.
     Script underAgent(agent, bare + " 30; :", f.path);
     Script belowAgent(agent, "/bin/sh -c '" + bare + " 30; :'; :", f.path);
+    // A wrapper adopted by the service manager stands for nothing but itself.
+    Script adopted(manager, bare + " 30; :", f.path);
     ChildProcess gone("/bin/sleep", {"30"});
     const int32_t gonePid = gone.pid();
     gone.killAndReap();
@@ -159,16 +162,18 @@ TEST(LiveSystem, HoldersLeaveOutAgentsAndStandInForKeepAwakeWrappers) {
     ASSERT_TRUE(waitUntil([&] {
         return childRunning(wrapped.pid(), sleep) && childRunning(inhibited.pid(), sleep) &&
                LiveSystem::children(twice.pid()).size() == 2 &&
-               childRunning(underAgent.pid(), bare) && !descendants(belowAgent.pid()).empty() &&
+               childRunning(underAgent.pid(), bare) && childRunning(adopted.pid(), bare) &&
+               !descendants(belowAgent.pid()).empty() &&
                ProcInfo::executablePath(descendants(belowAgent.pid()).back()) == bare;
     }));
     const auto twiceKids = LiveSystem::children(twice.pid());
     const int32_t agentChild = LiveSystem::children(underAgent.pid()).front();
     const int32_t agentGrandchild = descendants(belowAgent.pid()).back();
+    const int32_t adoptedWrapper = LiveSystem::children(adopted.pid()).front();
 
     FakeHolders holders;
     holders.fake.set({ProcInfo::ownPID(), plain.pid(), wrapped.pid(), inhibited.pid(), twiceKids[0],
-                      twiceKids[1], agentChild, agentGrandchild, gonePid});
+                      twiceKids[1], agentChild, agentGrandchild, adoptedWrapper, gonePid});
     const auto found = LiveSystem::holders();
 
     std::vector<std::pair<int32_t, QString>> got;
@@ -179,6 +184,7 @@ TEST(LiveSystem, HoldersLeaveOutAgentsAndStandInForKeepAwakeWrappers) {
         {LiveSystem::children(wrapped.pid()).front(), "sleep"},
         {LiveSystem::children(inhibited.pid()).front(), "sleep"},
         {twice.pid(), QFileInfo(shell).fileName()},
+        {adoptedWrapper, "caffeinate"},
     };
     EXPECT_EQ(got, expected);
     ASSERT_FALSE(found.empty());
