@@ -2,6 +2,7 @@
 
 #include "app/SelfTestChains.h"
 #include "app/WorkloadReport.h"
+#include "jobs/JobsProbe.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@ void printWorkloads() {
 std::optional<int> handle(const QStringList& arguments) {
     if (arguments.contains(QStringLiteral("--selftest")))
         return selftests::runChains(selftests::all()) ? 0 : 1;
+    if (arguments.contains(QStringLiteral("--probe-jobs")))
+        return JobsProbe::run(JobsProbe::seconds(arguments));
     if (arguments.contains(QStringLiteral("--print-workloads"))) {
         printWorkloads();
         return 0;
