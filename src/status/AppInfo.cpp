@@ -1,0 +1,5 @@
+#include "status/AppInfo.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(AppInfo)

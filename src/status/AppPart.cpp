@@ -1,0 +1,5 @@
+#include "status/AppPart.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(AppPart)

@@ -1,0 +1,5 @@
+#include "status/FileChangeInfo.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(FileChangeInfo)
