@@ -28,11 +28,15 @@ Reading cpu(const std::optional<std::vector<double>>& cpuHistory) {
 
 Reading heat(const std::optional<qint64>& thermal, const std::optional<double>& temp) {
     Reading byState = Reading::calm;
-    if (thermal && *thermal >= 2) byState = Reading::harm;
-    else if (thermal && *thermal == 1) byState = Reading::notice;
+    if (thermal && *thermal >= 2)
+        byState = Reading::harm;
+    else if (thermal && *thermal == 1)
+        byState = Reading::notice;
     Reading byTemperature = Reading::calm;
-    if (temp && *temp >= 110) byTemperature = Reading::harm;
-    else if (temp && *temp >= 95) byTemperature = Reading::notice;
+    if (temp && *temp >= 110)
+        byTemperature = Reading::harm;
+    else if (temp && *temp >= 95)
+        byTemperature = Reading::notice;
     return std::max(byState, byTemperature);
 }
 
@@ -47,8 +51,9 @@ Reading swap(const std::optional<bool>& memoryCritical, qint64 pressure, double 
 }
 
 std::optional<QDateTime> parseTimestamp(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(Z|[+-][0-9]{2}:[0-9]{2})$"));
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(Z|[+-]["
+                       "0-9]{2}:[0-9]{2})$"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch()) return std::nullopt;
     auto number = [&](int group) { return m.capturedView(group).toInt(); };

@@ -10,15 +10,15 @@
 #include "status/WorkloadInfo.h"
 
 struct AgentKit {
-    std::vector<WorkloadInfo> worktrees; // at most 16, in workload order
-    std::vector<RepoInfo> repos;
+    std::vector<WorkloadInfo> worktrees{}; // at most 16, in workload order
+    std::vector<RepoInfo> repos{};
     bool canReap = false; // this machine accepts the reap request; always true from this program
     // The rest is always written by this program, possibly empty.
-    std::optional<std::vector<DevServerInfo>> servers; // at most 30
-    std::optional<std::map<QString, QString>> addr;     // "lan", "ts", "tsName"
-    std::optional<std::vector<CheckoutDirty>> checkoutDirty;
-    std::optional<bool> ready; // the scanner's first scan of servers and services is in
-    std::optional<std::vector<RunnerInfo>> runners;
+    std::optional<std::vector<DevServerInfo>> servers{}; // at most 30
+    std::optional<std::map<QString, QString>> addr{};    // "lan", "ts", "tsName"
+    std::optional<std::vector<CheckoutDirty>> checkoutDirty{};
+    std::optional<bool> ready{}; // the scanner's first scan of servers and services is in
+    std::optional<std::vector<RunnerInfo>> runners{};
 
     static auto fields() {
         return std::tuple{Wire::field("worktrees", &AgentKit::worktrees),

@@ -26,34 +26,34 @@ struct MachineStatus {
     struct RAM {
         // One heavy memory user other than this program.
         struct Proc {
-            QString name; // the developer tool it was recognised as, or the process name
-            double gb = 0; // GiB, one decimal
-            std::optional<QString> icon;   // bundle identifier of the app whose icon stands for it
-            std::optional<bool> cli;       // only ever true: the app started it, not contains it
-            std::optional<QString> origin; // "user", "system" or "simulator"
-            std::optional<QString> dir;    // short form, "~" for the home folder
-            std::optional<QString> proc;   // the process's own name; present exactly with tool
-            std::optional<QString> tool;
-            std::optional<QString> pkg;
-            std::optional<QString> appName;
-            std::optional<QString> place; // checkout label, else the folder's last component
+            QString name{}; // the developer tool it was recognised as, or the process name
+            double gb = 0;  // GiB, one decimal
+            std::optional<QString> icon{}; // bundle identifier of the app whose icon stands for it
+            std::optional<bool> cli{};     // only ever true: the app started it, not contains it
+            std::optional<QString> origin{}; // "user", "system" or "simulator"
+            std::optional<QString> dir{};    // short form, "~" for the home folder
+            std::optional<QString> proc{};   // the process's own name; present exactly with tool
+            std::optional<QString> tool{};
+            std::optional<QString> pkg{};
+            std::optional<QString> appName{};
+            std::optional<QString> place{}; // checkout label, else the folder's last component
 
             static auto fields() {
-                return std::tuple{Wire::field("name", &Proc::name), Wire::field("gb", &Proc::gb),
-                                  Wire::field("icon", &Proc::icon), Wire::field("cli", &Proc::cli),
-                                  Wire::field("origin", &Proc::origin),
-                                  Wire::field("dir", &Proc::dir), Wire::field("proc", &Proc::proc),
-                                  Wire::field("tool", &Proc::tool), Wire::field("pkg", &Proc::pkg),
-                                  Wire::field("appName", &Proc::appName),
-                                  Wire::field("place", &Proc::place)};
+                return std::tuple{
+                    Wire::field("name", &Proc::name),     Wire::field("gb", &Proc::gb),
+                    Wire::field("icon", &Proc::icon),     Wire::field("cli", &Proc::cli),
+                    Wire::field("origin", &Proc::origin), Wire::field("dir", &Proc::dir),
+                    Wire::field("proc", &Proc::proc),     Wire::field("tool", &Proc::tool),
+                    Wire::field("pkg", &Proc::pkg),       Wire::field("appName", &Proc::appName),
+                    Wire::field("place", &Proc::place)};
             }
             TOLVENOR_WIRE_RECORD(Proc)
         };
 
-        double used = 0;        // GiB in use, one decimal
-        double total = 0;       // installed, whole GiB
-        qint64 pressure = 0;    // 1 normal, 2 warning, 4 critical
-        std::vector<Proc> top;  // heaviest first, at most 6
+        double used = 0;         // GiB in use, one decimal
+        double total = 0;        // installed, whole GiB
+        qint64 pressure = 0;     // 1 normal, 2 warning, 4 critical
+        std::vector<Proc> top{}; // heaviest first, at most 6
 
         static auto fields() {
             return std::tuple{Wire::field("used", &RAM::used), Wire::field("total", &RAM::total),
@@ -68,7 +68,7 @@ struct MachineStatus {
         qint64 percent = 0;
         bool onAC = false;
         bool charging = false;
-        std::optional<qint64> minutesRemaining; // to full while charging, else to empty
+        std::optional<qint64> minutesRemaining{}; // to full while charging, else to empty
 
         static auto fields() {
             return std::tuple{Wire::field("percent", &Battery::percent),
@@ -82,54 +82,54 @@ struct MachineStatus {
     // The generation of the snapshot's content that this program writes into `build`.
     static constexpr qint64 contentBuild = 10;
 
-    QString host;                     // "Mac" when the system gives no name
-    std::optional<QString> machineID; // 8 lower-case hexadecimal characters
-    QString state;                    // "cooling", "guardrail", "awake" or "asleep-ok"
+    QString host{};                     // "Mac" when the system gives no name
+    std::optional<QString> machineID{}; // 8 lower-case hexadecimal characters
+    QString state{};                    // "cooling", "guardrail", "awake" or "asleep-ok"
     bool holding = false;
     bool manual = false;
     bool watchEnabled = false;
-    std::vector<QString> agents;
-    std::optional<qint64> agentMinutes;    // while agents hold the machine awake
-    std::optional<qint64> manualRemaining; // whole seconds of a timed manual hold
+    std::vector<QString> agents{};
+    std::optional<qint64> agentMinutes{};    // while agents hold the machine awake
+    std::optional<qint64> manualRemaining{}; // whole seconds of a timed manual hold
     bool locked = false;
     bool lidActive = false;
-    RAM ram;
-    std::optional<Battery> battery;
-    std::optional<double> temp; // degrees Celsius, one decimal
-    std::optional<std::vector<double>> ramHistory;  // oldest first, at most 120
-    std::optional<std::vector<double>> tempHistory; // oldest first, at most 120
-    std::optional<double> cpu;                      // percent of the whole machine, whole
-    std::optional<std::vector<double>> cpuHistory;  // oldest first, at most 120
-    std::optional<double> diskFree;                 // GiB, one decimal
-    std::optional<double> diskTotal;                // whole GiB
-    std::optional<qint64> uptimeMinutes;
-    std::optional<QString> ts; // when it was made: "2024-05-01T12:00:00Z"
-    std::optional<qint64> build;
-    std::optional<qint64> watchSnoozeMinutes;
-    std::optional<bool> lidMode;
-    std::optional<bool> lidReady;
-    std::optional<qint64> guardPct;
-    std::optional<bool> guardOn;
-    std::optional<bool> lidClosed;
-    std::optional<QString> pongTs; // when the phone's last "/test" arrived, in the form of ts
-    std::optional<QString> appVersion;
-    std::optional<qint64> bundleBuild;
-    std::optional<QString> network; // the Wi-Fi network's name, "wifi" or "ethernet"
-    std::optional<std::vector<AppInfo>> apps;      // at most 8
-    std::optional<std::map<QString, QString>> why; // "load", "heat", "battery", "memory"
-    std::optional<QString> load;                   // a MacLoad word
-    std::optional<double> swapUsed;                // GiB, one decimal
-    std::optional<qint64> thermal;                 // 0 nominal .. 3 critical
-    std::optional<FanInfo> fan;
-    std::optional<CauseInfo> cause;
-    std::optional<HardwareDesc> hw;
-    std::optional<std::vector<TopSample>> cpuTop;
-    std::optional<UsageDay> usage;
-    std::optional<bool> live;
-    std::optional<QString> cloud; // "syncing", "disabled: ..." or "error: ..."
-    std::optional<AgentKit> agentkit;
-    std::optional<bool> memoryCritical; // only ever true from this program
-    std::optional<std::vector<BrowserTabs>> browserTabs;
+    RAM ram{};
+    std::optional<Battery> battery{};
+    std::optional<double> temp{};                     // degrees Celsius, one decimal
+    std::optional<std::vector<double>> ramHistory{};  // oldest first, at most 120
+    std::optional<std::vector<double>> tempHistory{}; // oldest first, at most 120
+    std::optional<double> cpu{};                      // percent of the whole machine, whole
+    std::optional<std::vector<double>> cpuHistory{};  // oldest first, at most 120
+    std::optional<double> diskFree{};                 // GiB, one decimal
+    std::optional<double> diskTotal{};                // whole GiB
+    std::optional<qint64> uptimeMinutes{};
+    std::optional<QString> ts{}; // when it was made: "2024-05-01T12:00:00Z"
+    std::optional<qint64> build{};
+    std::optional<qint64> watchSnoozeMinutes{};
+    std::optional<bool> lidMode{};
+    std::optional<bool> lidReady{};
+    std::optional<qint64> guardPct{};
+    std::optional<bool> guardOn{};
+    std::optional<bool> lidClosed{};
+    std::optional<QString> pongTs{}; // when the phone's last "/test" arrived, in the form of ts
+    std::optional<QString> appVersion{};
+    std::optional<qint64> bundleBuild{};
+    std::optional<QString> network{};           // the Wi-Fi network's name, "wifi" or "ethernet"
+    std::optional<std::vector<AppInfo>> apps{}; // at most 8
+    std::optional<std::map<QString, QString>> why{}; // "load", "heat", "battery", "memory"
+    std::optional<QString> load{};                   // a MacLoad word
+    std::optional<double> swapUsed{};                // GiB, one decimal
+    std::optional<qint64> thermal{};                 // 0 nominal .. 3 critical
+    std::optional<FanInfo> fan{};
+    std::optional<CauseInfo> cause{};
+    std::optional<HardwareDesc> hw{};
+    std::optional<std::vector<TopSample>> cpuTop{};
+    std::optional<UsageDay> usage{};
+    std::optional<bool> live{};
+    std::optional<QString> cloud{}; // "syncing", "disabled: ..." or "error: ..."
+    std::optional<AgentKit> agentkit{};
+    std::optional<bool> memoryCritical{}; // only ever true from this program
+    std::optional<std::vector<BrowserTabs>> browserTabs{};
 
     static auto fields() {
         using S = MachineStatus;

@@ -4,15 +4,15 @@
 #include "status/Wire.h"
 
 struct RunnerJob {
-    QString name;
-    std::optional<QString> workflow;
-    std::optional<QString> branch;
-    std::optional<qint64> pr;  // pull request number
-    std::optional<qint64> run; // workflow run number
-    std::optional<QString> event;
-    std::optional<qint64> startedMin; // whole minutes since it started
+    QString name{};
+    std::optional<QString> workflow{};
+    std::optional<QString> branch{};
+    std::optional<qint64> pr{};  // pull request number
+    std::optional<qint64> run{}; // workflow run number
+    std::optional<QString> event{};
+    std::optional<qint64> startedMin{}; // whole minutes since it started
     std::optional<QString> result;    // the runner's word ("Succeeded", ...); absent while running
-    std::optional<qint64> endedMin;   // whole minutes since it ended; absent while running
+    std::optional<qint64> endedMin{}; // whole minutes since it ended; absent while running
 
     static auto fields() {
         return std::tuple{Wire::field("name", &RunnerJob::name),
@@ -30,8 +30,8 @@ struct RunnerJob {
     // How a finished job ended: a short word and the name of its palette colour ("moonText",
     // "okGreen" or "alert").
     struct Outcome {
-        QString word;
-        QString color;
+        QString word{};
+        QString color{};
         bool operator==(const Outcome&) const = default;
     };
 

@@ -4,13 +4,12 @@
 #include "status/Wire.h"
 
 struct ServerInfo {
-    QString label; // the name of its tool
+    QString label{}; // the name of its tool
     qint64 port = 0;
 
     static auto fields() {
-        return std::tuple{
-            Wire::field("label", &ServerInfo::label),
-            Wire::field("port", &ServerInfo::port)};
+        return std::tuple{Wire::field("label", &ServerInfo::label),
+                          Wire::field("port", &ServerInfo::port)};
     }
     TOLVENOR_WIRE_RECORD(ServerInfo)
 };

@@ -22,23 +22,22 @@
 
 namespace Wire {
 
-template <class T, class M>
-struct Field {
+template <class T, class M> struct Field {
     QLatin1String key;
     M T::*member;
 };
 
-template <class T, class M>
-constexpr Field<T, M> field(const char* key, M T::*member) {
+template <class T, class M> constexpr Field<T, M> field(const char* key, M T::*member) {
     return {QLatin1String(key), member};
 }
 
 // A record is a type that lists its fields.
 template <class T>
-concept Record = requires { T::fields(); };
+concept Record = requires {
+    T::fields();
+};
 
-template <Record T>
-bool equal(const T& a, const T& b) {
+template <Record T> bool equal(const T& a, const T& b) {
     return std::apply([&](const auto&... f) { return ((a.*(f.member) == b.*(f.member)) && ...); },
                       T::fields());
 }
@@ -76,33 +75,26 @@ inline void feed(size_t& s, const std::map<QString, QString>& m) {
     combine(s, m.size());
     combine(s, sum);
 }
-template <class V>
-void feed(size_t& s, const std::optional<V>& v);
-template <class V>
-void feed(size_t& s, const std::vector<V>& v);
-template <Record T>
-void feed(size_t& s, const T& r);
+template <class V> void feed(size_t& s, const std::optional<V>& v);
+template <class V> void feed(size_t& s, const std::vector<V>& v);
+template <Record T> void feed(size_t& s, const T& r);
 
-template <class V>
-void feed(size_t& s, const std::optional<V>& v) {
+template <class V> void feed(size_t& s, const std::optional<V>& v) {
     combine(s, v ? 1 : 0);
     if (v) feed(s, *v);
 }
-template <class V>
-void feed(size_t& s, const std::vector<V>& v) {
+template <class V> void feed(size_t& s, const std::vector<V>& v) {
     combine(s, v.size());
     for (const V& e : v)
         feed(s, e);
 }
-template <Record T>
-void feed(size_t& s, const T& r) {
+template <Record T> void feed(size_t& s, const T& r) {
     std::apply([&](const auto&... f) { (feed(s, r.*(f.member)), ...); }, T::fields());
 }
 
 } // namespace detail
 
-template <Record T>
-size_t hash(const T& r, size_t seed) {
+template <Record T> size_t hash(const T& r, size_t seed) {
     detail::feed(seed, r);
     return seed;
 }
@@ -115,7 +107,11 @@ size_t hash(const T& r, size_t seed) {
 //   fromJson: the record; absent when the value breaks the record's rules (`error` names the
 //             key path and what was wrong, "ram.top[0].gb: missing").
 #define TOLVENOR_WIRE_RECORD(Type)                                                                 \
-    bool operator==(const Type& other) const { return Wire::equal(*this, other); }                 \
-    friend size_t qHash(const Type& value, size_t seed = 0) { return Wire::hash(value, seed); }    \
+    bool operator==(const Type& other) const {                                                     \
+        return Wire::equal(*this, other);                                                          \
+    }                                                                                              \
+    friend size_t qHash(const Type& value, size_t seed = 0) {                                      \
+        return Wire::hash(value, seed);                                                            \
+    }                                                                                              \
     std::optional<QJsonObject> toJson(QString* error = nullptr) const;                             \
     static std::optional<Type> fromJson(const QJsonValue& json, QString* error = nullptr);

@@ -41,11 +41,9 @@ struct Error {
 
 bool fail(Error& error, const Path& at, const char* reason);
 
-template <class V>
-struct Codec;
+template <class V> struct Codec;
 
-template <>
-struct Codec<QString> {
+template <> struct Codec<QString> {
     static bool encode(const QString& v, QJsonValue& out, const Path&, Error&) {
         out = v;
         return true;
@@ -57,8 +55,7 @@ struct Codec<QString> {
     }
 };
 
-template <>
-struct Codec<qint64> {
+template <> struct Codec<qint64> {
     static bool encode(qint64 v, QJsonValue& out, const Path&, Error&) {
         out = QJsonValue(v);
         return true;
@@ -74,8 +71,7 @@ struct Codec<qint64> {
     }
 };
 
-template <>
-struct Codec<double> {
+template <> struct Codec<double> {
     static bool encode(double v, QJsonValue& out, const Path& at, Error& e) {
         if (!std::isfinite(v)) return fail(e, at, "not a finite number");
         out = QJsonValue(v);
@@ -88,8 +84,7 @@ struct Codec<double> {
     }
 };
 
-template <>
-struct Codec<bool> {
+template <> struct Codec<bool> {
     static bool encode(bool v, QJsonValue& out, const Path&, Error&) {
         out = QJsonValue(v);
         return true;
@@ -101,8 +96,7 @@ struct Codec<bool> {
     }
 };
 
-template <>
-struct Codec<std::map<QString, QString>> {
+template <> struct Codec<std::map<QString, QString>> {
     static bool encode(const std::map<QString, QString>& v, QJsonValue& out, const Path&, Error&) {
         QJsonObject o;
         for (const auto& [key, value] : v)
@@ -114,8 +108,7 @@ struct Codec<std::map<QString, QString>> {
                        Error& e);
 };
 
-template <class V>
-struct Codec<std::vector<V>> {
+template <class V> struct Codec<std::vector<V>> {
     static bool encode(const std::vector<V>& v, QJsonValue& out, const Path& at, Error& e) {
         QJsonArray a;
         for (size_t i = 0; i < v.size(); ++i) {
@@ -142,13 +135,10 @@ struct Codec<std::vector<V>> {
     }
 };
 
-template <class M>
-inline constexpr bool isOptional = false;
-template <class M>
-inline constexpr bool isOptional<std::optional<M>> = true;
+template <class M> inline constexpr bool isOptional = false;
+template <class M> inline constexpr bool isOptional<std::optional<M>> = true;
 
-template <Record T>
-struct Codec<T> {
+template <Record T> struct Codec<T> {
     static bool encodeObject(const T& in, QJsonObject& out, const Path& at, Error& e) {
         return std::apply([&](const auto&... f) { return (encodeField(in, out, f, at, e) && ...); },
                           T::fields());
@@ -204,8 +194,7 @@ private:
     }
 };
 
-template <Record T>
-std::optional<QJsonObject> toJson(const T& record, QString* error) {
+template <Record T> std::optional<QJsonObject> toJson(const T& record, QString* error) {
     QJsonObject out;
     Error e;
     if (Codec<T>::encodeObject(record, out, Path{}, e)) return out;
@@ -213,8 +202,7 @@ std::optional<QJsonObject> toJson(const T& record, QString* error) {
     return std::nullopt;
 }
 
-template <Record T>
-std::optional<T> fromJson(const QJsonValue& json, QString* error) {
+template <Record T> std::optional<T> fromJson(const QJsonValue& json, QString* error) {
     T out{};
     Error e;
     if (Codec<T>::decode(json, out, Path{}, e)) return out;

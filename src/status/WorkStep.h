@@ -4,13 +4,12 @@
 #include "status/Wire.h"
 
 struct WorkStep {
-    QString text;
+    QString text{};
     bool done = false;
 
     static auto fields() {
-        return std::tuple{
-            Wire::field("text", &WorkStep::text),
-            Wire::field("done", &WorkStep::done)};
+        return std::tuple{Wire::field("text", &WorkStep::text),
+                          Wire::field("done", &WorkStep::done)};
     }
     TOLVENOR_WIRE_RECORD(WorkStep)
 };
