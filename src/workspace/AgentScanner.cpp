@@ -82,8 +82,9 @@ void AgentScanner::refreshRepos(const std::vector<Workload>& workloads, const QD
         if (s.checkout == kMain)
             folders.insert(*s.root);
         else
-            checkouts.insert({CheckoutKey{s.project.value_or(QString()), s.checkout.value_or(QString())},
-                              *s.root});
+            checkouts.insert(
+                {CheckoutKey{s.project.value_or(QString()), s.checkout.value_or(QString())},
+                 *s.root});
     }
 
     if (folders.empty() && checkouts.empty()) {
@@ -108,7 +109,8 @@ void AgentScanner::refreshRepos(const std::vector<Workload>& workloads, const QD
             for (const QString& folder : folders)
                 if (auto status = WorktreeGit::repoStatus(folder)) found.repos.push_back(*status);
             for (const auto& [key, root] : checkouts) {
-                const auto out = Git::run(root, {QStringLiteral("status"), QStringLiteral("--porcelain")});
+                const auto out =
+                    Git::run(root, {QStringLiteral("status"), QStringLiteral("--porcelain")});
                 if (!out) continue;
                 const int count = int(out->split(u'\n', Qt::SkipEmptyParts).size());
                 if (count > 0) found.dirty[key] = count;
@@ -162,9 +164,9 @@ void AgentScanner::refreshDetails(const std::vector<Workload>& workloads,
         });
 }
 
-AgentScanner::Details AgentScanner::gatherDetails(
-    const std::map<QString, std::vector<int32_t>>& pidsByKey,
-    const std::map<int32_t, ProcRecord>& records) {
+AgentScanner::Details
+AgentScanner::gatherDetails(const std::map<QString, std::vector<int32_t>>& pidsByKey,
+                            const std::map<int32_t, ProcRecord>& records) {
     Details d;
     if (!pidsByKey.empty()) d.worktreeDetails = WorktreeProcesses::gather(pidsByKey, records);
     d.devServers = DevServers::gather(records);
@@ -199,14 +201,14 @@ void AgentScanner::publishDetails(quint64 generation, Details details) {
 std::optional<QString> AgentScanner::checkoutRoot(const CheckoutKey& key,
                                                   const std::vector<Workload>& workloads) const {
     if (key.checkout == kMain) {
-        const auto repo = std::find_if(repos_.begin(), repos_.end(), [&](const auto& r) {
-            return r.name == key.project;
-        });
+        const auto repo = std::find_if(repos_.begin(), repos_.end(),
+                                       [&](const auto& r) { return r.name == key.project; });
         if (repo != repos_.end() && !repo->path.isEmpty()) return repo->path;
     }
-    const auto server = std::find_if(devServers_.begin(), devServers_.end(), [&](const DevServer& s) {
-        return s.project == key.project && s.checkout == key.checkout;
-    });
+    const auto server =
+        std::find_if(devServers_.begin(), devServers_.end(), [&](const DevServer& s) {
+            return s.project == key.project && s.checkout == key.checkout;
+        });
     if (server != devServers_.end() && server->root) return server->root;
     // The project is not compared here: a worktree workload knows only its folder.
     for (const Workload& w : workloads)

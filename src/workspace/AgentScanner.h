@@ -86,8 +86,8 @@ signals:
 private:
     friend struct AgentScannerProbe; // tests set the published state and slow the gathering
 
-    using DetailGatherer = std::function<Details(
-        const std::map<QString, std::vector<int32_t>>&, const std::map<int32_t, ProcRecord>&)>;
+    using DetailGatherer = std::function<Details(const std::map<QString, std::vector<int32_t>>&,
+                                                 const std::map<int32_t, ProcRecord>&)>;
 
     static Details gatherDetails(const std::map<QString, std::vector<int32_t>>& pidsByKey,
                                  const std::map<int32_t, ProcRecord>& records);

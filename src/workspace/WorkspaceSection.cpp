@@ -53,8 +53,8 @@ AgentKit agentKitPayload(const std::vector<Workload>& workloads, const AgentScan
         kit.worktrees.push_back(worktreeInfo(w, scanner, quietMinutes, now));
     }
     for (const WorktreeGit::RepoStatus& r : scanner.repos())
-        kit.repos.push_back(RepoInfo{r.name, r.branch, r.ahead, r.behind, r.dirty,
-                                     minutesSince(r.fetchedAt, now)});
+        kit.repos.push_back(
+            RepoInfo{r.name, r.branch, r.ahead, r.behind, r.dirty, minutesSince(r.fetchedAt, now)});
     kit.canReap = true;
 
     std::vector<DevServerInfo> servers;
@@ -110,7 +110,8 @@ WorkloadInfo worktreeInfo(const Workload& w, const AgentScanner& scanner,
     AgentStatusReader::FileState file = AgentStatusReader::FileState::none();
     if (w.root) {
         const QString& root = *w.root;
-        if (const auto active = AgentWatcher::minutesSinceActive(root, now)) info.activeMin = *active;
+        if (const auto active = AgentWatcher::minutesSinceActive(root, now))
+            info.activeMin = *active;
         info.branch = Checkout::branch(root);
         if (const auto checkout = Checkout::at(root)) info.project = checkout->project;
         info.gone = onlyTrue(!QFileInfo::exists(root));
@@ -120,7 +121,8 @@ WorkloadInfo worktreeInfo(const Workload& w, const AgentScanner& scanner,
             info.status = QStringLiteral("ok");
             info.progress = progress->wire(now);
         } else {
-            info.status = file.isUnreadable() ? QStringLiteral("unreadable") : QStringLiteral("none");
+            info.status =
+                file.isUnreadable() ? QStringLiteral("unreadable") : QStringLiteral("none");
         }
     }
 
@@ -128,12 +130,18 @@ WorkloadInfo worktreeInfo(const Workload& w, const AgentScanner& scanner,
     // worktree still has work open.
     if (!w.hasAgent) {
         bool leftover;
-        if (!progress) leftover = true;
-        else if (progress->state == u"done") leftover = true;
-        else if (progress->total < 1) leftover = false;
-        else leftover = progress->done == progress->total;
-        if (leftover) info.leftover = true;
-        else info.stopped = true;
+        if (!progress)
+            leftover = true;
+        else if (progress->state == u"done")
+            leftover = true;
+        else if (progress->total < 1)
+            leftover = false;
+        else
+            leftover = progress->done == progress->total;
+        if (leftover)
+            info.leftover = true;
+        else
+            info.stopped = true;
     }
     return info;
 }
