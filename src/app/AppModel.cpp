@@ -1,0 +1,112 @@
+#include "app/AppModel.h"
+
+#include "app/Runtime.h"
+#include "app/ServiceFactory.h"
+#include "awake/AwakeEngine.h"
+#include "awake/BatteryMonitor.h"
+#include "awake/Notifier.h"
+#include "awake/ThermalMonitor.h"
+#include "platform/LoginItem.h"
+#include "process/ProcessMonitor.h"
+
+#include <QPointer>
+
+AppModel::AppModel() : AppModel(ServiceFactory::standard()) {}
+
+AppModel::AppModel(ServiceFactory& factory, QObject* parent)
+    : QObject(parent), liveUntil_(distantPast()) {
+    const bool inert = Runtime::inert.load();
+
+    // The hook states are read before the legacy migration may rewrite the agents' files, so
+    // they show what the person had. An inert model reads nothing.
+    if (!inert) hooks_ = factory.readHooks();
+
+    if (!inert) factory.migrateLegacyNames(QDateTime::currentDateTimeUtc());
+
+    engine_ = factory.makeEngine();
+    notifier_ = factory.makeNotifier();
+    battery_ = factory.makeBattery(*engine_, *notifier_);
+    thermal_ = factory.makeThermal(*engine_, *notifier_);
+    process_ = factory.makeProcess();
+
+    launchAtLogin_ = factory.loginItemEnabled();
+
+    // Wiring, for every model, inert or not. Each callback holds what it reads weakly and
+    // gives its neutral answer once that is gone.
+    thermal_->culpritSampler = [process = QPointer<ProcessMonitor>(
+                                    process_.get())]() -> std::optional<ThermalMonitor::Culprit> {
+        if (!process) return std::nullopt;
+        const auto hottest = process->hottest();
+        if (!hottest) return std::nullopt;
+        return ThermalMonitor::Culprit{hottest->label, hottest->percent};
+    };
+
+    if (inert) return;
+
+    factory.startBattery(*battery_);
+    factory.startThermal(*thermal_);
+    factory.startProcess(*process_);
+}
+
+AppModel::~AppModel() = default;
+
+QDateTime AppModel::distantPast() {
+    static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    return past;
+}
+
+void AppModel::setHooks(const AgentHooks::Status& hooks) {
+    if (hooks_ == hooks) return;
+    hooks_ = hooks;
+    emit hooksChanged();
+}
+
+void AppModel::storeLaunchAtLogin(bool on) {
+    if (launchAtLogin_ == on) return;
+    launchAtLogin_ = on;
+    emit launchAtLoginChanged();
+}
+
+void AppModel::setLiveUntil(const QDateTime& until) {
+    if (liveUntil_ == until) return;
+    liveUntil_ = until;
+    emit liveUntilChanged();
+}
+
+void AppModel::setLiveTimer(QTimer* timer) {
+    if (liveTimer_ == timer) return;
+    liveTimer_ = timer;
+    emit liveTimerChanged();
+}
+
+void AppModel::setLastPong(const std::optional<QDateTime>& at) {
+    if (lastPong_ == at) return;
+    lastPong_ = at;
+    emit lastPongChanged();
+}
+
+void AppModel::refreshHooks() {
+    // An inert model never reads the person's agent settings.
+    if (Runtime::inert.load()) return;
+    const AgentHooks live = AgentHooks::live();
+    AgentHooks::Status status;
+    status.claude = live.claudeState();
+    status.codex = live.codexState();
+    setHooks(status);
+}
+
+void AppModel::installAgentHooks() {
+    AgentHooks::live().installReporting(QDateTime::currentDateTimeUtc());
+    refreshHooks();
+}
+
+void AppModel::removeAgentHooks() {
+    AgentHooks::live().removeReporting(QDateTime::currentDateTimeUtc());
+    refreshHooks();
+}
+
+void AppModel::setLaunchAtLogin(bool on) {
+    platform::LoginItem& item = platform::LoginItem::current();
+    const std::optional<QString> error = on ? item.registerApp() : item.unregisterApp();
+    storeLaunchAtLogin(error ? item.enabled() : on);
+}
