@@ -2,10 +2,16 @@
 
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
+#include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "jobs/ClaudeCodeHooks.h"
+#include "jobs/CodexNotify.h"
+#include "jobs/HookSpool.h"
+#include "jobs/JobPolicy.h"
+#include "jobs/JobRegistry.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -17,6 +23,8 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     : QObject(parent), liveUntil_(distantPast()) {
     const bool inert = Runtime::inert.load();
 
+    jobs_ = factory.makeJobs();
+
     // The hook states are read before the legacy migration may rewrite the agents' files, so
     // they show what the person had. An inert model reads nothing.
     if (!inert) hooks_ = factory.readHooks();
@@ -25,6 +33,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
 
     engine_ = factory.makeEngine();
     notifier_ = factory.makeNotifier();
+    watcher_ = factory.makeWatcher(*engine_, *notifier_);
     battery_ = factory.makeBattery(*engine_, *notifier_);
     thermal_ = factory.makeThermal(*engine_, *notifier_);
     process_ = factory.makeProcess();
@@ -40,12 +49,29 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
         if (!hottest) return std::nullopt;
         return ThermalMonitor::Culprit{hottest->label, hottest->percent};
     };
+    wireJobs();
 
     if (inert) return;
 
+    factory.startWatcher(*watcher_);
     factory.startBattery(*battery_);
     factory.startThermal(*thermal_);
     factory.startProcess(*process_);
+    factory.startJobs(*jobs_, 5);
+}
+
+void AppModel::wireJobs() {
+    // One spool for both hook detectors, so one drain of the folder per tick serves both.
+    auto spool = std::make_shared<HookSpool>(AgentHooks::live().spoolFolder());
+    jobs_->add(std::make_shared<ClaudeCodeHooks>(spool));
+    jobs_->add(std::make_shared<CodexNotify>(spool));
+
+    jobs_->setOnChange(
+        [model = QPointer<AppModel>(this)](const std::optional<Job>& before, const Job& after) {
+            const std::optional<JobPolicy::Ping> ping = JobPolicy::ping(before, after);
+            if (!ping || !model) return;
+            model->notifier().send(ping->title, ping->body, ping->kind, ping->critical);
+        });
 }
 
 AppModel::~AppModel() = default;

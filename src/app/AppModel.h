@@ -13,8 +13,10 @@
 #include <QDateTime>
 #include <QObject>
 
+class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
+class JobRegistry;
 class Notifier;
 class ProcessMonitor;
 class QTimer;
@@ -32,9 +34,11 @@ public:
 
     AwakeEngine& engine() const { return *engine_; }
     Notifier& notifier() const { return *notifier_; }
+    AgentWatcher& watcher() const { return *watcher_; }
     BatteryMonitor& battery() const { return *battery_; }
     ThermalMonitor& thermal() const { return *thermal_; }
     ProcessMonitor& process() const { return *process_; }
+    JobRegistry& jobs() const { return *jobs_; }
 
     // The Claude Code and Codex hook states.
     const AgentHooks::Status& hooks() const { return hooks_; }
@@ -72,13 +76,17 @@ signals:
 private:
     void storeLaunchAtLogin(bool on);
     void refreshHooks();
+    // Gives the job registry its detectors and its change callback.
+    void wireJobs();
 
     // Declared in the order the services are kept; destroyed in reverse.
     std::unique_ptr<AwakeEngine> engine_;
     std::unique_ptr<Notifier> notifier_;
+    std::unique_ptr<AgentWatcher> watcher_;
     std::unique_ptr<BatteryMonitor> battery_;
     std::unique_ptr<ThermalMonitor> thermal_;
     std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<JobRegistry> jobs_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;
     QDateTime liveUntil_;

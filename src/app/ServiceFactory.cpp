@@ -1,13 +1,19 @@
 #include "app/ServiceFactory.h"
 
+#include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "jobs/JobRegistry.h"
 #include "jobs/LegacyNames.h"
 #include "platform/LoginItem.h"
 #include "process/Paths.h"
 #include "process/ProcessMonitor.h"
+
+std::unique_ptr<JobRegistry> ServiceFactory::makeJobs() {
+    return std::make_unique<JobRegistry>();
+}
 
 AgentHooks::Status ServiceFactory::readHooks() {
     const AgentHooks live = AgentHooks::live();
@@ -29,6 +35,10 @@ std::unique_ptr<Notifier> ServiceFactory::makeNotifier() {
     return std::make_unique<Notifier>();
 }
 
+std::unique_ptr<AgentWatcher> ServiceFactory::makeWatcher(AwakeEngine& engine, Notifier& notifier) {
+    return std::make_unique<AgentWatcher>(engine, notifier);
+}
+
 std::unique_ptr<BatteryMonitor> ServiceFactory::makeBattery(AwakeEngine& engine,
                                                             Notifier& notifier) {
     return std::make_unique<BatteryMonitor>(engine, notifier);
@@ -47,6 +57,9 @@ bool ServiceFactory::loginItemEnabled() {
     return platform::LoginItem::current().enabled();
 }
 
+void ServiceFactory::startWatcher(AgentWatcher& watcher) {
+    watcher.start();
+}
 void ServiceFactory::startBattery(BatteryMonitor& battery) {
     battery.start();
 }
@@ -55,6 +68,9 @@ void ServiceFactory::startThermal(ThermalMonitor& thermal) {
 }
 void ServiceFactory::startProcess(ProcessMonitor& process) {
     process.start();
+}
+void ServiceFactory::startJobs(JobRegistry& jobs, double seconds) {
+    jobs.start(seconds);
 }
 
 ServiceFactory& ServiceFactory::standard() {

@@ -8,8 +8,10 @@
 #include <memory>
 #include <QDateTime>
 
+class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
+class JobRegistry;
 class Notifier;
 class ProcessMonitor;
 class ThermalMonitor;
@@ -18,6 +20,7 @@ class ServiceFactory {
 public:
     virtual ~ServiceFactory() = default;
 
+    virtual std::unique_ptr<JobRegistry> makeJobs();
     // The Claude Code state, then the Codex state, from the current user's files.
     virtual AgentHooks::Status readHooks();
     // Carries an installation under the former product name over; the outcome is not used.
@@ -25,15 +28,18 @@ public:
 
     virtual std::unique_ptr<AwakeEngine> makeEngine();
     virtual std::unique_ptr<Notifier> makeNotifier();
+    virtual std::unique_ptr<AgentWatcher> makeWatcher(AwakeEngine& engine, Notifier& notifier);
     virtual std::unique_ptr<BatteryMonitor> makeBattery(AwakeEngine& engine, Notifier& notifier);
     virtual std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& engine, Notifier& notifier);
     virtual std::unique_ptr<ProcessMonitor> makeProcess();
     // Whether the program is registered to start at login.
     virtual bool loginItemEnabled();
 
+    virtual void startWatcher(AgentWatcher& watcher);
     virtual void startBattery(BatteryMonitor& battery);
     virtual void startThermal(ThermalMonitor& thermal);
     virtual void startProcess(ProcessMonitor& process);
+    virtual void startJobs(JobRegistry& jobs, double seconds);
 
     // The one that builds the real services.
     static ServiceFactory& standard();

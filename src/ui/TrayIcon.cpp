@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "awake/AwakeEngine.h"
+#include "jobs/JobRegistry.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ TrayIcon::TrayIcon(AppModel& model, std::function<void()> terminate, QObject* pa
     for (auto signal : {&AwakeEngine::thermalBlockedChanged, &AwakeEngine::guardrailBlockedChanged,
                         &AwakeEngine::manualOnChanged, &AwakeEngine::agentHoldChanged})
         connect(engine, signal, this, &TrayIcon::refresh);
+    connect(&model.jobs(), &JobRegistry::jobsChanged, this, &TrayIcon::refresh);
 
     state_ = stateOf(model);
     icon_->setIcon(iconFor(state_));
@@ -37,7 +39,7 @@ TrayIcon::~TrayIcon() = default;
 MenuBarIcon::State TrayIcon::stateOf(const AppModel& model) {
     const AwakeEngine& engine = model.engine();
     const bool blocked = engine.thermalBlocked() || engine.guardrailBlocked();
-    const bool waiting = false;
+    const bool waiting = model.jobs().needingYou() > 0;
     return MenuBarIcon::stateFor(blocked, waiting, engine.isHolding());
 }
 

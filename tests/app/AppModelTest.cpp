@@ -5,10 +5,15 @@
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
 #include "app/ServiceJournal.h"
+#include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "jobs/ClaudeCodeHooks.h"
+#include "jobs/CodexNotify.h"
+#include "jobs/HookSpool.h"
+#include "jobs/JobRegistry.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
 #include "process/ProcessMonitor.h"
@@ -63,19 +68,23 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
     ServiceJournal journal;
     AppModel model(journal);
     const QStringList expected{
+        "JobRegistry",
         "readHooks",
         "migrateLegacyNames",
         "AwakeEngine",
         "Notifier",
+        "AgentWatcher",
         "BatteryMonitor",
         "ThermalMonitor",
         "ProcessMonitor",
         "loginItemEnabled",
+        "AgentWatcher.start",
         "BatteryMonitor.start",
         "ThermalMonitor.start",
         "ProcessMonitor.start",
+        "JobRegistry.start(5)",
     };
-    EXPECT_EQ(journal.steps, expected);
+    EXPECT_EQ(journal.steps.join(", "), expected.join(", "));
 }
 
 TEST_F(AppModelTest, HookStatesAreReadBeforeTheLegacyMigrationRewritesThem) {
@@ -105,13 +114,16 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     ServiceJournal journal;
     {
         AppModel model(journal);
-        EXPECT_EQ(journal.steps,
-                  (QStringList{"AwakeEngine", "Notifier", "BatteryMonitor", "ThermalMonitor",
-                               "ProcessMonitor", "loginItemEnabled"}));
+        EXPECT_EQ(
+            journal.steps.join(", "),
+            (QStringList{"JobRegistry", "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
+                         "ThermalMonitor", "ProcessMonitor", "loginItemEnabled"})
+                .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));
         // Wired all the same.
         EXPECT_TRUE(bool(model.thermal().culpritSampler));
+        EXPECT_EQ(model.jobs().detectors().size(), 2u);
         EXPECT_FALSE(bool(model.battery().onPowerChange));
         // Installing while inert changes no file and reads none back.
         model.installAgentHooks();
@@ -235,4 +247,43 @@ TEST_F(AppModelTest, ObservedFieldsStaySilentOnEqualValues) {
     EXPECT_EQ(until, 1);
     EXPECT_EQ(pong, 1);
     EXPECT_EQ(timer, 1);
+}
+
+TEST_F(AppModelTest, JobDetectorsShareOneSpoolAndChangesBecomePings) {
+    ServiceJournal journal;
+    AppModel model(journal);
+    const auto& detectors = model.jobs().detectors();
+    ASSERT_EQ(detectors.size(), 2u);
+    EXPECT_EQ(detectors[0]->name(), "exact:claude-code");
+    EXPECT_EQ(detectors[1]->name(), "exact:codex");
+    auto claude = std::dynamic_pointer_cast<ClaudeCodeHooks>(detectors[0]);
+    auto codex = std::dynamic_pointer_cast<CodexNotify>(detectors[1]);
+    ASSERT_TRUE(claude && codex);
+    EXPECT_EQ(claude->spool(), codex->spool());
+    EXPECT_EQ(claude->spool()->folder(),
+              home.file("Library/Application Support/Tolvenor/agent-events"));
+
+    QStringList kinds;
+    model.notifier().setCloudEventSink(
+        [&](const QString&, const QString&, const QString& kind) { kinds << kind; });
+
+    // A Claude Code session asks for permission while the person is away: one stalled ping.
+    QDir().mkpath(home.file("code/shop"));
+    const QString spool = "Library/Application Support/Tolvenor/agent-events/";
+    const QString cwd = home.file("code/shop");
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    const char* events[] = {
+        R"({"session_id":"s1","cwd":"%1","hook_event_name":"UserPromptSubmit"})",
+        R"({"session_id":"s1","cwd":"%1","hook_event_name":"PermissionRequest","tool_name":"Bash"})",
+        R"({"session_id":"s1","cwd":"%1","hook_event_name":"Notification",)"
+        R"("notification_type":"permission_prompt","message":"Claude needs your permission"})",
+    };
+    int n = 0;
+    for (const char* event : events) {
+        home.write(spool + QStringLiteral("claude-1-%1.json").arg(++n),
+                   QString::fromLatin1(event).arg(cwd).toUtf8());
+        model.jobs().tick(t0.addSecs(n));
+    }
+    EXPECT_EQ(model.jobs().needingYou(), 1);
+    EXPECT_EQ(kinds, QStringList{"stalled"});
 }

@@ -3,10 +3,12 @@
 // real services but, unless told otherwise, does not start them, so tests stay quiet.
 
 #include "app/ServiceFactory.h"
+#include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "jobs/JobRegistry.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -17,6 +19,10 @@ public:
     QStringList steps;
     bool runStarts = false;
 
+    std::unique_ptr<JobRegistry> makeJobs() override {
+        steps << "JobRegistry";
+        return ServiceFactory::makeJobs();
+    }
     AgentHooks::Status readHooks() override {
         steps << "readHooks";
         return ServiceFactory::readHooks();
@@ -32,6 +38,10 @@ public:
     std::unique_ptr<Notifier> makeNotifier() override {
         steps << "Notifier";
         return ServiceFactory::makeNotifier();
+    }
+    std::unique_ptr<AgentWatcher> makeWatcher(AwakeEngine& e, Notifier& n) override {
+        steps << "AgentWatcher";
+        return ServiceFactory::makeWatcher(e, n);
     }
     std::unique_ptr<BatteryMonitor> makeBattery(AwakeEngine& e, Notifier& n) override {
         steps << "BatteryMonitor";
@@ -49,6 +59,10 @@ public:
         steps << "loginItemEnabled";
         return ServiceFactory::loginItemEnabled();
     }
+    void startWatcher(AgentWatcher& w) override {
+        steps << "AgentWatcher.start";
+        if (runStarts) ServiceFactory::startWatcher(w);
+    }
     void startBattery(BatteryMonitor& b) override {
         steps << "BatteryMonitor.start";
         if (runStarts) ServiceFactory::startBattery(b);
@@ -60,5 +74,9 @@ public:
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";
         if (runStarts) ServiceFactory::startProcess(p);
+    }
+    void startJobs(JobRegistry& j, double seconds) override {
+        steps << QStringLiteral("JobRegistry.start(%1)").arg(seconds);
+        if (runStarts) ServiceFactory::startJobs(j, seconds);
     }
 };

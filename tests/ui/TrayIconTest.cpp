@@ -4,6 +4,7 @@
 #include "app/AppModel.h"
 #include "app/ServiceJournal.h"
 #include "awake/AwakeEngine.h"
+#include "jobs/JobRegistry.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
 #include "support/TempHome.h"
@@ -65,6 +66,32 @@ TEST_F(TrayIconTest, FollowsTheEngine) {
     engine.setAgentHold(false);
     EXPECT_EQ(tray.state(), S::quiet);
     EXPECT_EQ(changed, 8); // every step above changed the state
+}
+
+TEST_F(TrayIconTest, JobsWaitingOnThePersonBeatWorkingButNotBroken) {
+    using S = MenuBarIcon::State;
+    TrayIcon tray(*model, [] {});
+    AwakeEngine& engine = model->engine();
+    engine.startManual(std::nullopt);
+
+    std::vector<Job> waiting;
+    for (const char* id : {"a", "b", "c"}) {
+        Job job;
+        job.id = id;
+        job.title = id;
+        job.state = Job::needsYou(Job::Reason::input);
+        waiting.push_back(job);
+    }
+    model->jobs().fixture(waiting);
+    EXPECT_EQ(tray.state(), S::needsYou);
+    EXPECT_EQ(tray.toolTip(), "Tolvenor: something is waiting on you");
+
+    engine.setThermalBlocked(true);
+    EXPECT_EQ(tray.state(), S::broken);
+    engine.setThermalBlocked(false);
+
+    model->jobs().fixture({});
+    EXPECT_EQ(tray.state(), S::working);
 }
 
 TEST_F(TrayIconTest, QuitGivesTheHoldsBackThenEnds) {
