@@ -1,6 +1,7 @@
 #include "app/AgentWorkloads.h"
 
 #include "process/ProcInfo.h"
+#include "workspace/AgentStatusReader.h"
 #include "workspace/Checkout.h"
 #include "workspace/WorktreeLocator.h"
 
@@ -36,6 +37,44 @@ std::optional<QDateTime> startedAt(const std::vector<int32_t>& pids) {
         if (start && (!earliest || *start < *earliest)) earliest = start;
     }
     return earliest;
+}
+
+std::vector<AgentPlanDetector::Plan> plans(const std::vector<Workload>& agentWorkloads) {
+    std::vector<AgentPlanDetector::Plan> result;
+    for (const Workload& w : agentWorkloads) {
+        if (!w.root) continue;
+        const AgentStatusReader::FileState file = AgentStatusReader::state(*w.root);
+        const WorktreeProgress* progress = file.progress();
+        if (!progress) continue;
+        const bool allTicked = progress->total >= 1 && progress->done == progress->total;
+        AgentPlanDetector::Plan plan;
+        plan.key = w.key();
+        plan.title = title(w);
+        plan.root = *w.root;
+        plan.blocked = progress->state == u"blocked" && !allTicked;
+        plan.next = progress->next;
+        result.push_back(std::move(plan));
+    }
+    return result;
+}
+
+std::vector<AgentFactsDetector::Group> groups(const std::vector<Workload>& agentWorkloads) {
+    std::vector<AgentFactsDetector::Group> result;
+    for (const Workload& w : agentWorkloads) {
+        AgentFactsDetector::Group group;
+        group.key = w.key();
+        group.title = title(w);
+        group.root = w.root;
+        group.cpu = w.cpu;
+        group.gb = w.gb;
+        group.startedAt = startedAt(w.pids);
+        result.push_back(std::move(group));
+    }
+    return result;
+}
+
+bool offerExact(const AgentHooks::Status& hooks) {
+    return !isInstalled(hooks.claude) && !isInstalled(hooks.codex);
 }
 
 } // namespace AgentWorkloads

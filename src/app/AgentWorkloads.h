@@ -2,6 +2,9 @@
 // What the job detectors are told about the agents' running work: the workloads in which an
 // agent runs, their titles and their start times.
 
+#include "jobs/AgentFactsDetector.h"
+#include "jobs/AgentHooks.h"
+#include "jobs/AgentPlanDetector.h"
 #include "process/Workload.h"
 
 #include <cstdint>
@@ -24,5 +27,15 @@ QString title(const Workload& workload);
 // The earliest start among `pids`; processes whose start cannot be read are skipped. None when
 // none can be read.
 std::optional<QDateTime> startedAt(const std::vector<int32_t>& pids);
+
+// One plan per agent workload that has a root and a readable progress file, in order. A plan
+// is blocked when the agent says so and has not ticked every one of its steps.
+std::vector<AgentPlanDetector::Plan> plans(const std::vector<Workload>& agentWorkloads);
+
+// One group per agent workload, with or without a root, in order.
+std::vector<AgentFactsDetector::Group> groups(const std::vector<Workload>& agentWorkloads);
+
+// Whether the agent jobs should offer the exact hooks: neither agent has them installed.
+bool offerExact(const AgentHooks::Status& hooks);
 
 } // namespace AgentWorkloads

@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include "app/AgentWorkloads.h"
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
 #include "awake/AgentWatcher.h"
@@ -7,13 +8,20 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "jobs/AgentFactsDetector.h"
+#include "jobs/AgentPlanDetector.h"
+#include "jobs/BusyAppsLog.h"
 #include "jobs/ClaudeCodeHooks.h"
 #include "jobs/CodexNotify.h"
 #include "jobs/HookSpool.h"
 #include "jobs/JobPolicy.h"
 #include "jobs/JobRegistry.h"
+#include "jobs/LiveSystem.h"
+#include "jobs/MediaEncoderLog.h"
+#include "jobs/SleepAssertionDetector.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
+#include "process/ProcInfo.h"
 
 #include <QPointer>
 
@@ -61,17 +69,41 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
 }
 
 void AppModel::wireJobs() {
+    const AgentHooks live = AgentHooks::live();
     // One spool for both hook detectors, so one drain of the folder per tick serves both.
-    auto spool = std::make_shared<HookSpool>(AgentHooks::live().spoolFolder());
+    auto spool = std::make_shared<HookSpool>(live.spoolFolder());
+    auto busyApps =
+        std::make_shared<BusyAppsLog>(live.supportFolder() + QStringLiteral("/busy-apps.json"));
+
+    auto sleepHolds = std::make_shared<SleepAssertionDetector>(LiveSystem::sys());
+    sleepHolds->setMinHold(60);
+    sleepHolds->setMaxHold(43200);
+    sleepHolds->setFollow(120);
+    sleepHolds->setTelemetry(busyApps);
+
+    // The detectors read the model's current workloads and hook states at every poll, and
+    // get nothing once the model is gone.
+    const QPointer<AppModel> model(this);
+    auto agentWorkloads = [model]() -> std::vector<Workload> {
+        if (!model) return {};
+        return AgentWorkloads::of(model->process().workloads(), ProcInfo::ownPID());
+    };
+    auto plans = [agentWorkloads] { return AgentWorkloads::plans(agentWorkloads()); };
+    auto groups = [agentWorkloads] { return AgentWorkloads::groups(agentWorkloads()); };
+    auto offerExact = [model] { return model && AgentWorkloads::offerExact(model->hooks()); };
+
     jobs_->add(std::make_shared<ClaudeCodeHooks>(spool));
     jobs_->add(std::make_shared<CodexNotify>(spool));
+    jobs_->add(std::make_shared<MediaEncoderLog>(&MediaEncoderLog::findLogs));
+    jobs_->add(sleepHolds);
+    jobs_->add(std::make_shared<AgentPlanDetector>(plans));
+    jobs_->add(std::make_shared<AgentFactsDetector>(groups, offerExact));
 
-    jobs_->setOnChange(
-        [model = QPointer<AppModel>(this)](const std::optional<Job>& before, const Job& after) {
-            const std::optional<JobPolicy::Ping> ping = JobPolicy::ping(before, after);
-            if (!ping || !model) return;
-            model->notifier().send(ping->title, ping->body, ping->kind, ping->critical);
-        });
+    jobs_->setOnChange([model](const std::optional<Job>& before, const Job& after) {
+        const std::optional<JobPolicy::Ping> ping = JobPolicy::ping(before, after);
+        if (!ping || !model) return;
+        model->notifier().send(ping->title, ping->body, ping->kind, ping->critical);
+    });
 }
 
 AppModel::~AppModel() = default;

@@ -6,6 +6,8 @@
 #include "workspace/GitSandbox.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -81,4 +83,83 @@ TEST(AgentWorkloads, StartedAtIsTheEarliestReadableStart) {
     EXPECT_FALSE(AgentWorkloads::startedAt({103, 104}));
     EXPECT_FALSE(AgentWorkloads::startedAt({}));
     platform::ProcessTable::install(nullptr);
+}
+
+TEST(AgentWorkloads, PlansFromProgressFiles) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A progress file with `done` of `total` steps ticked, in its own worktree root.
+    auto root = [&](const QString& name, const QByteArray& state, int done, int total) {
+        const QString folder = dir.path() + "/" + name;
+        QByteArray steps;
+        for (int i = 0; i < total; ++i)
+            steps += QByteArray(i ? "," : "") + R"({"text":"step )" + QByteArray::number(i) +
+                     R"(","done":)" + (i < done ? "true" : "false") + "}";
+        GitSandbox::write(folder + "/.agent-status.json",
+                          R"({"goal":"g","state":")" + state + R"(","subtasks":[)" + steps + "]}");
+        return folder;
+    };
+    struct Case {
+        const char* name;
+        QString root;
+        bool blocked;
+    } cases[] = {
+        {"blocked, 3 of 3 ticked", root("a", "blocked", 3, 3), false},
+        {"blocked, 2 of 3 ticked", root("b", "blocked", 2, 3), true},
+        {"blocked, no steps", root("c", "blocked", 0, 0), true},
+        {"done", root("d", "done", 1, 3), false},
+        {"in progress", root("e", "in_progress", 0, 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto plans = AgentWorkloads::plans({workload("wt", {1}, true, c.root)});
+        ASSERT_EQ(plans.size(), 1u);
+        EXPECT_EQ(plans[0].blocked, c.blocked);
+        EXPECT_EQ(plans[0].key, "wt:wt");
+        EXPECT_EQ(plans[0].title, "wt"); // no git here: the workload's own title
+        EXPECT_EQ(plans[0].root, c.root);
+    }
+    EXPECT_EQ(AgentWorkloads::plans({workload("x", {1}, true, root("f", "blocked", 1, 2))})[0].next,
+              std::optional<QString>("step 1"));
+
+    // No root, no file, and a file that holds no progress give no plan.
+    GitSandbox::write(dir.path() + "/torn/.agent-status.json", "{\"goal\":");
+    QDir().mkpath(dir.path() + "/empty");
+    EXPECT_TRUE(AgentWorkloads::plans({workload("no root", {1}),
+                                       workload("no file", {2}, true, dir.path() + "/empty"),
+                                       workload("torn", {3}, true, dir.path() + "/torn")})
+                    .empty());
+}
+
+TEST(AgentWorkloads, GroupsForEveryAgentWorkload) {
+    platform::FakeProcessTable table;
+    platform::ProcessTable::install(&table);
+    table.put(7, {{1, 0, "claude", 500}, {}, {}});
+    Workload app = workload("claude", {7, 8});
+    app.cpu = 42.5;
+    app.gb = 1.25;
+    app.folder = "/src/shop";
+    const auto groups = AgentWorkloads::groups({app, workload("wt", {9}, true, "/nowhere")});
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].key, "app:claude@/src/shop");
+    EXPECT_EQ(groups[0].title, "claude");
+    EXPECT_FALSE(groups[0].root);
+    EXPECT_DOUBLE_EQ(groups[0].cpu, 42.5);
+    EXPECT_DOUBLE_EQ(groups[0].gb, 1.25);
+    EXPECT_EQ(groups[0].startedAt, QDateTime::fromSecsSinceEpoch(500, Qt::UTC));
+    EXPECT_EQ(groups[1].root, std::optional<QString>("/nowhere"));
+    EXPECT_FALSE(groups[1].startedAt);
+    platform::ProcessTable::install(nullptr);
+}
+
+TEST(AgentWorkloads, OfferExactOnlyWhileNoAgentHasTheHooks) {
+    using S = AgentHooks::Status;
+    const AgentHooks::State installed = AgentHooks::Installed{};
+    const AgentHooks::State missing = AgentHooks::NotInstalled{};
+    const AgentHooks::State absent = AgentHooks::Absent{};
+    const AgentHooks::State blocked = AgentHooks::Blocked{"not plain JSON"};
+    EXPECT_FALSE(AgentWorkloads::offerExact(S{installed, absent}));
+    EXPECT_FALSE(AgentWorkloads::offerExact(S{missing, installed}));
+    EXPECT_TRUE(AgentWorkloads::offerExact(S{missing, blocked}));
+    EXPECT_TRUE(AgentWorkloads::offerExact(S{absent, absent}));
 }

@@ -10,10 +10,12 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "jobs/BusyAppsLog.h"
 #include "jobs/ClaudeCodeHooks.h"
 #include "jobs/CodexNotify.h"
 #include "jobs/HookSpool.h"
 #include "jobs/JobRegistry.h"
+#include "jobs/SleepAssertionDetector.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
 #include "process/ProcessMonitor.h"
@@ -123,7 +125,7 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
         EXPECT_TRUE(isAbsent(model.hooks().codex));
         // Wired all the same.
         EXPECT_TRUE(bool(model.thermal().culpritSampler));
-        EXPECT_EQ(model.jobs().detectors().size(), 2u);
+        EXPECT_EQ(model.jobs().detectors().size(), 6u);
         EXPECT_FALSE(bool(model.battery().onPowerChange));
         // Installing while inert changes no file and reads none back.
         model.installAgentHooks();
@@ -253,13 +255,25 @@ TEST_F(AppModelTest, JobDetectorsShareOneSpoolAndChangesBecomePings) {
     ServiceJournal journal;
     AppModel model(journal);
     const auto& detectors = model.jobs().detectors();
-    ASSERT_EQ(detectors.size(), 2u);
-    EXPECT_EQ(detectors[0]->name(), "exact:claude-code");
-    EXPECT_EQ(detectors[1]->name(), "exact:codex");
+    QStringList names;
+    for (const auto& d : detectors)
+        names << d->name();
+    EXPECT_EQ(names.join(", "), "exact:claude-code, exact:codex, exact:media-encoder-log, "
+                                "facts:sleep-assertion, exact:agent-plan, facts:agents");
+    ASSERT_EQ(detectors.size(), 6u);
     auto claude = std::dynamic_pointer_cast<ClaudeCodeHooks>(detectors[0]);
     auto codex = std::dynamic_pointer_cast<CodexNotify>(detectors[1]);
     ASSERT_TRUE(claude && codex);
     EXPECT_EQ(claude->spool(), codex->spool());
+    auto sleep = std::dynamic_pointer_cast<SleepAssertionDetector>(detectors[3]);
+    ASSERT_TRUE(sleep);
+    EXPECT_EQ(sleep->minHold(), 60);
+    EXPECT_EQ(sleep->maxHold(), 43200);
+    EXPECT_EQ(sleep->follow(), 120);
+    ASSERT_TRUE(sleep->telemetry());
+    EXPECT_EQ(
+        sleep->telemetry()->file(),
+        std::optional<QString>(home.file("Library/Application Support/Tolvenor/busy-apps.json")));
     EXPECT_EQ(claude->spool()->folder(),
               home.file("Library/Application Support/Tolvenor/agent-events"));
 
@@ -286,4 +300,33 @@ TEST_F(AppModelTest, JobDetectorsShareOneSpoolAndChangesBecomePings) {
     }
     EXPECT_EQ(model.jobs().needingYou(), 1);
     EXPECT_EQ(kinds, QStringList{"stalled"});
+}
+
+TEST_F(AppModelTest, AgentJobsComeFromTheModelsWorkloads) {
+    ServiceJournal journal;
+    AppModel model(journal);
+    const QString root = home.file("wt-cart");
+    home.write("wt-cart/.agent-status.json",
+               R"({"goal":"cart","state":"blocked","subtasks":[{"text":"ask","done":false}]})");
+    Workload mine;
+    mine.kind = Workload::Kind::worktree;
+    mine.title = "wt-us";
+    mine.hasAgent = true;
+    mine.root = root;
+    mine.pids = {ProcInfo::ownPID()};
+    model.process().setWorkloads({mine});
+    model.jobs().tick(QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(model.jobs().jobs().empty()); // the program's own workload is never an agent's
+
+    Workload agent = mine;
+    agent.title = "wt-cart";
+    agent.pids = {ProcInfo::ownPID() + 100000};
+    model.process().setWorkloads({mine, agent});
+    model.jobs().tick(QDateTime::currentDateTimeUtc());
+    QStringList detectors;
+    for (const auto& [id, job] : model.jobs().jobs())
+        detectors << job.detector;
+    detectors.sort();
+    EXPECT_EQ(detectors, (QStringList{"exact:agent-plan", "facts:agents"}));
+    EXPECT_EQ(model.jobs().needingYou(), 1);
 }
