@@ -9,8 +9,8 @@
 #include <vector>
 
 struct AppPart {
-    QString k;      // kind word: "pages", "graphics", "extensions", "network", "audio", "app",
-                    // "helpers"
+    QString k;       // kind word: "pages", "graphics", "extensions", "network", "audio", "app",
+                     // "helpers"
     int64_t cpu = 0; // percent of one core, whole
     double gb = 0;   // memory footprint in GB, one decimal
     int64_t n = 0;   // number of processes

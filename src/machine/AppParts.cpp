@@ -20,7 +20,9 @@ std::unordered_map<int32_t, QString>& commands() {
     return cache;
 }
 
-QString fileName(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+QString fileName(const QString& path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
 
 // A helper by its executable: a helper bundle's file, a web-content service, or anything in
 // a services or helpers folder.
@@ -75,12 +77,15 @@ std::optional<std::vector<AppPart>> of(const std::vector<int32_t>& pids,
         if (helper && !cache.count(pid) && asked.insert(pid).second) missing.push_back(pid);
     }
     if (!missing.empty())
-        for (auto& [pid, line] : Shell::commands(missing)) cache[pid] = std::move(line);
+        for (auto& [pid, line] : Shell::commands(missing))
+            cache[pid] = std::move(line);
 
     if (cache.size() > kCacheLimit) {
         for (auto it = cache.begin(); it != cache.end();) {
-            if (records.count(it->first)) ++it;
-            else it = cache.erase(it);
+            if (records.count(it->first))
+                ++it;
+            else
+                it = cache.erase(it);
         }
     }
 
@@ -96,7 +101,8 @@ std::optional<std::vector<AppPart>> of(const std::vector<int32_t>& pids,
         const ProcRecord& r = it->second;
         auto cached = cache.find(pid);
         const QString k = kind(r.path, cached == cache.end() ? QString() : cached->second);
-        auto s = std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == k; });
+        auto s =
+            std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == k; });
         if (s == sums.end()) s = sums.insert(sums.end(), {k, Sum{}});
         s->second.cpu += r.cpu;
         s->second.bytes += r.footprint;
@@ -150,8 +156,8 @@ bool selfTest() {
         if (found == c.expected) continue;
         all = false;
         SelfTestOutput::report(QStringLiteral("app part"),
-                               fileName(c.path) + u' ' + c.command + QStringLiteral(" → ") +
-                                   found + QStringLiteral(", want ") + c.expected,
+                               fileName(c.path) + u' ' + c.command + QStringLiteral(" → ") + found +
+                                   QStringLiteral(", want ") + c.expected,
                                false);
     }
     if (all)
@@ -160,7 +166,11 @@ bool selfTest() {
     return all;
 }
 
-void forgetCommands() { commands().clear(); }
-size_t cachedCommands() { return commands().size(); }
+void forgetCommands() {
+    commands().clear();
+}
+size_t cachedCommands() {
+    return commands().size();
+}
 
 } // namespace AppParts

@@ -1,6 +1,8 @@
 #include "machine/ProcessRow.h"
 
-QString ProcessRow::id() const { return title + icon.value_or(QString()) + dir.value_or(QString()); }
+QString ProcessRow::id() const {
+    return title + icon.value_or(QString()) + dir.value_or(QString());
+}
 
 std::optional<QString> ProcessRow::subtitle() const {
     if (parts)

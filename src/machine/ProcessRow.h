@@ -14,10 +14,10 @@
 #include <vector>
 
 struct ProcessRow {
-    QString title;                // an app's display name or workload title, or a process name
-    std::vector<QString> members; // workload titles gathered into this row
-    std::optional<QString> icon;  // app identifier whose icon the row shows
-    bool cli = false;             // a command-line process started from an app
+    QString title;                 // an app's display name or workload title, or a process name
+    std::vector<QString> members;  // workload titles gathered into this row
+    std::optional<QString> icon;   // app identifier whose icon the row shows
+    bool cli = false;              // a command-line process started from an app
     std::optional<QString> origin; // "simulator", "system" or "user"
     std::optional<QString> dir;    // working folder in short form
     std::optional<QString> tool;

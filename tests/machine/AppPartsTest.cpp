@@ -30,15 +30,16 @@ class PartsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         AppParts::forgetCommands();
-        runner.setHandler([this](const QString&, const QStringList& args)
-                              -> std::optional<platform::CommandResult> {
-            if (psFails) return std::nullopt;
-            QByteArray out;
-            for (const QString& pid : args.last().split(','))
-                if (auto it = lines.find(pid.toInt()); it != lines.end())
-                    out += pid.toUtf8() + ' ' + it->second.toUtf8() + '\n';
-            return platform::CommandResult{out, 0};
-        });
+        runner.setHandler(
+            [this](const QString&,
+                   const QStringList& args) -> std::optional<platform::CommandResult> {
+                if (psFails) return std::nullopt;
+                QByteArray out;
+                for (const QString& pid : args.last().split(','))
+                    if (auto it = lines.find(pid.toInt()); it != lines.end())
+                        out += pid.toUtf8() + ' ' + it->second.toUtf8() + '\n';
+                return platform::CommandResult{out, 0};
+            });
         platform::CommandRunner::install(&runner);
     }
     void TearDown() override {
@@ -48,7 +49,8 @@ protected:
 
     std::map<int32_t, ProcRecord> table(const std::vector<ProcRecord>& records) {
         std::map<int32_t, ProcRecord> out;
-        for (const ProcRecord& r : records) out[r.pid] = r;
+        for (const ProcRecord& r : records)
+            out[r.pid] = r;
         return out;
     }
 
@@ -88,8 +90,8 @@ TEST(AppParts, Kinds) {
         {"/usr/share/code/code", "/usr/share/code/code --unity-launch", "app"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppParts::kind(c.path, c.command), c.kind) << c.path.toStdString() << " "
-                                                             << c.command.toStdString();
+        EXPECT_EQ(AppParts::kind(c.path, c.command), c.kind)
+            << c.path.toStdString() << " " << c.command.toStdString();
 }
 
 TEST_F(PartsFixture, OneProcessOrOneKindGivesNothing) {
@@ -102,14 +104,13 @@ TEST_F(PartsFixture, OneProcessOrOneKindGivesNothing) {
 TEST_F(PartsFixture, SumsRoundingAndOrder) {
     lines = {{2, "--type=renderer"}, {3, "--type=renderer"}, {4, "--type=gpu-process"}};
     const auto parts = AppParts::of(
-        {1, 2, 3, 4, 5},
-        table({record(1, kMain, 2.5, 0.05), record(2, kRenderer, 10.2, 0.5),
-               record(3, kRenderer, 0.4, 0.3), record(4, kHelper, 0.4, 0.04),
-               record(5, "/opt/x/NetworkTool", 0, 0.2)}));
+        {1, 2, 3, 4, 5}, table({record(1, kMain, 2.5, 0.05), record(2, kRenderer, 10.2, 0.5),
+                                record(3, kRenderer, 0.4, 0.3), record(4, kHelper, 0.4, 0.04),
+                                record(5, "/opt/x/NetworkTool", 0, 0.2)}));
     ASSERT_TRUE(parts);
     // 2.5 rounds up to 3 and 0.05 GB to 0.1 (kept); graphics has 0 % and 0.0 GB (dropped).
-    EXPECT_EQ(*parts, (std::vector<AppPart>{{"pages", 11, 0.8, 2}, {"app", 3, 0.1, 1},
-                                            {"network", 0, 0.2, 1}}));
+    EXPECT_EQ(*parts, (std::vector<AppPart>{
+                          {"pages", 11, 0.8, 2}, {"app", 3, 0.1, 1}, {"network", 0, 0.2, 1}}));
 }
 
 TEST_F(PartsFixture, TwoKindsAreCountedBeforeTheFilter) {
@@ -127,14 +128,15 @@ TEST_F(PartsFixture, TwoKindsAreCountedBeforeTheFilter) {
 
 TEST_F(PartsFixture, OnlyHelpersCostACommandLineReadAndOnlyOnce) {
     lines = {{2, "--type=renderer --extension-process"}, {3, "--type=gpu-process"}};
-    const auto records = table({record(1, "/opt/x/GPU Tool", 1, 0), record(2, kRenderer, 1, 0),
-                                record(3, kHelper, 1, 0)});
+    const auto records = table(
+        {record(1, "/opt/x/GPU Tool", 1, 0), record(2, kRenderer, 1, 0), record(3, kHelper, 1, 0)});
     const auto parts = AppParts::of({1, 2, 3}, records);
     ASSERT_TRUE(parts);
     ASSERT_EQ(runner.calls().size(), 1u);
     EXPECT_EQ(runner.calls()[0].args.last(), "2,3"); // the non-helper's line is never read
     std::set<QString> kinds;
-    for (const AppPart& p : *parts) kinds.insert(p.k);
+    for (const AppPart& p : *parts)
+        kinds.insert(p.k);
     EXPECT_EQ(kinds, (std::set<QString>{"graphics", "extensions"}));
 
     AppParts::of({1, 2, 3}, records);
@@ -163,11 +165,11 @@ TEST_F(PartsFixture, ProcessesSharingTheAppsExecutableAreHelpers) {
 TEST_F(PartsFixture, WhenPsFailsHelpersAreClassifiedByTheirFiles) {
     psFails = true;
     const auto parts = AppParts::of(
-        {1, 2, 3}, table({record(1, kMain, 3, 0), record(2, kRenderer, 2, 0),
-                          record(3, kHelper, 1, 0)}));
+        {1, 2, 3},
+        table({record(1, kMain, 3, 0), record(2, kRenderer, 2, 0), record(3, kHelper, 1, 0)}));
     ASSERT_TRUE(parts);
-    EXPECT_EQ(*parts, (std::vector<AppPart>{{"app", 3, 0, 1}, {"pages", 2, 0, 1},
-                                            {"helpers", 1, 0, 1}}));
+    EXPECT_EQ(*parts,
+              (std::vector<AppPart>{{"app", 3, 0, 1}, {"pages", 2, 0, 1}, {"helpers", 1, 0, 1}}));
     EXPECT_EQ(AppParts::cachedCommands(), 0u);
 }
 
@@ -186,8 +188,9 @@ TEST_F(PartsFixture, TheCacheIsCutBackPast2000ToTheCurrentRecords) {
 
     // One more helper passes the limit: only the pids of this call stay.
     lines[5000] = "--type=renderer";
-    AppParts::of({3000, 5000, 1, 2}, table({record(3000, kMain, 1, 0), record(5000, kRenderer, 1, 0),
-                                            record(1, kHelper, 0, 0), record(2, kHelper, 0, 0)}));
+    AppParts::of({3000, 5000, 1, 2},
+                 table({record(3000, kMain, 1, 0), record(5000, kRenderer, 1, 0),
+                        record(1, kHelper, 0, 0), record(2, kHelper, 0, 0)}));
     EXPECT_EQ(AppParts::cachedCommands(), 3u);
 }
 
@@ -207,7 +210,8 @@ TEST(AppPart, Line) {
         {{{"renderers", 7, 0, 1}}, "helpers 7%"},
         {{}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(AppPart::line(c.parts), c.line);
+    for (const Case& c : cases)
+        EXPECT_EQ(AppPart::line(c.parts), c.line);
 }
 
 TEST(AppPart, Meaning) {

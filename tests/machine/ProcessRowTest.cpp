@@ -1,5 +1,5 @@
-#include "machine/CPUUse.h"
 #include "machine/ProcessRow.h"
+#include "machine/CPUUse.h"
 
 #include <gtest/gtest.h>
 #include <unordered_set>
@@ -56,7 +56,8 @@ Proc proc(const QString& name, double gb) {
 
 std::vector<QString> titles(const std::vector<ProcessRow>& rows) {
     std::vector<QString> out;
-    for (const ProcessRow& r : rows) out.push_back(r.title);
+    for (const ProcessRow& r : rows)
+        out.push_back(r.title);
     return out;
 }
 
@@ -133,11 +134,11 @@ TEST(ProcessRow, MemoryRowsLeaveOutWhatAppRowsShow) {
     server.dir = "~/code/web";
     s.apps = std::vector<App>{editor, server};
 
-    Proc byMember = proc("Editor", 0.8);           // a member of a row without a folder
-    Proc byTitle = proc("Text Editor", 0.7);       // that row's title
-    Proc withDir = proc("Editor", 0.6);            // has a folder: compared with the app keys only
+    Proc byMember = proc("Editor", 0.8);     // a member of a row without a folder
+    Proc byTitle = proc("Text Editor", 0.7); // that row's title
+    Proc withDir = proc("Editor", 0.6);      // has a folder: compared with the app keys only
     withDir.dir = "~/elsewhere";
-    Proc sameProc = proc("Vite dev", 0.5);         // same proc and folder as an app: left out
+    Proc sameProc = proc("Vite dev", 0.5); // same proc and folder as an app: left out
     sameProc.proc = "node";
     sameProc.dir = "~/code/web";
     Proc otherDir = proc("Vite dev", 0.4);
@@ -145,7 +146,7 @@ TEST(ProcessRow, MemoryRowsLeaveOutWhatAppRowsShow) {
     otherDir.dir = "~/code/api";
     otherDir.cli = true;
     otherDir.pkg = "api";
-    Proc vite = proc("Vite", 0.3);                 // the title of a row with a folder: not "shown"
+    Proc vite = proc("Vite", 0.3); // the title of a row with a folder: not "shown"
     s.ram.top = {byMember, byTitle, withDir, sameProc, otherDir, vite};
 
     const auto rows = ProcessRow::rows(s);

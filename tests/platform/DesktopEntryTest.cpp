@@ -48,13 +48,14 @@ TEST(DesktopEntry, ExecQuotingAndTheProgram) {
         QString program;
     };
     const Case cases[] = {
-        {R"(Exec="/opt/My App/bin/app" --flag %F)", {"/opt/My App/bin/app", "--flag", "%F"},
+        {R"(Exec="/opt/My App/bin/app" --flag %F)",
+         {"/opt/My App/bin/app", "--flag", "%F"},
          "/opt/My App/bin/app"},
         // Inside quotes a backslash escapes '"', '`', '$' and '\'; the string escape "\\" comes
         // first, so the file writes four backslashes for one.
         {R"(Exec="say \\"hi\\"" "a\\\\b")", {R"(say "hi")", R"(a\b)"}, R"(say "hi")"},
-        {"Exec=env GDK_BACKEND=x11 LANG=C /usr/bin/tool --x", {"env", "GDK_BACKEND=x11", "LANG=C",
-                                                               "/usr/bin/tool", "--x"},
+        {"Exec=env GDK_BACKEND=x11 LANG=C /usr/bin/tool --x",
+         {"env", "GDK_BACKEND=x11", "LANG=C", "/usr/bin/tool", "--x"},
          "/usr/bin/tool"},
         {"Exec=/usr/bin/env -u X A=1 tool", {"/usr/bin/env", "-u", "X", "A=1", "tool"}, "tool"},
         {"Exec=env A=1", {"env", "A=1"}, ""},

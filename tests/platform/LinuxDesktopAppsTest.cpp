@@ -2,8 +2,8 @@
 
 #include "support/TempHome.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 using platform::DesktopApp;
 using platform::LinuxDesktopApps;

@@ -15,11 +15,21 @@ QString unescape(QStringView value) {
         }
         const QChar next = value[++i];
         switch (next.unicode()) {
-        case u's': out += u' '; break;
-        case u'n': out += u'\n'; break;
-        case u't': out += u'\t'; break;
-        case u'r': out += u'\r'; break;
-        case u'\\': out += u'\\'; break;
+        case u's':
+            out += u' ';
+            break;
+        case u'n':
+            out += u'\n';
+            break;
+        case u't':
+            out += u'\t';
+            break;
+        case u'r':
+            out += u'\r';
+            break;
+        case u'\\':
+            out += u'\\';
+            break;
         default: // not a string escape: left for the Exec quoting to read
             out += u'\\';
             out += next;
@@ -28,7 +38,9 @@ QString unescape(QStringView value) {
     return out;
 }
 
-bool isTrue(QStringView value) { return value.trimmed() == u"true"; }
+bool isTrue(QStringView value) {
+    return value.trimmed() == u"true";
+}
 
 } // namespace
 
@@ -89,11 +101,16 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& text) {
             seen = true;
             field = unescape(raw);
         };
-        if (key == u"Type") take(seenType, entry.type);
-        else if (key == u"Name") take(seenName, entry.name);
-        else if (key == u"Icon") take(seenIcon, entry.icon);
-        else if (key == u"TryExec") take(seenTryExec, entry.tryExec);
-        else if (key == u"StartupWMClass") take(seenClass, entry.startupWMClass);
+        if (key == u"Type")
+            take(seenType, entry.type);
+        else if (key == u"Name")
+            take(seenName, entry.name);
+        else if (key == u"Icon")
+            take(seenIcon, entry.icon);
+        else if (key == u"TryExec")
+            take(seenTryExec, entry.tryExec);
+        else if (key == u"StartupWMClass")
+            take(seenClass, entry.startupWMClass);
         else if (key == u"Exec" && !seenExec) {
             seenExec = true;
             entry.exec = splitExec(unescape(raw));

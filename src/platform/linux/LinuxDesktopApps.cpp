@@ -96,7 +96,8 @@ QStringList LinuxDesktopApps::dataFolders() {
     QStringList listed;
     for (const QString& d : dirs.split(u':', Qt::SkipEmptyParts))
         if (d.startsWith(u'/')) listed << QDir::cleanPath(d);
-    if (listed.isEmpty()) listed = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    if (listed.isEmpty())
+        listed = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
     for (const QString& d : listed)
         if (!out.contains(d)) out << d;
     return out;
@@ -146,8 +147,10 @@ void LinuxDesktopApps::refreshIfStale() {
                 const std::optional<QString> text = SmallFile::text(item.filePath(), kEntryCap);
                 std::optional<DesktopEntry> parsed;
                 if (text) parsed = DesktopEntry::parse(*text);
-                if (parsed) e.entry = std::move(*parsed);
-                else e.entry.hidden = true;
+                if (parsed)
+                    e.entry = std::move(*parsed);
+                else
+                    e.entry.hidden = true;
                 index->byID.emplace(id, std::move(e));
             }
         }
@@ -167,8 +170,8 @@ void LinuxDesktopApps::refreshIfStale() {
     index_ = std::move(index);
 }
 
-const LinuxDesktopApps::Entry*
-LinuxDesktopApps::best(const std::vector<const Entry*>& candidates, const QString& file) const {
+const LinuxDesktopApps::Entry* LinuxDesktopApps::best(const std::vector<const Entry*>& candidates,
+                                                      const QString& file) const {
     // Several entries may start one program (an app and its URL handler): the one named like
     // the program wins, then one shown in menus, then the earlier data folder, then the id.
     const Entry* top = nullptr;
@@ -194,7 +197,9 @@ LinuxDesktopApps::best(const std::vector<const Entry*>& candidates, const QStrin
     return top;
 }
 
-std::optional<AppBundle> LinuxDesktopApps::bundle(const QString&) { return std::nullopt; }
+std::optional<AppBundle> LinuxDesktopApps::bundle(const QString&) {
+    return std::nullopt;
+}
 
 std::optional<DesktopApp> LinuxDesktopApps::appForExecutable(const QString& path) {
     if (!path.startsWith(u'/')) return std::nullopt;
@@ -241,14 +246,15 @@ std::optional<QString> LinuxDesktopApps::iconFile(const QString& appID) {
     std::vector<Found> found;
     for (int rank = 0; rank < folders.size(); ++rank) {
         const QString theme = folders[rank] + QStringLiteral("/icons/hicolor");
-        const QString svg = theme + QStringLiteral("/scalable/apps/") + name + QStringLiteral(".svg");
+        const QString svg =
+            theme + QStringLiteral("/scalable/apps/") + name + QStringLiteral(".svg");
         if (isRegularFile(svg)) found.push_back({INT_MAX, rank, svg});
         const QStringList sizes = QDir(theme).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString& s : sizes) {
             const auto m = sized.match(s);
             if (!m.hasMatch() || m.captured(1) != m.captured(2)) continue;
-            const QString png = theme + u'/' + s + QStringLiteral("/apps/") + name +
-                                QStringLiteral(".png");
+            const QString png =
+                theme + u'/' + s + QStringLiteral("/apps/") + name + QStringLiteral(".png");
             if (isRegularFile(png)) found.push_back({m.captured(1).toInt(), rank, png});
         }
     }
@@ -260,7 +266,8 @@ std::optional<QString> LinuxDesktopApps::iconFile(const QString& appID) {
     const QString pixmaps = QString::fromLatin1(PlatformFacts::pixmaps) + u'/';
     if (name != icon && isRegularFile(pixmaps + icon)) return pixmaps + icon;
     for (const char* ext : {".png", ".svg", ".xpm"})
-        if (isRegularFile(pixmaps + name + QLatin1String(ext))) return pixmaps + name + QLatin1String(ext);
+        if (isRegularFile(pixmaps + name + QLatin1String(ext)))
+            return pixmaps + name + QLatin1String(ext);
     return std::nullopt;
 }
 
