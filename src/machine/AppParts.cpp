@@ -64,8 +64,10 @@ std::optional<std::vector<AppPart>> of(const std::vector<int32_t>& pids,
     // Helpers here run the app's own executable again, so an executable that two processes of
     // the workload share marks helpers as surely as a helper's own file name does.
     std::unordered_map<QString, int> runs;
+    std::unordered_set<int32_t> counted;
     for (int32_t pid : pids)
-        if (auto it = records.find(pid); it != records.end()) ++runs[it->second.path];
+        if (auto it = records.find(pid); it != records.end() && counted.insert(pid).second)
+            ++runs[it->second.path];
 
     std::vector<int32_t> missing;
     std::unordered_set<int32_t> asked;
