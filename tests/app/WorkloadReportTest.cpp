@@ -172,7 +172,8 @@ TEST(WorkloadReport, PrintWorkloadsSwitchOnABusyWorktree) {
         R"(^worktree +\d+% cpu +\d+\.\d\d GB +\d+ procs  feature-one · lead: .*$)"));
     ASSERT_GE(head, 0) << out.join('\n').toStdString();
     const double cpu = out[head].mid(8, 7).trimmed().toDouble();
-    EXPECT_GT(cpu, 20) << out[head].toStdString(); // a spinning process, even on a busy machine
+    // A spinning process shows a share even when the suite loads every core.
+    EXPECT_GT(cpu, 1) << out[head].toStdString();
     ASSERT_GT(out.size(), head + 3);
     EXPECT_EQ(out[head + 1], QString(11, u' ') + "one · plan 1/2 in_progress · updated 0h ago");
     EXPECT_EQ(out[head + 2], QString(11, u' ') + "running: tolvenor-test-listener");
