@@ -2,10 +2,38 @@
 // Where this platform keeps the programs and conventions the rules refer to. The rules stay
 // the same everywhere; only these facts are Linux's.
 
+#include <cstdint>
+#include <QString>
+#include <QStringList>
+
 namespace PlatformFacts {
 
 inline constexpr const char* ps = "/bin/ps";
 inline constexpr const char* git = "/usr/bin/git";
 inline constexpr const char* lsof = "/usr/bin/lsof";
+
+// The simulator tool ("xcrun simctl"). This platform has none: the empty path, which no
+// caller runs, so simulators keep the names they already have.
+QString simulatorTool();
+// The Tailscale command line.
+QString tailscale();
+
+// Tests point these at fake tools in a temporary folder; an empty string restores the
+// platform's own value (the simulator tool's own value is itself empty).
+void setSimulatorToolForTesting(const QString& path);
+void setTailscaleForTesting(const QString& path);
+
+// Name prefixes of the interfaces that carry the machine's local-network address (wired and
+// wireless; loopback, bridges and tunnels never qualify).
+const QStringList& lanInterfacePrefixes();
+
+// Whether `pid` is where this user's orphaned processes end up: pid 1, or a subreaper of the
+// user's own (the user's service manager, `systemd --user`, or this program when it has made
+// itself one).
+bool isLauncher(int32_t pid);
+
+// The process responsible for `pid` (the app that launched it). This platform keeps no such
+// record, so the answer is always 0: "nobody known".
+int32_t responsibleProcess(int32_t pid);
 
 } // namespace PlatformFacts
