@@ -1,6 +1,7 @@
 // Entry point: the debug switches first, then the tray application.
 
 #include "app/DebugCLI.h"
+#include "app/MenuBarIcon.h"
 #include "platform/Bundle.h"
 #include "ui/TrayIcon.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(Bundle::version());
     QApplication::setQuitOnLastWindowClosed(false);
 
+    if (auto code = MenuBarIcon::renderIfRequested(QApplication::arguments())) return *code;
     DebugCLI::runIfRequested(QApplication::arguments());
 
     TrayIcon tray;

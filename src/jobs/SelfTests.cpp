@@ -1,6 +1,9 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
+#include "jobs/LegacyNames.h"
 
 std::vector<SelfTestStep> selftests::jobs() {
-    return {};
+    return {
+        {"B12", LegacyNames::selfTest},
+    };
 }

@@ -4,9 +4,13 @@
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
 #include "platform/ProcessTable.h"
+#include "platform/PowerSources.h"
+#include "platform/Thermal.h"
 #include "platform/linux/LinuxCommandRunner.h"
 #include "platform/linux/LinuxEnvironment.h"
 #include "platform/linux/LinuxProcessTable.h"
+#include "platform/linux/LinuxPowerSources.h"
+#include "platform/linux/LinuxThermal.h"
 #include "platform/Bundle.h"
 
 #include <atomic>
@@ -26,6 +30,8 @@ template <typename T, typename Real> struct Slot {
 Slot<ProcessTable, LinuxProcessTable> processTableSlot;
 Slot<Environment, LinuxEnvironment> environmentSlot;
 Slot<CommandRunner, LinuxCommandRunner> commandRunnerSlot;
+Slot<PowerSources, LinuxPowerSources> powerSourcesSlot;
+Slot<Thermal, LinuxThermal> thermalSlot;
 std::atomic<Defaults*> installedDefaults{nullptr};
 
 } // namespace
@@ -38,6 +44,12 @@ void Environment::install(Environment* e) { environmentSlot.installed.store(e); 
 
 CommandRunner& CommandRunner::current() { return commandRunnerSlot.get(); }
 void CommandRunner::install(CommandRunner* r) { commandRunnerSlot.installed.store(r); }
+
+PowerSources& PowerSources::current() { return powerSourcesSlot.get(); }
+void PowerSources::install(PowerSources* s) { powerSourcesSlot.installed.store(s); }
+
+Thermal& Thermal::current() { return thermalSlot.get(); }
+void Thermal::install(Thermal* t) { thermalSlot.installed.store(t); }
 
 Defaults& Defaults::standard() {
     if (Defaults* d = installedDefaults.load(std::memory_order_acquire)) return *d;

@@ -24,6 +24,18 @@ struct ResourceUsage {
     std::optional<uint64_t> energyNj; // energy counter in nanojoules, when the system has one
 };
 
+// One process as a sampling pass reads it: what the process sampler needs, read together.
+struct ProcessReading {
+    int32_t pid = 0;
+    ResourceUsage usage;
+    std::optional<int32_t> ppid;   // absent when the identity record could not be read
+    std::optional<QString> shortName; // the kernel's short process name
+    std::optional<double> age;     // seconds since the process started, on a clock that
+                                   // does not step; absent when unreadable
+    std::optional<QString> path;   // executable path
+    std::optional<QString> cwd;    // working folder
+};
+
 class ProcessTable {
 public:
     virtual ~ProcessTable() = default;
@@ -34,6 +46,12 @@ public:
     virtual std::optional<QString> executablePath(int32_t pid) = 0;
     virtual std::optional<QString> workingFolder(int32_t pid) = 0;
     virtual std::optional<ResourceUsage> resourceUsage(int32_t pid) = 0;
+
+    // Reads at most `limit` processes in one pass, in the order the table lists them.
+    // Absent when the listing itself fails or lists nothing; a process whose resource usage
+    // cannot be read (gone meanwhile) is left out; other missing facts stay absent. The
+    // default goes through the single-fact calls above; a backend may do it faster.
+    virtual std::optional<std::vector<ProcessReading>> readAll(size_t limit);
 
     // The table the program uses: the Linux one unless a test installed another.
     static ProcessTable& current();

@@ -1,4 +1,8 @@
 #include "platform/linux/LinuxProcessTable.h"
+#include "support/ChildProcess.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -45,4 +49,96 @@ TEST(LinuxProcessTable, UnreadableOrInvalidPidsGiveNothing) {
         EXPECT_FALSE(table.workingFolder(pid));
         EXPECT_FALSE(table.resourceUsage(pid));
     }
+}
+
+TEST(LinuxProcessTable, DiskBytesAreReadAndWrittenOnly) {
+    const QByteArray io = "rchar: 5000\nwchar: 6000\nsyscr: 7\nsyscw: 8\nread_bytes: 4096\n"
+                          "write_bytes: 8192\ncancelled_write_bytes: 100000\n";
+    EXPECT_EQ(LinuxProcessTable::parseDiskBytes(io), 4096u + 8192u);
+    EXPECT_EQ(LinuxProcessTable::parseDiskBytes("garbage\nread_bytes: x\n"), 0u);
+}
+
+namespace {
+
+const platform::ProcessReading* find(const std::vector<platform::ProcessReading>& all,
+                                     int32_t pid) {
+    for (const auto& r : all)
+        if (r.pid == pid) return &r;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LinuxProcessTable, OnePassReadsWhatTheSingleCallsRead) {
+    QTemporaryDir folder;
+    const QString cwd = QFileInfo(folder.path()).canonicalFilePath();
+    ChildProcess sleeper("/bin/sleep", {"30"}, cwd);
+    ChildProcess busy("/bin/sh", {"-c", "while :; do :; done"}, cwd);
+    ASSERT_TRUE(sleeper.started() && busy.started());
+    LinuxProcessTable table;
+    // Wait until both children run their own programs.
+    for (int i = 0; i < 100; ++i) {
+        auto a = table.executablePath(sleeper.pid()), b = table.executablePath(busy.pid());
+        if (a && a->endsWith("/sleep") && b && !b->endsWith("tolvenor-tests")) break;
+        ::usleep(50'000);
+    }
+
+    auto all = table.readAll(100000);
+    ASSERT_TRUE(all);
+    EXPECT_FALSE(find(*all, 2)); // kthreadd is a kernel thread
+    const auto* r = find(*all, sleeper.pid());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->path, table.executablePath(sleeper.pid()));
+    EXPECT_EQ(r->cwd, cwd);
+    EXPECT_EQ(r->ppid, int32_t(getpid()));
+    EXPECT_EQ(r->shortName, QStringLiteral("sleep"));
+    ASSERT_TRUE(r->age);
+    EXPECT_GT(*r->age, 0.0);
+    EXPECT_LT(*r->age, 30.0);
+    EXPECT_GT(r->usage.footprint, 0u);
+    EXPECT_FALSE(r->usage.energyNj); // the package counter is not readable here
+
+    // CPU time grows with the busy child, in nanoseconds (a loaded machine may take a while
+    // to give it a tenth of a second).
+    const auto* b = find(*all, busy.pid());
+    ASSERT_TRUE(b);
+    const uint64_t before = b->usage.cpuTimeNs;
+    bool grew = false;
+    for (int i = 0; i < 100 && !grew; ++i) {
+        ::usleep(100'000);
+        auto later = table.readAll(100000);
+        ASSERT_TRUE(later);
+        const auto* b2 = find(*later, busy.pid());
+        ASSERT_TRUE(b2);
+        grew = b2->usage.cpuTimeNs >= before + 100'000'000u;
+    }
+    EXPECT_TRUE(grew);
+
+    // A process that is gone is not read at all.
+    sleeper.killAndReap();
+    auto after = table.readAll(100000);
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(find(*after, r->pid));
+}
+
+TEST(LinuxProcessTable, ReadsNoMoreThanTheLimit) {
+    LinuxProcessTable table;
+    auto some = table.readAll(3);
+    ASSERT_TRUE(some);
+    EXPECT_EQ(some->size(), 3u);
+}
+
+TEST(PackageEnergy, SharesThePackageByCpuTime) {
+    platform::PackageEnergy energy;
+    // First reading: no interval yet, so nothing is charged.
+    auto first = energy.account(1'000'000, 10'000, {{10, 1, 1000}, {11, 1, 5000}});
+    EXPECT_EQ(first, (std::vector<uint64_t>{0, 0}));
+    // 8000 nJ over 4000 busy ns: 2 nJ per CPU-ns. Process 10 used 1000 ns more, process 11
+    // 3000 more; process 12 is new and is charged its whole time.
+    auto second = energy.account(1'008'000, 14'000, {{10, 1, 2000}, {11, 1, 8000}, {12, 5, 500}});
+    EXPECT_EQ(second, (std::vector<uint64_t>{2000, 6000, 1000}));
+    auto third = energy.account(1'008'000, 15'000, {{10, 1, 2500}, {11, 9, 100}});
+    // No energy spent: the rate is 0; the counter of 10 keeps what it had; 11 is a new
+    // process under an old pid and starts over.
+    EXPECT_EQ(third, (std::vector<uint64_t>{2000, 0}));
 }

@@ -6,7 +6,13 @@ namespace {
 
 std::map<int32_t, ProcRecord> table(std::initializer_list<std::pair<int32_t, int32_t>> pidParent) {
     std::map<int32_t, ProcRecord> t;
-    for (auto [pid, ppid] : pidParent) t[pid] = ProcRecord{.pid = pid, .ppid = ppid, .name = "p"};
+    for (auto [pid, ppid] : pidParent) {
+        ProcRecord r;
+        r.pid = pid;
+        r.ppid = ppid;
+        r.name = QStringLiteral("p");
+        t[pid] = r;
+    }
     return t;
 }
 

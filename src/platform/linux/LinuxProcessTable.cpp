@@ -1,10 +1,11 @@
 #include "platform/linux/LinuxProcessTable.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <QByteArray>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,12 +35,37 @@ std::optional<QByteArray> readProcFile(const QByteArray& path) {
     return out;
 }
 
-std::optional<QString> readLink(const QByteArray& path) {
-    QByteArray buf(4096, '\0');
-    ssize_t n = ::readlink(path.constData(), buf.data(), buf.size());
+// Reads a /proc file below `dirFd` with a single read: these files are produced whole on the
+// first read, so one call into a buffer larger than the file gets all of it. Returns the
+// length, or -1 when the file cannot be opened or read.
+ssize_t readAt(int dirFd, const char* name, char* buf, size_t cap) {
+    int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    ssize_t n;
+    do
+        n = ::read(fd, buf, cap - 1);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n >= 0) buf[n] = '\0';
+    return n;
+}
+
+std::optional<QString> readLinkAt(int dirFd, const char* name) {
+    char buf[4096];
+    ssize_t n = ::readlinkat(dirFd, name, buf, sizeof buf);
     if (n <= 0) return std::nullopt;
-    buf.truncate(n);
-    return QString::fromUtf8(buf);
+    return QString::fromUtf8(buf, n);
+}
+
+std::optional<QString> readLink(const QByteArray& path) {
+    return readLinkAt(AT_FDCWD, path.constData());
+}
+
+// The kernel marks the link of an executable replaced on disk; the path is still the one the
+// process runs from.
+void dropDeletedSuffix(QString& path) {
+    static const QString deleted = QStringLiteral(" (deleted)");
+    if (path.endsWith(deleted)) path.chop(deleted.size());
 }
 
 QByteArray procPath(int32_t pid, const char* leaf) {
@@ -52,6 +78,14 @@ long clockTicks() {
         return t > 0 ? t : 100;
     }();
     return ticks;
+}
+
+uint64_t pageSize() {
+    static const uint64_t size = [] {
+        long s = ::sysconf(_SC_PAGESIZE);
+        return uint64_t(s > 0 ? s : 4096);
+    }();
+    return size;
 }
 
 // Boot time is read once per run, so a clock step cannot move the start times we compute.
@@ -67,33 +101,148 @@ double bootTime() {
     return boot;
 }
 
+// Seconds since boot on the clock that /proc's start times count on.
+double secondsSinceBoot() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_BOOTTIME, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+bool parseUnsigned(const char* b, const char* e, uint64_t& out) {
+    if (b == e) return false;
+    uint64_t v = 0;
+    for (const char* p = b; p != e; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        const uint64_t d = uint64_t(*p - '0');
+        if (v > (UINT64_MAX - d) / 10) return false;
+        v = v * 10 + d;
+    }
+    out = v;
+    return true;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+
+// The fields of a stat line that the table uses, parsed in place without allocating.
+struct RawStat {
+    const char* comm = nullptr;
+    size_t commLength = 0;
+    char state = '?';
+    int32_t ppid = 0;
+    uint64_t flags = 0, utime = 0, stime = 0, starttime = 0;
+};
+
+bool parseRawStat(const char* text, size_t size, RawStat& s) {
+    // "pid (comm) state ppid ..." where comm may itself hold spaces and parentheses.
+    const char* end = text + size;
+    const char* open = static_cast<const char*>(std::memchr(text, '(', size));
+    const char* close = static_cast<const char*>(memrchr(text, ')', size));
+    if (!open || !close || close < open) return false;
+    s.comm = open + 1;
+    s.commLength = size_t(close - open - 1);
+    // Walk the fields after the name; field N of the line is the (N - 3)th here.
+    const char* p = close + 1;
+    int index = 0;
+    bool ok = true;
+    while (p < end && index <= 19) {
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p >= end) break;
+        const char* b = p;
+        while (p < end && !isBlank(*p))
+            ++p;
+        switch (index) {
+        case 0:
+            s.state = *b;
+            break;
+        case 1: {
+            const bool negative = *b == '-';
+            uint64_t v = 0;
+            ok = ok && parseUnsigned(b + (negative ? 1 : 0), p, v) && v <= 0x7fffffffu;
+            s.ppid = negative ? -int32_t(v) : int32_t(v);
+            break;
+        }
+        case 6:
+            ok = ok && parseUnsigned(b, p, s.flags);
+            break;
+        case 11:
+            ok = ok && parseUnsigned(b, p, s.utime);
+            break;
+        case 12:
+            ok = ok && parseUnsigned(b, p, s.stime);
+            break;
+        case 19:
+            ok = ok && parseUnsigned(b, p, s.starttime);
+            break;
+        default:
+            break;
+        }
+        ++index;
+    }
+    return ok && index >= 20;
+}
+
+// "read_bytes: N" plus "write_bytes: N" of an io file; the lines are matched from their
+// start, since "cancelled_write_bytes:" also ends in "write_bytes:".
+uint64_t diskBytes(const char* text, size_t size) {
+    uint64_t total = 0;
+    const char* p = text;
+    const char* end = text + size;
+    while (p < end) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lineEnd) lineEnd = end;
+        const size_t len = size_t(lineEnd - p);
+        for (const char* key : {"read_bytes:", "write_bytes:"}) {
+            const size_t k = std::strlen(key);
+            if (len > k && std::memcmp(p, key, k) == 0) {
+                const char* b = p + k;
+                while (b < lineEnd && *b == ' ')
+                    ++b;
+                uint64_t v = 0;
+                if (parseUnsigned(b, lineEnd, v)) total += v;
+            }
+        }
+        p = lineEnd + 1;
+    }
+    return total;
+}
+
+// Footprint from statm: resident minus shared pages.
+std::optional<uint64_t> footprintFromStatm(const char* text, size_t size) {
+    const char* p = text;
+    const char* end = text + size;
+    uint64_t f[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        while (p < end && isBlank(*p))
+            ++p;
+        const char* b = p;
+        while (p < end && !isBlank(*p))
+            ++p;
+        if (!parseUnsigned(b, p, f[i])) return std::nullopt;
+    }
+    return (f[1] > f[2] ? f[1] - f[2] : 0) * pageSize();
+}
+
 } // namespace
 
 std::optional<LinuxProcessTable::Stat> LinuxProcessTable::parseStat(const QByteArray& text) {
-    // "pid (comm) state ppid ..." where comm may itself hold spaces and parentheses.
-    int open = text.indexOf('(');
-    int close = text.lastIndexOf(')');
-    if (open < 0 || close < open) return std::nullopt;
+    RawStat raw;
+    if (!parseRawStat(text.constData(), size_t(text.size()), raw)) return std::nullopt;
     Stat s;
-    s.comm = QString::fromUtf8(text.mid(open + 1, close - open - 1));
-    const QList<QByteArray> f = text.mid(close + 1).simplified().split(' ');
-    // f[0] is field 3 (state); field N is f[N - 3].
-    if (f.size() < 20) return std::nullopt;
-    bool ok = true, all = true;
-    auto num = [&](int field) {
-        uint64_t v = f[field - 3].toULongLong(&ok);
-        all = all && ok;
-        return v;
-    };
-    s.state = f[0].isEmpty() ? '?' : f[0][0];
-    s.ppid = static_cast<int32_t>(f[1].toInt(&ok));
-    all = all && ok;
-    s.flags = num(9);
-    s.utime = num(14);
-    s.stime = num(15);
-    s.starttime = num(22);
-    if (!all) return std::nullopt;
+    s.comm = QString::fromUtf8(raw.comm, qsizetype(raw.commLength));
+    s.state = raw.state;
+    s.ppid = raw.ppid;
+    s.flags = raw.flags;
+    s.utime = raw.utime;
+    s.stime = raw.stime;
+    s.starttime = raw.starttime;
     return s;
+}
+
+uint64_t LinuxProcessTable::parseDiskBytes(const QByteArray& text) {
+    return diskBytes(text.constData(), size_t(text.size()));
 }
 
 std::vector<int32_t> LinuxProcessTable::pids() {
@@ -120,7 +269,7 @@ std::optional<ProcessIdentity> LinuxProcessTable::identity(int32_t pid) {
     if (!text) return std::nullopt;
     auto st = parseStat(*text);
     if (!st) return std::nullopt;
-    struct stat info{};
+    struct stat info {};
     if (::stat(procPath(pid, "").constData(), &info) != 0) return std::nullopt;
     ProcessIdentity id;
     id.ppid = st->ppid;
@@ -134,8 +283,7 @@ std::optional<QString> LinuxProcessTable::executablePath(int32_t pid) {
     if (pid <= 0) return std::nullopt;
     auto path = readLink(procPath(pid, "exe"));
     if (!path) return std::nullopt;
-    static const QString deleted = QStringLiteral(" (deleted)");
-    if (path->endsWith(deleted)) path->chop(deleted.size());
+    dropDeletedSuffix(*path);
     return path;
 }
 
@@ -152,23 +300,87 @@ std::optional<ResourceUsage> LinuxProcessTable::resourceUsage(int32_t pid) {
     if (!st) return std::nullopt;
     ResourceUsage u;
     u.cpuTimeNs = (st->utime + st->stime) * (1'000'000'000ull / uint64_t(clockTicks()));
-
-    static const uint64_t pageSize = uint64_t(::sysconf(_SC_PAGESIZE));
-    if (auto statm = readProcFile(procPath(pid, "statm"))) {
-        const QList<QByteArray> f = statm->simplified().split(' ');
-        if (f.size() >= 3) {
-            uint64_t resident = f[1].toULongLong(), shared = f[2].toULongLong();
-            u.footprint = (resident > shared ? resident - shared : 0) * pageSize;
-        }
-    }
+    if (auto statm = readProcFile(procPath(pid, "statm")))
+        u.footprint = footprintFromStatm(statm->constData(), size_t(statm->size())).value_or(0);
     // Another user's process hides its io file; its disk bytes then read as 0.
-    if (auto io = readProcFile(procPath(pid, "io"))) {
-        for (const QByteArray& line : io->split('\n')) {
-            if (line.startsWith("read_bytes:") || line.startsWith("write_bytes:"))
-                u.diskBytes += line.mid(line.indexOf(':') + 1).trimmed().toULongLong();
-        }
-    }
+    if (auto io = readProcFile(procPath(pid, "io")))
+        u.diskBytes = diskBytes(io->constData(), size_t(io->size()));
     return u;
+}
+
+std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t limit) {
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return std::nullopt;
+    const int procFd = ::dirfd(dir);
+    std::vector<int32_t> listed;
+    listed.reserve(1024);
+    while (dirent* e = ::readdir(dir)) {
+        uint64_t pid = 0;
+        const char* name = e->d_name;
+        if (parseUnsigned(name, name + std::strlen(name), pid) && pid > 0 && pid <= 0x7fffffff)
+            listed.push_back(int32_t(pid));
+    }
+    if (listed.empty()) {
+        ::closedir(dir);
+        return std::nullopt;
+    }
+
+    const uint64_t nsPerTick = 1'000'000'000ull / uint64_t(clockTicks());
+    const double ticksPerSecond = double(clockTicks());
+    std::vector<ProcessReading> out;
+    out.reserve(std::min(listed.size(), limit));
+    std::vector<PackageEnergy::Process> forEnergy;
+    forEnergy.reserve(out.capacity());
+    char buf[4096];
+
+    for (int32_t pid : listed) {
+        if (out.size() >= limit) break;
+        char name[16];
+        std::snprintf(name, sizeof name, "%d", pid);
+        const int pidFd = ::openat(procFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (pidFd < 0) continue; // gone since the listing
+
+        RawStat st;
+        ssize_t n = readAt(pidFd, "stat", buf, sizeof buf);
+        if (n <= 0 || !parseRawStat(buf, size_t(n), st) || (st.flags & kKernelThreadFlag)) {
+            ::close(pidFd);
+            continue;
+        }
+        ProcessReading r;
+        r.pid = pid;
+        r.ppid = st.ppid;
+        r.shortName = QString::fromUtf8(st.comm, qsizetype(st.commLength));
+        r.age = secondsSinceBoot() - double(st.starttime) / ticksPerSecond;
+        r.usage.cpuTimeNs = (st.utime + st.stime) * nsPerTick;
+        const uint64_t startTicks = st.starttime;
+
+        // statm is readable for every process that still exists: failing here means it has
+        // just ended, and a half-read process is left out.
+        n = readAt(pidFd, "statm", buf, sizeof buf);
+        auto footprint = n > 0 ? footprintFromStatm(buf, size_t(n)) : std::nullopt;
+        if (!footprint) {
+            ::close(pidFd);
+            continue;
+        }
+        r.usage.footprint = *footprint;
+        // Another user's process hides its io file; its disk bytes then read as 0.
+        n = readAt(pidFd, "io", buf, sizeof buf);
+        if (n > 0) r.usage.diskBytes = diskBytes(buf, size_t(n));
+        r.path = readLinkAt(pidFd, "exe");
+        if (r.path) dropDeletedSuffix(*r.path);
+        r.cwd = readLinkAt(pidFd, "cwd");
+        ::close(pidFd);
+
+        forEnergy.push_back({pid, startTicks, r.usage.cpuTimeNs});
+        out.push_back(std::move(r));
+    }
+    ::closedir(dir);
+
+    if (auto energies = energy_.share(forEnergy)) {
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i].usage.energyNj = (*energies)[i];
+    }
+    return out;
 }
 
 } // namespace platform

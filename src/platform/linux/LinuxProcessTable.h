@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/ProcessTable.h"
+#include "platform/linux/PackageEnergy.h"
 
 namespace platform {
 
@@ -12,6 +13,11 @@ public:
     std::optional<QString> workingFolder(int32_t pid) override;
     std::optional<ResourceUsage> resourceUsage(int32_t pid) override;
 
+    // One pass over /proc: each process's files are opened relative to a handle on its own
+    // folder (so a pid that dies and is reused mid-read cannot mix two processes), each file
+    // with one read, and only stat, statm, io and the exe and cwd links.
+    std::optional<std::vector<ProcessReading>> readAll(size_t limit) override;
+
     // Parsed fields of /proc/<pid>/stat; exposed for tests of malformed lines.
     struct Stat {
         QString comm;
@@ -22,6 +28,11 @@ public:
         uint64_t starttime = 0;        // clock ticks after boot
     };
     static std::optional<Stat> parseStat(const QByteArray& text);
+    // Bytes read plus written from the text of /proc/<pid>/io; exposed for tests.
+    static uint64_t parseDiskBytes(const QByteArray& text);
+
+private:
+    PackageEnergy energy_;
 };
 
 } // namespace platform

@@ -1,0 +1,269 @@
+#include "process/ProcessMonitor.h"
+
+#include "app/Runtime.h"
+#include "machine/MemoryMonitor.h"
+#include "platform/ProcessTable.h"
+#include "process/ProcessNames.h"
+#include "process/ProcInfo.h"
+#include "process/WorkloadGrouper.h"
+#include "workspace/AgentScanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+// The kernel walk reads at most this many processes per reading.
+constexpr size_t kMaxProcesses = 4096;
+// A peek this long after the previous one starts a new live baseline.
+constexpr double kLiveBaselineSeconds = 20;
+constexpr size_t kTopCount = 5;
+
+double roundToTenth(double x) {
+    return std::round(x * 10.0) / 10.0;
+}
+
+double secondsBetween(std::chrono::steady_clock::time_point a,
+                      std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// Runs `work` on the shared pool and hands its result to `apply` on the main thread, unless
+// the monitor is gone by then.
+template <typename Work, typename Apply>
+void offMainThread(ProcessMonitor* monitor, int priority, Work work, Apply apply) {
+    QPointer<ProcessMonitor> self(monitor);
+    QThreadPool::globalInstance()->start(
+        [self, work = std::move(work), apply = std::move(apply)]() mutable {
+            auto result = std::make_shared<ProcessMonitor::Snapshot>(work());
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app) return;
+            QMetaObject::invokeMethod(
+                app,
+                [self, result, apply = std::move(apply)]() mutable {
+                    if (self) apply(self.data(), std::move(*result));
+                },
+                Qt::QueuedConnection);
+        },
+        priority);
+}
+
+} // namespace
+
+ProcessMonitor::ProcessMonitor(QObject* parent)
+    : QObject(parent), scanner_(new AgentScanner(this)) {}
+
+ProcessMonitor::~ProcessMonitor() = default;
+
+void ProcessMonitor::start() {
+    if (Runtime::inert.load() || timer_) return;
+    timer_ = new QTimer(this);
+    timer_->setInterval(tickSeconds * 1000);
+    connect(timer_, &QTimer::timeout, this, &ProcessMonitor::tick);
+    timer_->start();
+    tick();
+}
+
+void ProcessMonitor::tick() {
+    auto appNames = ProcInfo::appNames();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const Clock::time_point started = Clock::now();
+    const double elapsed = lastTick_ ? secondsBetween(*lastTick_, started) : 0.0;
+    offMainThread(
+        this, 0,
+        [appNames = std::move(appNames), baseline = previous_, elapsed] {
+            return snapshot(appNames, baseline, elapsed);
+        },
+        [now, started, elapsed](ProcessMonitor* self, Snapshot result) {
+            self->applyTick(std::move(result), now, started, elapsed);
+        });
+}
+
+void ProcessMonitor::peek() {
+    auto appNames = ProcInfo::appNames();
+    const Clock::time_point started = Clock::now();
+    CounterMap baseline;
+    double elapsed = 0;
+    if (liveLastTick_) {
+        const double since = secondsBetween(*liveLastTick_, started);
+        if (since < kLiveBaselineSeconds) {
+            baseline = livePrevious_;
+            elapsed = since;
+        }
+    }
+    // Live readings are what the person is looking at: ahead of the regular ones in the queue.
+    offMainThread(
+        this, 1,
+        [appNames = std::move(appNames), baseline = std::move(baseline), elapsed] {
+            return snapshot(appNames, baseline, elapsed);
+        },
+        [started, elapsed](ProcessMonitor* self, Snapshot result) {
+            self->applyPeek(std::move(result), started, elapsed);
+        });
+}
+
+void ProcessMonitor::applyTick(Snapshot result, const QDateTime& now, Clock::time_point started,
+                               double elapsed) {
+    previous_ = std::move(result.current);
+    lastTick_ = started;
+    setTop(std::move(result.samples));
+    setWorkloads(result.workloads);
+    // The scanner still sees the previous table here; each refresh runs only when due.
+    scanner_->refreshRepos(workloads_, now);
+    scanner_->refreshDetails(workloads_, lastRecords_, now);
+    std::map<int32_t, ProcRecord> records;
+    for (ProcRecord& r : result.records)
+        records.emplace(r.pid, std::move(r));
+    setLastRecords(std::move(records));
+    if (scanNow_) {
+        scanNow_ = false;
+        scanner_->refreshRepos(workloads_, now);
+        scanner_->setLastDetailRefresh(AgentScanner::distantPast());
+        scanner_->refreshDetails(workloads_, lastRecords_, now);
+    }
+    if (elapsed > 0) {
+        // Only the tracker's state matters here; its quiet events are not used.
+        tracker_.update(workloads_, now, elapsed);
+        trackSustained(top_, now);
+        if (onSample_) onSample_(workloads_, elapsed);
+    } else {
+        trackSustained(top_, now);
+    }
+}
+
+void ProcessMonitor::applyPeek(Snapshot result, Clock::time_point started, double elapsed) {
+    livePrevious_ = std::move(result.current);
+    liveLastTick_ = started;
+    if (elapsed > 0) {
+        setWorkloads(result.workloads);
+        setTop(std::move(result.samples));
+    }
+}
+
+void ProcessMonitor::trackSustained(const std::vector<Sample>& samples, const QDateTime& now) {
+    if (!samples.empty() && samples.front().percent >= runawayThreshold) {
+        if (sustainedName_ == samples.front().name) return;
+        setSustainedName(samples.front().name);
+        setSustainedSince(now);
+        return;
+    }
+    setSustainedName(std::nullopt);
+    setSustainedSince(std::nullopt);
+}
+
+std::optional<ProcessMonitor::Culprit> ProcessMonitor::hottest() const {
+    const int32_t own = ProcInfo::ownPID();
+    for (const Workload& w : workloads_) {
+        if (std::find(w.pids.begin(), w.pids.end(), own) != w.pids.end()) continue;
+        return Culprit{w.culpritLabel(), w.cpu};
+    }
+    return std::nullopt;
+}
+
+void ProcessMonitor::setWorkloads(const std::vector<Workload>& workloads) {
+    if (workloads_ == workloads) return;
+    workloads_ = workloads;
+    emit workloadsChanged();
+}
+
+void ProcessMonitor::setTop(std::vector<Sample> top) {
+    top_ = std::move(top);
+    emit topChanged();
+}
+
+void ProcessMonitor::setLastRecords(std::map<int32_t, ProcRecord> records) {
+    lastRecords_ = std::move(records);
+    emit lastRecordsChanged();
+}
+
+void ProcessMonitor::setSustainedName(const std::optional<QString>& name) {
+    if (sustainedName_ == name) return;
+    sustainedName_ = name;
+    emit sustainedNameChanged();
+}
+
+void ProcessMonitor::setSustainedSince(const std::optional<QDateTime>& since) {
+    if (sustainedSince_ == since) return;
+    sustainedSince_ = since;
+    emit sustainedSinceChanged();
+}
+
+ProcessMonitor::Snapshot ProcessMonitor::snapshot(const std::map<int32_t, QString>& appNames,
+                                                  const CounterMap& previous, double elapsed) {
+    Snapshot out;
+    auto readings = platform::ProcessTable::current().readAll(kMaxProcesses);
+    if (!readings || readings->empty()) {
+        // A failed listing keeps the baseline, so the next reading still has one.
+        out.current = previous;
+        return out;
+    }
+    out.current.reserve(readings->size());
+    out.records.reserve(readings->size());
+    std::unordered_map<QString, uint64_t> nanosByName;
+
+    for (platform::ProcessReading& r : *readings) {
+        if (r.pid < 2) continue;
+        std::optional<QString> name;
+        if (auto app = appNames.find(r.pid);
+            app != appNames.end() && !ProcessNames::isJunk(app->second)) {
+            name = app->second;
+        } else {
+            name = ProcessNames::usable(MemoryMonitor::pathName(r.path, r.shortName), r.path);
+        }
+        if (!name) continue;
+
+        const uint64_t nanos = r.usage.cpuTimeNs;
+        const uint64_t energy = r.usage.energyNj.value_or(0);
+        out.current[r.pid] = Counter{*name, nanos, energy};
+        double cpu = 0, watts = 0;
+        if (elapsed > 0) {
+            auto p = previous.find(r.pid);
+            if (p != previous.end()) {
+                const Counter& before = p->second;
+                if (before.name == *name) {
+                    if (energy >= before.energy)
+                        watts = double(energy - before.energy) / 1e9 / elapsed;
+                    if (nanos >= before.nanos) {
+                        nanosByName[*name] += nanos - before.nanos;
+                        cpu = 100.0 * (double(nanos - before.nanos) / 1e9 / elapsed);
+                    }
+                }
+                // Otherwise the pid was reused under another name, or its counters went
+                // backwards: no rate for this interval.
+            } else if (r.age && *r.age > 1.0 && *r.age < elapsed) {
+                // Started during the interval: measured over its own age.
+                nanosByName[*name] += nanos;
+                cpu = 100.0 * (double(nanos) / 1e9 / *r.age);
+                watts = double(energy) / 1e9 / *r.age;
+            }
+        }
+
+        ProcRecord rec;
+        rec.pid = r.pid;
+        rec.ppid = r.ppid.value_or(0);
+        rec.name = std::move(*name);
+        rec.path = r.path.value_or(QString());
+        rec.cwd = std::move(r.cwd);
+        rec.cpu = cpu;
+        rec.footprint = r.usage.footprint;
+        rec.io = r.usage.diskBytes;
+        rec.watts = watts;
+        out.records.push_back(std::move(rec));
+    }
+
+    if (elapsed > 0) {
+        out.samples.reserve(nanosByName.size());
+        for (const auto& [name, nanos] : nanosByName)
+            out.samples.push_back({name, roundToTenth(double(nanos) / 1e9 / elapsed * 100.0)});
+        std::stable_sort(out.samples.begin(), out.samples.end(),
+                         [](const Sample& a, const Sample& b) { return a.percent > b.percent; });
+        if (out.samples.size() > kTopCount) out.samples.resize(kTopCount);
+        out.workloads = WorkloadGrouper::group(out.records);
+    }
+    return out;
+}
