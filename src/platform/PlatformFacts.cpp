@@ -59,6 +59,8 @@ bool isLauncher(int32_t pid) {
     return id && id->uid == ::getuid() && id->shortName == QLatin1String(userServiceManager);
 }
 
-int32_t responsibleProcess(int32_t) { return 0; }
+int32_t responsibleProcess(int32_t) {
+    return 0;
+}
 
 } // namespace PlatformFacts

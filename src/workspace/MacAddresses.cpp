@@ -74,8 +74,8 @@ std::optional<std::vector<InterfaceAddress>> interfaceAddresses() {
         if (::getnameinfo(entry->ifa_addr, sizeof(sockaddr_in), host, sizeof host, nullptr, 0,
                           NI_NUMERICHOST) != 0)
             continue;
-        out.push_back({QString::fromUtf8(entry->ifa_name ? entry->ifa_name : ""),
-                       QString::fromLatin1(host)});
+        out.push_back(
+            {QString::fromUtf8(entry->ifa_name ? entry->ifa_name : ""), QString::fromLatin1(host)});
     }
     ::freeifaddrs(list);
     return out;
@@ -100,8 +100,7 @@ std::map<QString, QString> addressMap(const std::vector<InterfaceAddress>& list,
     if (ts) {
         out[QStringLiteral("ts")] = *ts;
         if (tailnetName)
-            if (std::optional<QString> name = tailnetName())
-                out[QStringLiteral("tsName")] = *name;
+            if (std::optional<QString> name = tailnetName()) out[QStringLiteral("tsName")] = *name;
     }
     return out;
 }
@@ -153,9 +152,8 @@ std::map<int, QString> servedLinks(const QJsonObject& serveStatus) {
         if (colon < 0) continue;
         const QString host = key.left(colon);
         const QString port = key.mid(colon + 1);
-        const QString link = port == u"443"
-                                 ? QStringLiteral("https://") + host
-                                 : QStringLiteral("https://") + host + u':' + port;
+        const QString link = port == u"443" ? QStringLiteral("https://") + host
+                                            : QStringLiteral("https://") + host + u':' + port;
         // Entries come in key order; of two that forward to one port, the first keeps it.
         out.try_emplace(target.port(), link);
     }
@@ -173,8 +171,7 @@ std::map<int, QString> httpsServed(bool onTailnet) {
     std::map<int, QString> links;
     const auto status = tailscaleJSON(
         {QStringLiteral("serve"), QStringLiteral("status"), QStringLiteral("--json")});
-    if (status && status->value(QLatin1StringView("Web")).isObject())
-        links = servedLinks(*status);
+    if (status && status->value(QLatin1StringView("Web")).isObject()) links = servedLinks(*status);
     std::lock_guard guard(s.lock);
     s.served = links;
     return links;

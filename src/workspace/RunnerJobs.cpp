@@ -46,8 +46,8 @@ std::optional<QDateTime> utc(int y, int mo, int d, int h, int mi, int s) {
 // "yyyyMMdd-HHmmss", the stamp in a log file's name.
 std::optional<QDateTime> stampDate(QStringView t) {
     if (t.size() != 15 || t[8] != u'-') return std::nullopt;
-    return utc(digits(t, 0, 4), digits(t, 4, 2), digits(t, 6, 2), digits(t, 9, 2),
-               digits(t, 11, 2), digits(t, 13, 2));
+    return utc(digits(t, 0, 4), digits(t, 4, 2), digits(t, 6, 2), digits(t, 9, 2), digits(t, 11, 2),
+               digits(t, 13, 2));
 }
 
 // "yyyy-MM-dd HH:mm:ss", the stamp at the start of a log line.
@@ -87,8 +87,10 @@ bool isBlank(QChar c) {
 
 QString trimmedBlanks(QStringView s) {
     qsizetype b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
     return s.mid(b, e - b).toString();
 }
 
@@ -213,7 +215,8 @@ Jobs jobs(const QString& runnerDir, bool working) {
     const QDir diag(runnerDir + QStringLiteral("/_diag"));
     QStringList names;
     for (const QString& name : diag.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
-        if (name.startsWith(QLatin1StringView("Worker_")) && name.endsWith(QLatin1StringView(".log")))
+        if (name.startsWith(QLatin1StringView("Worker_")) &&
+            name.endsWith(QLatin1StringView(".log")))
             names << name;
     }
     // Plain descending order puts the newest stamp first.
@@ -259,8 +262,8 @@ bool selfTest() {
                               "message.");
     };
     auto d = [](const char* k, const char* v) {
-        return QStringLiteral(R"({"k": "%1", "v": "%2"})").arg(QLatin1StringView(k),
-                                                              QLatin1StringView(v));
+        return QStringLiteral(R"({"k": "%1", "v": "%2"})")
+            .arg(QLatin1StringView(k), QLatin1StringView(v));
     };
     const QString file = QStringLiteral("Worker_20260923-124907-utc.log");
     const QString pullRequest =
@@ -273,10 +276,10 @@ bool selfTest() {
 
     bool all = true;
     const std::optional<Job> pr = header(pullRequest, file);
-    all &= report("pull request header",
-                  pr && pr->name == u"Verify" && pr->workflow == u"CI" && pr->run == 4954 &&
-                      pr->pr == 1903 && pr->branch == u"feat/dev-menu" &&
-                      pr->event == u"pull_request");
+    all &= report("pull request header", pr && pr->name == u"Verify" && pr->workflow == u"CI" &&
+                                             pr->run == 4954 && pr->pr == 1903 &&
+                                             pr->branch == u"feat/dev-menu" &&
+                                             pr->event == u"pull_request");
     all &= report("started from the file name",
                   pr && pr->started &&
                       *pr->started == QDateTime(QDate(2026, 9, 23), QTime(12, 49, 7), Qt::UTC));
@@ -296,9 +299,9 @@ bool selfTest() {
     all &= report("result and when",
                   done && done->result == u"Failed" && done->at &&
                       *done->at == QDateTime(QDate(2026, 9, 23), QTime(12, 49, 42), Qt::UTC));
-    all &= report("still running: no result",
-                  !result(QStringLiteral(
-                      "[2026-09-23 12:49:42Z INFO StepsRunner] Processing step\n")));
+    all &= report(
+        "still running: no result",
+        !result(QStringLiteral("[2026-09-23 12:49:42Z INFO StepsRunner] Processing step\n")));
     return all;
 }
 

@@ -132,8 +132,10 @@ std::vector<BackgroundService> gather(const std::map<int32_t, ProcRecord>& recor
 
     const ProcTree tree(records);
     std::vector<int32_t> pids;
-    for (const ProcRecord* r : simulators) pids.push_back(r->pid);
-    for (const ProcRecord* r : emulators) pids.push_back(r->pid);
+    for (const ProcRecord* r : simulators)
+        pids.push_back(r->pid);
+    for (const ProcRecord* r : emulators)
+        pids.push_back(r->pid);
     const std::map<int32_t, QString> commands = Shell::commands(pids);
     auto commandOf = [&](int32_t pid) -> std::optional<QString> {
         auto it = commands.find(pid);
@@ -165,14 +167,13 @@ std::vector<BackgroundService> gather(const std::map<int32_t, ProcRecord>& recor
         }
     }
     for (const ProcRecord* r : emulators) {
-        const QStringList words = commandOf(r->pid).value_or(QString()).split(u' ',
-                                                                           Qt::SkipEmptyParts);
+        const QStringList words =
+            commandOf(r->pid).value_or(QString()).split(u' ', Qt::SkipEmptyParts);
         const qsizetype avd = words.indexOf(QStringLiteral("-avd"));
         BackgroundService s = device(*r, tree);
         s.kind = QStringLiteral("Android");
-        s.name = avd >= 0 && avd + 1 < words.size()
-                     ? QString(words[avd + 1]).replace(u'_', u' ')
-                     : QStringLiteral("Android emulator");
+        s.name = avd >= 0 && avd + 1 < words.size() ? QString(words[avd + 1]).replace(u'_', u' ')
+                                                    : QStringLiteral("Android emulator");
         s.detail = QStringLiteral("Android emulator · ") + *s.detail;
         out.push_back(std::move(s));
     }

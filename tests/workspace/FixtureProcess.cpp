@@ -34,15 +34,20 @@ FixtureProcess::FixtureProcess(const QString& program, const QStringList& args,
                                const QString& argv0) {
     // Everything the child needs is built before the fork: after it only exec-safe calls run.
     std::vector<QByteArray> argBytes{(argv0.isEmpty() ? program : argv0).toLocal8Bit()};
-    for (const QString& a : args) argBytes.push_back(a.toLocal8Bit());
+    for (const QString& a : args)
+        argBytes.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
-    for (QByteArray& b : argBytes) argv.push_back(b.data());
+    for (QByteArray& b : argBytes)
+        argv.push_back(b.data());
     argv.push_back(nullptr);
     std::vector<QByteArray> envBytes;
-    for (char** e = environ; *e; ++e) envBytes.emplace_back(*e);
-    for (const auto& [key, value] : env) envBytes.push_back(key + "=" + value);
+    for (char** e = environ; *e; ++e)
+        envBytes.emplace_back(*e);
+    for (const auto& [key, value] : env)
+        envBytes.push_back(key + "=" + value);
     std::vector<char*> envp;
-    for (QByteArray& b : envBytes) envp.push_back(b.data());
+    for (QByteArray& b : envBytes)
+        envp.push_back(b.data());
     envp.push_back(nullptr);
     const QByteArray exe = program.toLocal8Bit();
     const QByteArray cwd = workingFolder.toLocal8Bit();
@@ -84,7 +89,9 @@ FixtureProcess::FixtureProcess(const QString& program, const QStringList& args,
     ::close(pipeFds[0]);
 }
 
-FixtureProcess::~FixtureProcess() { stop(); }
+FixtureProcess::~FixtureProcess() {
+    stop();
+}
 
 void FixtureProcess::stop() {
     if (pid_ <= 0) return;

@@ -17,7 +17,9 @@ namespace {
 
 volatile sig_atomic_t stopping = 0;
 
-void onTerm(int) { stopping = 1; }
+void onTerm(int) {
+    stopping = 1;
+}
 
 pid_t startChild(const char* program, pid_t parent) {
     const pid_t pid = ::fork();
@@ -50,7 +52,8 @@ int main() {
     if (const char* program = std::getenv("TOLVENOR_IDLER_SPAWN"))
         children.push_back(startChild(program, self));
 
-    while (!stopping) ::pause();
+    while (!stopping)
+        ::pause();
     for (pid_t child : children)
         if (child > 0) ::kill(child, SIGKILL);
     for (pid_t child : children)

@@ -29,7 +29,9 @@ if [ "$1" = status ]; then cat "$dir/status.json"; else cat "$dir/serve.json"; f
         write("tailscale", script.toUtf8());
         QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         write("status.json", R"({"Self": {"DNSName": "mac.tail1234.ts.net."}})");
-        write("serve.json", R"({"Web": {"mac.tail1234.ts.net:443": {"Handlers": {"/": {"Proxy": "http://127.0.0.1:5173"}}}}})");
+        write(
+            "serve.json",
+            R"({"Web": {"mac.tail1234.ts.net:443": {"Handlers": {"/": {"Proxy": "http://127.0.0.1:5173"}}}}})");
         PlatformFacts::setTailscaleForTesting(path());
         MacAddresses::resetForTesting();
         MacAddresses::setClockForTesting([this] { return now; });
@@ -69,7 +71,9 @@ TEST(MacAddresses, AddressMap) {
          {{"lan", "192.168.1.20"}, {"ts", "100.101.102.103"}, {"tsName", "mac.ts.net"}}},
         {{{"en0", "100.32.5.6"}}, {{"lan", "100.32.5.6"}}},
         // The Linux interface names; loopback, bridges and unknown kinds never qualify.
-        {{{"lo", "127.0.0.1"}, {"docker0", "172.17.0.1"}, {"wlp2s0", "10.0.0.7"},
+        {{{"lo", "127.0.0.1"},
+          {"docker0", "172.17.0.1"},
+          {"wlp2s0", "10.0.0.7"},
           {"eth0", "10.0.0.8"}},
          {{"lan", "10.0.0.7"}}},
         {{{"enp3s0", "192.168.0.2"}}, {{"lan", "192.168.0.2"}}},
@@ -79,8 +83,7 @@ TEST(MacAddresses, AddressMap) {
         {{}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MacAddresses::addressMap(c.entries,
-                                           [] { return QStringLiteral("mac.ts.net"); }),
+        EXPECT_EQ(MacAddresses::addressMap(c.entries, [] { return QStringLiteral("mac.ts.net"); }),
                   c.expected);
     }
 
@@ -117,9 +120,9 @@ TEST(MacAddresses, ServedLinks) {
         "mac.ts.net:7443": {"Handlers": {"/": {"Path": "/srv"}}},
         "mac.ts.net:6443": "junk"
     }})");
-    EXPECT_EQ(MacAddresses::servedLinks(status),
-              (std::map<int, QString>{{5173, "https://mac.ts.net"},
-                                      {3000, "https://mac.ts.net:8443"}}));
+    EXPECT_EQ(
+        MacAddresses::servedLinks(status),
+        (std::map<int, QString>{{5173, "https://mac.ts.net"}, {3000, "https://mac.ts.net:8443"}}));
     EXPECT_TRUE(MacAddresses::servedLinks(json(R"({"Web": []})")).empty());
 }
 

@@ -23,12 +23,13 @@ QByteArray headerLog(const QString& display, const QString& entries) {
 }
 
 QString d(const char* k, const char* v) {
-    return QStringLiteral(R"({"k": "%1", "v": "%2"})").arg(QLatin1StringView(k), QLatin1StringView(v));
+    return QStringLiteral(R"({"k": "%1", "v": "%2"})")
+        .arg(QLatin1StringView(k), QLatin1StringView(v));
 }
 
 QByteArray resultLine(const char* word, const char* time = "2026-09-23 12:55:00") {
-    return QByteArray("[") + time + "Z INFO JobRunner] Job result after all job steps finish: " +
-           word + "\n";
+    return QByteArray("[") + time +
+           "Z INFO JobRunner] Job result after all job steps finish: " + word + "\n";
 }
 
 class RunnerFolder {
@@ -78,8 +79,8 @@ TEST(RunnerJobs, HeaderBranchAndPullRequest) {
         {d("ref_name", "/merge"), QStringLiteral("/merge"), std::nullopt},
         {d("ref_name", "+12/merge"), std::nullopt, 12},
         {d("ref_name", " 12/merge"), QStringLiteral(" 12/merge"), std::nullopt},
-        {d("ref_name", "99999999999999999999/merge"),
-         QStringLiteral("99999999999999999999/merge"), std::nullopt},
+        {d("ref_name", "99999999999999999999/merge"), QStringLiteral("99999999999999999999/merge"),
+         std::nullopt},
         // An empty value counts as missing; a later key replaces an earlier one.
         {d("head_ref", "") + ", " + d("ref_name", "main"), QStringLiteral("main"), std::nullopt},
         {d("ref_name", "a") + ", " + d("ref_name", "b"), QStringLiteral("b"), std::nullopt},
@@ -97,9 +98,10 @@ TEST(RunnerJobs, HeaderBranchAndPullRequest) {
 
 TEST(RunnerJobs, HeaderFieldsAndFailures) {
     const QString file = "Worker_20260923-124907-utc.log";
-    auto job = RunnerJobs::header(
-        QString::fromUtf8(headerLog("Lint", d("run_number", "n/a") + ", " + d("event_name", "push"))),
-        file);
+    auto job =
+        RunnerJobs::header(QString::fromUtf8(headerLog("Lint", d("run_number", "n/a") + ", " +
+                                                                   d("event_name", "push"))),
+                           file);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->name, "Lint");
     EXPECT_FALSE(job->run);
@@ -130,7 +132,8 @@ TEST(RunnerJobs, HeaderFieldsAndFailures) {
         "] Job message: {\"jobDisplayName\": \"x\"}", // no line feed after the mark
         "] Job message:\n{\"jobDisplayName\": \"Ver",
     };
-    for (const char* text : notJobs) EXPECT_FALSE(RunnerJobs::header(text, "x")) << text;
+    for (const char* text : notJobs)
+        EXPECT_FALSE(RunnerJobs::header(text, "x")) << text;
 }
 
 TEST(RunnerJobs, ResultLines) {
@@ -162,8 +165,10 @@ TEST(RunnerJobs, OnlyWorkerLogsNewestFirst) {
     runner.log("20260923-124907", "Newest");
     runner.log("20260922-124907", "Older");
     // A finished job in a log of another kind must not be taken for the runner's last job.
-    runner.write("Runner_20260923-130000-utc.log", headerLog("Other", "") + resultLine("Succeeded"));
-    runner.write("Worker_20260923-140000-utc.txt", headerLog("Other", "") + resultLine("Succeeded"));
+    runner.write("Runner_20260923-130000-utc.log",
+                 headerLog("Other", "") + resultLine("Succeeded"));
+    runner.write("Worker_20260923-140000-utc.txt",
+                 headerLog("Other", "") + resultLine("Succeeded"));
 
     RunnerJobs::Jobs jobs = RunnerJobs::jobs(runner.path(), true);
     ASSERT_TRUE(jobs.current);
@@ -210,8 +215,8 @@ TEST(RunnerJobs, CurrentAndLast) {
 TEST(RunnerJobs, OnlyTheNewestFourLogs) {
     RunnerFolder runner;
     runner.log("20260905-100000", "Fifth", "Succeeded");
-    for (const char* stamp : {"20260906-100000", "20260907-100000", "20260908-100000",
-                              "20260909-100000"})
+    for (const char* stamp :
+         {"20260906-100000", "20260907-100000", "20260908-100000", "20260909-100000"})
         runner.log(stamp, "Unfinished");
     const RunnerJobs::Jobs jobs = RunnerJobs::jobs(runner.path(), false);
     EXPECT_FALSE(jobs.current);
@@ -238,7 +243,8 @@ TEST(RunnerJobs, ResultIsReadFromTheLastSixteenKiB) {
     RunnerFolder runner;
     auto padded = [](QByteArray head, qsizetype size) {
         head += resultLine("Failed");
-        while (head.size() < size) head += "[2026-09-23 12:49:42Z INFO Worker] padding line\n";
+        while (head.size() < size)
+            head += "[2026-09-23 12:49:42Z INFO Worker] padding line\n";
         head.truncate(size);
         return head;
     };
@@ -252,7 +258,8 @@ TEST(RunnerJobs, ResultIsReadFromTheLastSixteenKiB) {
     QByteArray text = padded(headerLog("Cut", ""), 40960 - 20);
     text.truncate(24576 - 30);
     text += resultLine("Canceled");
-    while (text.size() < 40960) text += "x";
+    while (text.size() < 40960)
+        text += "x";
     const QString cut = runner.write("Worker_c.log", text);
     const auto found = RunnerJobs::LogCache::shared().result(cut);
     ASSERT_TRUE(found);
@@ -273,8 +280,8 @@ TEST(RunnerJobs, CacheKeepsFoundValuesOnlyAndEmptiesAtTheLimit) {
     EXPECT_EQ(cache.header(path)->name, "Later");
 
     for (int i = 1; i < 65; ++i)
-        ASSERT_TRUE(cache.header(runner.write(QStringLiteral("Worker_%1.log").arg(i),
-                                              headerLog("Job", ""))));
+        ASSERT_TRUE(cache.header(
+            runner.write(QStringLiteral("Worker_%1.log").arg(i), headerLog("Job", ""))));
     EXPECT_EQ(cache.headerCount(), 65u);
     ASSERT_TRUE(cache.header(runner.write("Worker_66.log", headerLog("Job", ""))));
     EXPECT_EQ(cache.headerCount(), 1u);

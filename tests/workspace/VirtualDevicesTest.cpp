@@ -24,9 +24,10 @@ QByteArray simulatorAnswer(const char* name) {
 }
 
 QString simulatorCommand() {
-    return QStringLiteral("/Library/Developer/PrivateFrameworks/CoreSimulator.framework/launchd_sim "
-                          "/Users/me/Library/Developer/CoreSimulator/Devices/%1/data/var/run/"
-                          "launchd_bootstrap.plist")
+    return QStringLiteral(
+               "/Library/Developer/PrivateFrameworks/CoreSimulator.framework/launchd_sim "
+               "/Users/me/Library/Developer/CoreSimulator/Devices/%1/data/var/run/"
+               "launchd_bootstrap.plist")
         .arg(QLatin1StringView(kUdid));
 }
 
@@ -79,12 +80,14 @@ ProcRecord record(int32_t pid, int32_t ppid, const QString& path, uint64_t footp
 
 // Answers `ps` with the given command lines.
 platform::FakeCommandRunner::Handler psAnswering(std::map<int32_t, QString> lines) {
-    return [lines](const QString& path, const QStringList&) -> std::optional<platform::CommandResult> {
-        if (path != QLatin1StringView(PlatformFacts::ps)) return std::nullopt;
-        QByteArray out;
-        for (const auto& [pid, line] : lines) out += QByteArray::number(pid) + " " + line.toUtf8() + "\n";
-        return platform::CommandResult{out, 0};
-    };
+    return
+        [lines](const QString& path, const QStringList&) -> std::optional<platform::CommandResult> {
+            if (path != QLatin1StringView(PlatformFacts::ps)) return std::nullopt;
+            QByteArray out;
+            for (const auto& [pid, line] : lines)
+                out += QByteArray::number(pid) + " " + line.toUtf8() + "\n";
+            return platform::CommandResult{out, 0};
+        };
 }
 
 } // namespace
@@ -131,12 +134,14 @@ TEST(VirtualDevices, RecordsFromTheSample) {
     platform::CommandRunner::install(&runner);
     std::map<int32_t, ProcRecord> records;
     records[100] = record(100, 1, "/x/launchd_sim", 1073741824ull, 10);
-    for (int32_t i = 101; i < 112; ++i) records[i] = record(i, 100, "/x/sim-daemon", 536870912ull, 1);
+    for (int32_t i = 101; i < 112; ++i)
+        records[i] = record(i, 100, "/x/sim-daemon", 536870912ull, 1);
     records[200] = record(200, 1, "/sdk/emulator/qemu/qemu-system-aarch64");
-    for (int32_t i = 201; i < 205; ++i) records[i] = record(i, 200, "/sdk/emulator/helper");
+    for (int32_t i = 201; i < 205; ++i)
+        records[i] = record(i, 200, "/sdk/emulator/helper");
     records[300] = record(300, 1, "/sdk/qemu-system-x86_64");
-    records[400] = record(400, 1, "/x/launchd_sim"); // no "/Devices/": not listed
-    records[500] = record(500, 1, "/x/launchd_sim"); // ps gave nothing: not listed
+    records[400] = record(400, 1, "/x/launchd_sim");           // no "/Devices/": not listed
+    records[500] = record(500, 1, "/x/launchd_sim");           // ps gave nothing: not listed
     records[600] = record(600, 1, "/sdk/qemu-system-riscv64"); // ps gave nothing: still listed
 
     const std::vector<BackgroundService> devices = VirtualDevices::gather(records);
@@ -180,8 +185,7 @@ TEST(VirtualDevices, RealSimulatorAndEmulatorProcesses) {
     FixtureProcess emulator(qemu, {"-netdelay", "none", "-avd", "Pixel_8_API_34", "-no-snapshot"},
                             home.path(), {{"TOLVENOR_IDLER_CHILDREN", "1"}});
     ASSERT_TRUE(waitForFamily(simulator.pid(), {"launchd_sim", "sleep", "sleep"}));
-    ASSERT_TRUE(waitForFamily(emulator.pid(),
-                              {"qemu-system-aarch64", "sleep"}));
+    ASSERT_TRUE(waitForFamily(emulator.pid(), {"qemu-system-aarch64", "sleep"}));
 
     std::vector<BackgroundService> devices = VirtualDevices::gather(descendantRecords());
     ASSERT_EQ(devices.size(), 2u);
