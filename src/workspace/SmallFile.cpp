@@ -34,7 +34,7 @@ int openRegular(const QString& path, struct stat* st) {
     return fd;
 }
 
-// Reads up to `maxBytes` from `offset`; a failed read gives what came before it.
+// Reads up to `maxBytes` from `offset`; a failed read gives no bytes at all.
 QByteArray readAt(int fd, qint64 offset, qint64 maxBytes) {
     QByteArray out;
     if (maxBytes <= 0) return out;
@@ -44,7 +44,7 @@ QByteArray readAt(int fd, qint64 offset, qint64 maxBytes) {
         const ssize_t n = ::pread(fd, out.data() + got, size_t(out.size() - got), offset + got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            break;
+            return {};
         }
         if (n == 0) break;
         got += n;
