@@ -468,7 +468,8 @@ TEST(BackgroundServices, Attribution) {
     };
     BackgroundService untouched;
     untouched.pid = 10;
-    for (int32_t nobody : {0, 1, 10, -5}) EXPECT_EQ(attributed(nobody), untouched);
+    for (int32_t nobody : {0, 1, 10, -5})
+        EXPECT_EQ(attributed(nobody), untouched);
     BackgroundService s = attributed(99);
     EXPECT_TRUE(s.byGone);
     EXPECT_FALSE(s.by);
