@@ -13,9 +13,6 @@ std::mutex overridesMutex;
 QString simulatorToolOverride;
 QString tailscaleOverride;
 
-// The kernel's short name of the per-user service manager.
-constexpr const char* userServiceManager = "systemd";
-
 bool ownProcessIsSubreaper() {
     int flag = 0;
     return ::prctl(PR_GET_CHILD_SUBREAPER, &flag, 0, 0, 0) == 0 && flag != 0;
@@ -25,7 +22,7 @@ bool ownProcessIsSubreaper() {
 
 QString simulatorTool() {
     std::lock_guard lock(overridesMutex);
-    return simulatorToolOverride;
+    return simulatorToolOverride.isEmpty() ? QString::fromLatin1(xcrun) : simulatorToolOverride;
 }
 
 QString tailscale() {
@@ -56,7 +53,7 @@ bool isLauncher(int32_t pid) {
     // Another process's subreaper flag cannot be read; the user's own service manager is the
     // one that takes in the orphans of a desktop session.
     const auto id = platform::ProcessTable::current().identity(pid);
-    return id && id->uid == ::getuid() && id->shortName == QLatin1String(userServiceManager);
+    return id && id->uid == ::getuid() && id->shortName == QLatin1String(subreaper);
 }
 
 int32_t responsibleProcess(int32_t) {

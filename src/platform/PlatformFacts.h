@@ -2,9 +2,11 @@
 // Where this platform keeps the programs and conventions the rules refer to. The rules stay
 // the same everywhere; only these facts are Linux's.
 
+#include <array>
 #include <cstdint>
 #include <QString>
 #include <QStringList>
+#include <string_view>
 
 namespace PlatformFacts {
 
@@ -18,14 +20,27 @@ inline constexpr const char* subreaper = "systemd";
 // treats that as the tool's own failure.
 inline constexpr const char* xcrun = "/usr/bin/xcrun";
 
-// The simulator tool ("xcrun simctl"). This platform has none: the empty path, which no
-// caller runs, so simulators keep the names they already have.
+// Browser and Electron helpers run the app's own executable again, marked by this argument
+// (renderers, the GPU process, utility services): on this platform that, not a helper bundle
+// of its own, is what makes a process a helper of its app.
+inline constexpr const char* helperArgument = "--type=";
+// Icons of installed applications that are not in the icon theme's folders.
+inline constexpr const char* pixmaps = "/usr/share/pixmaps";
+// Programs that run another program named in their arguments (interpreters, sandboxes,
+// openers). A desktop entry that starts one of them does not make every process of that
+// program the entry's app.
+inline constexpr std::array<std::string_view, 22> programRunners{
+    "sh",     "bash",  "dash",    "zsh",    "fish",   "python", "python3",   "perl",
+    "ruby",   "node",  "java",    "mono",   "wine",   "flatpak", "snap",     "gtk-launch",
+    "xdg-open", "gio", "pkexec",  "sudo",   "bwrap",  "firejail"};
+
+// The simulator tool run for its device list: `xcrun` unless a test points elsewhere.
 QString simulatorTool();
 // The Tailscale command line.
 QString tailscale();
 
 // Tests point these at fake tools in a temporary folder; an empty string restores the
-// platform's own value (the simulator tool's own value is itself empty).
+// platform's own value.
 void setSimulatorToolForTesting(const QString& path);
 void setTailscaleForTesting(const QString& path);
 
@@ -34,8 +49,8 @@ void setTailscaleForTesting(const QString& path);
 const QStringList& lanInterfacePrefixes();
 
 // Whether `pid` is where this user's orphaned processes end up: pid 1, or a subreaper of the
-// user's own (the user's service manager, `systemd --user`, or this program when it has made
-// itself one).
+// user's own (the user's service manager, `subreaper` run as `systemd --user`, or this program
+// when it has made itself one).
 bool isLauncher(int32_t pid);
 
 // The process responsible for `pid` (the app that launched it). This platform keeps no such

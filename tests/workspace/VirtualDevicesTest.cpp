@@ -124,7 +124,8 @@ TEST(VirtualDevices, NothingRunsWithoutDevices) {
 }
 
 TEST(VirtualDevices, RecordsFromTheSample) {
-    // No simulator tool on this platform: a simulator is still listed, without its name.
+    // The simulator tool cannot run on this platform: a simulator is still listed, unnamed.
+    VirtualDevices::resetForTesting();
     platform::FakeCommandRunner runner(psAnswering({
         {100, simulatorCommand()},
         {200, "qemu-system-aarch64 -netdelay none -avd Pixel_8_API_34 -no-snapshot"},
@@ -146,7 +147,11 @@ TEST(VirtualDevices, RecordsFromTheSample) {
 
     const std::vector<BackgroundService> devices = VirtualDevices::gather(records);
     platform::CommandRunner::install(nullptr);
-    ASSERT_EQ(runner.calls().size(), 1u); // one ps run for all of them
+    int psRuns = 0, toolRuns = 0;
+    for (const auto& call : runner.calls())
+        ++(call.path == QLatin1StringView(PlatformFacts::ps) ? psRuns : toolRuns);
+    EXPECT_EQ(psRuns, 1); // one ps run for all of them
+    EXPECT_EQ(toolRuns, 1);
     ASSERT_EQ(devices.size(), 4u);
 
     EXPECT_EQ(devices[0].name, "Android emulator");
