@@ -3,11 +3,13 @@
 #include "platform/CommandRunner.h"
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
+#include "platform/HostStatistics.h"
 #include "platform/ProcessTable.h"
 #include "platform/PowerSources.h"
 #include "platform/Thermal.h"
 #include "platform/linux/LinuxCommandRunner.h"
 #include "platform/linux/LinuxEnvironment.h"
+#include "platform/linux/LinuxHostStatistics.h"
 #include "platform/linux/LinuxProcessTable.h"
 #include "platform/linux/LinuxPowerSources.h"
 #include "platform/linux/LinuxThermal.h"
@@ -32,6 +34,7 @@ Slot<Environment, LinuxEnvironment> environmentSlot;
 Slot<CommandRunner, LinuxCommandRunner> commandRunnerSlot;
 Slot<PowerSources, LinuxPowerSources> powerSourcesSlot;
 Slot<Thermal, LinuxThermal> thermalSlot;
+Slot<HostStatistics, LinuxHostStatistics> hostStatisticsSlot;
 std::atomic<Defaults*> installedDefaults{nullptr};
 
 } // namespace
@@ -50,6 +53,9 @@ void PowerSources::install(PowerSources* s) { powerSourcesSlot.installed.store(s
 
 Thermal& Thermal::current() { return thermalSlot.get(); }
 void Thermal::install(Thermal* t) { thermalSlot.installed.store(t); }
+
+HostStatistics& HostStatistics::current() { return hostStatisticsSlot.get(); }
+void HostStatistics::install(HostStatistics* s) { hostStatisticsSlot.installed.store(s); }
 
 Defaults& Defaults::standard() {
     if (Defaults* d = installedDefaults.load(std::memory_order_acquire)) return *d;
