@@ -7,6 +7,8 @@
 #include "platform/ProcessTable.h"
 #include "platform/PowerSources.h"
 #include "platform/Thermal.h"
+#include "platform/DesktopApps.h"
+#include "platform/linux/LinuxDesktopApps.h"
 #include "platform/linux/LinuxCommandRunner.h"
 #include "platform/linux/LinuxEnvironment.h"
 #include "platform/linux/LinuxHostStatistics.h"
@@ -35,6 +37,7 @@ Slot<CommandRunner, LinuxCommandRunner> commandRunnerSlot;
 Slot<PowerSources, LinuxPowerSources> powerSourcesSlot;
 Slot<Thermal, LinuxThermal> thermalSlot;
 Slot<HostStatistics, LinuxHostStatistics> hostStatisticsSlot;
+Slot<DesktopApps, LinuxDesktopApps> desktopAppsSlot;
 std::atomic<Defaults*> installedDefaults{nullptr};
 
 } // namespace
@@ -56,6 +59,9 @@ void Thermal::install(Thermal* t) { thermalSlot.installed.store(t); }
 
 HostStatistics& HostStatistics::current() { return hostStatisticsSlot.get(); }
 void HostStatistics::install(HostStatistics* s) { hostStatisticsSlot.installed.store(s); }
+
+DesktopApps& DesktopApps::current() { return desktopAppsSlot.get(); }
+void DesktopApps::install(DesktopApps* a) { desktopAppsSlot.installed.store(a); }
 
 Defaults& Defaults::standard() {
     if (Defaults* d = installedDefaults.load(std::memory_order_acquire)) return *d;

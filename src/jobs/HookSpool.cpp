@@ -1,0 +1,93 @@
+#include "jobs/HookSpool.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The whole file, or nothing when it cannot be read. Only regular files are read, and
+// without blocking, so a pipe left in the folder cannot stall the tick.
+std::optional<QByteArray> readRegular(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+std::vector<HookSpool::Event> HookSpool::take(const QString& agent, const QDateTime& now) {
+    if (!drainedAt_ || *drainedAt_ != now) {
+        std::vector<Event> fresh = drain();
+        pending_.insert(pending_.end(), std::make_move_iterator(fresh.begin()),
+                        std::make_move_iterator(fresh.end()));
+        drainedAt_ = now;
+    }
+    std::vector<Event> taken;
+    std::vector<Event> kept;
+    for (Event& e : pending_)
+        (e.agent == agent ? taken : kept).push_back(std::move(e));
+    pending_ = std::move(kept);
+    return taken;
+}
+
+std::vector<HookSpool::Event> HookSpool::drain() const {
+    const QDir dir(folder_);
+    if (!dir.exists()) return {};
+    const QStringList names = dir.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    std::vector<Event> events;
+    for (const QString& name : names) {
+        if (!name.endsWith(QStringLiteral(".json")) || name.startsWith(u'.')) continue;
+        const QString path = dir.filePath(name);
+        const QFileInfo info(path);
+        QDateTime at = info.lastModified().toUTC();
+        if (!at.isValid()) at = QDateTime::currentDateTimeUtc();
+
+        const auto bytes = readRegular(path);
+        if (!bytes) {
+            QFile::remove(path);
+            continue;
+        }
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            QFile::remove(path);
+            continue;
+        }
+        const QStringList pieces = name.split(u'-', Qt::SkipEmptyParts);
+        if (pieces.isEmpty()) {
+            QFile::remove(path);
+            continue;
+        }
+        events.push_back(Event{pieces.first(), at, doc.object()});
+        QFile::remove(path);
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.at < b.at; });
+    return events;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The reading side of the hook helper's spool folder: once per registry tick it reads and
+// deletes every finished event file, and holds the events until the detector of that agent
+// takes them. It knows file names, modification times and JSON objects, nothing of meaning.
+
+#include <optional>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <vector>
+
+class HookSpool {
+public:
+    struct Event {
+        QString agent;       // the file name up to its first "-"
+        QDateTime at;        // the file's modification time (UTC)
+        QJsonObject payload; // the file's top-level object
+        bool operator==(const Event&) const = default;
+    };
+
+    explicit HookSpool(QString folder) : folder_(std::move(folder)) {}
+
+    // The events of `agent` not taken yet, oldest first. The folder is drained at most once
+    // per `now`, so every detector of one tick shares one listing.
+    std::vector<Event> take(const QString& agent, const QDateTime& now);
+
+    const QString& folder() const { return folder_; }
+    const std::optional<QDateTime>& drainedAt() const { return drainedAt_; }
+    const std::vector<Event>& pending() const { return pending_; }
+
+private:
+    // Reads, parses and deletes every finished event file, sorted by modification time.
+    std::vector<Event> drain() const;
+
+    QString folder_;
+    std::optional<QDateTime> drainedAt_;
+    std::vector<Event> pending_;
+};

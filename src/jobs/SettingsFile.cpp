@@ -1,0 +1,199 @@
+#include "jobs/SettingsFile.h"
+
+#include "jobs/StrictJSON.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace SettingsFile {
+namespace {
+
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+QString failure(const QString& what, const QString& path, int error) {
+    return what + QStringLiteral(" ") + path + QStringLiteral(": ") + qt_error_string(error);
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// The file a path finally names. Absent when a link in the chain dangles or loops.
+std::optional<QString> resolve(const QString& path) {
+    QString current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(native(current).constData(), &st) != 0)
+            return hops == 0 && errno == ENOENT ? std::optional<QString>(current) : std::nullopt;
+        if (!S_ISLNK(st.st_mode)) return current;
+        const QString target = QFileInfo(current).symLinkTarget();
+        if (target.isEmpty()) return std::nullopt;
+        current = target;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Read read(const QString& path) {
+    Read r;
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0) {
+        r.status =
+            errno == ENOENT || errno == ENOTDIR ? Read::Status::missing : Read::Status::unreadable;
+        return r;
+    }
+    r.status = Read::Status::unreadable;
+    // Non-blocking, so a pipe put in the file's place cannot hang the caller.
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return r;
+    struct stat fst {};
+    if (::fstat(fd, &fst) != 0 || !S_ISREG(fst.st_mode)) {
+        ::close(fd);
+        return r;
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return r;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    ::close(fd);
+    r.status = Read::Status::ok;
+    r.bytes = std::move(bytes);
+    return r;
+}
+
+bool exists(const QString& path) {
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0;
+}
+
+std::optional<mode_t> mode(const QString& path) {
+    struct stat st {};
+    if (::stat(native(path).constData(), &st) != 0) return std::nullopt;
+    return mode_t(st.st_mode & 07777);
+}
+
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes,
+                                       std::optional<mode_t> forcedMode) {
+    QString target = path;
+    if (!forcedMode) {
+        const auto resolved = resolve(path);
+        if (!resolved) return failure(QStringLiteral("cannot follow the link"), path, ENOENT);
+        target = *resolved;
+    }
+    const QFileInfo info(target);
+    struct stat old {};
+    const bool existed = !forcedMode && ::stat(native(target).constData(), &old) == 0;
+
+    const QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                         QStringLiteral(".tolvenor-") +
+                         QString::number(QRandomGenerator::system()->generate64(), 36) +
+                         QStringLiteral(".tmp");
+    const QByteArray tempName = native(temp);
+    const mode_t createMode = forcedMode ? mode_t(0600) : existed ? mode_t(0600) : mode_t(0666);
+    const int fd = ::open(tempName.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
+    if (fd < 0) return failure(QStringLiteral("cannot write"), target, errno);
+
+    auto abandon = [&](const QString& what) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(tempName.constData());
+        return failure(what, target, error);
+    };
+    if (!writeAll(fd, bytes)) return abandon(QStringLiteral("cannot write"));
+    if (existed) {
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            // Only possible with privileges; the mode below still applies when it fails.
+            [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+        }
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            return abandon(QStringLiteral("cannot keep the mode of"));
+    } else if (forcedMode) {
+        if (::fchmod(fd, *forcedMode) != 0)
+            return abandon(QStringLiteral("cannot set the mode of"));
+    }
+    if (::fsync(fd) != 0) return abandon(QStringLiteral("cannot write"));
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(tempName.constData());
+        return failure(QStringLiteral("cannot write"), target, error);
+    }
+    if (::rename(tempName.constData(), native(target).constData()) != 0) {
+        const int error = errno;
+        ::unlink(tempName.constData());
+        return failure(QStringLiteral("cannot replace"), target, error);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, mode_t mode) {
+    const QByteArray name = native(path);
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return failure(QStringLiteral("cannot write"), path, errno);
+    const bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const int error = errno;
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(name.constData());
+        return failure(QStringLiteral("cannot write"), path, ok ? EIO : error);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> makeFolder(const QString& path, std::optional<mode_t> mode) {
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // Create each missing component in turn, so a failure carries its own reason.
+    qsizetype from = 1;
+    for (;;) {
+        const qsizetype slash = clean.indexOf(u'/', from);
+        const QString part = slash < 0 ? clean : clean.left(slash);
+        if (::mkdir(native(part).constData(), 0777) != 0 && errno != EEXIST)
+            return failure(QStringLiteral("cannot create the folder"), part, errno);
+        if (slash < 0) break;
+        from = slash + 1;
+    }
+    struct stat st {};
+    if (::stat(native(clean).constData(), &st) != 0)
+        return failure(QStringLiteral("cannot create the folder"), clean, errno);
+    if (!S_ISDIR(st.st_mode))
+        return failure(QStringLiteral("cannot create the folder"), clean, ENOTDIR);
+    if (mode && ::chmod(native(clean).constData(), *mode) != 0)
+        return failure(QStringLiteral("cannot set the mode of"), clean, errno);
+    return std::nullopt;
+}
+
+std::optional<QString> exactText(const QByteArray& bytes) {
+    if (!StrictJSON::isUtf8(bytes)) return std::nullopt;
+    QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes) return std::nullopt;
+    return text;
+}
+
+} // namespace SettingsFile

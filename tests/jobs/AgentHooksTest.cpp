@@ -1,0 +1,529 @@
+#include "jobs/AgentHooks.h"
+
+#include "app/Runtime.h"
+#include "FileOwner.h"
+#include "jobs/HookInstallerTests.h"
+#include "jobs/JSONTextEdit.h"
+#include "jobs/StrictJSON.h"
+#include "process/Paths.h"
+#include "support/TempHome.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QDateTime T = QDateTime::fromSecsSinceEpoch(2'000'000'000, Qt::UTC);
+
+const QByteArray S1 =
+    "{\"model\": \"opus\", \"hooks\": {\"Notification\": [{\"hooks\": [{\"type\": "
+    "\"command\", \"command\": \"say hi\"}]}]}}";
+const QByteArray C1 = "model = \"o3\"\n\n[profiles.fast]\nmodel = \"o4-mini\"\n";
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+QString reasonOf(const AgentHooks::State& s) {
+    const auto* b = blockedState(s);
+    return b ? b->reason : QString();
+}
+
+// Runs `program` with HOME and PATH only, feeding `input`; true when it exits 0 silently.
+bool runQuietly(const QString& home, const QStringList& args, const QByteArray& input) {
+    QProcess p;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("/bin/sh"), args);
+    if (!p.waitForStarted(5000)) return false;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(10000)) return false;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+           p.readAllStandardOutput().isEmpty() && p.readAllStandardError().isEmpty();
+}
+
+QStringList spoolFiles(const AgentHooks& hooks) {
+    return QDir(hooks.spoolFolder())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Standard error of the process while it lives, readable afterwards.
+class StderrCapture {
+public:
+    StderrCapture() : file_(QDir::tempPath() + "/tolvenor-stderr-XXXXXX") {
+        file_.open();
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        ::dup2(file_.handle(), 2);
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray text() {
+        restore();
+        QFile f(file_.fileName());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
+
+} // namespace
+
+TEST(AgentHooks, InstallerSelfTestCasesAllPass) {
+    std::vector<std::pair<QString, bool>> cases;
+    const bool ran = HookInstallerTests::installerTests(
+        [&](const QString& name, bool passed) { cases.emplace_back(name, passed); });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(cases.size(), 22u);
+    for (const auto& [name, passed] : cases)
+        EXPECT_TRUE(passed) << name.toStdString();
+    EXPECT_EQ(cases.front().first, QStringLiteral("install: the user's own hook is still there"));
+    EXPECT_EQ(cases[2].first, QStringLiteral("install: ours on all 7 events, async"));
+}
+
+TEST(AgentHooks, LiveRoadInATempHome) {
+    TempHome home;
+    const QString settings = home.write(".claude/settings.json", S1);
+    const QString config = home.write(".codex/config.toml", C1);
+    const AgentHooks hooks = AgentHooks::live();
+    EXPECT_EQ(hooks.supportFolder(), Paths::supportFolder());
+
+    const auto first = hooks.install(T);
+    ASSERT_TRUE(first) << first.error.toStdString();
+    EXPECT_EQ(first.report->written, QStringList({settings, config}));
+    EXPECT_EQ(bytesOf(hooks.helperPath()), AgentHooks::helperScript.toUtf8());
+    EXPECT_EQ(modeOf(hooks.helperPath()), mode_t(0755));
+    EXPECT_EQ(modeOf(hooks.supportFolder()), mode_t(0700));
+    EXPECT_EQ(modeOf(hooks.spoolFolder()), mode_t(0700));
+    EXPECT_EQ(hooks.status(),
+              (AgentHooks::Status{AgentHooks::Installed{}, AgentHooks::Installed{}}));
+
+    const QByteArray installedSettings = bytesOf(settings);
+    const auto second = hooks.install(T.addSecs(5));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(*second.report, AgentHooks::Report{});
+    EXPECT_EQ(bytesOf(settings), installedSettings);
+
+    const QByteArray claudeEvent = "{\"hook_event_name\":\"Stop\"}\n";
+    const QByteArray codexEvent = "{\"type\":\"agent-turn-complete\"}";
+    EXPECT_TRUE(runQuietly(home.path(), {hooks.helperPath(), "claude"}, claudeEvent));
+    EXPECT_TRUE(runQuietly(home.path(), {hooks.helperPath(), "codex", "first", codexEvent}, {}));
+    const QStringList files = spoolFiles(hooks);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    const QRegularExpression claudeName("^claude-[0-9]+-[0-9]+\\.json$");
+    const QRegularExpression codexName("^codex-[0-9]+-[0-9]+\\.json$");
+    EXPECT_TRUE(claudeName.match(files[0]).hasMatch()) << files[0].toStdString();
+    EXPECT_TRUE(codexName.match(files[1]).hasMatch()) << files[1].toStdString();
+    EXPECT_EQ(bytesOf(hooks.spoolFolder() + "/" + files[0]), claudeEvent);
+    EXPECT_EQ(bytesOf(hooks.spoolFolder() + "/" + files[1]), codexEvent);
+
+    const auto removed = hooks.remove(T.addSecs(10));
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(bytesOf(settings), S1);
+    EXPECT_EQ(bytesOf(config), C1);
+    EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
+    EXPECT_EQ(hooks.status(),
+              (AgentHooks::Status{AgentHooks::NotInstalled{}, AgentHooks::NotInstalled{}}));
+}
+
+TEST(AgentHooks, MissingSettingsFileIsCreatedInTheDocumentedLayout) {
+    TempHome home;
+    QDir().mkpath(home.file(".claude"));
+    const AgentHooks hooks(home.path(), std::nullopt);
+    EXPECT_TRUE(isAbsent(hooks.codexState()));
+
+    const auto outcome = hooks.install(T);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome.report->written, QStringList{hooks.claudeSettings()});
+    EXPECT_TRUE(outcome.report->backups.isEmpty());
+
+    const QString element = QStringLiteral("{\"hooks\": [{\"type\": \"command\", \"command\": ") +
+                            JSONTextEdit::quote("'" + hooks.helperPath() + "' claude") +
+                            QStringLiteral(", \"async\": true, \"timeout\": 5}]}");
+    QStringList events;
+    for (const QString& e : AgentHooks::claudeEvents)
+        events << "    \"" + e + "\": [\n      " + element + "\n    ]";
+    const QString expected = "{\n  \"hooks\": {\n" + events.join(",\n") + "\n  }\n}\n";
+    EXPECT_EQ(QString::fromUtf8(bytesOf(hooks.claudeSettings())), expected);
+
+    ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+    EXPECT_EQ(bytesOf(hooks.claudeSettings()), QByteArray("{}\n"));
+}
+
+TEST(AgentHooks, HelperPathWithQuotesIsQuotedForTheShell) {
+    TempHome temp;
+    const QString home = temp.path() + "/it's \"a\" home";
+    QDir().mkpath(home + "/.claude");
+    QDir().mkpath(home + "/.codex");
+    const AgentHooks hooks(home, std::nullopt);
+    QString expected = hooks.helperPath();
+    expected.replace("'", "'\\''");
+    EXPECT_EQ(hooks.command("claude"), "'" + expected + "' claude");
+    EXPECT_EQ(AgentHooks(temp.path(), std::nullopt).command("claude"),
+              "'" + temp.path() +
+                  "/Library/Application Support/Tolvenor/hooks/tolvenor-agent-event' claude");
+
+    ASSERT_TRUE(hooks.install(T));
+    const auto settings = StrictJSON::object(bytesOf(hooks.claudeSettings()));
+    ASSERT_TRUE(settings);
+    const QString command = settings->value("hooks")
+                                .toObject()
+                                .value("Stop")
+                                .toArray()
+                                .at(0)
+                                .toObject()
+                                .value("hooks")
+                                .toArray()
+                                .at(0)
+                                .toObject()
+                                .value("command")
+                                .toString();
+    // The command as Claude Code runs it: through a shell.
+    EXPECT_TRUE(runQuietly(home, {"-c", command}, "{\"hook_event_name\":\"Stop\"}"));
+    EXPECT_EQ(spoolFiles(hooks).size(), 1);
+
+    const QString codex = QString::fromUtf8(bytesOf(hooks.codexConfig()));
+    EXPECT_TRUE(codex.contains("notify = [\"" + temp.path() +
+                               "/it's \\\"a\\\" home/Library/Application Support/Tolvenor/hooks/"
+                               "tolvenor-agent-event\", \"codex\"]"))
+        << codex.toStdString();
+    EXPECT_TRUE(
+        AgentHooks::addCodex("", "/a\\b\nc").contains("notify = [\"/a\\\\b\\u000ac\", \"codex\"]"));
+}
+
+TEST(AgentHooks, SettingsThatAreNotPlainJsonAreLeftAlone) {
+    const QByteArray cases[] = {
+        "",
+        "  \n\t",
+        "[1]",
+        "\"s\"",
+        "// mine\n{}",
+        "{\"a\": 1} /* c */",
+        "{\"a\": 1,}",
+        "{\"a\": \"\\q\"}",
+        "\xEF\xBB\xBF{}",
+        "{\"a\": \"\xFF\"}",
+        "{\"a\": 1.}",
+    };
+    for (const QByteArray& content : cases) {
+        TempHome home;
+        const QString settings = home.write(".claude/settings.json", content);
+        const AgentHooks hooks(home.path(), std::nullopt);
+        EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeNotPlainJson)
+            << content.constData();
+        const auto outcome = hooks.install(T);
+        ASSERT_TRUE(outcome) << content.constData();
+        EXPECT_EQ(outcome.report->blocked, QStringList{AgentHooks::claudeNotPlainJson});
+        EXPECT_TRUE(outcome.report->written.isEmpty());
+        EXPECT_EQ(bytesOf(settings), content);
+        EXPECT_EQ(QDir(home.file(".claude")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+TEST(AgentHooks, ShapesThatCannotTakeOurHooksStayUnchanged) {
+    TempHome home;
+    const QByteArray hooksArray = "{\"hooks\": [1]}";
+    const QString settings = home.write(".claude/settings.json", hooksArray);
+    const AgentHooks hooks(home.path(), std::nullopt);
+    auto outcome = hooks.install(T);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome.report->written.isEmpty());
+    EXPECT_EQ(bytesOf(settings), hooksArray);
+    EXPECT_TRUE(isNotInstalled(hooks.claudeState()));
+
+    const QByteArray eventObject = "{\"hooks\": {\"Stop\": {\"x\": 1}}}";
+    home.write(".claude/settings.json", eventObject);
+    outcome = hooks.install(T);
+    ASSERT_TRUE(outcome);
+    const auto parsed = StrictJSON::object(bytesOf(settings));
+    ASSERT_TRUE(parsed);
+    const QJsonObject events = parsed->value("hooks").toObject();
+    EXPECT_EQ(events.value("Stop").toObject(), QJsonObject({{"x", 1}}));
+    EXPECT_EQ(events.size(), 7);
+    EXPECT_TRUE(isInstalled(hooks.claudeState()));
+    ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+    EXPECT_EQ(bytesOf(settings), eventObject);
+}
+
+TEST(AgentHooks, LayoutsRoundTripByteForByte) {
+    const QByteArray cases[] = {
+        "{\"b\":1,\"a\":{\"x\":[1,2]}}",
+        "{\r\n  \"model\": \"x\",\r\n  \"hooks\": {\r\n    \"Stop\": [\r\n      {\"hooks\": "
+        "[{\"type\": \"command\", \"command\": \"say hi\"}]}\r\n    ]\r\n  }\r\n}\r\n",
+        "{\n\t\"model\": \"x\"\n}",
+        "{\n    \"hooks\": {}\n}\n",
+        "{}",
+    };
+    for (const QByteArray& original : cases) {
+        TempHome home;
+        const QString settings = home.write(".claude/settings.json", original);
+        const AgentHooks hooks(home.path(), std::nullopt);
+        ASSERT_TRUE(hooks.install(T)) << original.constData();
+        const QByteArray installed = bytesOf(settings);
+        EXPECT_TRUE(StrictJSON::isValid(installed)) << installed.constData();
+        EXPECT_EQ(installed.count('\r'), original.count('\r')) << "inserted breaks are line feeds";
+        if (!original.contains('\n')) {
+            EXPECT_FALSE(installed.contains('\n'));
+        }
+        EXPECT_TRUE(isInstalled(hooks.claudeState()));
+        ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+        const QByteArray back = bytesOf(settings);
+        // An object that was empty comes back with nothing between its brackets.
+        if (original == "{\n    \"hooks\": {}\n}\n") {
+            EXPECT_EQ(back, QByteArray("{}\n"));
+        } else {
+            EXPECT_EQ(back, original);
+        }
+    }
+}
+
+TEST(AgentHooks, UnreadableSettingsAreBlockedAndNeverWritten) {
+    TempHome home;
+    const AgentHooks hooks(home.path(), std::nullopt);
+    QDir().mkpath(hooks.claudeSettings()); // a folder where the file should be
+    QDir().mkpath(hooks.codexConfig());
+    EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeUnreadable);
+    EXPECT_EQ(reasonOf(hooks.codexState()), AgentHooks::codexUnreadable);
+    auto outcome = hooks.install(T);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome.report->blocked,
+              QStringList({AgentHooks::claudeUnreadable, AgentHooks::codexUnreadable}));
+    EXPECT_TRUE(QFileInfo(hooks.claudeSettings()).isDir());
+
+    QDir(hooks.claudeSettings()).removeRecursively();
+    QDir(hooks.codexConfig()).removeRecursively();
+    QFile::link(home.file("nowhere/settings.json"), hooks.claudeSettings());
+    home.write(".codex/config.toml", "model = \"\xFF\"\n");
+    EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeUnreadable);
+    EXPECT_EQ(reasonOf(hooks.codexState()), AgentHooks::codexUnreadable);
+    outcome = hooks.install(T);
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome.report->written.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home.file("nowhere")));
+    EXPECT_EQ(bytesOf(hooks.codexConfig()), QByteArray("model = \"\xFF\"\n"));
+
+    QFile::remove(hooks.claudeSettings());
+    home.write(".claude/settings.json", S1);
+    home.write(".codex/config.toml", C1);
+    ::chmod(QFile::encodeName(hooks.claudeSettings()).constData(), 0);
+    ::chmod(QFile::encodeName(hooks.codexConfig()).constData(), 0);
+    {
+        FileOwner owner(home.path());
+        if (!owner.modesApply()) GTEST_SKIP() << "file modes do not apply to this process";
+        EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeUnreadable);
+        EXPECT_EQ(reasonOf(hooks.codexState()), AgentHooks::codexUnreadable);
+        outcome = hooks.install(T);
+        ASSERT_TRUE(outcome);
+        EXPECT_TRUE(outcome.report->written.isEmpty());
+    }
+    ::chmod(QFile::encodeName(hooks.claudeSettings()).constData(), 0600);
+    ::chmod(QFile::encodeName(hooks.codexConfig()).constData(), 0600);
+    EXPECT_EQ(bytesOf(hooks.claudeSettings()), S1);
+    EXPECT_EQ(bytesOf(hooks.codexConfig()), C1);
+}
+
+TEST(AgentHooks, CodexNotifyLines) {
+    struct Case {
+        QByteArray config;
+        const char* state; // "not installed", "blocked" or "installed"
+    };
+    const Case cases[] = {
+        {"model = \"o3\"\n[tui]\nnotify = [\"/x\"]\n", "not installed"},
+        {"notify = [\"/usr/local/bin/their-notifier\"]\nmodel = \"o3\"\n", "blocked"},
+        {"  notify\t=[\"/x\"]\n", "blocked"},
+        {"notifyx = 1\nnotify_me = true\n", "not installed"},
+        {"", "not installed"},
+        {"model = \"o3\"", "not installed"},
+        {"a = 1\r\n\r\n[t]\r\nb = 2\r\n", "not installed"},
+    };
+    for (const Case& c : cases) {
+        TempHome home;
+        const QString config = home.write(".codex/config.toml", c.config);
+        const AgentHooks hooks(home.path(), std::nullopt);
+        const AgentHooks::State before = hooks.codexState();
+        const auto outcome = hooks.install(T);
+        ASSERT_TRUE(outcome) << c.config.constData();
+        if (QByteArray(c.state) == "blocked") {
+            EXPECT_EQ(reasonOf(before), AgentHooks::codexOtherNotify) << c.config.constData();
+            EXPECT_EQ(outcome.report->blocked, QStringList{AgentHooks::codexOtherNotify});
+            EXPECT_EQ(bytesOf(config), c.config);
+            continue;
+        }
+        EXPECT_TRUE(isNotInstalled(before)) << c.config.constData();
+        const QString text = QString::fromUtf8(bytesOf(config));
+        const auto line = AgentHooks::codexNotifyLine(text);
+        ASSERT_TRUE(line) << text.toStdString();
+        EXPECT_EQ(*line, "notify = [\"" + hooks.helperPath() + "\", \"codex\"]");
+        const qsizetype header = text.indexOf("\n[");
+        if (header >= 0) {
+            EXPECT_LT(text.indexOf(AgentHooks::codexComment), header);
+            EXPECT_TRUE(text.contains(*line + "\n\n["));
+        }
+        EXPECT_TRUE(isInstalled(hooks.codexState()));
+        ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+        QByteArray expected = c.config;
+        if (!expected.isEmpty() && !expected.endsWith('\n')) expected += '\n';
+        EXPECT_EQ(bytesOf(config), expected);
+    }
+}
+
+TEST(AgentHooks, CodexHomeComesFromTheEnvironment) {
+    TempHome home;
+    EXPECT_EQ(AgentHooks::live().codexFolder(), home.file(".codex"));
+    home.env().setValue("CODEX_HOME", QString());
+    EXPECT_EQ(AgentHooks::live().codexFolder(), home.file(".codex"));
+    home.env().setValue("CODEX_HOME", home.file("elsewhere/codex/"));
+    const AgentHooks hooks = AgentHooks::live();
+    EXPECT_EQ(hooks.codexFolder(), home.file("elsewhere/codex"));
+    EXPECT_TRUE(isAbsent(hooks.codexState()));
+    QDir().mkpath(home.file("elsewhere/codex"));
+    QDir().mkpath(home.file(".codex"));
+    ASSERT_TRUE(hooks.install(T));
+    EXPECT_TRUE(QFileInfo::exists(home.file("elsewhere/codex/config.toml")));
+    EXPECT_FALSE(QFileInfo::exists(home.file(".codex/config.toml")));
+}
+
+TEST(AgentHooks, TwoRewritesInOneSecondShareTheFirstBackup) {
+    TempHome home;
+    const QString settings = home.write(".claude/settings.json", S1);
+    const AgentHooks hooks(home.path(), std::nullopt);
+    const auto installed = hooks.install(T);
+    const auto removed = hooks.remove(T.addMSecs(400));
+    ASSERT_TRUE(installed);
+    ASSERT_TRUE(removed);
+    const QString backup = settings + ".tolvenor-agent-event-backup-2000000000";
+    EXPECT_EQ(installed.report->backups, QStringList{backup});
+    EXPECT_EQ(removed.report->backups, QStringList{backup});
+    EXPECT_EQ(bytesOf(backup), S1);
+    EXPECT_EQ(bytesOf(settings), S1);
+}
+
+TEST(AgentHooks, FailuresInAReadOnlyFolderLoseNothingAndAreLogged) {
+    TempHome home;
+    const QString settings = home.write(".claude/settings.json", S1);
+    const AgentHooks hooks(home.path(), std::nullopt);
+    QDir().mkpath(hooks.supportFolder());
+    const QByteArray claudeFolder = QFile::encodeName(hooks.claudeFolder());
+    ::chmod(claudeFolder.constData(), 0555);
+    AgentHooks::Outcome outcome;
+    QByteArray logged;
+    {
+        FileOwner owner(home.path());
+        if (!owner.modesApply()) GTEST_SKIP() << "file modes do not apply to this process";
+        StderrCapture capture;
+        outcome = hooks.installReporting(T);
+        logged = capture.text();
+    }
+    EXPECT_FALSE(outcome);
+    EXPECT_FALSE(outcome.error.isEmpty());
+    EXPECT_TRUE(logged.startsWith("agent hooks install failed: ")) << logged.constData();
+    EXPECT_EQ(bytesOf(settings), S1);
+    EXPECT_EQ(QDir(hooks.claudeFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    ::chmod(claudeFolder.constData(), 0755);
+    ASSERT_TRUE(hooks.install(T));
+    const QByteArray installed = bytesOf(settings);
+    ::chmod(claudeFolder.constData(), 0555);
+    {
+        FileOwner owner(home.path());
+        StderrCapture capture;
+        outcome = hooks.removeReporting(T.addSecs(5));
+        logged = capture.text();
+    }
+    ::chmod(claudeFolder.constData(), 0755);
+    EXPECT_FALSE(outcome);
+    EXPECT_TRUE(logged.startsWith("agent hooks removal failed: ")) << logged.constData();
+    EXPECT_EQ(bytesOf(settings), installed);
+    EXPECT_TRUE(QFileInfo::exists(hooks.helperPath()));
+}
+
+TEST(AgentHooks, RemovalKeepsThePersonsHooksInAMixedGroup) {
+    TempHome home;
+    const AgentHooks hooks(home.path(), std::nullopt);
+    const QString ours =
+        "{\"type\":\"command\",\"command\":\"'" + hooks.helperPath() + "' claude\"}";
+    const QString theirs = "{\"type\":\"command\",\"command\":\"say done\"}";
+    const QString before = "{\"hooks\":{\"Stop\":[{\"hooks\":[" + theirs + "," + ours +
+                           "]},{\"matcher\":\"tolvenor-agent-event\",\"hooks\":[" + theirs +
+                           "]}],\"SessionEnd\":[{\"hooks\":[" + ours + "]}]}}";
+    const QString after = "{\"hooks\":{\"Stop\":[{\"hooks\":[" + theirs +
+                          "]},{\"matcher\":\"tolvenor-agent-event\",\"hooks\":[" + theirs + "]}]}}";
+    const QString settings = home.write(".claude/settings.json", before.toUtf8());
+    EXPECT_TRUE(isInstalled(hooks.claudeState()));
+    ASSERT_TRUE(hooks.remove(T));
+    EXPECT_EQ(QString::fromUtf8(bytesOf(settings)), after);
+    EXPECT_TRUE(isNotInstalled(hooks.claudeState()));
+}
+
+TEST(AgentHooks, RewritesKeepModeAndGoThroughSymlinks) {
+    TempHome home;
+    const QString target = home.write("dotfiles/claude.json", S1);
+    ::chmod(QFile::encodeName(target).constData(), 0600);
+    QDir().mkpath(home.file(".claude"));
+    ASSERT_TRUE(QFile::link("../dotfiles/claude.json", home.file(".claude/settings.json")));
+    const QString config = home.write(".codex/config.toml", C1);
+    ::chmod(QFile::encodeName(config).constData(), 0640);
+    const AgentHooks hooks(home.path(), std::nullopt);
+
+    const auto outcome = hooks.install(T);
+    ASSERT_TRUE(outcome) << outcome.error.toStdString();
+    EXPECT_TRUE(QFileInfo(hooks.claudeSettings()).isSymLink());
+    EXPECT_TRUE(bytesOf(target).contains("tolvenor-agent-event"));
+    EXPECT_EQ(modeOf(target), mode_t(0600));
+    EXPECT_EQ(modeOf(config), mode_t(0640));
+    const QString backup = hooks.claudeSettings() + ".tolvenor-agent-event-backup-2000000000";
+    EXPECT_EQ(bytesOf(backup), S1);
+    EXPECT_EQ(modeOf(backup), mode_t(0600));
+    EXPECT_EQ(modeOf(config + ".tolvenor-agent-event-backup-2000000000"), mode_t(0640));
+
+    ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+    EXPECT_TRUE(QFileInfo(hooks.claudeSettings()).isSymLink());
+    EXPECT_EQ(bytesOf(target), S1);
+    EXPECT_EQ(bytesOf(config), C1);
+}
+
+TEST(AgentHooks, AbsentAgentsAndInertProcess) {
+    TempHome home;
+    const AgentHooks hooks(home.path(), std::nullopt);
+    EXPECT_EQ(hooks.status(), AgentHooks::Status{});
+
+    Runtime::inert = true;
+    const auto inert = hooks.installReporting(T);
+    Runtime::inert = false;
+    ASSERT_TRUE(inert);
+    EXPECT_FALSE(QFileInfo::exists(hooks.supportFolder()));
+
+    const auto outcome = hooks.install(T);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome.report, AgentHooks::Report{});
+    EXPECT_TRUE(QFileInfo(hooks.helperPath()).isExecutable());
+}

@@ -1,0 +1,107 @@
+#include "jobs/HookSpool.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+namespace {
+
+class HookSpoolTest : public ::testing::Test {
+protected:
+    QString put(const QString& name, const QByteArray& content,
+                std::optional<QDateTime> modified = std::nullopt) {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        if (modified) {
+            const qint64 ms = modified->toMSecsSinceEpoch();
+            struct timeval times[2];
+            times[0] = times[1] = timeval{time_t(ms / 1000), suseconds_t((ms % 1000) * 1000)};
+            ::utimes(QFile::encodeName(path).constData(), times);
+        }
+        return path;
+    }
+    QStringList names() const {
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir dir_;
+    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+};
+
+} // namespace
+
+TEST_F(HookSpoolTest, OneListingPerTickSharedByBothAgents) {
+    HookSpool spool(dir_.path());
+    put("claude-100-7.json", "{\"hook_event_name\":\"Stop\"}");
+    put("codex-100-8.json", "{\"type\":\"agent-turn-complete\"}");
+    const auto claude = spool.take("claude", t0);
+    ASSERT_EQ(claude.size(), 1u);
+    EXPECT_EQ(claude[0].agent, "claude");
+    EXPECT_EQ(claude[0].payload.value("hook_event_name").toString(), "Stop");
+    EXPECT_TRUE(names().isEmpty());
+
+    put("codex-101-9.json", "{\"type\":\"late\"}");
+    const auto codex = spool.take("codex", t0); // same tick: no new listing
+    ASSERT_EQ(codex.size(), 1u);
+    EXPECT_EQ(codex[0].payload.value("type").toString(), "agent-turn-complete");
+
+    const auto later = spool.take("codex", t0.addSecs(5));
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].payload.value("type").toString(), "late");
+    EXPECT_TRUE(spool.pending().empty());
+}
+
+TEST_F(HookSpoolTest, ReadsOnlyFinishedEventFiles) {
+    HookSpool spool(dir_.path());
+    put(".claude-7-100.tmp", "{}");
+    put(".claude-7-100.json", "{}");
+    put("notes.txt", "{}");
+    put("claude-100-7.json", "[1, 2]");
+    put("claude-100-8.json", "");
+    put("claude-100-9.json", "{broken");
+    put("gemini-100-7.json", "{\"a\":1}");
+    put("plain.json", "{\"a\":2}");
+    QDir(dir_.path()).mkdir("folder-1.json");
+
+    EXPECT_TRUE(spool.take("claude", t0).empty());
+    EXPECT_EQ(names(), QStringList({".claude-7-100.json", ".claude-7-100.tmp", "folder-1.json",
+                                    "notes.txt"}));
+    ASSERT_EQ(spool.pending().size(), 2u);
+    const QStringList agents = {spool.pending()[0].agent, spool.pending()[1].agent};
+    EXPECT_TRUE(agents.contains("gemini"));
+    EXPECT_TRUE(agents.contains("plain.json")); // a name without "-" is the whole name
+}
+
+TEST_F(HookSpoolTest, EventsComeOutByModificationTime) {
+    HookSpool spool(dir_.path());
+    const QDateTime ten = QDateTime::fromString("2024-05-01T10:00:00Z", Qt::ISODate);
+    put("claude-1-1.json", "{\"n\":5}", ten.addSecs(5));
+    put("claude-1-2.json", "{\"n\":1}", ten.addSecs(1));
+    put("claude-1-3.json", "{\"n\":3}", ten.addSecs(3));
+    const auto events = spool.take("claude", t0);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].payload.value("n").toInt(), 1);
+    EXPECT_EQ(events[1].payload.value("n").toInt(), 3);
+    EXPECT_EQ(events[2].payload.value("n").toInt(), 5);
+    EXPECT_EQ(events[0].at, ten.addSecs(1));
+}
+
+TEST_F(HookSpoolTest, MissingFolderGivesNothing) {
+    HookSpool spool(dir_.path() + "/absent");
+    EXPECT_TRUE(spool.take("claude", t0).empty());
+    EXPECT_EQ(spool.drainedAt(), t0);
+}
+
+TEST_F(HookSpoolTest, APipeNamedLikeAnEventDoesNotBlock) {
+    HookSpool spool(dir_.path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath("claude-1-1.json")).constData(), 0600), 0);
+    EXPECT_TRUE(spool.take("claude", t0).empty());
+    EXPECT_TRUE(names().isEmpty());
+}
