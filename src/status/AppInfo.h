@@ -1,7 +1,7 @@
 #pragma once
 // One app workload that loads the machine.
 
-#include "status/AppPart.h"
+#include "machine/AppPart.h"
 #include "status/Wire.h"
 
 struct AppInfo {

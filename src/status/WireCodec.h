@@ -55,18 +55,21 @@ template <> struct Codec<QString> {
     }
 };
 
-template <> struct Codec<qint64> {
-    static bool encode(qint64 v, QJsonValue& out, const Path&, Error&) {
-        out = QJsonValue(v);
+// Both spellings of a signed 64-bit integer (qint64 is long long, int64_t is long here).
+template <class I>
+    requires(std::is_integral_v<I> && std::is_signed_v<I> && sizeof(I) == 8)
+struct Codec<I> {
+    static bool encode(I v, QJsonValue& out, const Path&, Error&) {
+        out = QJsonValue(qint64(v));
         return true;
     }
-    static bool decode(const QJsonValue& in, qint64& out, const Path& at, Error& e) {
+    static bool decode(const QJsonValue& in, I& out, const Path& at, Error& e) {
         if (!in.isDouble()) return fail(e, at, "expected an integer");
         // toInteger answers its default for anything that is not a whole number within 64
         // bits; two different defaults tell that case from a real value.
         const qint64 a = in.toInteger(0), b = in.toInteger(1);
         if (a != b) return fail(e, at, "expected a 64-bit integer");
-        out = a;
+        out = I(a);
         return true;
     }
 };

@@ -1,5 +1,0 @@
-#include "status/AppPart.h"
-
-#include "status/WireCodec.h"
-
-TOLVENOR_WIRE_CODEC(AppPart)
