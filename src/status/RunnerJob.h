@@ -11,7 +11,7 @@ struct RunnerJob {
     std::optional<qint64> run{}; // workflow run number
     std::optional<QString> event{};
     std::optional<qint64> startedMin{}; // whole minutes since it started
-    std::optional<QString> result;    // the runner's word ("Succeeded", ...); absent while running
+    std::optional<QString> result{};  // the runner's word ("Succeeded", ...); absent while running
     std::optional<qint64> endedMin{}; // whole minutes since it ended; absent while running
 
     static auto fields() {

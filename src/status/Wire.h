@@ -4,9 +4,9 @@
 // equality and hashing here, the JSON form and its strict decoding in WireCodec.h. A field that
 // is not in the list is neither sent, nor read, nor compared, so the three cannot drift apart.
 //
-// Field types: QString (text), a signed 64-bit integer (qint64 or int64_t), double, bool, std::vector of a
-// field type, std::map<QString, QString>, another record, and std::optional of any of these
-// (an optional field is absent from the JSON when it holds nothing).
+// Field types: QString (text), a signed 64-bit integer (qint64 or int64_t), double, bool,
+// std::vector of a field type, std::map<QString, QString>, another record, and std::optional of any
+// of these (an optional field is absent from the JSON when it holds nothing).
 
 #include <bit>
 #include <cstdint>
@@ -56,8 +56,7 @@ inline void feed(size_t& s, const QString& v) {
     combine(s, qHash(v));
 }
 template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-void feed(size_t& s, I v) {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) void feed(size_t& s, I v) {
     combine(s, size_t(v));
 }
 inline void feed(size_t& s, bool v) {
@@ -110,13 +109,17 @@ template <Record T> size_t hash(const T& r, size_t seed) {
 //   fromJson: the record; absent when the value breaks the record's rules (`error` names the
 //             key path and what was wrong, "ram.top[0].gb: missing").
 #define TOLVENOR_WIRE_RECORD(Type)                                                                 \
-    bool operator==(const Type& other) const { return Wire::equal(*this, other); }                 \
+    bool operator==(const Type& other) const {                                                     \
+        return Wire::equal(*this, other);                                                          \
+    }                                                                                              \
     TOLVENOR_WIRE_HASH(Type)                                                                       \
     TOLVENOR_WIRE_JSON(Type)
 
 // The parts of TOLVENOR_WIRE_RECORD, for a record that keeps an equality of its own.
 #define TOLVENOR_WIRE_HASH(Type)                                                                   \
-    friend size_t qHash(const Type& value, size_t seed = 0) { return Wire::hash(value, seed); }
+    friend size_t qHash(const Type& value, size_t seed = 0) {                                      \
+        return Wire::hash(value, seed);                                                            \
+    }
 #define TOLVENOR_WIRE_JSON(Type)                                                                   \
     std::optional<QJsonObject> toJson(QString* error = nullptr) const;                             \
     static std::optional<Type> fromJson(const QJsonValue& json, QString* error = nullptr);

@@ -14,9 +14,12 @@
 
 #include "status/Wire.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <utility>
 
 namespace Wire {
 
@@ -57,8 +60,7 @@ template <> struct Codec<QString> {
 
 // Both spellings of a signed 64-bit integer (qint64 is long long, int64_t is long here).
 template <class I>
-    requires(std::is_integral_v<I> && std::is_signed_v<I> && sizeof(I) == 8)
-struct Codec<I> {
+requires(std::is_integral_v<I>&& std::is_signed_v<I> && sizeof(I) == 8) struct Codec<I> {
     static bool encode(I v, QJsonValue& out, const Path&, Error&) {
         out = QJsonValue(qint64(v));
         return true;
@@ -142,9 +144,12 @@ template <class M> inline constexpr bool isOptional = false;
 template <class M> inline constexpr bool isOptional<std::optional<M>> = true;
 
 template <Record T> struct Codec<T> {
+    // Fields are written in the order of their keys: a QJsonObject keeps its keys sorted, and
+    // appending at the end costs far less than inserting in the middle.
     static bool encodeObject(const T& in, QJsonObject& out, const Path& at, Error& e) {
-        return std::apply([&](const auto&... f) { return (encodeField(in, out, f, at, e) && ...); },
-                          T::fields());
+        for (const Writer write : writersByKey())
+            if (!write(in, out, at, e)) return false;
+        return true;
     }
     static bool encode(const T& in, QJsonValue& out, const Path& at, Error& e) {
         QJsonObject o;
@@ -160,6 +165,35 @@ template <Record T> struct Codec<T> {
     }
 
 private:
+    using Writer = bool (*)(const T&, QJsonObject&, const Path&, Error&);
+    static constexpr size_t fieldCount = std::tuple_size_v<decltype(T::fields())>;
+
+    template <size_t I>
+    static bool writeField(const T& in, QJsonObject& out, const Path& at, Error& e) {
+        return encodeField(in, out, std::get<I>(T::fields()), at, e);
+    }
+
+    template <size_t... I>
+    static std::array<std::pair<QLatin1String, Writer>, fieldCount>
+    writers(std::index_sequence<I...>) {
+        const auto fields = T::fields();
+        return {std::pair<QLatin1String, Writer>{std::get<I>(fields).key, &writeField<I>}...};
+    }
+
+    static const std::array<Writer, fieldCount>& writersByKey() {
+        static const std::array<Writer, fieldCount> sorted = [] {
+            auto all = writers(std::make_index_sequence<fieldCount>{});
+            std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+                return QString(a.first) < QString(b.first);
+            });
+            std::array<Writer, fieldCount> out{};
+            for (size_t i = 0; i < fieldCount; ++i)
+                out[i] = all[i].second;
+            return out;
+        }();
+        return sorted;
+    }
+
     template <class M>
     static bool encodeField(const T& in, QJsonObject& out, const Field<T, M>& f, const Path& at,
                             Error& e) {

@@ -1,7 +1,10 @@
 #include "workspace/AgentScanner.h"
 
+#include "workspace/BackgroundServices.h"
 #include "workspace/DevServers.h"
 #include "workspace/Git.h"
+#include "workspace/MacAddresses.h"
+#include "workspace/VirtualDevices.h"
 #include "workspace/WorktreeLocator.h"
 #include "workspace/WorktreeProcesses.h"
 
@@ -170,6 +173,13 @@ AgentScanner::gatherDetails(const std::map<QString, std::vector<int32_t>>& pidsB
     Details d;
     if (!pidsByKey.empty()) d.worktreeDetails = WorktreeProcesses::gather(pidsByKey, records);
     d.devServers = DevServers::gather(records);
+    d.backgroundServices = BackgroundServices::gather(records, d.devServers);
+    std::vector<BackgroundService> devices = VirtualDevices::gather(records);
+    d.backgroundServices.insert(d.backgroundServices.end(),
+                                std::make_move_iterator(devices.begin()),
+                                std::make_move_iterator(devices.end()));
+    d.addresses = MacAddresses::current();
+    d.httpsLinks = MacAddresses::httpsServed(d.addresses.count(QStringLiteral("ts")) > 0);
     return d;
 }
 

@@ -71,6 +71,8 @@ AgentKit agentKitPayload(const std::vector<Workload>& workloads, const AgentScan
     kit.ready = scanner.devScanDone();
 
     std::vector<RunnerInfo> runners;
+    for (const BackgroundService& b : scanner.backgroundServices())
+        runners.push_back(runnerInfo(b, now));
     kit.runners = std::move(runners);
     return kit;
 }
@@ -173,6 +175,45 @@ DevServerInfo devServerInfo(const DevServer& d, const std::map<int, QString>& ht
     if (d.busyMin) s.busyMin = *d.busyMin;
     s.paused = onlyTrue(d.paused);
     return s;
+}
+
+RunnerInfo runnerInfo(const BackgroundService& b, const QDateTime& now) {
+    RunnerInfo r;
+    r.name = b.name;
+    r.dir = b.dir;
+    r.busy = b.jobStartedAt.has_value() || b.job.has_value();
+    r.gb = roundedMemory(b.gb);
+    if (b.kind == u"GitHub" && b.detail) r.repo = gitHubRoot + *b.detail;
+    r.upMin = minutesSince(b.startedAt, now);
+    r.kind = b.kind;
+    r.detail = b.detail;
+    // Rounded here, not truncated: a runner idling at 0.6 % still shows 1 %.
+    r.cpu = std::isfinite(b.cpu) && std::fabs(b.cpu) < 9.2e18 ? qint64(std::llround(b.cpu)) : 0;
+    r.project = b.project;
+    r.jobMin = minutesSince(b.jobStartedAt, now);
+    r.step = b.step;
+    r.jobProject = b.jobProject;
+    r.by = b.by;
+    r.byWhere = b.byWhere;
+    r.byGone = onlyTrue(b.byGone);
+    r.pid = b.pid;
+    if (b.job) r.job = wire(*b.job, now);
+    if (b.lastJob) r.lastJob = wire(*b.lastJob, now);
+    return r;
+}
+
+RunnerJob wire(const RunnerJobs::Job& job, const QDateTime& now) {
+    RunnerJob out;
+    out.name = job.name;
+    out.workflow = job.workflow;
+    out.branch = job.branch;
+    out.pr = job.pr;
+    out.run = job.run;
+    out.event = job.event;
+    out.startedMin = minutesSince(job.started, now);
+    out.result = job.result;
+    out.endedMin = minutesSince(job.ended, now);
+    return out;
 }
 
 } // namespace WorkspaceSection

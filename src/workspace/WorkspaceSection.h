@@ -7,7 +7,9 @@
 
 #include "process/Workload.h"
 #include "status/AgentKit.h"
+#include "workspace/BackgroundService.h"
 #include "workspace/DevServer.h"
+#include "workspace/RunnerJobs.h"
 
 #include <map>
 #include <QDateTime>
@@ -36,6 +38,16 @@ WorkloadInfo worktreeInfo(const Workload& workload, const AgentScanner& scanner,
 // One dev server, with the HTTPS link of its first port that has one.
 DevServerInfo devServerInfo(const DevServer& server, const std::map<int, QString>& httpsLinks,
                             const QDateTime& now);
+
+// One background service: busy with a current job or a start of its current work, a GitHub
+// runner's repository address, CPU rounded, `byGone` only when true.
+RunnerInfo runnerInfo(const BackgroundService& service, const QDateTime& now);
+
+// A runner's job, its times as whole minutes.
+RunnerJob wire(const RunnerJobs::Job& job, const QDateTime& now);
+
+// The web root that a GitHub runner's "owner/repository" detail follows.
+inline const QString gitHubRoot = QStringLiteral("https://github.com/");
 
 // GiB to 0.1, halves away from zero.
 double roundedMemory(double gb);
