@@ -20,6 +20,8 @@ public:
         QStringList capabilities{QStringLiteral("body")};
         bool lidClosed = false;
         bool refuseInhibitors = false; // logind answers every Inhibit with an error
+        // The desktop portal's "color-scheme" setting; no portal when absent.
+        std::optional<uint> colorScheme;
     };
 
     // Empty addresses leave that bus without services.
