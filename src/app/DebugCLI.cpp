@@ -1,6 +1,7 @@
 #include "app/DebugCLI.h"
 
 #include "app/SelfTestChains.h"
+#include "jobs/JobsProbe.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,8 @@ namespace DebugCLI {
 std::optional<int> handle(const QStringList& arguments) {
     if (arguments.contains(QStringLiteral("--selftest")))
         return selftests::runChains(selftests::all()) ? 0 : 1;
+    if (arguments.contains(QStringLiteral("--probe-jobs")))
+        return JobsProbe::run(JobsProbe::seconds(arguments));
     return std::nullopt;
 }
 

@@ -20,6 +20,9 @@ public:
         QStringList capabilities{QStringLiteral("body")};
         bool lidClosed = false;
         bool refuseInhibitors = false; // logind answers every Inhibit with an error
+        // The session manager holds a logind "sleep" inhibitor of its own, under its own pid,
+        // while any client holds a suspend inhibitor with it (as GNOME's does).
+        bool sessionManagerTakesLogind = false;
         // The desktop portal's "color-scheme" setting; no portal when absent.
         std::optional<uint> colorScheme;
     };
@@ -37,8 +40,12 @@ public:
         QString what, who, why, mode;
         bool open = false;   // false once every copy of the handed-out descriptor is closed
         int serviceEnd = -1; // the service's own end of the pipe, in this process
+        // The caller's user and process, as logind lists them.
+        quint32 uid = 0, pid = 0;
     };
     std::vector<Inhibitor> logindInhibitors() const;
+    // An inhibitor of another program, listed by logind's ListInhibitors as given.
+    void addListedInhibitor(const Inhibitor& inhibitor);
     int openLogindInhibitors(const QString& what) const;
 
     struct Cookie {
