@@ -3,12 +3,15 @@
 // monitor, taken in one go. The view models are pure functions of this value, so the rules
 // behind the header and the stay-awake card are tested from plain tables.
 
+#include <functional>
 #include <optional>
 #include <QString>
 #include <QStringList>
 
+class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
+class QObject;
 
 struct AwakeState {
     // The awake engine.
@@ -32,6 +35,11 @@ struct AwakeState {
 
     bool operator==(const AwakeState&) const = default;
 
-    // The engine's and the battery's values; the watcher's are left as they are.
-    static AwakeState read(const AwakeEngine& engine, const BatteryMonitor& battery);
+    static AwakeState read(const AwakeEngine& engine, const AgentWatcher& watcher,
+                           const BatteryMonitor& battery);
+    // Calls `changed` whenever one of the values above may have changed, for as long as
+    // `context` lives. The time left of a timed hold changes by itself: it is read afresh
+    // whenever a view is brought up to date.
+    static void observe(AwakeEngine& engine, AgentWatcher& watcher, BatteryMonitor& battery,
+                        QObject* context, const std::function<void()>& changed);
 };

@@ -1,5 +1,6 @@
 #include "ui/panel/SymbolIcon.h"
 
+#include "ui/panel/DeviceImage.h"
 #include "ui/panel/PanelLog.h"
 
 #include <cmath>
@@ -99,17 +100,12 @@ QImage image(const QString& name, qreal side, const QColor& color, qreal scale) 
 void paint(QPainter& painter, const QRectF& box, const QString& name, const QColor& color) {
     if (box.isEmpty()) return;
     // Drawn at the device's resolution so that the glyph stays sharp at 2x.
-    const QTransform& t = painter.deviceTransform();
-    const qreal scale = std::max<qreal>(1, std::hypot(t.m11(), t.m12()));
     QSvgRenderer* svg = renderer(name);
     if (!svg) return;
     const QRectF target = fitted(box, svg->viewBoxF().size());
-    const QImage img = image(name, std::max(target.width(), target.height()), color, scale);
-    if (img.isNull()) return;
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, img);
-    painter.restore();
+    const QImage img =
+        image(name, std::max(target.width(), target.height()), color, DeviceImage::scale(painter));
+    DeviceImage::drawCentred(painter, target, img);
 }
 
 } // namespace SymbolIcon

@@ -1,5 +1,6 @@
 #include "ui/panel/ToolLogo.h"
 
+#include "ui/panel/DeviceImage.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/RoundedShape.h"
 #include "ui/panel/SymbolIcon.h"
@@ -8,32 +9,10 @@
 
 #include <cmath>
 #include <QPainter>
-#include <QSvgRenderer>
 
 namespace {
 
 constexpr qreal kTileOpacity = 0.07;
-
-// The brand image in one colour: drawn into a layer at the device's resolution, then keeping
-// only its shape.
-void paintTemplate(QPainter& painter, QSvgRenderer& svg, const QRectF& target,
-                   const QColor& color) {
-    const QTransform& t = painter.deviceTransform();
-    const qreal scale = std::max<qreal>(1, std::hypot(t.m11(), t.m12()));
-    const QSize px(std::max(1, int(std::ceil(target.width() * scale))),
-                   std::max(1, int(std::ceil(target.height() * scale))));
-    QImage layer(px, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter lp(&layer);
-        lp.setRenderHint(QPainter::Antialiasing);
-        svg.render(&lp, QRectF(QPointF(0, 0), QSizeF(px)));
-        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        lp.fillRect(layer.rect(), color);
-    }
-    layer.setDevicePixelRatio(scale);
-    painter.drawImage(target, layer);
-}
 
 } // namespace
 
@@ -76,21 +55,19 @@ void ToolLogo::paint(QPainter& painter, const QRectF& tile, const QString& kind,
         painter.drawText(square, Qt::AlignCenter | Qt::TextSingleLine, m.letter);
         break;
     case ToolLogoMark::Kind::image: {
-        QSvgRenderer* svg = cache.image(m.asset);
-        if (!svg) break;
+        // Fitted into the tile less 0.2 of padding on every side, drawn at the device's
+        // resolution.
         const QRectF box = square.adjusted(0.2 * size, 0.2 * size, -0.2 * size, -0.2 * size);
-        QSizeF natural = svg->viewBoxF().size();
-        if (natural.isEmpty()) natural = box.size();
-        const QSizeF fitted = natural.scaled(box.size(), Qt::KeepAspectRatio);
-        const QRectF target(box.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted);
-        if (m.full) {
-            svg->render(&painter, target);
-        } else {
-            const QColor tint = m.tint ? QColor::fromRgbF(float(m.tint->red), float(m.tint->green),
-                                                          float(m.tint->blue))
-                                       : theme.color(PaletteColor::textWarm);
-            paintTemplate(painter, *svg, target, tint);
-        }
+        const qreal scale = DeviceImage::scale(painter);
+        std::optional<QColor> tint;
+        if (!m.full)
+            tint = m.tint ? QColor::fromRgbF(float(m.tint->red), float(m.tint->green),
+                                             float(m.tint->blue))
+                          : theme.color(PaletteColor::textWarm);
+        QImage image = cache.raster(m.asset, DeviceImage::pixels(box.size(), scale), tint);
+        if (image.isNull()) break;
+        image.setDevicePixelRatio(scale);
+        DeviceImage::drawCentred(painter, box, image);
         break;
     }
     case ToolLogoMark::Kind::symbol:

@@ -2,7 +2,13 @@
 
 #include "process/ToolLogoSVG.h"
 
+#include <QPainter>
 #include <QSvgRenderer>
+
+namespace {
+// Sizes and colours in use are few; this bound only guards against a caller that varies them.
+constexpr size_t kMaxRasters = 256;
+} // namespace
 
 ToolLogoCache::ToolLogoCache(Source source) : source_(std::move(source)) {}
 ToolLogoCache::~ToolLogoCache() = default;
@@ -29,4 +35,34 @@ QSvgRenderer* ToolLogoCache::image(const QString& asset) {
     auto svg = std::make_unique<QSvgRenderer>(decoded.decoded);
     if (!svg->isValid()) return nullptr;
     return images_.emplace(asset, std::move(svg)).first->second.get();
+}
+
+QImage ToolLogoCache::raster(const QString& asset, const QSize& pixels,
+                             const std::optional<QColor>& tint) {
+    if (pixels.isEmpty()) return {};
+    const auto key =
+        std::make_tuple(asset, pixels.width(), pixels.height(), tint ? tint->rgba() : QRgb(0));
+    if (auto it = rasters_.find(key); it != rasters_.end()) return it->second;
+    QSvgRenderer* svg = image(asset);
+    if (!svg) return {};
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        QSizeF natural = svg->viewBoxF().size();
+        if (natural.isEmpty()) natural = QSizeF(pixels);
+        const QSizeF fitted = natural.scaled(QSizeF(pixels), Qt::KeepAspectRatio);
+        svg->render(&p, QRectF(QPointF((pixels.width() - fitted.width()) / 2,
+                                       (pixels.height() - fitted.height()) / 2),
+                               fitted));
+        if (tint) {
+            // Keep the shape, take the colour.
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(out.rect(), *tint);
+        }
+    }
+    if (rasters_.size() >= kMaxRasters) rasters_.clear();
+    rasters_.emplace(key, out);
+    return out;
 }
