@@ -1,18 +1,31 @@
 #include "app/DebugCLI.h"
 
 #include "app/SelfTestChains.h"
+#include "app/WorkloadReport.h"
 #include "jobs/JobsProbe.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace DebugCLI {
+namespace {
+
+// What the app would see of the machine's work right now, as plain text.
+void printWorkloads() {
+    WorkloadReport::print();
+}
+
+} // namespace
 
 std::optional<int> handle(const QStringList& arguments) {
     if (arguments.contains(QStringLiteral("--selftest")))
         return selftests::runChains(selftests::all()) ? 0 : 1;
     if (arguments.contains(QStringLiteral("--probe-jobs")))
         return JobsProbe::run(JobsProbe::seconds(arguments));
+    if (arguments.contains(QStringLiteral("--print-workloads"))) {
+        printWorkloads();
+        return 0;
+    }
     return std::nullopt;
 }
 
