@@ -3,6 +3,8 @@
 // TOLVENOR_RENDER_DIR set, the pictures are also written there as PNG files to look at.
 
 #include "LogRecorder.h"
+#include "machine/AppIcons.h"
+#include "platform/fake/FakeDesktopApps.h"
 #include "ui/panel/AppIconView.h"
 #include "ui/panel/AwakeState.h"
 #include "ui/panel/PanelButton.h"
@@ -24,6 +26,7 @@
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -251,8 +254,17 @@ TEST(PanelWidgets, StayAwakeCardShowsItsRowsAndReportsWhatWasAsked) {
 
 TEST(PanelWidgets, LogoTilesAndProcessIcons) {
     LogRecorder log;
+    // Two installed apps with an icon file each; a third that is gone.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     QImage appIcon(64, 64, QImage::Format_ARGB32_Premultiplied);
     appIcon.fill(QColor(0x33, 0x77, 0xDD));
+    ASSERT_TRUE(appIcon.save(dir.filePath("app.png")));
+    platform::FakeDesktopApps apps;
+    apps.putIcon("com.example.ide", dir.filePath("app.png"));
+    apps.putIcon("com.example.app", dir.filePath("app.png"));
+    platform::DesktopApps::install(&apps);
+    AppIcons::forgetAll();
     for (Scheme scheme : {Scheme::light, Scheme::dark}) {
         QWidget sheet;
         auto* grid = new QGridLayout(&sheet);
@@ -267,7 +279,7 @@ TEST(PanelWidgets, LogoTilesAndProcessIcons) {
         const std::optional<QString> none;
         auto* cliInApp = new ProcessIcon(none, QStringLiteral("helper"),
                                          QStringLiteral("com.example.ide"), true, 28);
-        cliInApp->setAppIcon(appIcon);
+        EXPECT_EQ(cliInApp->model(), ProcessIconModel::appIcon("com.example.ide", true, true));
         grid->addWidget(cliInApp, 2, 0);
         grid->addWidget(new ProcessIcon(none, QStringLiteral("helper"),
                                         QStringLiteral("com.example.gone"), true, 28),
@@ -277,9 +289,16 @@ TEST(PanelWidgets, LogoTilesAndProcessIcons) {
                                         QStringLiteral("com.example.ide"), false, 28),
                         2, 3);
         auto* app = new AppIconView(QStringLiteral("com.example.app"), false, 28);
-        app->setIcon(appIcon);
+        EXPECT_FALSE(app->model().placeholder);
         grid->addWidget(app, 2, 4);
-        render(sheet, scheme, "icons", sheet.sizeHint().width());
+        auto* gone = new AppIconView(QStringLiteral("com.example.gone"), true, 28);
+        EXPECT_TRUE(gone->model().placeholder);
+        EXPECT_TRUE(gone->model().badge);
+        grid->addWidget(gone, 2, 5);
+        const QImage icons = render(sheet, scheme, "icons", sheet.sizeHint().width());
+        // The app's own icon is drawn where it was found.
+        const QPoint inApp = app->geometry().topLeft() + QPoint(14, 14);
+        EXPECT_EQ(icons.pixelColor(inApp * 2), QColor(0x33, 0x77, 0xDD));
 
         ToolLogo tile("Vite", 28);
         const QImage image = render(tile, scheme, "tile-vite", 28);
@@ -291,5 +310,7 @@ TEST(PanelWidgets, LogoTilesAndProcessIcons) {
             << describe(fill);
         EXPECT_TRUE(near(image.pixelColor(0, 0), theme.windowBackground(), 1));
     }
+    AppIcons::forgetAll();
+    platform::DesktopApps::install(nullptr);
     EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().toStdString();
 }

@@ -1,5 +1,6 @@
 #include "ui/panel/AppIconView.h"
 
+#include "machine/AppIcons.h"
 #include "ui/panel/RoundedShape.h"
 #include "ui/panel/SymbolIcon.h"
 #include "ui/panel/Theme.h"
@@ -22,13 +23,13 @@ AppIconView::AppIconView(std::optional<QString> bundleID, bool cli, qreal size, 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void AppIconView::setIcon(const QImage& icon) {
-    icon_ = icon;
-    update();
+std::optional<QImage> AppIconView::icon(const std::optional<QString>& bundleID) {
+    if (!bundleID) return std::nullopt;
+    return AppIcons::image(*bundleID);
 }
 
 ProcessIconModel AppIconView::model() const {
-    return ProcessIconModel::appIcon(bundleID_, cli_, !icon_.isNull());
+    return ProcessIconModel::appIcon(bundleID_, cli_, icon(bundleID_).has_value());
 }
 
 QSizeF AppIconView::badgeOverhang(qreal size) {
@@ -69,5 +70,8 @@ void AppIconView::paint(QPainter& painter, const QRectF& square, const ProcessIc
 
 void AppIconView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paint(p, QRectF(0, 0, size_, size_), model(), icon_, Theme::of(this));
+    const std::optional<QImage> found = icon(bundleID_);
+    paint(p, QRectF(0, 0, size_, size_),
+          ProcessIconModel::appIcon(bundleID_, cli_, found.has_value()), found.value_or(QImage()),
+          Theme::of(this));
 }

@@ -3,9 +3,9 @@
 // icon, and on a command-line program that lives inside an app the command-line badge hanging
 // off the bottom-right corner.
 //
-// The icon itself is handed in (the app-identity service looks it up); a null image means none
-// was found. The badge hangs outside the square, so the widget reserves that overhang on its
-// right and bottom.
+// The icon comes from the app-identity service each time the view is drawn (the service keeps
+// the icons it found). The badge hangs outside the square, so the widget reserves that overhang
+// on its right and bottom.
 
 #include "ui/panel/ProcessIconModel.h"
 
@@ -19,8 +19,10 @@ class AppIconView : public QWidget {
 public:
     AppIconView(std::optional<QString> bundleID, bool cli, qreal size, QWidget* parent = nullptr);
 
-    void setIcon(const QImage& icon);
+    // Looks the icon up.
     ProcessIconModel model() const;
+    // The app's icon; none without a bundle identifier or when the app is not found.
+    static std::optional<QImage> icon(const std::optional<QString>& bundleID);
 
     QSize sizeHint() const override;
 
@@ -28,7 +30,8 @@ public:
     static QColor placeholder(const Theme& theme);
     // How far the badge reaches past the square's right and bottom edges.
     static QSizeF badgeOverhang(qreal size);
-    // Draws into the square `square`; the badge may reach past it.
+    // Draws into the square `square` with the icon that was found (a null image for none); the
+    // badge may reach past it.
     static void paint(QPainter& painter, const QRectF& square, const ProcessIconModel& model,
                       const QImage& icon, const Theme& theme);
 
@@ -39,5 +42,4 @@ private:
     std::optional<QString> bundleID_;
     bool cli_;
     qreal size_;
-    QImage icon_;
 };

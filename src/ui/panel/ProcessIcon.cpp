@@ -15,13 +15,11 @@ ProcessIcon::ProcessIcon(std::optional<QString> tool, std::optional<QString> nam
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void ProcessIcon::setAppIcon(const QImage& icon) {
-    appIcon_ = icon;
-    update();
-}
-
 ProcessIconModel ProcessIcon::model() const {
-    return ProcessIconModel::make(tool_, name_, bundleID_, cli_, !appIcon_.isNull());
+    // The icon is looked up only for a picture that shows it.
+    if (ProcessIconModel::logoFor(tool_, name_, bundleID_, cli_))
+        return ProcessIconModel::make(tool_, name_, bundleID_, cli_, false);
+    return ProcessIconModel::appIcon(bundleID_, cli_, AppIconView::icon(bundleID_).has_value());
 }
 
 QSize ProcessIcon::sizeHint() const {
@@ -40,6 +38,12 @@ void ProcessIcon::paint(QPainter& painter, const QRectF& square, const ProcessIc
 
 void ProcessIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paint(p, QRectF(0, 0, size_, size_), model(), appIcon_, Theme::of(this),
-          ToolLogoCache::shared());
+    const QRectF square(0, 0, size_, size_);
+    if (auto kind = ProcessIconModel::logoFor(tool_, name_, bundleID_, cli_)) {
+        ToolLogo::paint(p, square, *kind, Theme::of(this), ToolLogoCache::shared());
+        return;
+    }
+    const std::optional<QImage> found = AppIconView::icon(bundleID_);
+    AppIconView::paint(p, square, ProcessIconModel::appIcon(bundleID_, cli_, found.has_value()),
+                       found.value_or(QImage()), Theme::of(this));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The picture at the start of a process row: the tool's logo tile when the process is a
 // known tool, else the app's icon (or the neutral tile) with the command-line badge where it
-// applies. The app's icon is handed in by whoever looks it up.
+// applies.
 
 #include "ui/panel/ProcessIconModel.h"
 
@@ -17,7 +17,7 @@ public:
     ProcessIcon(std::optional<QString> tool, std::optional<QString> name,
                 std::optional<QString> bundleID, bool cli, qreal size, QWidget* parent = nullptr);
 
-    void setAppIcon(const QImage& icon);
+    // Looks the app's icon up when it is needed.
     ProcessIconModel model() const;
 
     QSize sizeHint() const override;
@@ -32,5 +32,4 @@ private:
     std::optional<QString> tool_, name_, bundleID_;
     bool cli_;
     qreal size_;
-    QImage appIcon_;
 };

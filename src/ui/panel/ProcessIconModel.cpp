@@ -6,21 +6,21 @@ ProcessIconModel ProcessIconModel::make(const std::optional<QString>& tool,
                                         const std::optional<QString>& name,
                                         const std::optional<QString>& bundleID, bool cli,
                                         bool iconFound) {
-    if (tool && ToolBrands::logos().count(*tool)) {
+    if (auto kind = logoFor(tool, name, bundleID, cli)) {
         ProcessIconModel m;
         m.picture = Picture::toolLogo;
-        m.logoKind = *tool;
+        m.logoKind = *kind;
         return m;
     }
-    if (!bundleID || cli) {
-        if (auto key = ToolBrands::logo(name)) {
-            ProcessIconModel m;
-            m.picture = Picture::toolLogo;
-            m.logoKind = *key;
-            return m;
-        }
-    }
     return appIcon(bundleID, cli, iconFound);
+}
+
+std::optional<QString> ProcessIconModel::logoFor(const std::optional<QString>& tool,
+                                                 const std::optional<QString>& name,
+                                                 const std::optional<QString>& bundleID, bool cli) {
+    if (tool && ToolBrands::logos().count(*tool)) return tool;
+    if (!bundleID || cli) return ToolBrands::logo(name);
+    return std::nullopt;
 }
 
 ProcessIconModel ProcessIconModel::appIcon(const std::optional<QString>& bundleID, bool cli,

@@ -17,11 +17,14 @@ struct ProcessIconModel {
 
     bool operator==(const ProcessIconModel&) const = default;
 
-    // `iconFound` says whether the app's icon could be had; it is asked only for an app icon
-    // with a bundle identifier.
+    // `iconFound` says whether the app's icon could be had (it matters only for an app icon).
     static ProcessIconModel make(const std::optional<QString>& tool,
                                  const std::optional<QString>& name,
                                  const std::optional<QString>& bundleID, bool cli, bool iconFound);
+    // The logo kind when the process is drawn as a tool's logo; none for an app icon.
+    static std::optional<QString> logoFor(const std::optional<QString>& tool,
+                                          const std::optional<QString>& name,
+                                          const std::optional<QString>& bundleID, bool cli);
     // The app-icon part alone.
     static ProcessIconModel appIcon(const std::optional<QString>& bundleID, bool cli,
                                     bool iconFound);
