@@ -22,6 +22,8 @@
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
+#include "ui/panel/AwakeMode.h"
+#include "ui/panel/AwakeState.h"
 
 #include <QPointer>
 
@@ -167,4 +169,14 @@ void AppModel::setLaunchAtLogin(bool on) {
     platform::LoginItem& item = platform::LoginItem::current();
     const std::optional<QString> error = on ? item.registerApp() : item.unregisterApp();
     storeLaunchAtLogin(error ? item.enabled() : on);
+}
+
+void AppModel::setAwake(bool on) {
+    engine_->setDeadline(std::nullopt);
+    engine_->setManualOn(false);
+    watcher_->setEnabled(on);
+}
+
+QString AppModel::awakeSummary() const {
+    return AwakeMode::summary(AwakeState::read(*this));
 }

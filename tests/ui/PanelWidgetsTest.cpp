@@ -223,9 +223,8 @@ TEST(PanelWidgets, StayAwakeCardShowsItsRowsAndReportsWhatWasAsked) {
     buttons[3]->click();
     card.lidSwitch()->click();
     EXPECT_TRUE(card.lidSwitch()->isOn()); // shows the service's value until told otherwise
-    const QRect segments = card.modeControl()->rect();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(segments.width() * 0.5, 5),
-                      card.modeControl()->mapToGlobal(QPointF(segments.width() * 0.5, 5)),
+    const QPointF middle = card.modeControl()->segmentRect(1).center();
+    QMouseEvent press(QEvent::MouseButtonPress, middle, card.modeControl()->mapToGlobal(middle),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(card.modeControl(), &press);
     EXPECT_EQ(card.modeControl()->selected(), StayAwakeModel::always);

@@ -1,5 +1,6 @@
 #include "ui/panel/AwakeState.h"
 
+#include "app/AppModel.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -38,4 +39,13 @@ void AwakeState::observe(AwakeEngine& engine, AgentWatcher& watcher, BatteryMoni
                         &BatteryMonitor::onACChanged, &BatteryMonitor::chargingChanged,
                         &BatteryMonitor::thresholdChanged})
         QObject::connect(&battery, signal, context, changed);
+}
+
+AwakeState AwakeState::read(const AppModel& model) {
+    return read(model.engine(), model.watcher(), model.battery());
+}
+
+void AwakeState::observe(const AppModel& model, QObject* context,
+                         const std::function<void()>& changed) {
+    observe(model.engine(), model.watcher(), model.battery(), context, changed);
 }

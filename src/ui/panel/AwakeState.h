@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class AgentWatcher;
+class AppModel;
 class AwakeEngine;
 class BatteryMonitor;
 class QObject;
@@ -37,9 +38,13 @@ struct AwakeState {
 
     static AwakeState read(const AwakeEngine& engine, const AgentWatcher& watcher,
                            const BatteryMonitor& battery);
+    // The same of the model's engine, watcher and battery.
+    static AwakeState read(const AppModel& model);
     // Calls `changed` whenever one of the values above may have changed, for as long as
     // `context` lives. The time left of a timed hold changes by itself: it is read afresh
     // whenever a view is brought up to date.
     static void observe(AwakeEngine& engine, AgentWatcher& watcher, BatteryMonitor& battery,
                         QObject* context, const std::function<void()>& changed);
+    static void observe(const AppModel& model, QObject* context,
+                        const std::function<void()>& changed);
 };

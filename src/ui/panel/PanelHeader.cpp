@@ -1,9 +1,12 @@
 #include "ui/panel/PanelHeader.h"
 
+#include "app/AppModel.h"
+#include "ui/panel/AwakeState.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelRing.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/SymbolView.h"
+#include "ui/panel/ThisMac.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -49,7 +52,7 @@ PanelHeader::PanelHeader(QWidget* parent) : QWidget(parent) {
 }
 
 void PanelHeader::setModel(const PanelHeaderModel& model) {
-    model_ = model;
+    view_ = model;
     ring_->setModel(model.ring);
     title_->setText(model.title);
     state_->setText(model.stateLine);
@@ -58,4 +61,17 @@ void PanelHeader::setModel(const PanelHeaderModel& model) {
     cup_->setColor(model.cupColor);
     switch_->setOn(model.awakeOn);
     awakeControl_->setToolTip(model.awakeHelp);
+}
+
+void PanelHeader::attach(AppModel& app) {
+    app_ = &app;
+    AwakeState::observe(app, this, [this] { refresh(); });
+    connect(this, &PanelHeader::awakeFlipped, this, [this](bool on) { app_->setAwake(on); });
+    refresh();
+}
+
+void PanelHeader::refresh() {
+    if (!app_) return;
+    const AwakeState state = AwakeState::read(*app_);
+    setModel(PanelHeaderModel::make(state, ThisMac::name(), ThisMac::kind(state.hasBattery)));
 }

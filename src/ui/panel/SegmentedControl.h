@@ -17,6 +17,9 @@ public:
     int selected() const { return selected_; }
     void setSelected(int index);
 
+    // Where a segment lies in the control at its current size.
+    QRectF segmentRect(int index) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -30,7 +33,6 @@ protected:
 
 private:
     std::vector<qreal> naturalWidths() const;
-    QRectF segmentRect(int index) const;
 
     QStringList segments_;
     int selected_ = -1;

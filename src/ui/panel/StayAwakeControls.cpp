@@ -1,5 +1,8 @@
 #include "ui/panel/StayAwakeControls.h"
 
+#include "app/AppModel.h"
+#include "awake/AwakeEngine.h"
+#include "ui/panel/AwakeState.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelLabel.h"
@@ -70,11 +73,11 @@ StayAwakeControls::StayAwakeControls(QWidget* parent) : QWidget(parent) {
     connect(lidSwitch_, &SwitchControl::flipped, this, &StayAwakeControls::lidFlipped);
     connect(setUp_, &PanelButton::clicked, this, &StayAwakeControls::setUpPressed);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setModel(model_);
+    setModel(view_);
 }
 
 void StayAwakeControls::setModel(const StayAwakeModel& model) {
-    model_ = model;
+    view_ = model;
     modes_->setSelected(model.mode);
     summary_->setText(model.summary);
     const bool lidShown = model.lidRow != StayAwakeModel::LidRow::none;
@@ -85,4 +88,38 @@ void StayAwakeControls::setModel(const StayAwakeModel& model) {
     // The switch row's text is in the default colour; the set-up row's is muted.
     lidText_->setColor(isSwitch ? std::nullopt : std::optional(PaletteColor::moonText));
     lidSwitch_->setOn(model.lidOn);
+}
+
+void StayAwakeControls::attach(AppModel& app) {
+    app_ = &app;
+    AwakeState::observe(app, this, [this] { refresh(); });
+    connect(this, &StayAwakeControls::modePicked, this, &StayAwakeControls::pickMode);
+    connect(this, &StayAwakeControls::durationPicked, this,
+            [this](double seconds) { app_->engine().startManual(seconds); });
+    connect(this, &StayAwakeControls::lidFlipped, this,
+            [this](bool on) { app_->engine().setLidOverride(on); });
+    connect(this, &StayAwakeControls::setUpPressed, this,
+            [this] { app_->engine().installLidSupport(); });
+    refresh();
+}
+
+void StayAwakeControls::refresh() {
+    if (app_) setModel(StayAwakeModel::make(AwakeState::read(*app_)));
+}
+
+void StayAwakeControls::pickMode(int mode) {
+    switch (mode) {
+    case StayAwakeModel::off:
+        app_->setAwake(false);
+        break;
+    case StayAwakeModel::whileAgentsRun:
+        app_->setAwake(true);
+        break;
+    // A hold until turned off; agent watching stays as it is.
+    case StayAwakeModel::always:
+        app_->engine().startManual(std::nullopt);
+        break;
+    default:
+        break;
+    }
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The card with which the person decides when the computer may sleep: the three modes, the
-// summary, the timed holds and the lid row. It draws what its model says and reports what the
-// person asked for; it keeps no state and disables nothing.
+// summary, the timed holds and the lid row. It draws what its view model says and reports what
+// the person asked for; it keeps no state and disables nothing. Attached to the application
+// model, it follows the awake services and passes every choice on to them.
 
 #include "ui/panel/StayAwakeModel.h"
 
 #include <QWidget>
 
+class AppModel;
 class PanelButton;
 class PanelLabel;
 class SegmentedControl;
@@ -18,7 +20,12 @@ public:
     explicit StayAwakeControls(QWidget* parent = nullptr);
 
     void setModel(const StayAwakeModel& model);
-    const StayAwakeModel& model() const { return model_; }
+    const StayAwakeModel& model() const { return view_; }
+
+    // Follows `app` from now on (it must outlive this view).
+    void attach(AppModel& app);
+    // Reads the attached model again (the time left of a timed hold moves on by itself).
+    void refresh();
 
     SegmentedControl* modeControl() const { return modes_; }
     const std::vector<PanelButton*>& durationButtons() const { return durations_; }
@@ -32,7 +39,10 @@ signals:
     void setUpPressed();
 
 private:
-    StayAwakeModel model_;
+    void pickMode(int mode);
+
+    StayAwakeModel view_;
+    AppModel* app_ = nullptr;
     SegmentedControl* modes_;
     PanelLabel* summary_;
     PanelLabel* caption_;
