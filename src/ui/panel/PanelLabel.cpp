@@ -24,7 +24,7 @@ void PanelLabel::setColor(std::optional<PaletteColor> color) {
     update();
 }
 
-void PanelLabel::setFontSpec(qreal size, FontWeight weight, FontDesign design) {
+void PanelLabel::setFontStyle(qreal size, FontWeight weight, FontDesign design) {
     setFont(PanelFont::make(size, weight, design));
     updateGeometry();
     update();

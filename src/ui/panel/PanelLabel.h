@@ -19,7 +19,7 @@ public:
     // A palette colour, or none for the default text colour.
     void setColor(std::optional<PaletteColor> color);
     std::optional<PaletteColor> color() const { return color_; }
-    void setFontSpec(qreal size, FontWeight weight, FontDesign design = FontDesign::standard);
+    void setFontStyle(qreal size, FontWeight weight, FontDesign design = FontDesign::standard);
     // How a single line too long for its space is cut (Qt::ElideNone lets it overflow).
     void setElideMode(Qt::TextElideMode mode);
     void setAlignment(Qt::Alignment alignment);

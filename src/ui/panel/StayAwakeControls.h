@@ -22,7 +22,7 @@ public:
     void setModel(const StayAwakeModel& model);
     const StayAwakeModel& model() const { return view_; }
 
-    // Follows `app` from now on (it must outlive this view).
+    // Follows `app` from now on; called once, and `app` outlives this view.
     void attach(AppModel& app);
     // Reads the attached model again (the time left of a timed hold moves on by itself).
     void refresh();
