@@ -36,4 +36,19 @@ void runIfRequested(const QStringList& arguments) {
     }
 }
 
+std::optional<int> handle(const QStringList& arguments, AppModel& model) {
+    // No switch of this program acts on the live model yet; each one is tested here, in its
+    // order, once it exists.
+    Q_UNUSED(arguments);
+    Q_UNUSED(model);
+    return std::nullopt;
+}
+
+void runIfRequested(const QStringList& arguments, AppModel& model) {
+    if (auto code = handle(arguments, model)) {
+        std::fflush(stdout);
+        std::exit(*code);
+    }
+}
+
 } // namespace DebugCLI
