@@ -21,7 +21,9 @@ class Notifier;
 class ProcessMonitor;
 class QTimer;
 class ServiceFactory;
+class SetupChecks;
 class ThermalMonitor;
+class Updater;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -38,6 +40,8 @@ public:
     BatteryMonitor& battery() const { return *battery_; }
     ThermalMonitor& thermal() const { return *thermal_; }
     ProcessMonitor& process() const { return *process_; }
+    Updater& updater() const { return *updater_; }
+    SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
 
     // The Claude Code and Codex hook states.
@@ -86,6 +90,8 @@ private:
     std::unique_ptr<BatteryMonitor> battery_;
     std::unique_ptr<ThermalMonitor> thermal_;
     std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<Updater> updater_;
+    std::unique_ptr<SetupChecks> setup_;
     std::unique_ptr<JobRegistry> jobs_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;

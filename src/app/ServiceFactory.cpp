@@ -1,5 +1,8 @@
 #include "app/ServiceFactory.h"
 
+#include "app/PreferencesMigration.h"
+#include "app/SetupChecks.h"
+#include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -7,9 +10,22 @@
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/LegacyNames.h"
+#include "platform/Defaults.h"
 #include "platform/LoginItem.h"
 #include "process/Paths.h"
 #include "process/ProcessMonitor.h"
+
+std::unique_ptr<Updater> ServiceFactory::makeUpdater() {
+    return std::make_unique<Updater>();
+}
+
+std::unique_ptr<SetupChecks> ServiceFactory::makeSetupChecks() {
+    return std::make_unique<SetupChecks>();
+}
+
+void ServiceFactory::migratePreferences() {
+    PreferencesMigration::runIfNeeded(platform::Defaults::standard());
+}
 
 std::unique_ptr<JobRegistry> ServiceFactory::makeJobs() {
     return std::make_unique<JobRegistry>();
@@ -68,6 +84,9 @@ void ServiceFactory::startThermal(ThermalMonitor& thermal) {
 }
 void ServiceFactory::startProcess(ProcessMonitor& process) {
     process.start();
+}
+void ServiceFactory::refreshSetup(SetupChecks& setup) {
+    setup.refresh();
 }
 void ServiceFactory::startJobs(JobRegistry& jobs, double seconds) {
     jobs.start(seconds);

@@ -1,5 +1,6 @@
 #include "app/SetupChecks.h"
 
+#include "app/AppModel.h"
 #include "app/Runtime.h"
 #include "app/SettingsPane.h"
 #include "app/Updater.h"
@@ -8,6 +9,7 @@
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
 #include "platform/LocalNotifications.h"
+#include "platform/LoginItem.h"
 #include "platform/Workspace.h"
 
 #include <QFutureWatcher>
@@ -153,6 +155,30 @@ SetupChecks::Inputs SetupChecks::inputs(const AwakeEngine& engine, const Battery
     return in;
 }
 
+SetupChecks::Inputs SetupChecks::inputs(const AppModel& model) {
+    // The model has no cloud sync service yet: no iCloud row.
+    return inputs(model.engine(), model.battery(), model.jobs(), model.updater(),
+                  model.launchAtLogin(), std::nullopt);
+}
+
+SetupChecks::Fixes SetupChecks::fixes(AppModel& model) {
+    Fixes f;
+    f.setLaunchAtLogin = [&model](bool on) { model.setLaunchAtLogin(on); };
+    f.installLidSupport = [&model] { model.engine().installLidSupport(); };
+    f.installAgentHooks = [&model] { model.installAgentHooks(); };
+    f.updater = &model.updater();
+    return f;
+}
+
+std::vector<SetupIssue> SetupChecks::issues(const AppModel& model, bool all) const {
+    return issues(inputs(model), all);
+}
+
+void SetupChecks::perform(const Action& action, AppModel& model,
+                          const std::function<void()>& openSettings) {
+    perform(action, fixes(model), openSettings);
+}
+
 std::optional<SetupIssue> SetupChecks::iCloudIssue(const Cloud& cloud) const {
     if (!cloud.entitled) {
         SetupIssue issue = make(Kind::unsignedBuild);
@@ -294,8 +320,10 @@ void SetupChecks::refresh() {
 }
 
 SetupChecks::LoginItemStatus SetupChecks::readLoginItem() const {
-    // Until the login item can be read it stays as it is.
-    return loginItem_;
+    // An autostart entry is either there and in force or not: nothing here waits for the
+    // person's approval.
+    return platform::LoginItem::current().enabled() ? LoginItemStatus::enabled
+                                                    : LoginItemStatus::notRegistered;
 }
 
 void SetupChecks::fixture(std::optional<NotificationStatus> notifications,

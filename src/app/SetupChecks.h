@@ -16,6 +16,7 @@
 #include <vector>
 
 template <typename T> class QFutureWatcher;
+class AppModel;
 class BatteryMonitor;
 class JobRegistry;
 class Updater;
@@ -77,13 +78,21 @@ public:
                          const JobRegistry& jobs, const Updater& updater, bool launchAtLogin,
                          const std::optional<Cloud>& cloud);
 
+    // The same from the model's services.
+    static Inputs inputs(const AppModel& model);
+    // The fix targets of the model.
+    static Fixes fixes(AppModel& model);
+
     // The current issues in their fixed order; unless `all`, dismissible issues of a
     // dismissed kind are left out.
     std::vector<SetupIssue> issues(const Inputs& inputs, bool all) const;
+    std::vector<SetupIssue> issues(const AppModel& model, bool all) const;
 
     // Runs the fix. An address that cannot be opened leaves things as they are: the issue
     // stays listed.
     void perform(const SetupIssue::Action& action, const Fixes& fixes,
+                 const std::function<void()>& openSettings);
+    void perform(const SetupIssue::Action& action, AppModel& model,
                  const std::function<void()>& openSettings);
 
     // Hides issues of this kind from now on, across restarts.

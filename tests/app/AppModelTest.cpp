@@ -70,8 +70,11 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
     ServiceJournal journal;
     AppModel model(journal);
     const QStringList expected{
+        "Updater",
+        "SetupChecks",
         "JobRegistry",
         "readHooks",
+        "migratePreferences",
         "migrateLegacyNames",
         "AwakeEngine",
         "Notifier",
@@ -84,6 +87,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "BatteryMonitor.start",
         "ThermalMonitor.start",
         "ProcessMonitor.start",
+        "SetupChecks.refresh",
         "JobRegistry.start(5)",
     };
     EXPECT_EQ(journal.steps.join(", "), expected.join(", "));
@@ -118,7 +122,8 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
         AppModel model(journal);
         EXPECT_EQ(
             journal.steps.join(", "),
-            (QStringList{"JobRegistry", "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
+            (QStringList{"Updater", "SetupChecks", "JobRegistry", "migratePreferences",
+                         "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
                          "ThermalMonitor", "ProcessMonitor", "loginItemEnabled"})
                 .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
