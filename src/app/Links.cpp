@@ -9,12 +9,16 @@ namespace Links {
 namespace {
 
 // Spaces of every kind and tabs; line breaks are not blanks.
-bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+bool isBlank(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
 
 QString withoutBlanks(const QString& text) {
     qsizetype begin = 0, end = text.size();
-    while (begin < end && isBlank(text.at(begin))) ++begin;
-    while (end > begin && isBlank(text.at(end - 1))) --end;
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
     return text.mid(begin, end - begin);
 }
 

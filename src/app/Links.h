@@ -2,9 +2,9 @@
 // Every address the app opens or calls that the person does not configure: the update feed
 // (taken only under a strict rule), the widget push relay and the iPhone app's page.
 
+#include <optional>
 #include <QString>
 #include <QUrl>
-#include <optional>
 
 namespace Links {
 

@@ -53,8 +53,9 @@ bool selfTest() {
 
         all &= SelfTestOutput::report(prefix, QStringLiteral("no old domain: nothing copied"),
                                       migrate(defaults, std::nullopt) == 0);
-        all &= SelfTestOutput::report(prefix, QStringLiteral("marker set even when nothing to copy"),
-                                      defaults.boolValue(marker) == true);
+        all &=
+            SelfTestOutput::report(prefix, QStringLiteral("marker set even when nothing to copy"),
+                                   defaults.boolValue(marker) == true);
 
         defaults.replaceAll({});
         defaults.set(QStringLiteral("kept"), QStringLiteral("mine"));
@@ -62,11 +63,10 @@ bool selfTest() {
                                                          {"token", QStringLiteral("zuv")},
                                                          {"interval", 30},
                                                          {"someMarker", true}});
-        all &= SelfTestOutput::report(prefix, QStringLiteral("copies the missing keys"),
-                                      copied == 3 &&
-                                          defaults.stringValue(QStringLiteral("token")) ==
-                                              QStringLiteral("zuv") &&
-                                          defaults.intValue(QStringLiteral("interval")) == 30);
+        all &= SelfTestOutput::report(
+            prefix, QStringLiteral("copies the missing keys"),
+            copied == 3 && defaults.stringValue(QStringLiteral("token")) == QStringLiteral("zuv") &&
+                defaults.intValue(QStringLiteral("interval")) == 30);
         all &= SelfTestOutput::report(prefix, QStringLiteral("never overwrites a new key"),
                                       defaults.stringValue(QStringLiteral("kept")) ==
                                           QStringLiteral("mine"));

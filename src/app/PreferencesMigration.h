@@ -3,9 +3,9 @@
 // defaults domain of that name. They are copied once into the app's own defaults, never over
 // a setting already made in the current app.
 
+#include <optional>
 #include <QString>
 #include <QVariantMap>
-#include <optional>
 
 namespace platform {
 class Defaults;

@@ -14,10 +14,16 @@ QUrl notifications(const std::optional<QString>& bundleID) {
     return pane(text);
 }
 
-QUrl appleAccount() { return pane(QStringLiteral("com.apple.systempreferences.AppleIDSettings")); }
+QUrl appleAccount() {
+    return pane(QStringLiteral("com.apple.systempreferences.AppleIDSettings"));
+}
 
-QUrl iCloud() { return pane(QStringLiteral("com.apple.systempreferences.AppleIDSettings?iCloud")); }
+QUrl iCloud() {
+    return pane(QStringLiteral("com.apple.systempreferences.AppleIDSettings?iCloud"));
+}
 
-QUrl loginItems() { return pane(QStringLiteral("com.apple.LoginItems-Settings.extension")); }
+QUrl loginItems() {
+    return pane(QStringLiteral("com.apple.LoginItems-Settings.extension"));
+}
 
 } // namespace SettingsPane

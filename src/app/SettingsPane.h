@@ -3,9 +3,9 @@
 // the home platform names its panes; this platform has no settings app that answers them, so
 // opening one fails like any failed open.
 
+#include <optional>
 #include <QString>
 #include <QUrl>
-#include <optional>
 
 namespace SettingsPane {
 

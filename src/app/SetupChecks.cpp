@@ -41,7 +41,8 @@ SetupChecks::SetupChecks(platform::Defaults& defaults, QObject* parent)
     if (const auto stored = defaults_.list(QString::fromLatin1(dismissedKey))) {
         for (const QVariant& entry : *stored) {
             if (entry.typeId() != QMetaType::QString) continue;
-            if (const auto kind = SetupIssue::fromRawValue(entry.toString())) dismissed_.insert(*kind);
+            if (const auto kind = SetupIssue::fromRawValue(entry.toString()))
+                dismissed_.insert(*kind);
         }
     }
 }
@@ -208,15 +209,16 @@ std::optional<SetupIssue> SetupChecks::iCloudIssue(const Cloud& cloud) const {
 std::vector<SetupIssue> SetupChecks::issues(const Inputs& in, bool all) const {
     std::vector<SetupIssue> list;
     if (in.guardrailBlocked) {
-        SetupIssue issue = withAction(make(Kind::guardrail, in.threshold),
-                                      QStringLiteral("Change limit\u2026"),
-                                      Action::of(Action::Case::openSettings));
+        SetupIssue issue =
+            withAction(make(Kind::guardrail, in.threshold), QStringLiteral("Change limit\u2026"),
+                       Action::of(Action::Case::openSettings));
         issue.urgent = true;
         list.push_back(issue);
     }
     if (notifications_ == NotificationStatus::denied) {
-        SetupIssue issue = withAction(make(Kind::notifications), QStringLiteral("Open Settings"),
-                                      Action::open(SettingsPane::notifications(bundleIdentifier())));
+        SetupIssue issue =
+            withAction(make(Kind::notifications), QStringLiteral("Open Settings"),
+                       Action::open(SettingsPane::notifications(bundleIdentifier())));
         issue.dismissible = true;
         list.push_back(issue);
     }
@@ -239,8 +241,9 @@ std::vector<SetupIssue> SetupChecks::issues(const Inputs& in, bool all) const {
     }
     if (in.hasBattery) {
         if (in.lidSetup == AwakeEngine::LidSetup::notInstalled && in.lidOverride) {
-            SetupIssue issue = withAction(make(Kind::lidNotInstalled), QStringLiteral("Set Up\u2026"),
-                                          Action::of(Action::Case::installLid));
+            SetupIssue issue =
+                withAction(make(Kind::lidNotInstalled), QStringLiteral("Set Up\u2026"),
+                           Action::of(Action::Case::installLid));
             issue.dismissible = true;
             list.push_back(issue);
         } else if (in.lidSetup == AwakeEngine::LidSetup::broken) {
@@ -295,7 +298,8 @@ void SetupChecks::perform(const Action& action, const Fixes& fixes,
 void SetupChecks::dismiss(Kind kind) {
     if (!dismissed_.insert(kind).second) return;
     QStringList raw;
-    for (Kind k : dismissed_) raw << SetupIssue::rawValue(k);
+    for (Kind k : dismissed_)
+        raw << SetupIssue::rawValue(k);
     defaults_.set(QString::fromLatin1(dismissedKey), raw);
     emit dismissedChanged();
 }

@@ -8,10 +8,10 @@
 #include "app/SetupIssue.h"
 #include "awake/AwakeEngine.h"
 
-#include <QObject>
-#include <QString>
 #include <functional>
 #include <optional>
+#include <QObject>
+#include <QString>
 #include <set>
 #include <vector>
 
@@ -33,7 +33,13 @@ public:
 
     // What the iCloud row reads of the cloud sync service.
     struct Cloud {
-        enum class Account { undetermined, available, restricted, noAccount, temporarilyUnavailable };
+        enum class Account {
+            undetermined,
+            available,
+            restricted,
+            noAccount,
+            temporarilyUnavailable
+        };
         bool entitled = true;
         std::optional<Account> accountStatus; // none before the first sync tick
         std::optional<QString> stateError;    // the sync state's error text, when it is one
@@ -107,8 +113,7 @@ public:
 
     // The texts of an issue of this kind (its symbol, title and detail) with the given values
     // for the details that carry one.
-    static SetupIssue make(SetupIssue::Kind kind, int threshold = 0,
-                           const QString& syncError = {});
+    static SetupIssue make(SetupIssue::Kind kind, int threshold = 0, const QString& syncError = {});
 
     static constexpr const char* dismissedKey = "setup.dismissed";
 

@@ -2,19 +2,32 @@
 
 QString SetupIssue::rawValue(Kind kind) {
     switch (kind) {
-    case Kind::guardrail: return QStringLiteral("guardrail");
-    case Kind::notifications: return QStringLiteral("notifications");
-    case Kind::iCloudSignedOut: return QStringLiteral("iCloudSignedOut");
-    case Kind::iCloudRestricted: return QStringLiteral("iCloudRestricted");
-    case Kind::iCloudNeedsAttention: return QStringLiteral("iCloudNeedsAttention");
-    case Kind::iCloudUnreachable: return QStringLiteral("iCloudUnreachable");
-    case Kind::unsignedBuild: return QStringLiteral("unsignedBuild");
-    case Kind::loginItemApproval: return QStringLiteral("loginItemApproval");
-    case Kind::launchAtLogin: return QStringLiteral("launchAtLogin");
-    case Kind::lidBroken: return QStringLiteral("lidBroken");
-    case Kind::lidNotInstalled: return QStringLiteral("lidNotInstalled");
-    case Kind::updateFeed: return QStringLiteral("updateFeed");
-    case Kind::agentHooks: return QStringLiteral("agentHooks");
+    case Kind::guardrail:
+        return QStringLiteral("guardrail");
+    case Kind::notifications:
+        return QStringLiteral("notifications");
+    case Kind::iCloudSignedOut:
+        return QStringLiteral("iCloudSignedOut");
+    case Kind::iCloudRestricted:
+        return QStringLiteral("iCloudRestricted");
+    case Kind::iCloudNeedsAttention:
+        return QStringLiteral("iCloudNeedsAttention");
+    case Kind::iCloudUnreachable:
+        return QStringLiteral("iCloudUnreachable");
+    case Kind::unsignedBuild:
+        return QStringLiteral("unsignedBuild");
+    case Kind::loginItemApproval:
+        return QStringLiteral("loginItemApproval");
+    case Kind::launchAtLogin:
+        return QStringLiteral("launchAtLogin");
+    case Kind::lidBroken:
+        return QStringLiteral("lidBroken");
+    case Kind::lidNotInstalled:
+        return QStringLiteral("lidNotInstalled");
+    case Kind::updateFeed:
+        return QStringLiteral("updateFeed");
+    case Kind::agentHooks:
+        return QStringLiteral("agentHooks");
     }
     return {};
 }

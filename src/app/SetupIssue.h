@@ -2,10 +2,10 @@
 // One setup problem that keeps the app from doing its job, with the one fix offered for it.
 // Everything that lists setup problems shows and acts on this record.
 
-#include <QString>
-#include <QUrl>
 #include <array>
 #include <optional>
+#include <QString>
+#include <QUrl>
 #include <utility>
 
 struct SetupIssue {
@@ -62,10 +62,10 @@ struct SetupIssue {
     }
 
     static constexpr std::array<Kind, 13> allKinds{
-        Kind::guardrail,         Kind::notifications,     Kind::iCloudSignedOut,
-        Kind::iCloudRestricted,  Kind::iCloudNeedsAttention, Kind::iCloudUnreachable,
-        Kind::unsignedBuild,     Kind::loginItemApproval, Kind::launchAtLogin,
-        Kind::lidBroken,         Kind::lidNotInstalled,   Kind::updateFeed,
+        Kind::guardrail,        Kind::notifications,        Kind::iCloudSignedOut,
+        Kind::iCloudRestricted, Kind::iCloudNeedsAttention, Kind::iCloudUnreachable,
+        Kind::unsignedBuild,    Kind::loginItemApproval,    Kind::launchAtLogin,
+        Kind::lidBroken,        Kind::lidNotInstalled,      Kind::updateFeed,
         Kind::agentHooks,
     };
     static QString rawValue(Kind kind);

@@ -9,6 +9,8 @@ QString webHost() {
                                       QStringLiteral("tolvenor.app"));
 }
 
-QUrl iPhone() { return DeploymentHost::httpsURL(webHost(), QStringLiteral("/iphone")); }
+QUrl iPhone() {
+    return DeploymentHost::httpsURL(webHost(), QStringLiteral("/iphone"));
+}
 
 } // namespace SiteLinks

@@ -4,8 +4,8 @@
 #include "app/Runtime.h"
 #include "platform/Bundle.h"
 
-#include <QPointer>
 #include <functional>
+#include <QPointer>
 
 // What the update facility calls: where the feed is, and how each cycle ended. The facility
 // may call from any thread; the result reaches the updater on the main thread only.
@@ -75,9 +75,13 @@ bool Updater::isBeta() {
     return beta;
 }
 
-QString Updater::currentVersion() { return textOrUnknown("CFBundleShortVersionString"); }
+QString Updater::currentVersion() {
+    return textOrUnknown("CFBundleShortVersionString");
+}
 
-QString Updater::buildNumber() { return textOrUnknown("CFBundleVersion"); }
+QString Updater::buildNumber() {
+    return textOrUnknown("CFBundleVersion");
+}
 
 std::optional<QString> Updater::message(const std::optional<platform::SoftwareUpdate::Error>& e) {
     using platform::SoftwareUpdate;

@@ -5,11 +5,11 @@
 
 #include "platform/SoftwareUpdate.h"
 
+#include <memory>
+#include <optional>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <memory>
-#include <optional>
 
 class Updater : public QObject {
     Q_OBJECT

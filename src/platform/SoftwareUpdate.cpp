@@ -9,7 +9,9 @@ namespace {
 std::atomic<SoftwareUpdate*> installedUpdate{nullptr};
 } // namespace
 
-QString SoftwareUpdate::errorDomain() { return QStringLiteral("app.tolvenor.SoftwareUpdate"); }
+QString SoftwareUpdate::errorDomain() {
+    return QStringLiteral("app.tolvenor.SoftwareUpdate");
+}
 
 SoftwareUpdate& SoftwareUpdate::current() {
     if (SoftwareUpdate* u = installedUpdate.load(std::memory_order_acquire)) return *u;
@@ -17,6 +19,8 @@ SoftwareUpdate& SoftwareUpdate::current() {
     return real;
 }
 
-void SoftwareUpdate::install(SoftwareUpdate* update) { installedUpdate.store(update); }
+void SoftwareUpdate::install(SoftwareUpdate* update) {
+    installedUpdate.store(update);
+}
 
 } // namespace platform

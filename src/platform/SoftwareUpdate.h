@@ -3,9 +3,9 @@
 // delegate, checks on its own schedule and on request, and tells its delegate how each update
 // cycle ended.
 
-#include <QString>
 #include <memory>
 #include <optional>
+#include <QString>
 
 namespace platform {
 
@@ -20,9 +20,9 @@ public:
 
     // Codes of `errorDomain()`.
     enum Code : qint64 {
-        appcastParseError = 1000,    // the feed is not an update feed
-        noUpdateError = 1001,        // the feed holds no newer version
-        appcastError = 1002,         // the feed could not be fetched
+        appcastParseError = 1000, // the feed is not an update feed
+        noUpdateError = 1001,     // the feed holds no newer version
+        appcastError = 1002,      // the feed could not be fetched
         installationCanceledError = 4007,
         installationAuthorizeLaterError = 4008,
     };

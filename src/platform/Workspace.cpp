@@ -15,6 +15,8 @@ Workspace& Workspace::current() {
     return real;
 }
 
-void Workspace::install(Workspace* workspace) { installedWorkspace.store(workspace); }
+void Workspace::install(Workspace* workspace) {
+    installedWorkspace.store(workspace);
+}
 
 } // namespace platform

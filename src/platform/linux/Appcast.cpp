@@ -37,13 +37,17 @@ std::vector<Chunk> chunks(const QString& version) {
 
 int compareNumbers(QString a, QString b) {
     // Compared as text after dropping leading zeros, so any length of digits works.
-    while (a.size() > 1 && a.startsWith(u'0')) a.remove(0, 1);
-    while (b.size() > 1 && b.startsWith(u'0')) b.remove(0, 1);
+    while (a.size() > 1 && a.startsWith(u'0'))
+        a.remove(0, 1);
+    while (b.size() > 1 && b.startsWith(u'0'))
+        b.remove(0, 1);
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     return a.compare(b);
 }
 
-int sign(int n) { return n < 0 ? -1 : (n > 0 ? 1 : 0); }
+int sign(int n) {
+    return n < 0 ? -1 : (n > 0 ? 1 : 0);
+}
 
 } // namespace
 
@@ -103,9 +107,8 @@ std::optional<std::vector<Appcast::Item>> Appcast::parse(const QByteArray& xml) 
                 } else if (name == QStringLiteral("enclosure")) {
                     const auto attributes = reader.attributes();
                     if (item.version.isEmpty())
-                        item.version = attributes.value(ns, QStringLiteral("version"))
-                                           .toString()
-                                           .trimmed();
+                        item.version =
+                            attributes.value(ns, QStringLiteral("version")).toString().trimmed();
                     if (item.shortVersion.isEmpty())
                         item.shortVersion =
                             attributes.value(ns, QStringLiteral("shortVersionString"))

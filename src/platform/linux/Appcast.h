@@ -3,9 +3,9 @@
 // namespace (`sparkle:version` as an element of the item or an attribute of its enclosure,
 // `sparkle:shortVersionString` likewise). Only the versions are read; nothing is downloaded.
 
+#include <optional>
 #include <QByteArray>
 #include <QString>
-#include <optional>
 #include <vector>
 
 namespace platform {

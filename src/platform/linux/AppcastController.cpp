@@ -39,7 +39,8 @@ void AppcastController::checkForUpdatesInBackground() {
     const std::optional<QString> feed = delegate_->feedURLString();
     const QUrl url = feed ? QUrl(*feed, QUrl::StrictMode) : QUrl();
     // Only a web address is fetched (the network layer would read files and other schemes).
-    const bool web = url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http");
+    const bool web =
+        url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http");
     if (!url.isValid() || !web || url.host().isEmpty()) {
         end(error(SoftwareUpdate::appcastError, QStringLiteral("There is no update feed.")));
         return;
