@@ -17,6 +17,8 @@ class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
+class LoadMonitor;
+class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
 class QTimer;
@@ -38,7 +40,9 @@ public:
     Notifier& notifier() const { return *notifier_; }
     AgentWatcher& watcher() const { return *watcher_; }
     BatteryMonitor& battery() const { return *battery_; }
+    MemoryMonitor& memory() const { return *memory_; }
     ThermalMonitor& thermal() const { return *thermal_; }
+    LoadMonitor& load() const { return *load_; }
     ProcessMonitor& process() const { return *process_; }
     Updater& updater() const { return *updater_; }
     SetupChecks& setup() const { return *setup_; }
@@ -88,7 +92,9 @@ private:
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<AgentWatcher> watcher_;
     std::unique_ptr<BatteryMonitor> battery_;
+    std::unique_ptr<MemoryMonitor> memory_;
     std::unique_ptr<ThermalMonitor> thermal_;
+    std::unique_ptr<LoadMonitor> load_;
     std::unique_ptr<ProcessMonitor> process_;
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<SetupChecks> setup_;
