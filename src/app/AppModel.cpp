@@ -3,6 +3,8 @@
 #include "app/AgentWorkloads.h"
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
+#include "app/SetupChecks.h"
+#include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -35,12 +37,16 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     : QObject(parent), liveUntil_(distantPast()) {
     const bool inert = Runtime::inert.load();
 
+    updater_ = factory.makeUpdater();
+    setup_ = factory.makeSetupChecks();
     jobs_ = factory.makeJobs();
 
     // The hook states are read before the legacy migration may rewrite the agents' files, so
     // they show what the person had. An inert model reads nothing.
     if (!inert) hooks_ = factory.readHooks();
 
+    // The former identifier's settings come over even in an inert model.
+    factory.migratePreferences();
     if (!inert) factory.migrateLegacyNames(QDateTime::currentDateTimeUtc());
 
     engine_ = factory.makeEngine();
@@ -78,6 +84,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     factory.startThermal(*thermal_);
     factory.startLoad(*load_);
     factory.startProcess(*process_);
+    factory.refreshSetup(*setup_);
     factory.startJobs(*jobs_, 5);
 }
 

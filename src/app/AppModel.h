@@ -23,7 +23,9 @@ class Notifier;
 class ProcessMonitor;
 class QTimer;
 class ServiceFactory;
+class SetupChecks;
 class ThermalMonitor;
+class Updater;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -42,6 +44,8 @@ public:
     ThermalMonitor& thermal() const { return *thermal_; }
     LoadMonitor& load() const { return *load_; }
     ProcessMonitor& process() const { return *process_; }
+    Updater& updater() const { return *updater_; }
+    SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
 
     // The Claude Code and Codex hook states.
@@ -100,6 +104,8 @@ private:
     std::unique_ptr<ThermalMonitor> thermal_;
     std::unique_ptr<LoadMonitor> load_;
     std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<Updater> updater_;
+    std::unique_ptr<SetupChecks> setup_;
     std::unique_ptr<JobRegistry> jobs_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;
