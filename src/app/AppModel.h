@@ -23,7 +23,9 @@ class Notifier;
 class ProcessMonitor;
 class QTimer;
 class ServiceFactory;
+class SetupChecks;
 class ThermalMonitor;
+class Updater;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -42,6 +44,8 @@ public:
     ThermalMonitor& thermal() const { return *thermal_; }
     LoadMonitor& load() const { return *load_; }
     ProcessMonitor& process() const { return *process_; }
+    Updater& updater() const { return *updater_; }
+    SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
 
     // The Claude Code and Codex hook states.
@@ -66,6 +70,14 @@ public:
     // Registers or unregisters the program as a login item. On failure the mirror takes what
     // the system now reports; nothing is shown or logged.
     void setLaunchAtLogin(bool on);
+
+    // The awake mode as one switch: on keeps the machine awake while agents run, off lets it
+    // sleep. Either way a running hold by hand ends first (a timed one loses its end); the
+    // lid-closed wish is left as it is.
+    void setAwake(bool on);
+    // The awake mode in one sentence ("off, sleeps normally", "1:30:00 left, then it sleeps"),
+    // worked out afresh at each read.
+    QString awakeSummary() const;
 
     // The distant past of `liveUntil`.
     static QDateTime distantPast();
@@ -92,6 +104,8 @@ private:
     std::unique_ptr<ThermalMonitor> thermal_;
     std::unique_ptr<LoadMonitor> load_;
     std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<Updater> updater_;
+    std::unique_ptr<SetupChecks> setup_;
     std::unique_ptr<JobRegistry> jobs_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;

@@ -77,8 +77,11 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
     ServiceJournal journal;
     AppModel model(journal);
     const QStringList expected{
+        "Updater",
+        "SetupChecks",
         "JobRegistry",
         "readHooks",
+        "migratePreferences",
         "migrateLegacyNames",
         "AwakeEngine",
         "Notifier",
@@ -95,6 +98,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "ThermalMonitor.start",
         "LoadMonitor.start",
         "ProcessMonitor.start",
+        "SetupChecks.refresh",
         "JobRegistry.start(5)",
     };
     EXPECT_EQ(journal.steps.join(", "), expected.join(", "));
@@ -128,9 +132,10 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     {
         AppModel model(journal);
         EXPECT_EQ(journal.steps.join(", "),
-                  (QStringList{"JobRegistry", "AwakeEngine", "Notifier", "AgentWatcher",
-                               "BatteryMonitor", "MemoryMonitor", "ThermalMonitor", "LoadMonitor",
-                               "ProcessMonitor", "loginItemEnabled"})
+                  (QStringList{"Updater", "SetupChecks", "JobRegistry", "migratePreferences",
+                               "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
+                               "MemoryMonitor", "ThermalMonitor", "LoadMonitor", "ProcessMonitor",
+                               "loginItemEnabled"})
                       .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));
