@@ -12,6 +12,14 @@
 #include "platform/linux/LinuxPowerSources.h"
 #include "platform/linux/LinuxThermal.h"
 #include "platform/Bundle.h"
+#include "platform/Hardware.h"
+#include "platform/Network.h"
+#include "platform/ScreenLock.h"
+#include "platform/Sensors.h"
+#include "platform/linux/LinuxHardware.h"
+#include "platform/linux/LinuxNetwork.h"
+#include "platform/linux/LinuxScreenLock.h"
+#include "platform/linux/LinuxSensors.h"
 
 #include <atomic>
 
@@ -32,6 +40,10 @@ Slot<Environment, LinuxEnvironment> environmentSlot;
 Slot<CommandRunner, LinuxCommandRunner> commandRunnerSlot;
 Slot<PowerSources, LinuxPowerSources> powerSourcesSlot;
 Slot<Thermal, LinuxThermal> thermalSlot;
+Slot<Sensors, LinuxSensors> sensorsSlot;
+Slot<ScreenLock, LinuxScreenLock> screenLockSlot;
+Slot<Network, LinuxNetwork> networkSlot;
+Slot<Hardware, LinuxHardware> hardwareSlot;
 std::atomic<Defaults*> installedDefaults{nullptr};
 
 } // namespace
@@ -50,6 +62,18 @@ void PowerSources::install(PowerSources* s) { powerSourcesSlot.installed.store(s
 
 Thermal& Thermal::current() { return thermalSlot.get(); }
 void Thermal::install(Thermal* t) { thermalSlot.installed.store(t); }
+
+Sensors& Sensors::current() { return sensorsSlot.get(); }
+void Sensors::install(Sensors* s) { sensorsSlot.installed.store(s); }
+
+ScreenLock& ScreenLock::current() { return screenLockSlot.get(); }
+void ScreenLock::install(ScreenLock* l) { screenLockSlot.installed.store(l); }
+
+Network& Network::current() { return networkSlot.get(); }
+void Network::install(Network* n) { networkSlot.installed.store(n); }
+
+Hardware& Hardware::current() { return hardwareSlot.get(); }
+void Hardware::install(Hardware* h) { hardwareSlot.installed.store(h); }
 
 Defaults& Defaults::standard() {
     if (Defaults* d = installedDefaults.load(std::memory_order_acquire)) return *d;
