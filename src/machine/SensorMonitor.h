@@ -26,8 +26,11 @@ signals:
     void cpuTemperatureChanged();
     void temperatureHistoryChanged();
 
-private:
+private slots:
+    // One reading; the timer's step.
     void tick();
+
+private:
     void store(std::optional<double> reading);
 
     std::optional<double> cpuTemperature_;

@@ -45,8 +45,14 @@ QVariant propertyValue(const QDBusMessage& reply) {
 class ListenerSubscription : public ScreenLock::Subscription {
 public:
     explicit ListenerSubscription(ScreenLockListener* listener) : listener_(listener) {}
-    // The listener lives in the main thread; this may be dropped anywhere.
-    ~ListenerSubscription() override { listener_->deleteLater(); }
+    // The listener lives in the main thread; this may be dropped anywhere. Dropped there, no
+    // notice may follow.
+    ~ListenerSubscription() override {
+        if (listener_->thread() == QThread::currentThread())
+            delete listener_;
+        else
+            listener_->deleteLater();
+    }
 
 private:
     ScreenLockListener* listener_;
