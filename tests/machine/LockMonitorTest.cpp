@@ -1,5 +1,5 @@
-#include "app/Runtime.h"
 #include "machine/LockMonitor.h"
+#include "app/Runtime.h"
 #include "platform/fake/FakeScreenLock.h"
 #include "platform/linux/LinuxScreenLock.h"
 #include "support/DesktopServices.h"

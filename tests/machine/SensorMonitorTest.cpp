@@ -1,9 +1,9 @@
+#include "machine/SensorMonitor.h"
 #include "app/Runtime.h"
 #include "machine/FanMonitor.h"
 #include "machine/HIDTemperature.h"
-#include "machine/SensorMonitor.h"
-#include "platform/fake/FakeSMC.h"
 #include "platform/fake/FakeSensors.h"
+#include "platform/fake/FakeSMC.h"
 #include "platform/linux/LinuxSensors.h"
 #include "platform/SMCKeys.h"
 #include "support/SysfsTree.h"
@@ -57,12 +57,9 @@ TEST(HIDTemperature, MeanOfTrustedReadings) {
         std::vector<double> readings;
         std::optional<double> expected;
     } cases[] = {
-        {{40.0, 50.0, 135.0}, 45.0},
-        {{45.25}, 45.25},
-        {{0.0, -5.0, 130.0, nan, 60.0}, 60.0},
-        {{129.9, 0.1}, 65.0},
-        {{0.0, 135.0, nan}, std::nullopt},
-        {{}, std::nullopt},
+        {{40.0, 50.0, 135.0}, 45.0},           {{45.25}, 45.25},
+        {{0.0, -5.0, 130.0, nan, 60.0}, 60.0}, {{129.9, 0.1}, 65.0},
+        {{0.0, 135.0, nan}, std::nullopt},     {{}, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HIDTemperature::average(c.readings), c.expected) << c.readings.size();
@@ -93,12 +90,18 @@ TEST(SensorMonitor, ReadsOffTheMainThreadAndKeepsARoundedHistory) {
 TEST(SensorMonitor, FixtureTreeLeavesOutImpossibleReadings) {
     SysfsTree sys;
     sys.entry("hwmon0", {{"name", "coretemp"},
-                         {"temp1_input", "99000"}, {"temp1_label", "Package id 0"},
-                         {"temp2_input", "40000"}, {"temp2_label", "Core 0"},
-                         {"temp3_input", "50000"}, {"temp3_label", "Core 1"},
-                         {"temp4_input", "135000"}, {"temp4_label", "Core 2"},
-                         {"temp5_input", "0"}, {"temp5_label", "Core 3"},
-                         {"temp6_input", "NaN"}, {"temp6_label", "Core 4"}});
+                         {"temp1_input", "99000"},
+                         {"temp1_label", "Package id 0"},
+                         {"temp2_input", "40000"},
+                         {"temp2_label", "Core 0"},
+                         {"temp3_input", "50000"},
+                         {"temp3_label", "Core 1"},
+                         {"temp4_input", "135000"},
+                         {"temp4_label", "Core 2"},
+                         {"temp5_input", "0"},
+                         {"temp5_label", "Core 3"},
+                         {"temp6_input", "NaN"},
+                         {"temp6_label", "Core 4"}});
     platform::LinuxSensors sensors(sys.root());
     Installed installed(&sensors);
     SensorMonitor monitor;
@@ -140,10 +143,15 @@ TEST(FanMonitor, FixtureTreeFans) {
     SysfsTree sys;
     // Six fans: the first four count. The second has no limits; the third cannot be read.
     sys.entry("hwmon0", {{"name", "dell_smm"},
-                         {"fan1_input", "1800"}, {"fan1_min", "600"}, {"fan1_max", "5000"},
+                         {"fan1_input", "1800"},
+                         {"fan1_min", "600"},
+                         {"fan1_max", "5000"},
                          {"fan2_input", "2100"},
-                         {"fan3_input", "x"}, {"fan3_min", "600"}, {"fan3_max", "5000"},
-                         {"fan4_input", "0"}, {"fan4_max", "4000"},
+                         {"fan3_input", "x"},
+                         {"fan3_min", "600"},
+                         {"fan3_max", "5000"},
+                         {"fan4_input", "0"},
+                         {"fan4_max", "4000"},
                          {"fan5_input", "3000"},
                          {"fan6_input", "3100"}});
     platform::LinuxSensors sensors(sys.root());

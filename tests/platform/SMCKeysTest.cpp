@@ -1,5 +1,5 @@
-#include "platform/fake/FakeSMC.h"
 #include "platform/SMCKeys.h"
+#include "platform/fake/FakeSMC.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

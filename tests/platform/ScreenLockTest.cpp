@@ -21,8 +21,8 @@ protected:
                          << (session.error() + QStringLiteral(" ") + system.error()).toStdString();
     }
     std::unique_ptr<DesktopServices> serve(DesktopServices::Options options) {
-        auto services = std::make_unique<DesktopServices>(session.address(), system.address(),
-                                                          options);
+        auto services =
+            std::make_unique<DesktopServices>(session.address(), system.address(), options);
         EXPECT_TRUE(services->ready());
         return services;
     }

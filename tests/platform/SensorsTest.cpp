@@ -22,24 +22,33 @@ TEST(LinuxSensors, OnlyReadingsThatStandForDiesAreRead) {
     } cases[] = {
         {"k10temp with dies: Tctl left out",
          {{"name", "k10temp"},
-          {"temp1_input", "61000"}, {"temp1_label", "Tctl"},
-          {"temp3_input", "52500"}, {"temp3_label", "Tccd1"},
-          {"temp4_input", "54000"}, {"temp4_label", "Tccd2"}},
+          {"temp1_input", "61000"},
+          {"temp1_label", "Tctl"},
+          {"temp3_input", "52500"},
+          {"temp3_label", "Tccd1"},
+          {"temp4_input", "54000"},
+          {"temp4_label", "Tccd2"}},
          {52.5, 54.0}},
         {"k10temp with Tctl alone",
          {{"name", "k10temp"}, {"temp1_input", "61000"}, {"temp1_label", "Tctl"}},
          {61.0}},
         {"zenpower: Tdie and the chiplets",
          {{"name", "zenpower"},
-          {"temp1_input", "48000"}, {"temp1_label", "Tdie"},
-          {"temp2_input", "58000"}, {"temp2_label", "Tctl"},
-          {"temp3_input", "47000"}, {"temp3_label", "Tccd1"}},
+          {"temp1_input", "48000"},
+          {"temp1_label", "Tdie"},
+          {"temp2_input", "58000"},
+          {"temp2_label", "Tctl"},
+          {"temp3_input", "47000"},
+          {"temp3_label", "Tccd1"}},
          {48.0, 47.0}},
         {"coretemp: cores, not the package",
          {{"name", "coretemp"},
-          {"temp1_input", "70000"}, {"temp1_label", "Package id 0"},
-          {"temp2_input", "66000"}, {"temp2_label", "Core 0"},
-          {"temp3_input", "68000"}, {"temp3_label", "Core 1"}},
+          {"temp1_input", "70000"},
+          {"temp1_label", "Package id 0"},
+          {"temp2_input", "66000"},
+          {"temp2_label", "Core 0"},
+          {"temp3_input", "68000"},
+          {"temp3_label", "Core 1"}},
          {66.0, 68.0}},
         {"a board's processor sensor", {{"name", "cpu_thermal"}, {"temp1_input", "44300"}}, {44.3}},
         {"drives and graphics are not read",
@@ -51,13 +60,17 @@ TEST(LinuxSensors, OnlyReadingsThatStandForDiesAreRead) {
         // Values pass through unfiltered; deciding what to trust is the reader's business.
         {"out-of-range values are handed on",
          {{"name", "coretemp"},
-          {"temp2_input", "135000"}, {"temp2_label", "Core 0"},
-          {"temp3_input", "0"}, {"temp3_label", "Core 1"}},
+          {"temp2_input", "135000"},
+          {"temp2_label", "Core 0"},
+          {"temp3_input", "0"},
+          {"temp3_label", "Core 1"}},
          {135.0, 0.0}},
         {"unreadable values are not",
          {{"name", "coretemp"},
-          {"temp2_input", "nan"}, {"temp2_label", "Core 0"},
-          {"temp3_input", ""}, {"temp3_label", "Core 1"}},
+          {"temp2_input", "nan"},
+          {"temp2_label", "Core 0"},
+          {"temp3_input", ""},
+          {"temp3_label", "Core 1"}},
          {}},
     };
     for (const auto& c : cases) {
@@ -69,10 +82,13 @@ TEST(LinuxSensors, OnlyReadingsThatStandForDiesAreRead) {
 
 TEST(LinuxSensors, DevicesAndSensorsInNumberOrder) {
     SysfsTree sys;
-    sys.entry("hwmon10", {{"name", "coretemp"}, {"temp2_input", "30000"}, {"temp2_label", "Core 0"}});
+    sys.entry("hwmon10",
+              {{"name", "coretemp"}, {"temp2_input", "30000"}, {"temp2_label", "Core 0"}});
     sys.entry("hwmon2", {{"name", "coretemp"},
-                         {"temp10_input", "21000"}, {"temp10_label", "Core 9"},
-                         {"temp9_input", "20000"}, {"temp9_label", "Core 8"}});
+                         {"temp10_input", "21000"},
+                         {"temp10_label", "Core 9"},
+                         {"temp9_input", "20000"},
+                         {"temp9_label", "Core 8"}});
     EXPECT_EQ(dies(sys), (std::vector<double>{20.0, 21.0, 30.0}));
 }
 
@@ -89,7 +105,9 @@ TEST(LinuxSensors, FansByKeyAcrossDevices) {
     SysfsTree sys;
     sys.entry("hwmon1", {{"name", "thinkpad"}, {"fan1_input", "2400"}});
     sys.entry("hwmon3", {{"name", "dell_smm"},
-                         {"fan1_input", "1800"}, {"fan1_min", "600"}, {"fan1_max", "5000"},
+                         {"fan1_input", "1800"},
+                         {"fan1_min", "600"},
+                         {"fan1_max", "5000"},
                          {"fan2_input", "unreadable"}});
     LinuxSensors sensors(sys.root());
     EXPECT_EQ(sensors.fanValue("FNum"), 3.0);

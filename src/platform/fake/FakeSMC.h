@@ -13,9 +13,9 @@ namespace platform {
 class FakeSMC : public SMCTransport {
 public:
     struct Key {
-        QString type;        // four characters, e.g. "fpe2"
-        QByteArray bytes;    // the value
-        int infoSize = -1;   // the size that key info reports; -1 means bytes.size()
+        QString type;           // four characters, e.g. "fpe2"
+        QByteArray bytes;       // the value
+        int infoSize = -1;      // the size that key info reports; -1 means bytes.size()
         quint8 valueResult = 0; // the result byte of a read-key command
     };
     void setKey(const QString& key, Key value) { keys_[key] = std::move(value); }

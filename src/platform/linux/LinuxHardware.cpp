@@ -22,12 +22,18 @@ std::optional<QByteArray> readFile(const QString& path) {
 // Firmware fields that vendors leave at their template's text.
 bool isPlaceholder(const QString& value) {
     static const QStringList placeholders{
-        QStringLiteral("to be filled by o.e.m."), QStringLiteral("default string"),
-        QStringLiteral("system product name"),    QStringLiteral("system version"),
-        QStringLiteral("not specified"),          QStringLiteral("not applicable"),
-        QStringLiteral("none"),                   QStringLiteral("n/a"),
-        QStringLiteral("o.e.m."),                 QStringLiteral("type1productconfigid"),
-        QStringLiteral("0123456789"),             QStringLiteral("x.x"),
+        QStringLiteral("to be filled by o.e.m."),
+        QStringLiteral("default string"),
+        QStringLiteral("system product name"),
+        QStringLiteral("system version"),
+        QStringLiteral("not specified"),
+        QStringLiteral("not applicable"),
+        QStringLiteral("none"),
+        QStringLiteral("n/a"),
+        QStringLiteral("o.e.m."),
+        QStringLiteral("type1productconfigid"),
+        QStringLiteral("0123456789"),
+        QStringLiteral("x.x"),
     };
     return placeholders.contains(value.toLower());
 }
@@ -125,8 +131,8 @@ std::optional<QString> LinuxHardware::osReleaseValue(const QByteArray& text, con
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0 || line.left(eq) != key) continue;
         QString value = line.mid(eq + 1);
-        if (value.size() >= 2 && (value.front() == QLatin1Char('"') ||
-                                  value.front() == QLatin1Char('\'')) &&
+        if (value.size() >= 2 &&
+            (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
             value.back() == value.front()) {
             const QChar quote = value.front();
             value = value.mid(1, value.size() - 2);
@@ -194,7 +200,8 @@ Hardware::Report LinuxHardware::report() {
     if (!osRelease) osRelease = readFile(roots_.usrLib + QStringLiteral("/os-release"));
     if (osRelease) {
         // The format's own default for a file that names no system.
-        r.osName = osReleaseValue(*osRelease, QStringLiteral("NAME")).value_or(QStringLiteral("Linux"));
+        r.osName =
+            osReleaseValue(*osRelease, QStringLiteral("NAME")).value_or(QStringLiteral("Linux"));
         r.osVersion = osReleaseValue(*osRelease, QStringLiteral("VERSION_ID"));
     }
     r.kernelRelease = text(readFile(roots_.proc + QStringLiteral("/sys/kernel/osrelease")));

@@ -92,13 +92,13 @@ std::optional<QString> LinuxNetwork::wirelessNetworkName(const QString& interfac
         return std::nullopt;
     const auto devicePath = objectPath(device.arguments().constFirst());
     if (!devicePath) return std::nullopt;
-    const auto accessPoint = objectPath(propertyValue(system_.call(
-        kNM, *devicePath, kProperties, QStringLiteral("Get"),
-        {kWireless, QStringLiteral("ActiveAccessPoint")})));
+    const auto accessPoint =
+        objectPath(propertyValue(system_.call(kNM, *devicePath, kProperties, QStringLiteral("Get"),
+                                              {kWireless, QStringLiteral("ActiveAccessPoint")})));
     if (!accessPoint) return std::nullopt;
-    const QVariant ssid = propertyValue(system_.call(kNM, *accessPoint, kProperties,
-                                                     QStringLiteral("Get"),
-                                                     {kAccessPoint, QStringLiteral("Ssid")}));
+    const QVariant ssid =
+        propertyValue(system_.call(kNM, *accessPoint, kProperties, QStringLiteral("Get"),
+                                   {kAccessPoint, QStringLiteral("Ssid")}));
     if (ssid.metaType() != QMetaType::fromType<QByteArray>()) return std::nullopt;
     // An SSID is up to 32 bytes with no fixed encoding; almost every network uses UTF-8.
     return QString::fromUtf8(ssid.toByteArray().left(32));

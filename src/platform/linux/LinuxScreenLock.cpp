@@ -88,8 +88,9 @@ std::optional<QString> LinuxScreenLock::sessionPath() {
     if (!answered(user)) return std::nullopt;
     const auto userPath = objectPath(user.arguments().constFirst());
     if (!userPath) return std::nullopt;
-    const QVariant display = propertyValue(system_.call(
-        kLogind, *userPath, kProperties, QStringLiteral("Get"), {kUser, QStringLiteral("Display")}));
+    const QVariant display =
+        propertyValue(system_.call(kLogind, *userPath, kProperties, QStringLiteral("Get"),
+                                   {kUser, QStringLiteral("Display")}));
     if (display.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
     // A (session id, session object path) pair; the path is "/" when there is no such session.
     const QDBusArgument arg = display.value<QDBusArgument>();
@@ -103,8 +104,8 @@ std::optional<QString> LinuxScreenLock::sessionPath() {
 }
 
 std::optional<bool> LinuxScreenLock::lockedHint(const QString& session) {
-    const QVariant v = propertyValue(
-        system_.call(kLogind, session, kProperties, QStringLiteral("Get"), {kSession, kLockedHint}));
+    const QVariant v = propertyValue(system_.call(kLogind, session, kProperties,
+                                                  QStringLiteral("Get"), {kSession, kLockedHint}));
     if (v.metaType() != QMetaType::fromType<bool>()) return std::nullopt;
     return v.toBool();
 }
@@ -113,7 +114,8 @@ std::optional<bool> LinuxScreenLock::screenSaverActive() {
     const QDBusMessage reply =
         session_.call(kScreenSaver, kScreenSaverPath, kScreenSaver, QStringLiteral("GetActive"), {},
                       /*autoStart=*/false);
-    if (!answered(reply) || reply.arguments().constFirst().metaType() != QMetaType::fromType<bool>())
+    if (!answered(reply) ||
+        reply.arguments().constFirst().metaType() != QMetaType::fromType<bool>())
         return std::nullopt;
     return reply.arguments().constFirst().toBool();
 }

@@ -30,9 +30,8 @@ std::optional<qint64> number(const QString& path) {
 
 // The entries of `folder` whose names match `pattern` (its first group a number), ordered by
 // that number, so that hwmon10 follows hwmon9 and temp10 follows temp9.
-std::vector<std::pair<int, QString>> numbered(const QString& folder,
-                                              const QRegularExpression& pattern,
-                                              QDir::Filters filters) {
+std::vector<std::pair<int, QString>>
+numbered(const QString& folder, const QRegularExpression& pattern, QDir::Filters filters) {
     std::vector<std::pair<int, QString>> out;
     for (const QString& name : QDir(folder).entryList(filters | QDir::NoDotAndDotDot)) {
         const auto m = pattern.match(name);
