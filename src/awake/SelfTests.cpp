@@ -1,11 +1,13 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
 #include "awake/ActivityTracker.h"
+#include "awake/AgentWatcher.h"
 #include "awake/NotificationBudget.h"
 
 std::vector<SelfTestStep> selftests::awake() {
     return {
         {"A1", ActivityTracker::selfTest},
         {"D1", NotificationBudget::selfTest},
+        {"B13", AgentWatcher::selfTestHookCover},
     };
 }

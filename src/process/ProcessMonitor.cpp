@@ -5,14 +5,20 @@
 #include "platform/ProcessTable.h"
 #include "process/ProcessNames.h"
 #include "process/ProcInfo.h"
+#include "process/SelfTestOutput.h"
 #include "process/WorkloadGrouper.h"
 #include "workspace/AgentScanner.h"
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -266,4 +272,154 @@ ProcessMonitor::Snapshot ProcessMonitor::snapshot(const std::map<int32_t, QStrin
         out.workloads = WorkloadGrouper::group(out.records);
     }
     return out;
+}
+
+std::vector<ProcessControl::Listed> ProcessMonitor::listed() const {
+    std::vector<ProcessControl::Listed> out;
+    for (const DevServer& d : scanner_->devServers())
+        out.push_back({d.pid, d.startedAt});
+    for (const BackgroundService& b : scanner_->backgroundServices())
+        out.push_back({b.pid, b.startedAt});
+    return out;
+}
+
+std::vector<ProcessControl::Simulator> ProcessMonitor::simulators() const {
+    std::vector<ProcessControl::Simulator> out;
+    for (const BackgroundService& b : scanner_->backgroundServices())
+        if (b.kind == u"Simulator") out.push_back({b.pid, b.device});
+    return out;
+}
+
+std::function<void()> ProcessMonitor::ending(std::function<void()> then) {
+    // The work may outlive the monitor: the rescan needs it, the completion does not.
+    return [self = QPointer<ProcessMonitor>(this), then = std::move(then)] {
+        if (self) {
+            self->scanNow_ = true;
+            self->tick();
+        }
+        if (then) then();
+    };
+}
+
+bool ProcessMonitor::stop(int32_t pid, std::function<void()> then) {
+    return stopAmong(pid, listed(), simulators(), std::move(then));
+}
+
+bool ProcessMonitor::pause(int32_t pid, bool resume, std::function<void()> then) {
+    return pauseAmong(pid, resume, listed(), simulators(), std::move(then));
+}
+
+bool ProcessMonitor::stopAmong(int32_t pid, const std::vector<ProcessControl::Listed>& listed,
+                               const std::vector<ProcessControl::Simulator>& simulators,
+                               std::function<void()> then) {
+    // A program that runs inert sends no signal to anything.
+    if (Runtime::inert.load()) return false;
+    auto plan = ProcessControl::planStop(pid, listed, simulators, lastRecords_,
+                                         ProcessControl::System::live());
+    if (!plan) return false;
+    if (plan->simulatorDevice) {
+        ProcessControl::runDetached(
+            [device = *plan->simulatorDevice] { ProcessControl::shutdownSimulator(device); },
+            ending(std::move(then)));
+    } else {
+        ProcessControl::runDetached(
+            [targets = std::move(plan->targets)] { ProcessControl::terminate(targets, 5); },
+            ending(std::move(then)));
+    }
+    return true;
+}
+
+bool ProcessMonitor::pauseAmong(int32_t pid, bool resume,
+                                const std::vector<ProcessControl::Listed>& listed,
+                                const std::vector<ProcessControl::Simulator>& simulators,
+                                std::function<void()> then) {
+    if (Runtime::inert.load()) return false;
+    auto targets = ProcessControl::planPause(pid, listed, simulators, lastRecords_,
+                                             ProcessControl::System::live());
+    if (!targets) return false;
+    const int sig = resume ? SIGCONT : SIGSTOP;
+    ProcessControl::runDetached(
+        [targets = std::move(*targets), sig] { ProcessControl::signal(targets, sig); },
+        ending(std::move(then)));
+    return true;
+}
+
+bool ProcessMonitor::reap(const QString& worktree) {
+    if (Runtime::inert.load()) return false;
+    auto found = std::find_if(workloads_.begin(), workloads_.end(), [&](const Workload& w) {
+        return w.kind == Workload::Kind::worktree && w.title == worktree;
+    });
+    if (found == workloads_.end()) return false;
+    if (!ProcessControl::reapAllowed(found->hasAgent, found->root)) return false;
+    const std::vector<int32_t> pids = found->pids;
+    return ProcessControl::terminate(pids, lastRecords_) > 0;
+}
+
+bool ProcessMonitor::selfTestStop() {
+    return ProcessControl::selfTestStop();
+}
+
+bool ProcessMonitor::selfTestReap() {
+    // A private folder of our own: only it is removed afterwards, never a shared ".claude".
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/tolvenor-reap-XXXXXX"));
+    const QString folder = temp.path() + QStringLiteral("/.claude/worktrees/selftest-wt");
+    if (temp.isValid()) QDir().mkpath(folder);
+
+    QProcess sleeper;
+    sleeper.setWorkingDirectory(folder);
+    sleeper.start(QStringLiteral("/bin/sleep"), {QStringLiteral("300")});
+    if (!temp.isValid() || !sleeper.waitForStarted(5000)) {
+        SelfTestOutput::report(QString(), QStringLiteral("could not start sleeper"), false);
+        return false;
+    }
+    const auto sleeperPid = static_cast<int32_t>(sleeper.processId());
+    auto stopSleeper = [&] {
+        if (sleeper.state() == QProcess::NotRunning) return;
+        sleeper.kill();
+        sleeper.waitForFinished(5000);
+    };
+
+    const Snapshot first = snapshot({}, {}, 0);
+    QThread::sleep(1);
+    const Snapshot second = snapshot({}, first.current, 1);
+    auto found = std::find_if(second.workloads.begin(), second.workloads.end(),
+                              [](const Workload& w) { return w.title == u"selftest-wt"; });
+    if (found == second.workloads.end()) {
+        SelfTestOutput::report(QString(), QStringLiteral("fake worktree not grouped"), false);
+        stopSleeper();
+        return false;
+    }
+    const Workload workload = *found;
+    std::map<int32_t, ProcRecord> records;
+    for (const ProcRecord& r : second.records)
+        records[r.pid] = r;
+
+    bool ok = true;
+    ok &= SelfTestOutput::report(QString(), QStringLiteral("grouped as worktree, no agent"),
+                                 workload.kind == Workload::Kind::worktree && !workload.hasAgent);
+    ok &= SelfTestOutput::report(
+        QString(), QStringLiteral("contains the sleeper"),
+        std::find(workload.pids.begin(), workload.pids.end(), sleeperPid) != workload.pids.end());
+
+    const int sent = ProcessControl::terminate(workload.pids, records);
+    const bool exited = sleeper.waitForFinished(5000) || sleeper.state() == QProcess::NotRunning;
+    ok &= SelfTestOutput::report(QString(),
+                                 QStringLiteral("exactly the group's processes were stopped"),
+                                 sent == int(workload.pids.size()) && exited);
+
+    const int32_t own = ProcInfo::ownPID();
+    if (auto mine = records.find(own); mine != records.end()) {
+        ProcRecord copy = mine->second;
+        copy.ppid += 1;
+        copy.cpu = 0;
+        copy.footprint = 0;
+        copy.io = 0;
+        copy.watts = 0;
+        mine->second = copy;
+    }
+    ok &= SelfTestOutput::report(QString(), QStringLiteral("never targets its own process"),
+                                 ProcessControl::terminate({own}, records) == 0);
+
+    stopSleeper();
+    return ok;
 }

@@ -4,6 +4,7 @@
 // the workloads and the name of a process that keeps at least half a core busy.
 
 #include "awake/ActivityTracker.h"
+#include "process/ProcessControl.h"
 #include "process/ProcRecord.h"
 #include "process/Workload.h"
 
@@ -86,6 +87,24 @@ public:
     // Called after every reading that has an interval, with the workloads and the interval.
     void setOnSample(SampleCallback callback) { onSample_ = std::move(callback); }
 
+    using StopTarget = ProcessControl::StopTarget;
+
+    // Stops a dev server or background service that the scanner lists, with its launcher
+    // and descendants: SIGTERM, up to 5 s of grace, then SIGKILL, on a pool thread. A
+    // simulator with a device is shut down through the simulator tool instead. Main thread.
+    // False when refused: then nothing is signalled and `then` never runs. Otherwise `then`
+    // runs on the main thread once the work is done, after a fresh reading was asked for.
+    bool stop(int32_t pid, std::function<void()> then = {});
+    // Pauses (SIGSTOP) or resumes (SIGCONT) the same family that a stop would reach. A
+    // simulator is never paused.
+    bool pause(int32_t pid, bool resume, std::function<void()> then = {});
+    // SIGTERM to every process of the worktree workload of that name, unless an agent still
+    // runs in it or its progress file says work is pending. True when a signal was delivered.
+    bool reap(const QString& worktree);
+
+    static bool selfTestStop();
+    static bool selfTestReap();
+
 signals:
     void topChanged();
     void workloadsChanged();
@@ -96,6 +115,19 @@ signals:
 private:
     using Clock = std::chrono::steady_clock;
     friend struct ProcessMonitorProbe; // tests drive the main-thread steps directly
+    friend struct ProcessControlProbe; // tests give the stop code its lists directly
+
+    // What the scanner lists now, first entry of a pid first.
+    std::vector<ProcessControl::Listed> listed() const;
+    std::vector<ProcessControl::Simulator> simulators() const;
+    bool stopAmong(int32_t pid, const std::vector<ProcessControl::Listed>& listed,
+                   const std::vector<ProcessControl::Simulator>& simulators,
+                   std::function<void()> then);
+    bool pauseAmong(int32_t pid, bool resume, const std::vector<ProcessControl::Listed>& listed,
+                    const std::vector<ProcessControl::Simulator>& simulators,
+                    std::function<void()> then);
+    // What runs on the main thread after a stop, pause or resume.
+    std::function<void()> ending(std::function<void()> then);
 
     void applyTick(Snapshot result, const QDateTime& now, Clock::time_point started,
                    double elapsed);

@@ -11,6 +11,7 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
@@ -26,6 +27,7 @@ struct DesktopServices::State {
         int readEnd = -1; // the service's end of the pipe whose other end was handed out
     };
     std::vector<Held> inhibitors;
+    std::vector<Inhibitor> listed; // other programs' inhibitors
     std::vector<Cookie> sessionCookies;
     std::vector<Cookie> screenCookies;
     std::vector<Notification> notifications;
@@ -43,6 +45,43 @@ struct DesktopServices::State {
 };
 
 namespace {
+
+// One row of logind's ListInhibitors: what, who, why, mode, uid, pid.
+struct ListedInhibitor {
+    QString what, who, why, mode;
+    quint32 uid = 0, pid = 0;
+};
+
+QDBusArgument& operator<<(QDBusArgument& arg, const ListedInhibitor& i) {
+    arg.beginStructure();
+    arg << i.what << i.who << i.why << i.mode << i.uid << i.pid;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, ListedInhibitor& i) {
+    arg.beginStructure();
+    arg >> i.what >> i.who >> i.why >> i.mode >> i.uid >> i.pid;
+    arg.endStructure();
+    return arg;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ListedInhibitor)
+Q_DECLARE_METATYPE(QList<ListedInhibitor>)
+
+namespace {
+
+// Whether an inhibitor is still held, refreshing the flag from the pipe (the client closed its
+// end when it let go). Caller holds the lock.
+bool stillOpen(DesktopServices::Inhibitor& info, int readEnd) {
+    if (info.open) {
+        pollfd p{readEnd, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) info.open = false;
+    }
+    return info.open;
+}
 
 class FakeLogind : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -66,8 +105,29 @@ public slots:
         if (::pipe2(fds, O_CLOEXEC) != 0) return {};
         QDBusUnixFileDescriptor handedOut(fds[1]); // keeps a copy of its own until sent
         ::close(fds[1]);
-        state_->inhibitors.push_back({{what, who, why, mode, true, fds[0]}, fds[0]});
+        state_->inhibitors.push_back(
+            {{what, who, why, mode, true, fds[0], callerUid(), callerPid()}, fds[0]});
         return handedOut;
+    }
+    QList<ListedInhibitor> ListInhibitors() {
+        std::lock_guard lock(state_->mutex);
+        QList<ListedInhibitor> out;
+        for (DesktopServices::State::Held& h : state_->inhibitors)
+            if (stillOpen(h.info, h.readEnd))
+                out.push_back(
+                    {h.info.what, h.info.who, h.info.why, h.info.mode, h.info.uid, h.info.pid});
+        for (const DesktopServices::Inhibitor& i : state_->listed)
+            out.push_back({i.what, i.who, i.why, i.mode, i.uid, i.pid});
+        if (state_->options.sessionManagerTakesLogind) {
+            bool suspendHeld = false;
+            for (const auto& c : state_->sessionCookies)
+                suspendHeld |= !c.released && (c.flags & 4);
+            if (suspendHeld)
+                out.push_back({QStringLiteral("sleep"), QStringLiteral("user"),
+                               QStringLiteral("user session inhibited"), QStringLiteral("block"),
+                               quint32(::getuid()), quint32(::getpid())});
+        }
+        return out;
     }
     QDBusObjectPath GetSessionByPID(uint) {
         std::lock_guard lock(state_->mutex);
@@ -83,6 +143,13 @@ public slots:
     }
 
 private:
+    quint32 callerPid() const {
+        return calledFromDBus() ? connection().interface()->servicePid(message().service()) : 0;
+    }
+    quint32 callerUid() const {
+        return calledFromDBus() ? connection().interface()->serviceUid(message().service()) : 0;
+    }
+
     std::shared_ptr<DesktopServices::State> state_;
 };
 
@@ -173,7 +240,23 @@ private:
     std::shared_ptr<DesktopServices::State> state_;
 };
 
-class FakeSessionManager : public QObject {
+// One client inhibitor of the session manager, as an object of its own.
+class FakeSessionInhibitor : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.SessionManager.Inhibitor")
+public:
+    FakeSessionInhibitor(QString app, uint flags, QObject* parent)
+        : QObject(parent), app_(std::move(app)), flags_(flags) {}
+public slots:
+    QString GetAppId() { return app_; }
+    uint GetFlags() { return flags_; }
+
+private:
+    QString app_;
+    uint flags_;
+};
+
+class FakeSessionManager : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.gnome.SessionManager")
 public:
@@ -183,15 +266,33 @@ public slots:
         std::lock_guard lock(state_->mutex);
         const quint32 cookie = state_->nextCookie++;
         state_->sessionCookies.push_back({cookie, appID, reason, flags, false});
+        if (calledFromDBus())
+            connection().registerObject(pathOf(cookie),
+                                        new FakeSessionInhibitor(appID, flags, this),
+                                        QDBusConnection::ExportAllSlots);
         return cookie;
     }
     void Uninhibit(uint cookie) {
         std::lock_guard lock(state_->mutex);
         for (auto& c : state_->sessionCookies)
-            if (c.cookie == cookie) c.released = true;
+            if (c.cookie == cookie && !c.released) {
+                c.released = true;
+                if (calledFromDBus()) connection().unregisterObject(pathOf(cookie));
+            }
+    }
+    QList<QDBusObjectPath> GetInhibitors() {
+        std::lock_guard lock(state_->mutex);
+        QList<QDBusObjectPath> out;
+        for (const auto& c : state_->sessionCookies)
+            if (!c.released) out.push_back(QDBusObjectPath(pathOf(c.cookie)));
+        return out;
     }
 
 private:
+    static QString pathOf(quint32 cookie) {
+        return QStringLiteral("/org/gnome/SessionManager/Inhibitor%1").arg(cookie);
+    }
+
     std::shared_ptr<DesktopServices::State> state_;
 };
 
@@ -269,6 +370,8 @@ DesktopServices::DesktopServices(const QString& sessionAddress, const QString& s
     host_->root->moveToThread(&host_->thread);
     host_->thread.start();
 
+    qDBusRegisterMetaType<ListedInhibitor>();
+    qDBusRegisterMetaType<QList<ListedInhibitor>>();
     bool ok = true;
     QMetaObject::invokeMethod(
         host_->root,
@@ -352,13 +455,15 @@ std::vector<DesktopServices::Inhibitor> DesktopServices::logindInhibitors() cons
     std::lock_guard lock(state_->mutex);
     std::vector<Inhibitor> out;
     for (State::Held& h : state_->inhibitors) {
-        if (h.info.open) {
-            pollfd p{h.readEnd, POLLIN, 0};
-            if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) h.info.open = false;
-        }
+        stillOpen(h.info, h.readEnd);
         out.push_back(h.info);
     }
     return out;
+}
+
+void DesktopServices::addListedInhibitor(const Inhibitor& inhibitor) {
+    std::lock_guard lock(state_->mutex);
+    state_->listed.push_back(inhibitor);
 }
 
 int DesktopServices::openLogindInhibitors(const QString& what) const {

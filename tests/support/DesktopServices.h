@@ -30,6 +30,9 @@ public:
         bool networkManager = false;
         QString wifiInterface = QStringLiteral("wlan0");
         std::optional<QByteArray> wifiSSID;
+        // The session manager holds a logind "sleep" inhibitor of its own, under its own pid,
+        // while any client holds a suspend inhibitor with it (as GNOME's does).
+        bool sessionManagerTakesLogind = false;
     };
 
     // Empty addresses leave that bus without services.
@@ -45,8 +48,12 @@ public:
         QString what, who, why, mode;
         bool open = false;   // false once every copy of the handed-out descriptor is closed
         int serviceEnd = -1; // the service's own end of the pipe, in this process
+        // The caller's user and process, as logind lists them.
+        quint32 uid = 0, pid = 0;
     };
     std::vector<Inhibitor> logindInhibitors() const;
+    // An inhibitor of another program, listed by logind's ListInhibitors as given.
+    void addListedInhibitor(const Inhibitor& inhibitor);
     int openLogindInhibitors(const QString& what) const;
 
     struct Cookie {

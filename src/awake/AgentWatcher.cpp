@@ -1,0 +1,384 @@
+#include "awake/AgentWatcher.h"
+
+#include "app/Runtime.h"
+#include "awake/AgentActivity.h"
+#include "awake/AgentCatalog.h"
+#include "awake/AssertionMirror.h"
+#include "awake/AwakeEngine.h"
+#include "awake/Notifier.h"
+#include "awake/ProcessLines.h"
+#include "platform/Defaults.h"
+#include "platform/ProcessListing.h"
+#include "platform/ProcessTable.h"
+#include "process/Paths.h"
+#include "process/ProcInfo.h"
+#include "process/SelfTestOutput.h"
+#include "workspace/Checkout.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+const QString kEnabledKey = QStringLiteral("watchEnabled");
+const QString kPatternsKey = QStringLiteral("watchPatterns");
+const QString kPickedKey = QStringLiteral("watchPicked");
+const QString kSeparator = QStringLiteral(" \u00B7 ");
+
+constexpr int kTickSeconds = 10;
+constexpr qint64 kRecentSeconds = 120;
+constexpr qint64 kGraceSeconds = 180;
+// The process picker reads at most this many processes.
+constexpr size_t kMaxPickerProcesses = 4096;
+
+// Adds a candidate to the found list unless it is there already, or is the agent part of a
+// name there already ("claude" next to "claude · app").
+void addFound(QStringList& found, const QString& candidate) {
+    const QString asAgent = candidate + kSeparator;
+    for (const QString& name : found)
+        if (name == candidate || name.startsWith(asAgent)) return;
+    found.push_back(candidate);
+}
+
+QString lastPathComponent(const QString& path) {
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.constLast();
+}
+
+// The place of a session's working folder: the project, or "project/worktree" without the
+// worktree's generated suffix; the folder's name outside git.
+QString sessionLabel(const AgentCatalog::Session& session) {
+    if (session.folder) {
+        if (const auto checkout = Checkout::at(*session.folder)) {
+            if (checkout->checkout == u"main") return checkout->project;
+            static const QRegularExpression suffix(
+                QStringLiteral("-(?=[0-9a-f]*[0-9])[0-9a-f]{6,}$"));
+            QString name = checkout->checkout;
+            name.remove(suffix);
+            return checkout->project + u'/' + name;
+        }
+        return lastPathComponent(*session.folder);
+    }
+    return session.hint.value_or(QString());
+}
+
+} // namespace
+
+AgentWatcher::AgentWatcher(AwakeEngine& engine, Notifier& notifier, platform::Defaults& defaults,
+                           Clock clock, QObject* parent)
+    : QObject(parent), defaults_(defaults), engine_(engine), notifier_(notifier),
+      clock_(std::move(clock)) {
+    if (!clock_) clock_ = [] { return QDateTime::currentDateTimeUtc(); };
+    enabled_ = defaults_.boolValue(kEnabledKey).value_or(true);
+    pickedProcesses_ = defaults_.stringList(kPickedKey).value_or(QStringList());
+    // The person's own patterns first; patterns added to the catalogue later join a list saved
+    // earlier. The merged list is not written back.
+    patterns_ = defaults_.stringList(kPatternsKey).value_or(QStringList());
+    for (const QString& p : defaultPatterns())
+        if (!patterns_.contains(p)) patterns_.push_back(p);
+}
+
+AgentWatcher::AgentWatcher(AwakeEngine& engine, Notifier& notifier, QObject* parent)
+    : AgentWatcher(engine, notifier, platform::Defaults::standard(), {}, parent) {}
+
+AgentWatcher::~AgentWatcher() = default;
+
+// ---- settings and published state ------------------------------------------------------
+
+void AgentWatcher::setEnabled(bool enabled) {
+    if (enabled_ != enabled) {
+        enabled_ = enabled;
+        emit enabledChanged();
+    }
+    defaults_.set(kEnabledKey, enabled);
+    tickNow();
+}
+
+void AgentWatcher::setPatterns(const QStringList& patterns) {
+    if (patterns_ != patterns) {
+        patterns_ = patterns;
+        emit patternsChanged();
+    }
+    defaults_.set(kPatternsKey, patterns);
+}
+
+void AgentWatcher::setPickedProcesses(const QStringList& names) {
+    if (pickedProcesses_ != names) {
+        pickedProcesses_ = names;
+        emit pickedProcessesChanged();
+    }
+    defaults_.set(kPickedKey, names);
+    tickNow();
+}
+
+void AgentWatcher::setSnoozeUntil(const std::optional<QDateTime>& until) {
+    if (snoozeUntil_ == until) return;
+    snoozeUntil_ = until;
+    emit snoozeUntilChanged();
+}
+
+void AgentWatcher::setMatches(const QStringList& matches) {
+    if (matches_ == matches) return;
+    matches_ = matches;
+    emit matchesChanged();
+}
+
+void AgentWatcher::setGraceDeadline(const std::optional<QDateTime>& deadline) {
+    if (graceDeadline_ == deadline) return;
+    graceDeadline_ = deadline;
+    emit graceDeadlineChanged();
+}
+
+void AgentWatcher::setSessionStart(const std::optional<QDateTime>& start) {
+    if (sessionStart_ == start) return;
+    sessionStart_ = start;
+    emit sessionStartChanged();
+}
+
+// ---- passes ----------------------------------------------------------------------------
+
+void AgentWatcher::start() {
+    if (Runtime::inert.load() || timer_) return;
+    timer_ = new QTimer(this);
+    timer_->setInterval(kTickSeconds * 1000);
+    connect(timer_, &QTimer::timeout, this, &AgentWatcher::tickNow);
+    timer_->start();
+    tickNow();
+}
+
+void AgentWatcher::tickNow() {
+    if (Runtime::inert.load()) return;
+    QStringList patterns = patterns_;
+    std::set<QString> picked;
+    for (const QString& name : pickedProcesses_)
+        picked.insert(name.toLower());
+    // The time is taken here, where the clock lives; the pass runs a moment later.
+    const QDateTime now = clock_();
+    QPointer<AgentWatcher> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, now, patterns = std::move(patterns), picked = std::move(picked)] {
+            auto found = std::make_shared<QStringList>(look(now, patterns, picked));
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app) return;
+            QMetaObject::invokeMethod(
+                app,
+                [self, found] {
+                    if (self) self->apply(*found);
+                },
+                Qt::QueuedConnection);
+        },
+        /*priority=*/-1); // behind the readings the person is looking at
+}
+
+QStringList AgentWatcher::look(const QDateTime& now, const QStringList& patterns,
+                               const std::set<QString>& picked) {
+    QStringList found = activeSessionNames(now);
+    for (const AssertionMirror::Holder& h : AssertionMirror::workloadHolders(ProcInfo::ownPID()))
+        addFound(found, h.name);
+    for (const QString& name : scan(patterns, picked))
+        addFound(found, name);
+    return found;
+}
+
+QStringList AgentWatcher::scan(const QStringList& patterns, const std::set<QString>& picked) {
+    return scanListing(platform::ProcessListing::current().listing(), patterns, picked,
+                       ProcInfo::ownPID());
+}
+
+QStringList AgentWatcher::scanListing(const std::optional<QString>& listing,
+                                      const QStringList& patterns, const std::set<QString>& picked,
+                                      int32_t ownPid) {
+    QStringList result;
+    if (!listing) return result;
+    QStringList commands;
+    for (const ProcessLines::Line& line : ProcessLines::parse(*listing, ownPid)) {
+        commands.push_back(line.rest.toLower());
+        if (picked.empty()) continue;
+        const QString name =
+            AssertionMirror::prettyName(ProcessLines::executable(line.rest)).toLower();
+        if (picked.count(name) && !result.contains(name)) result.push_back(name);
+    }
+    for (const QString& pattern : patterns) {
+        const QString needle = pattern.toLower().trimmed();
+        if (needle.isEmpty()) continue;
+        const bool hit = std::any_of(commands.begin(), commands.end(),
+                                     [&](const QString& c) { return c.contains(needle); });
+        if (!hit) continue;
+        // Named after the pattern as it matched (trimmed, lower case), so " Codex " is "codex".
+        const QString label = AgentCatalog::label(needle);
+        if (!result.contains(label)) result.push_back(label);
+    }
+    return result;
+}
+
+void AgentWatcher::stopHolding() {
+    setMatches({});
+    setGraceDeadline(std::nullopt);
+    if (engine_.agentHold()) engine_.setAgentHold(false);
+}
+
+void AgentWatcher::apply(const QStringList& found) {
+    const QDateTime now = clock_();
+    if (!enabled_ || (snoozeUntil_ && now < *snoozeUntil_)) {
+        stopHolding();
+        emit passApplied();
+        return;
+    }
+    if (snoozeUntil_) setSnoozeUntil(std::nullopt);
+
+    if (!found.isEmpty()) {
+        if (!engine_.agentHold()) { // a new session
+            setSessionStart(now);
+            sessionPeakRAM_ = 0;
+            sessionPeakTemp_ = 0;
+        }
+        if (peakSampler) {
+            const PeakSample peak = peakSampler();
+            sessionPeakRAM_ = std::max(sessionPeakRAM_, peak.ram);
+            if (peak.temp) sessionPeakTemp_ = std::max(sessionPeakTemp_, *peak.temp);
+        }
+        setMatches(found);
+        lastSeen_ = now;
+        setGraceDeadline(std::nullopt);
+        if (!engine_.agentHold()) engine_.setAgentHold(true);
+    } else if (engine_.agentHold()) {
+        const QDateTime deadline = lastSeen_.value_or(now).addSecs(kGraceSeconds);
+        if (now < deadline) {
+            setGraceDeadline(deadline);
+        } else {
+            const QStringList names = matches_;
+            std::optional<double> duration;
+            if (sessionStart_)
+                duration = double(sessionStart_->msecsTo(now)) / 1000.0 - double(kGraceSeconds);
+            engine_.setAgentHold(false);
+            setMatches({});
+            setGraceDeadline(std::nullopt);
+            // Claude Code and Codex with our hooks report their own end through the job list.
+            if (!hookCovered(names, AgentHooks::live().status())) {
+                notifier_.agentsFinished(
+                    names, duration,
+                    sessionPeakRAM_ > 0 ? std::optional<double>(sessionPeakRAM_) : std::nullopt,
+                    sessionPeakTemp_ > 0 ? std::optional<double>(sessionPeakTemp_) : std::nullopt);
+            }
+        }
+    }
+    emit passApplied();
+}
+
+// ---- static helpers --------------------------------------------------------------------
+
+const QStringList& AgentWatcher::defaultPatterns() {
+    return AgentCatalog::defaultPatterns();
+}
+
+QStringList AgentWatcher::activeSessionNames(const QDateTime& now) {
+    const QDateTime since = now.addSecs(-kRecentSeconds);
+    QStringList names;
+    for (const AgentCatalog::Entry& entry : AgentCatalog::entries()) {
+        if (!entry.sessions || !entry.sessions->recent) continue;
+        for (const AgentCatalog::Session& session : entry.sessions->recent(since)) {
+            const QString label = sessionLabel(session);
+            const QString name = label.isEmpty() ? entry.id : entry.id + kSeparator + label;
+            if (!names.contains(name)) names.push_back(name);
+        }
+    }
+    return names;
+}
+
+bool AgentWatcher::hookCovered(const QStringList& names, const AgentHooks::Status& status) {
+    if (names.isEmpty()) return false;
+    for (const QString& name : names) {
+        const qsizetype cut = name.indexOf(kSeparator);
+        const QString agent = cut < 0 ? name : name.left(cut);
+        const AgentHooks::State* state = nullptr;
+        if (agent == u"claude")
+            state = &status.claude;
+        else if (agent == u"codex")
+            state = &status.codex;
+        if (!state || !isInstalled(*state)) return false;
+    }
+    return true;
+}
+
+std::optional<int> AgentWatcher::minutesSinceActive(const QString& folder, const QDateTime& now) {
+    std::optional<QDateTime> last = AgentCatalog::lastSessionWrite(folder);
+    if (!last) last = AgentActivity::shared().lastActive(folder);
+    if (!last) return std::nullopt;
+    const qint64 seconds = last->secsTo(now);
+    if (seconds <= 0) return 0;
+    return int(std::min<qint64>(seconds / 60, std::numeric_limits<int>::max()));
+}
+
+QStringList AgentWatcher::runningProcessNames() {
+    platform::ProcessTable& table = platform::ProcessTable::current();
+    std::vector<int32_t> pids = table.pids();
+    if (pids.size() > kMaxPickerProcesses) pids.resize(kMaxPickerProcesses);
+    std::set<QString> names;
+    for (int32_t pid : pids) {
+        // Our own process is never a choice: the watcher never counts it.
+        if (pid <= 1 || pid == ProcInfo::ownPID()) continue;
+        const auto path = table.executablePath(pid);
+        if (!path || path->isEmpty() || Paths::isSystem(*path, Paths::SystemScope::os)) continue;
+        names.insert(AssertionMirror::prettyName(*path));
+    }
+    QStringList out(names.begin(), names.end());
+    std::stable_sort(out.begin(), out.end(),
+                     [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+    return out;
+}
+
+bool AgentWatcher::selfTestHookCover() {
+    using S = AgentHooks::Status;
+    const AgentHooks::State installed = AgentHooks::Installed{};
+    const AgentHooks::State notInstalled = AgentHooks::NotInstalled{};
+    struct Case {
+        const char* label;
+        QStringList names;
+        S status;
+        bool covered;
+    };
+    const std::vector<Case> cases = {
+        {"claude with its hook: covered, no ping",
+         {QStringLiteral("claude \u00B7 app")},
+         S{installed, installed},
+         true},
+        {"claude and codex, both hooked: covered",
+         {QStringLiteral("claude"), QStringLiteral("codex \u00B7 api")},
+         S{installed, installed},
+         true},
+        {"claude without its hook: the ping stays",
+         {QStringLiteral("claude")},
+         S{notInstalled, notInstalled},
+         false},
+        {"claude hooked but codex not: the ping stays",
+         {QStringLiteral("claude"), QStringLiteral("codex")},
+         S{installed, notInstalled},
+         false},
+        {"an agent with no hook (aider) always pings",
+         {QStringLiteral("aider")},
+         S{installed, installed},
+         false},
+        {"a hooked agent next to one with no hook: the ping stays",
+         {QStringLiteral("claude"), QStringLiteral("aider")},
+         S{installed, installed},
+         false},
+        {"a blocked hook does not count",
+         {QStringLiteral("codex")},
+         S{installed, AgentHooks::Blocked{QStringLiteral("another notify program")}},
+         false},
+        {"nothing named: the ping stays", {}, S{installed, installed}, false},
+    };
+    bool all = true;
+    for (const Case& c : cases) {
+        const bool ok = hookCovered(c.names, c.status) == c.covered;
+        all &=
+            SelfTestOutput::report(QStringLiteral("finished ping"), QString::fromUtf8(c.label), ok);
+    }
+    return all;
+}

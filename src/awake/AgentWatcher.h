@@ -1,0 +1,133 @@
+#pragma once
+// Decides every 10 seconds whether unattended work is running that should keep the machine
+// awake: an agent that wrote a session transcript in the last two minutes, one of the person's
+// processes that holds the machine awake itself, a process whose command line contains a watch
+// pattern, or a process the person picked by name. While anything is found the engine's agent
+// hold stays on; once nothing has been found for 180 seconds the hold goes and, unless the
+// agents' own hooks report the end, one "finished" notification names what ran.
+//
+// State lives on the main thread; the looking runs on the thread pool.
+
+#include "jobs/AgentHooks.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <set>
+
+class AwakeEngine;
+class Notifier;
+class QTimer;
+
+namespace platform {
+class Defaults;
+}
+
+class AgentWatcher : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+    struct PeakSample {
+        double ram = 0;             // memory in use, GB
+        std::optional<double> temp; // CPU temperature, degrees
+    };
+
+    // Reads "watchEnabled", "watchPatterns" and "watchPicked" from `defaults`, where they are
+    // also saved. Starts nothing. `clock` gives the current time (the system clock when empty).
+    AgentWatcher(AwakeEngine& engine, Notifier& notifier, platform::Defaults& defaults,
+                 Clock clock = {}, QObject* parent = nullptr);
+    // The same over the app's standard defaults store and the system clock.
+    AgentWatcher(AwakeEngine& engine, Notifier& notifier, QObject* parent = nullptr);
+    ~AgentWatcher() override;
+
+    // A pass every 10 seconds, and one at once. Nothing while the process runs inert.
+    void start();
+    // One pass: looks off the main thread, then applies what it found here. Passes may
+    // overlap; each applies its own result when it ends.
+    void tickNow();
+
+    // Whether found work keeps the machine awake. Saved, then a pass, on every set.
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // Command-line fragments that mark a process as an agent. Saved on every set.
+    const QStringList& patterns() const { return patterns_; }
+    void setPatterns(const QStringList& patterns);
+    // Process names the person picked to count as agents. Saved, then a pass, on every set.
+    const QStringList& pickedProcesses() const { return pickedProcesses_; }
+    void setPickedProcesses(const QStringList& names);
+
+    // While in the future every pass is dropped and the agent hold stays off.
+    const std::optional<QDateTime>& snoozeUntil() const { return snoozeUntil_; }
+    void setSnoozeUntil(const std::optional<QDateTime>& until);
+    // What the last pass that found something found; kept through the grace period.
+    const QStringList& matches() const { return matches_; }
+    void setMatches(const QStringList& matches);
+    // When the hold will be let go; only while it stays on with nothing found.
+    const std::optional<QDateTime>& graceDeadline() const { return graceDeadline_; }
+    void setGraceDeadline(const std::optional<QDateTime>& deadline);
+    // When the current session began.
+    const std::optional<QDateTime>& sessionStart() const { return sessionStart_; }
+    void setSessionStart(const std::optional<QDateTime>& start);
+
+    // Sampled on every pass that finds work, for the session's peaks; set by the app model.
+    std::function<PeakSample()> peakSampler;
+
+    // The agent catalogue's default patterns.
+    static const QStringList& defaultPatterns();
+    // "<agent> · <place>" (or the bare agent) of every session with a transcript written in
+    // the two minutes before `now`. Any thread.
+    static QStringList activeSessionNames(const QDateTime& now);
+    // Pattern labels and picked names found in a process listing (none when absent), leaving
+    // out `ownPid`'s line: picked names (lower-cased) in listing order, then pattern labels in
+    // pattern order, each once. Pure.
+    static QStringList scanListing(const std::optional<QString>& listing,
+                                   const QStringList& patterns, const std::set<QString>& picked,
+                                   int32_t ownPid);
+    // Whether every name belongs to Claude Code or Codex with our hook installed, so that
+    // their own hooks report the end. False for no names.
+    static bool hookCovered(const QStringList& names, const AgentHooks::Status& status);
+    // Whole minutes since an agent last worked in `folder`; none when nothing is known.
+    static std::optional<int> minutesSinceActive(const QString& folder, const QDateTime& now);
+    // Display names of the running programs, for the process picker, sorted ignoring case.
+    static QStringList runningProcessNames();
+    // Prints "PASS finished ping: ..." / "FAIL finished ping: ..." lines.
+    static bool selfTestHookCover();
+
+signals:
+    void enabledChanged();
+    void patternsChanged();
+    void pickedProcessesChanged();
+    void snoozeUntilChanged();
+    void matchesChanged();
+    void graceDeadlineChanged();
+    void sessionStartChanged();
+    // A pass's result was applied.
+    void passApplied();
+
+private:
+    static QStringList look(const QDateTime& now, const QStringList& patterns,
+                            const std::set<QString>& picked);
+    static QStringList scan(const QStringList& patterns, const std::set<QString>& picked);
+    void apply(const QStringList& found);
+    void stopHolding();
+
+    bool enabled_ = true;
+    QStringList patterns_;
+    QStringList pickedProcesses_;
+    double sessionPeakRAM_ = 0;
+    double sessionPeakTemp_ = 0;
+    std::optional<QDateTime> snoozeUntil_;
+    QStringList matches_;
+    std::optional<QDateTime> graceDeadline_;
+    platform::Defaults& defaults_;
+    AwakeEngine& engine_;
+    Notifier& notifier_;
+    Clock clock_;
+    QTimer* timer_ = nullptr;
+    std::optional<QDateTime> lastSeen_;
+    std::optional<QDateTime> sessionStart_;
+};

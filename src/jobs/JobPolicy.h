@@ -1,0 +1,28 @@
+#pragma once
+// Whether a change of a job deserves a notification, and its words.
+
+#include "jobs/Job.h"
+
+#include <optional>
+#include <QDateTime>
+#include <QString>
+
+namespace JobPolicy {
+
+struct Ping {
+    QString title;
+    QString body;
+    QString kind; // "stalled" or "finished"
+    bool critical = false;
+
+    bool operator==(const Ping&) const = default;
+};
+
+// Decided by `after` alone. `now` stands in for the end of a finished job that has no end time.
+std::optional<Ping> ping(const std::optional<Job>& before, const Job& after,
+                         const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+// "1m" .. "59m", then "1h 0m", "2h 5m"; never less than 1m.
+QString minutes(double seconds);
+
+} // namespace JobPolicy

@@ -1,0 +1,23 @@
+#pragma once
+// Other programs' holds against system sleep: which processes keep the machine awake now.
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+class SleepHolders {
+public:
+    virtual ~SleepHolders() = default;
+
+    // The pids of the processes that hold the machine awake now (a hold against idle or forced
+    // system sleep), each once, in the order the system lists them. This program's own holds
+    // never appear, also not when a session manager holds them on its behalf. Empty when the
+    // system's list cannot be read.
+    virtual std::vector<int32_t> holders() = 0;
+
+    static SleepHolders& current();
+    static void install(SleepHolders* holders); // nullptr restores the real one; not owned
+};
+
+} // namespace platform
