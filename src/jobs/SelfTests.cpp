@@ -1,9 +1,11 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
+#include "jobs/JobsSelfTest.h"
 #include "jobs/LegacyNames.h"
 
 std::vector<SelfTestStep> selftests::jobs() {
     return {
+        {"B9", JobsSelfTest::run},
         {"B12", LegacyNames::selfTest},
     };
 }

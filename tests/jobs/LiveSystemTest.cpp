@@ -1,0 +1,198 @@
+// The live sources of the sleep-assertion detector on real processes: the open-files walk over
+// a holder, its children and grandchildren, and which holding processes count as holders.
+
+#include "jobs/LiveSystem.h"
+#include "platform/fake/FakeSleepHolders.h"
+#include "process/ProcInfo.h"
+
+#include "support/ChildProcess.h"
+#include "support/WaitUntil.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <QFileInfo>
+#include <set>
+
+namespace {
+
+using Holder = SleepAssertionDetector::Holder;
+
+// Every descendant of `pid`, deepest last.
+std::vector<int32_t> descendants(int32_t pid) {
+    std::vector<int32_t> out;
+    for (int32_t child : LiveSystem::children(pid)) {
+        out.push_back(child);
+        const auto below = descendants(child);
+        out.insert(out.end(), below.begin(), below.end());
+    }
+    return out;
+}
+
+// A shell script run as a child; its whole tree is ended with it.
+class Script {
+public:
+    Script(const QString& shell, const QString& script, const QString& folder)
+        : child_(shell, {"-c", script}, folder) {}
+    ~Script() {
+        for (int32_t pid : descendants(child_.pid()))
+            ::kill(pid, SIGKILL);
+        child_.killAndReap();
+    }
+    int32_t pid() const { return child_.pid(); }
+
+private:
+    ChildProcess child_;
+};
+
+std::set<QString> asSet(const std::vector<QString>& paths) {
+    return {paths.begin(), paths.end()};
+}
+
+// A private folder under its real path (the kernel reports resolved paths).
+struct Folder {
+    QTemporaryDir dir;
+    QString path = QFileInfo(dir.path()).canonicalFilePath();
+    QString at(const QString& name) const { return path + "/" + name; }
+    // A copy of a system program under another name, so that the process shows that name.
+    QString copy(const QString& program, const QString& name) const {
+        QDir().mkpath(QFileInfo(at(name)).absolutePath());
+        EXPECT_TRUE(QFile::copy(program, at(name)));
+        QFile::setPermissions(at(name), QFile::ReadOwner | QFile::ExeOwner);
+        return at(name);
+    }
+};
+
+struct FakeHolders {
+    FakeHolders() { platform::SleepHolders::install(&fake); }
+    ~FakeHolders() { platform::SleepHolders::install(nullptr); }
+    platform::FakeSleepHolders fake;
+};
+
+} // namespace
+
+TEST(LiveSystem, WalkFindsFilesOpenForWritingDownToGrandchildren) {
+    Folder f;
+    // A sparse 4.2 GB export, appended to by the holder.
+    {
+        QFile mov(f.at("launch.mov"));
+        ASSERT_TRUE(mov.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(mov.resize(4'200'000'000LL));
+    }
+    QFile(f.at("readonly.mov")).open(QIODevice::WriteOnly);
+    const QString script =
+        "exec 3>>launch.mov 4<readonly.mov 5>/dev/null\n"
+        "sh -c 'exec 6>>child.wav; sh -c \"exec 7<>grand.mp4; "
+        "sh -c \\\"exec 8>deep.mov; sleep 30; :\\\" & sleep 30; :\" & sleep 30; :' &\n"
+        "sleep 30; :\n";
+    Script holder("/bin/sh", script, f.path);
+    ASSERT_GT(holder.pid(), 0);
+    const std::set<QString> expected{f.at("launch.mov"), f.at("child.wav"), f.at("grand.mp4")};
+    std::set<QString> found;
+    EXPECT_TRUE(waitUntil([&] {
+        found = asSet(LiveSystem::writingFiles(holder.pid()));
+        return found == expected && QFile::exists(f.at("deep.mov"));
+    })) << QStringList(found.begin(), found.end()).join(", ").toStdString();
+    // The deeper file, and nothing only read or not a regular file, is left out.
+    found = asSet(LiveSystem::writingFiles(holder.pid()));
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(asSet(LiveSystem::openForWriting(holder.pid())),
+              std::set<QString>{f.at("launch.mov")});
+
+    // The detector on these live sources, with a holder list of its own.
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    SleepAssertionDetector detector(
+        {[&] {
+             return std::vector<Holder>{{holder.pid(), "sh", std::nullopt, f.path}};
+         },
+         LiveSystem::writingFiles, LiveSystem::fileStat});
+    EXPECT_TRUE(detector.poll(t0, {}).empty());
+    const auto updates = detector.poll(t0.addSecs(60), {});
+    ASSERT_EQ(updates.size(), 1u);
+    const Job& job = *updates[0].upserted();
+    EXPECT_EQ(job.title, "launch.mov");
+    ASSERT_EQ(job.facts.size(), 2u);
+    const auto stat = LiveSystem::fileStat(f.at("launch.mov"));
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->size, 4'200'000'000ULL);
+    EXPECT_EQ(job.facts[1].text, "launch.mov last written " +
+                                     SleepAssertionDetector::shortTime(stat->modified) +
+                                     ", 4.2 GB");
+}
+
+TEST(LiveSystem, GoneProcessesAndFilesGiveNothing) {
+    ChildProcess child("/bin/sleep", {"30"});
+    const int32_t pid = child.pid();
+    child.killAndReap();
+    EXPECT_TRUE(LiveSystem::openForWriting(pid).empty());
+    EXPECT_TRUE(LiveSystem::writingFiles(pid).empty());
+    EXPECT_TRUE(LiveSystem::children(pid).empty());
+    EXPECT_TRUE(LiveSystem::children(0).empty());
+    EXPECT_FALSE(LiveSystem::fileStat("/nonexistent/file.mov"));
+    EXPECT_FALSE(LiveSystem::fileStat(""));
+}
+
+TEST(LiveSystem, HoldersLeaveOutAgentsAndStandInForKeepAwakeWrappers) {
+    Folder f;
+    const QString withCommand = f.copy("/bin/sh", "cmd/caffeinate");
+    const QString inhibit = f.copy("/bin/sh", "cmd/systemd-inhibit");
+    const QString bare = f.copy("/bin/sleep", "bare/caffeinate");
+    const QString agent = f.copy("/bin/sh", "agent/claude");
+    const QString manager = f.copy("/bin/sh", "manager/systemd");
+    const QString sleep = QFileInfo("/bin/sleep").canonicalFilePath();
+    const QString shell = QFileInfo("/bin/sh").canonicalFilePath();
+
+    ChildProcess plain("/bin/sleep", {"30"}, f.path);
+    Script wrapped(withCommand, "sleep 30; :", f.path);
+    Script inhibited(inhibit, "sleep 30; :", f.path);
+    // Two wrappers without a command, started by one shell, stand for that shell.
+    Script twice("/bin/sh", bare + " 30 & " + bare + " 30 & wait", f.path);
+    // Wrappers under an agent, one level and two levels down.
+    Script underAgent(agent, bare + " 30; :", f.path);
+    Script belowAgent(agent, "/bin/sh -c '" + bare + " 30; :'; :", f.path);
+    // A wrapper adopted by the service manager stands for nothing but itself.
+    Script adopted(manager, bare + " 30; :", f.path);
+    ChildProcess gone("/bin/sleep", {"30"});
+    const int32_t gonePid = gone.pid();
+    gone.killAndReap();
+
+    auto childRunning = [&](int32_t pid, const QString& path) {
+        const auto kids = LiveSystem::children(pid);
+        return !kids.empty() && ProcInfo::executablePath(kids.front()) == path;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return childRunning(wrapped.pid(), sleep) && childRunning(inhibited.pid(), sleep) &&
+               LiveSystem::children(twice.pid()).size() == 2 &&
+               childRunning(underAgent.pid(), bare) && childRunning(adopted.pid(), bare) &&
+               !descendants(belowAgent.pid()).empty() &&
+               ProcInfo::executablePath(descendants(belowAgent.pid()).back()) == bare;
+    }));
+    const auto twiceKids = LiveSystem::children(twice.pid());
+    const int32_t agentChild = LiveSystem::children(underAgent.pid()).front();
+    const int32_t agentGrandchild = descendants(belowAgent.pid()).back();
+    const int32_t adoptedWrapper = LiveSystem::children(adopted.pid()).front();
+
+    FakeHolders holders;
+    holders.fake.set({ProcInfo::ownPID(), plain.pid(), wrapped.pid(), inhibited.pid(), twiceKids[0],
+                      twiceKids[1], agentChild, agentGrandchild, adoptedWrapper, gonePid});
+    const auto found = LiveSystem::holders();
+
+    std::vector<std::pair<int32_t, QString>> got;
+    for (const Holder& h : found)
+        got.emplace_back(h.pid, h.name);
+    const std::vector<std::pair<int32_t, QString>> expected{
+        {plain.pid(), "sleep"},
+        {LiveSystem::children(wrapped.pid()).front(), "sleep"},
+        {LiveSystem::children(inhibited.pid()).front(), "sleep"},
+        {twice.pid(), QFileInfo(shell).fileName()},
+        {adoptedWrapper, "caffeinate"},
+    };
+    EXPECT_EQ(got, expected);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0].cwd, f.path);
+    for (const Holder& h : found)
+        EXPECT_FALSE(h.bundleID);
+
+    EXPECT_TRUE(LiveSystem::isAgent(agentChild));
+    EXPECT_TRUE(LiveSystem::isAgent(agentGrandchild));
+    EXPECT_FALSE(LiveSystem::isAgent(plain.pid()));
+}
