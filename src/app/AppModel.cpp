@@ -19,6 +19,8 @@
 #include "jobs/LiveSystem.h"
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "machine/LockMonitor.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
@@ -44,12 +46,20 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     watcher_ = factory.makeWatcher(*engine_, *notifier_);
     battery_ = factory.makeBattery(*engine_, *notifier_);
     thermal_ = factory.makeThermal(*engine_, *notifier_);
+    sensors_ = factory.makeSensors();
+    lock_ = factory.makeLock();
     process_ = factory.makeProcess();
 
     launchAtLogin_ = factory.loginItemEnabled();
 
     // Wiring, for every model, inert or not. Each callback holds what it reads weakly and
     // gives its neutral answer once that is gone.
+    // An agent session's peak temperature.
+    watcher_->peakSampler = [sensors = QPointer<SensorMonitor>(sensors_.get())] {
+        AgentWatcher::PeakSample sample;
+        if (sensors) sample.temp = sensors->cpuTemperature();
+        return sample;
+    };
     thermal_->culpritSampler = [process = QPointer<ProcessMonitor>(
                                     process_.get())]() -> std::optional<ThermalMonitor::Culprit> {
         if (!process) return std::nullopt;
@@ -58,12 +68,22 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
         return ThermalMonitor::Culprit{hottest->label, hottest->percent};
     };
     wireJobs();
+    // The heat alert names the processor's temperature.
+    thermal_->temperatureSampler =
+        [sensors = QPointer<SensorMonitor>(sensors_.get())]() -> std::optional<double> {
+        if (!sensors) return std::nullopt;
+        return sensors->cpuTemperature();
+    };
 
     if (inert) return;
 
+    factory.startNetwork();
     factory.startWatcher(*watcher_);
     factory.startBattery(*battery_);
+    factory.loadHardware();
     factory.startThermal(*thermal_);
+    factory.startSensors(*sensors_);
+    factory.startLock(*lock_);
     factory.startProcess(*process_);
     factory.startJobs(*jobs_, 5);
 }

@@ -17,8 +17,10 @@ class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
+class LockMonitor;
 class Notifier;
 class ProcessMonitor;
+class SensorMonitor;
 class QTimer;
 class ServiceFactory;
 class ThermalMonitor;
@@ -37,6 +39,8 @@ public:
     AgentWatcher& watcher() const { return *watcher_; }
     BatteryMonitor& battery() const { return *battery_; }
     ThermalMonitor& thermal() const { return *thermal_; }
+    SensorMonitor& sensors() const { return *sensors_; }
+    LockMonitor& lock() const { return *lock_; }
     ProcessMonitor& process() const { return *process_; }
     JobRegistry& jobs() const { return *jobs_; }
 
@@ -85,6 +89,8 @@ private:
     std::unique_ptr<AgentWatcher> watcher_;
     std::unique_ptr<BatteryMonitor> battery_;
     std::unique_ptr<ThermalMonitor> thermal_;
+    std::unique_ptr<SensorMonitor> sensors_;
+    std::unique_ptr<LockMonitor> lock_;
     std::unique_ptr<ProcessMonitor> process_;
     std::unique_ptr<JobRegistry> jobs_;
     AgentHooks::Status hooks_;

@@ -7,6 +7,10 @@
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/LegacyNames.h"
+#include "machine/HardwareInfo.h"
+#include "machine/LockMonitor.h"
+#include "machine/NetworkInfo.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/Paths.h"
 #include "process/ProcessMonitor.h"
@@ -49,6 +53,14 @@ std::unique_ptr<ThermalMonitor> ServiceFactory::makeThermal(AwakeEngine& engine,
     return std::make_unique<ThermalMonitor>(engine, notifier);
 }
 
+std::unique_ptr<SensorMonitor> ServiceFactory::makeSensors() {
+    return std::make_unique<SensorMonitor>();
+}
+
+std::unique_ptr<LockMonitor> ServiceFactory::makeLock() {
+    return std::make_unique<LockMonitor>();
+}
+
 std::unique_ptr<ProcessMonitor> ServiceFactory::makeProcess() {
     return std::make_unique<ProcessMonitor>();
 }
@@ -57,14 +69,26 @@ bool ServiceFactory::loginItemEnabled() {
     return platform::LoginItem::current().enabled();
 }
 
+void ServiceFactory::startNetwork() {
+    NetworkInfo::start();
+}
 void ServiceFactory::startWatcher(AgentWatcher& watcher) {
     watcher.start();
 }
 void ServiceFactory::startBattery(BatteryMonitor& battery) {
     battery.start();
 }
+void ServiceFactory::loadHardware() {
+    HardwareInfo::load();
+}
 void ServiceFactory::startThermal(ThermalMonitor& thermal) {
     thermal.start();
+}
+void ServiceFactory::startSensors(SensorMonitor& sensors) {
+    sensors.start();
+}
+void ServiceFactory::startLock(LockMonitor& lock) {
+    lock.start();
 }
 void ServiceFactory::startProcess(ProcessMonitor& process) {
     process.start();

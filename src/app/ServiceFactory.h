@@ -12,8 +12,10 @@ class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
+class LockMonitor;
 class Notifier;
 class ProcessMonitor;
+class SensorMonitor;
 class ThermalMonitor;
 
 class ServiceFactory {
@@ -31,13 +33,21 @@ public:
     virtual std::unique_ptr<AgentWatcher> makeWatcher(AwakeEngine& engine, Notifier& notifier);
     virtual std::unique_ptr<BatteryMonitor> makeBattery(AwakeEngine& engine, Notifier& notifier);
     virtual std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& engine, Notifier& notifier);
+    virtual std::unique_ptr<SensorMonitor> makeSensors();
+    virtual std::unique_ptr<LockMonitor> makeLock();
     virtual std::unique_ptr<ProcessMonitor> makeProcess();
     // Whether the program is registered to start at login.
     virtual bool loginItemEnabled();
 
+    // The network-name loop (once per process).
+    virtual void startNetwork();
     virtual void startWatcher(AgentWatcher& watcher);
     virtual void startBattery(BatteryMonitor& battery);
+    // The one background read of the hardware description.
+    virtual void loadHardware();
     virtual void startThermal(ThermalMonitor& thermal);
+    virtual void startSensors(SensorMonitor& sensors);
+    virtual void startLock(LockMonitor& lock);
     virtual void startProcess(ProcessMonitor& process);
     virtual void startJobs(JobRegistry& jobs, double seconds);
 

@@ -16,11 +16,15 @@
 #include "jobs/HookSpool.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "machine/LockMonitor.h"
+#include "machine/SensorMonitor.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
+#include "platform/fake/FakeSensors.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -56,9 +60,9 @@ protected:
 
 // Whether any timer of the model's services is running.
 bool anyTimerRunning(const AppModel& model) {
-    for (QObject* service :
-         std::initializer_list<QObject*>{&model.engine(), &model.notifier(), &model.battery(),
-                                         &model.thermal(), &model.process()})
+    for (QObject* service : std::initializer_list<QObject*>{
+             &model.engine(), &model.notifier(), &model.battery(), &model.thermal(),
+             &model.process(), &model.sensors(), &model.lock()})
         for (QTimer* t : service->findChildren<QTimer*>())
             if (t->isActive()) return true;
     return false;
@@ -78,11 +82,17 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "AgentWatcher",
         "BatteryMonitor",
         "ThermalMonitor",
+        "SensorMonitor",
+        "LockMonitor",
         "ProcessMonitor",
         "loginItemEnabled",
+        "NetworkInfo.start",
         "AgentWatcher.start",
         "BatteryMonitor.start",
+        "HardwareInfo.load",
         "ThermalMonitor.start",
+        "SensorMonitor.start",
+        "LockMonitor.start",
         "ProcessMonitor.start",
         "JobRegistry.start(5)",
     };
@@ -116,15 +126,17 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     ServiceJournal journal;
     {
         AppModel model(journal);
-        EXPECT_EQ(
-            journal.steps.join(", "),
-            (QStringList{"JobRegistry", "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
-                         "ThermalMonitor", "ProcessMonitor", "loginItemEnabled"})
-                .join(", "));
+        EXPECT_EQ(journal.steps.join(", "),
+                  (QStringList{"JobRegistry", "AwakeEngine", "Notifier", "AgentWatcher",
+                               "BatteryMonitor", "ThermalMonitor", "SensorMonitor", "LockMonitor",
+                               "ProcessMonitor", "loginItemEnabled"})
+                      .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));
         // Wired all the same.
         EXPECT_TRUE(bool(model.thermal().culpritSampler));
+        EXPECT_TRUE(bool(model.thermal().temperatureSampler));
+        EXPECT_TRUE(bool(model.watcher().peakSampler));
         EXPECT_EQ(model.jobs().detectors().size(), 6u);
         EXPECT_FALSE(bool(model.battery().onPowerChange));
         // Installing while inert changes no file and reads none back.
@@ -173,6 +185,29 @@ TEST_F(AppModelTest, CallbacksGiveNothingOnceTheModelIsGone) {
 
     model.reset();
     EXPECT_FALSE(culprit());
+}
+
+TEST_F(AppModelTest, TemperatureSamplersReadTheSensorMonitor) {
+    platform::FakeSensors sensors;
+    platform::Sensors::install(&sensors);
+    sensors.setTemperatures({61.5});
+    ServiceJournal journal;
+    auto model = std::make_unique<AppModel>(journal);
+    auto thermal = model->thermal().temperatureSampler;
+    auto peak = model->watcher().peakSampler;
+    ASSERT_TRUE(thermal && peak);
+    EXPECT_FALSE(thermal()); // no reading yet
+    EXPECT_FALSE(peak().temp);
+
+    model->sensors().start();
+    EXPECT_TRUE(waitUntil([&] { return model->sensors().cpuTemperature().has_value(); }));
+    EXPECT_EQ(thermal(), 61.5);
+    EXPECT_EQ(peak().temp, 61.5);
+
+    model.reset();
+    EXPECT_FALSE(thermal());
+    EXPECT_FALSE(peak().temp);
+    platform::Sensors::install(nullptr);
 }
 
 TEST_F(AppModelTest, LaunchAtLoginMirrorsTheRegistration) {

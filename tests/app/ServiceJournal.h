@@ -9,6 +9,8 @@
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
+#include "machine/LockMonitor.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -51,6 +53,14 @@ public:
         steps << "ThermalMonitor";
         return ServiceFactory::makeThermal(e, n);
     }
+    std::unique_ptr<SensorMonitor> makeSensors() override {
+        steps << "SensorMonitor";
+        return ServiceFactory::makeSensors();
+    }
+    std::unique_ptr<LockMonitor> makeLock() override {
+        steps << "LockMonitor";
+        return ServiceFactory::makeLock();
+    }
     std::unique_ptr<ProcessMonitor> makeProcess() override {
         steps << "ProcessMonitor";
         return ServiceFactory::makeProcess();
@@ -59,6 +69,10 @@ public:
         steps << "loginItemEnabled";
         return ServiceFactory::loginItemEnabled();
     }
+    void startNetwork() override {
+        steps << "NetworkInfo.start";
+        if (runStarts) ServiceFactory::startNetwork();
+    }
     void startWatcher(AgentWatcher& w) override {
         steps << "AgentWatcher.start";
         if (runStarts) ServiceFactory::startWatcher(w);
@@ -66,6 +80,18 @@ public:
     void startBattery(BatteryMonitor& b) override {
         steps << "BatteryMonitor.start";
         if (runStarts) ServiceFactory::startBattery(b);
+    }
+    void loadHardware() override {
+        steps << "HardwareInfo.load";
+        if (runStarts) ServiceFactory::loadHardware();
+    }
+    void startSensors(SensorMonitor& s) override {
+        steps << "SensorMonitor.start";
+        if (runStarts) ServiceFactory::startSensors(s);
+    }
+    void startLock(LockMonitor& l) override {
+        steps << "LockMonitor.start";
+        if (runStarts) ServiceFactory::startLock(l);
     }
     void startThermal(ThermalMonitor& t) override {
         steps << "ThermalMonitor.start";
