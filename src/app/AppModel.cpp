@@ -19,7 +19,9 @@
 #include "jobs/LiveSystem.h"
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
+#include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
@@ -45,8 +47,10 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     notifier_ = factory.makeNotifier();
     watcher_ = factory.makeWatcher(*engine_, *notifier_);
     battery_ = factory.makeBattery(*engine_, *notifier_);
+    memory_ = factory.makeMemory();
     thermal_ = factory.makeThermal(*engine_, *notifier_);
     sensors_ = factory.makeSensors();
+    load_ = factory.makeLoad();
     lock_ = factory.makeLock();
     process_ = factory.makeProcess();
 
@@ -54,11 +58,13 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
 
     // Wiring, for every model, inert or not. Each callback holds what it reads weakly and
     // gives its neutral answer once that is gone.
-    // An agent session's peak temperature.
-    watcher_->peakSampler = [sensors = QPointer<SensorMonitor>(sensors_.get())] {
-        AgentWatcher::PeakSample sample;
-        if (sensors) sample.temp = sensors->cpuTemperature();
-        return sample;
+    // An agent session's peaks: memory in use and the processor's temperature.
+    watcher_->peakSampler = [memory = QPointer<MemoryMonitor>(memory_.get()),
+                             sensors = QPointer<SensorMonitor>(sensors_.get())] {
+        AgentWatcher::PeakSample peak;
+        peak.ram = memory ? memory->usedGB() : 0.0;
+        if (sensors) peak.temp = sensors->cpuTemperature();
+        return peak;
     };
     thermal_->culpritSampler = [process = QPointer<ProcessMonitor>(
                                     process_.get())]() -> std::optional<ThermalMonitor::Culprit> {
@@ -80,9 +86,11 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     factory.startNetwork();
     factory.startWatcher(*watcher_);
     factory.startBattery(*battery_);
+    factory.startMemory(*memory_);
     factory.loadHardware();
     factory.startThermal(*thermal_);
     factory.startSensors(*sensors_);
+    factory.startLoad(*load_);
     factory.startLock(*lock_);
     factory.startProcess(*process_);
     factory.startJobs(*jobs_, 5);

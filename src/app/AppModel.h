@@ -17,7 +17,9 @@ class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
+class LoadMonitor;
 class LockMonitor;
+class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
 class SensorMonitor;
@@ -38,8 +40,10 @@ public:
     Notifier& notifier() const { return *notifier_; }
     AgentWatcher& watcher() const { return *watcher_; }
     BatteryMonitor& battery() const { return *battery_; }
+    MemoryMonitor& memory() const { return *memory_; }
     ThermalMonitor& thermal() const { return *thermal_; }
     SensorMonitor& sensors() const { return *sensors_; }
+    LoadMonitor& load() const { return *load_; }
     LockMonitor& lock() const { return *lock_; }
     ProcessMonitor& process() const { return *process_; }
     JobRegistry& jobs() const { return *jobs_; }
@@ -88,8 +92,10 @@ private:
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<AgentWatcher> watcher_;
     std::unique_ptr<BatteryMonitor> battery_;
+    std::unique_ptr<MemoryMonitor> memory_;
     std::unique_ptr<ThermalMonitor> thermal_;
     std::unique_ptr<SensorMonitor> sensors_;
+    std::unique_ptr<LoadMonitor> load_;
     std::unique_ptr<LockMonitor> lock_;
     std::unique_ptr<ProcessMonitor> process_;
     std::unique_ptr<JobRegistry> jobs_;

@@ -8,7 +8,9 @@
 #include "jobs/JobRegistry.h"
 #include "jobs/LegacyNames.h"
 #include "machine/HardwareInfo.h"
+#include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
+#include "machine/MemoryMonitor.h"
 #include "machine/NetworkInfo.h"
 #include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
@@ -48,6 +50,10 @@ std::unique_ptr<BatteryMonitor> ServiceFactory::makeBattery(AwakeEngine& engine,
     return std::make_unique<BatteryMonitor>(engine, notifier);
 }
 
+std::unique_ptr<MemoryMonitor> ServiceFactory::makeMemory() {
+    return std::make_unique<MemoryMonitor>();
+}
+
 std::unique_ptr<ThermalMonitor> ServiceFactory::makeThermal(AwakeEngine& engine,
                                                             Notifier& notifier) {
     return std::make_unique<ThermalMonitor>(engine, notifier);
@@ -55,6 +61,10 @@ std::unique_ptr<ThermalMonitor> ServiceFactory::makeThermal(AwakeEngine& engine,
 
 std::unique_ptr<SensorMonitor> ServiceFactory::makeSensors() {
     return std::make_unique<SensorMonitor>();
+}
+
+std::unique_ptr<LoadMonitor> ServiceFactory::makeLoad() {
+    return std::make_unique<LoadMonitor>();
 }
 
 std::unique_ptr<LockMonitor> ServiceFactory::makeLock() {
@@ -78,6 +88,9 @@ void ServiceFactory::startWatcher(AgentWatcher& watcher) {
 void ServiceFactory::startBattery(BatteryMonitor& battery) {
     battery.start();
 }
+void ServiceFactory::startMemory(MemoryMonitor& memory) {
+    memory.start();
+}
 void ServiceFactory::loadHardware() {
     HardwareInfo::load();
 }
@@ -86,6 +99,9 @@ void ServiceFactory::startThermal(ThermalMonitor& thermal) {
 }
 void ServiceFactory::startSensors(SensorMonitor& sensors) {
     sensors.start();
+}
+void ServiceFactory::startLoad(LoadMonitor& load) {
+    load.start();
 }
 void ServiceFactory::startLock(LockMonitor& lock) {
     lock.start();

@@ -12,7 +12,9 @@ class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
+class LoadMonitor;
 class LockMonitor;
+class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
 class SensorMonitor;
@@ -32,8 +34,10 @@ public:
     virtual std::unique_ptr<Notifier> makeNotifier();
     virtual std::unique_ptr<AgentWatcher> makeWatcher(AwakeEngine& engine, Notifier& notifier);
     virtual std::unique_ptr<BatteryMonitor> makeBattery(AwakeEngine& engine, Notifier& notifier);
+    virtual std::unique_ptr<MemoryMonitor> makeMemory();
     virtual std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& engine, Notifier& notifier);
     virtual std::unique_ptr<SensorMonitor> makeSensors();
+    virtual std::unique_ptr<LoadMonitor> makeLoad();
     virtual std::unique_ptr<LockMonitor> makeLock();
     virtual std::unique_ptr<ProcessMonitor> makeProcess();
     // Whether the program is registered to start at login.
@@ -43,10 +47,12 @@ public:
     virtual void startNetwork();
     virtual void startWatcher(AgentWatcher& watcher);
     virtual void startBattery(BatteryMonitor& battery);
+    virtual void startMemory(MemoryMonitor& memory);
     // The one background read of the hardware description.
     virtual void loadHardware();
     virtual void startThermal(ThermalMonitor& thermal);
     virtual void startSensors(SensorMonitor& sensors);
+    virtual void startLoad(LoadMonitor& load);
     virtual void startLock(LockMonitor& lock);
     virtual void startProcess(ProcessMonitor& process);
     virtual void startJobs(JobRegistry& jobs, double seconds);

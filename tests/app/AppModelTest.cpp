@@ -16,8 +16,11 @@
 #include "jobs/HookSpool.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
+#include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
+#include "platform/fake/FakeHostStatistics.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
 #include "platform/fake/FakeSensors.h"
@@ -30,6 +33,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -41,6 +45,8 @@ protected:
         platform::LoginItem::install(&login);
     }
     ~AppModelTest() override {
+        // A reading that a started monitor sent to the thread pool ends inside the test.
+        QThreadPool::globalInstance()->waitForDone();
         Runtime::inert = false;
         platform::LoginItem::install(nullptr);
         platform::PowerControl::install(nullptr);
@@ -61,8 +67,8 @@ protected:
 // Whether any timer of the model's services is running.
 bool anyTimerRunning(const AppModel& model) {
     for (QObject* service : std::initializer_list<QObject*>{
-             &model.engine(), &model.notifier(), &model.battery(), &model.thermal(),
-             &model.process(), &model.sensors(), &model.lock()})
+             &model.engine(), &model.notifier(), &model.battery(), &model.memory(),
+             &model.thermal(), &model.sensors(), &model.load(), &model.lock(), &model.process()})
         for (QTimer* t : service->findChildren<QTimer*>())
             if (t->isActive()) return true;
     return false;
@@ -81,17 +87,21 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "Notifier",
         "AgentWatcher",
         "BatteryMonitor",
+        "MemoryMonitor",
         "ThermalMonitor",
         "SensorMonitor",
+        "LoadMonitor",
         "LockMonitor",
         "ProcessMonitor",
         "loginItemEnabled",
         "NetworkInfo.start",
         "AgentWatcher.start",
         "BatteryMonitor.start",
+        "MemoryMonitor.start",
         "HardwareInfo.load",
         "ThermalMonitor.start",
         "SensorMonitor.start",
+        "LoadMonitor.start",
         "LockMonitor.start",
         "ProcessMonitor.start",
         "JobRegistry.start(5)",
@@ -128,8 +138,8 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
         AppModel model(journal);
         EXPECT_EQ(journal.steps.join(", "),
                   (QStringList{"JobRegistry", "AwakeEngine", "Notifier", "AgentWatcher",
-                               "BatteryMonitor", "ThermalMonitor", "SensorMonitor", "LockMonitor",
-                               "ProcessMonitor", "loginItemEnabled"})
+                               "BatteryMonitor", "MemoryMonitor", "ThermalMonitor", "SensorMonitor",
+                               "LoadMonitor", "LockMonitor", "ProcessMonitor", "loginItemEnabled"})
                       .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));
@@ -364,4 +374,25 @@ TEST_F(AppModelTest, AgentJobsComeFromTheModelsWorkloads) {
     detectors.sort();
     EXPECT_EQ(detectors, (QStringList{"exact:agent-plan", "facts:agents"}));
     EXPECT_EQ(model.jobs().needingYou(), 1);
+}
+
+TEST_F(AppModelTest, PeakSamplerReadsTheMemoryInUse) {
+    platform::FakeHostStatistics host;
+    platform::HostStatistics::install(&host);
+    host.setUsedMemory(6ull << 30);
+    ServiceJournal journal;
+    auto model = std::make_unique<AppModel>(journal);
+    auto peak = model->watcher().peakSampler;
+    ASSERT_TRUE(peak);
+    EXPECT_EQ(peak().ram, 0.0); // nothing read yet
+
+    model->memory().tick();
+    EXPECT_TRUE(waitUntil([&] { return model->memory().usedGB() == 6.0; }));
+    EXPECT_EQ(peak().ram, 6.0);
+    EXPECT_EQ(peak().temp, std::nullopt); // no temperature source is wired yet
+
+    model.reset();
+    EXPECT_EQ(peak().ram, 0.0);
+    QThreadPool::globalInstance()->waitForDone();
+    platform::HostStatistics::install(nullptr);
 }

@@ -9,7 +9,9 @@
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
+#include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
+#include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
@@ -49,6 +51,10 @@ public:
         steps << "BatteryMonitor";
         return ServiceFactory::makeBattery(e, n);
     }
+    std::unique_ptr<MemoryMonitor> makeMemory() override {
+        steps << "MemoryMonitor";
+        return ServiceFactory::makeMemory();
+    }
     std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& e, Notifier& n) override {
         steps << "ThermalMonitor";
         return ServiceFactory::makeThermal(e, n);
@@ -56,6 +62,10 @@ public:
     std::unique_ptr<SensorMonitor> makeSensors() override {
         steps << "SensorMonitor";
         return ServiceFactory::makeSensors();
+    }
+    std::unique_ptr<LoadMonitor> makeLoad() override {
+        steps << "LoadMonitor";
+        return ServiceFactory::makeLoad();
     }
     std::unique_ptr<LockMonitor> makeLock() override {
         steps << "LockMonitor";
@@ -81,6 +91,10 @@ public:
         steps << "BatteryMonitor.start";
         if (runStarts) ServiceFactory::startBattery(b);
     }
+    void startMemory(MemoryMonitor& m) override {
+        steps << "MemoryMonitor.start";
+        if (runStarts) ServiceFactory::startMemory(m);
+    }
     void loadHardware() override {
         steps << "HardwareInfo.load";
         if (runStarts) ServiceFactory::loadHardware();
@@ -96,6 +110,10 @@ public:
     void startThermal(ThermalMonitor& t) override {
         steps << "ThermalMonitor.start";
         if (runStarts) ServiceFactory::startThermal(t);
+    }
+    void startLoad(LoadMonitor& l) override {
+        steps << "LoadMonitor.start";
+        if (runStarts) ServiceFactory::startLoad(l);
     }
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";
