@@ -182,8 +182,8 @@ public:
         display.beginStructure();
         display << QStringLiteral("2") << QDBusObjectPath(DesktopServices::sessionPath());
         display.endStructure();
-        connection.send(message.createReply(
-            QVariant::fromValue(QDBusVariant(QVariant::fromValue(display)))));
+        connection.send(
+            message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(display)))));
         return true;
     }
 };
@@ -391,12 +391,11 @@ DesktopServices::DesktopServices(const QString& sessionAddress, const QString& s
                 QDBusConnection bus(host_->systemName);
                 auto* session = new FakeLogindSession(state_);
                 session->setParent(host_->root);
-                ok &= bus.registerObject(sessionPath(), session,
-                                         QDBusConnection::ExportAllContents);
+                ok &=
+                    bus.registerObject(sessionPath(), session, QDBusConnection::ExportAllContents);
                 host_->users = std::make_unique<FakeLogindUsers>();
                 ok &= bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1/user"),
-                                                host_->users.get(),
-                                                QDBusConnection::SubPath);
+                                                host_->users.get(), QDBusConnection::SubPath);
             }
             if (!systemAddress.isEmpty() && options.networkManager) {
                 ok &= serve(systemAddress, host_->systemName, new FakeNetworkManager(state_),
@@ -405,8 +404,9 @@ DesktopServices::DesktopServices(const QString& sessionAddress, const QString& s
                 QDBusConnection bus(host_->systemName);
                 auto* device = new FakeWifiDevice(state_);
                 device->setParent(host_->root);
-                ok &= bus.registerObject(QStringLiteral("/org/freedesktop/NetworkManager/Devices/3"),
-                                         device, QDBusConnection::ExportAllContents);
+                ok &=
+                    bus.registerObject(QStringLiteral("/org/freedesktop/NetworkManager/Devices/3"),
+                                       device, QDBusConnection::ExportAllContents);
                 auto* ap = new FakeAccessPoint(state_);
                 ap->setParent(host_->root);
                 ok &= bus.registerObject(
@@ -507,9 +507,9 @@ void DesktopServices::setLockedHint(bool locked) {
         std::lock_guard lock(state_->mutex);
         state_->lockedHint = locked;
     }
-    QDBusMessage signal = QDBusMessage::createSignal(
-        sessionPath(), QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(sessionPath(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
     signal << QStringLiteral("org.freedesktop.login1.Session")
            << QVariantMap{{QStringLiteral("LockedHint"), locked}} << QStringList();
     QDBusConnection(host_->systemName).send(signal);
