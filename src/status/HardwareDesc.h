@@ -1,15 +1,19 @@
 #pragma once
-// The machine's hardware description, as the hardware report words it.
+// The machine's hardware description as the status snapshot carries it. Every field is
+// optional: absent when the system does not tell it.
 
 #include "status/Wire.h"
 
+#include <optional>
+#include <QString>
+
 struct HardwareDesc {
-    std::optional<QString> name{}; // the model's marketing name
-    std::optional<QString> chip{};
+    std::optional<QString> name{};   // the model's marketing name
+    std::optional<QString> chip{};   // the processor's name
     std::optional<QString> model{};  // the model identifier
-    std::optional<QString> memory{}; // installed memory, as the report words it
-    std::optional<qint64> cores{};
-    std::optional<QString> os{}; // system version and build, beginning "macOS "
+    std::optional<QString> memory{}; // installed memory as the hardware report words it
+    std::optional<qint64> cores{};   // number of processor cores
+    std::optional<QString> os{};     // the system's name and version, with the build
 
     static auto fields() {
         return std::tuple{Wire::field("name", &HardwareDesc::name),
