@@ -6,6 +6,7 @@
 #include "app/Runtime.h"
 #include "platform/Bundle.h"
 
+#include <cmath>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -16,7 +17,6 @@
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
-#include <cmath>
 
 namespace {
 
@@ -50,7 +50,9 @@ std::optional<QString> stringIn(const QVariantMap& map, const QString& key) {
     return it->toString();
 }
 
-QString uuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidText() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 QString timestamp(const QDateTime& at) {
     // Whole seconds, UTC, "Z".
@@ -66,8 +68,8 @@ QString bundleText(const char* key) {
 }
 
 QString compactJSON(const QVariantMap& map) {
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(
-        QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
 }
 
 bool isLoopbackHost(const QString& host) {
@@ -88,21 +90,26 @@ Analytics::Analytics(std::shared_ptr<AnalyticsStore> store, std::optional<QStrin
     flags = [] { return QVariantMap(); };
 
     if (!Runtime::inert.load()) {
-        if (key) key_ = *key;
+        if (key)
+            key_ = *key;
         else if (auto v = Bundle::value(QStringLiteral("TolvenorAnalyticsKey")))
             key_ = stringOf(v).value_or(QString());
     }
 
     // The build supplies the host; a build without one has no service to send to.
     QString base;
-    if (host) base = *host;
-    else base = stringOf(Bundle::value(QStringLiteral("TolvenorAnalyticsHost"))).value_or(QString());
+    if (host)
+        base = *host;
+    else
+        base = stringOf(Bundle::value(QStringLiteral("TolvenorAnalyticsHost"))).value_or(QString());
     endpoint_ = endpointFor(base);
 
     if (!Runtime::inert.load()) {
-        if (details) detailsEnabled_ = *details;
-        else detailsEnabled_ = boolOf(Bundle::value(QStringLiteral("TolvenorAnalyticsDetails")))
-                                   .value_or(false);
+        if (details)
+            detailsEnabled_ = *details;
+        else
+            detailsEnabled_ =
+                boolOf(Bundle::value(QStringLiteral("TolvenorAnalyticsDetails"))).value_or(false);
     }
 
     const QString stored = stringOf(store_->object(consentKey)).value_or(QString());
@@ -118,9 +125,13 @@ Analytics::~Analytics() = default;
 
 // ---- conditions ------------------------------------------------------------------------
 
-bool Analytics::isConfigured() const { return !key_.isEmpty() && endpoint_.has_value(); }
+bool Analytics::isConfigured() const {
+    return !key_.isEmpty() && endpoint_.has_value();
+}
 
-bool Analytics::isCounting() const { return isConfigured() && counting_ && noticeShown_; }
+bool Analytics::isCounting() const {
+    return isConfigured() && counting_ && noticeShown_;
+}
 
 bool Analytics::isSharing() const {
     return isConfigured() && detailsEnabled_ && consent_ == Consent::granted;
@@ -131,8 +142,7 @@ bool Analytics::showsNotice() const {
 }
 
 bool Analytics::needsAsk() const {
-    return isConfigured() && detailsEnabled_ && consent_ == Consent::unknown &&
-           noticeAcknowledged_;
+    return isConfigured() && detailsEnabled_ && consent_ == Consent::unknown && noticeAcknowledged_;
 }
 
 // ---- the person's switches -------------------------------------------------------------
@@ -285,10 +295,11 @@ void Analytics::flush() {
     if (dropped) writeEvents(queueKey, queue);
 
     QJsonArray batch;
-    for (const Event& e : queue) batch.append(QJsonObject::fromVariantMap(e));
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{QStringLiteral("api_key"), key_}, {QStringLiteral("batch"), batch}})
-            .toJson(QJsonDocument::Compact);
+    for (const Event& e : queue)
+        batch.append(QJsonObject::fromVariantMap(e));
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("api_key"), key_},
+                                                      {QStringLiteral("batch"), batch}})
+                                .toJson(QJsonDocument::Compact);
     if (body.isEmpty()) return;
 
     sending_ = true;
@@ -308,8 +319,10 @@ void Analytics::finishSend(const QList<Event>& batch, bool delivered) {
     QSet<QString> ids;
     QHash<QString, int> bare;
     for (const Event& e : batch) {
-        if (auto id = stringIn(e, QStringLiteral("uuid"))) ids.insert(*id);
-        else ++bare[compactJSON(e)];
+        if (auto id = stringIn(e, QStringLiteral("uuid")))
+            ids.insert(*id);
+        else
+            ++bare[compactJSON(e)];
     }
     bool changed = false;
     QList<Event> rest;
@@ -356,9 +369,9 @@ std::vector<Analytics::Entry> Analytics::recent() const {
             entry.time = stringIn(*it, QStringLiteral("timestamp")).value_or(QString());
             Event shown = *it;
             shown.remove(QStringLiteral("uuid"));
-            entry.json = QString::fromUtf8(
-                             QJsonDocument(QJsonObject::fromVariantMap(shown)).toJson())
-                             .trimmed();
+            entry.json =
+                QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(shown)).toJson())
+                    .trimmed();
             entry.sent = sent;
             out.push_back(std::move(entry));
         }
@@ -380,8 +393,10 @@ QList<Analytics::Event> Analytics::readEvents(const QString& key, bool* dropped)
     auto v = store_->object(key);
     if (!v || v->typeId() != QMetaType::QVariantList) return out;
     for (const QVariant& e : v->toList()) {
-        if (e.typeId() == QMetaType::QVariantMap) out << e.toMap();
-        else if (dropped) *dropped = true;
+        if (e.typeId() == QMetaType::QVariantMap)
+            out << e.toMap();
+        else if (dropped)
+            *dropped = true;
     }
     return out;
 }
@@ -389,7 +404,8 @@ QList<Analytics::Event> Analytics::readEvents(const QString& key, bool* dropped)
 void Analytics::writeEvents(const QString& key, const QList<Event>& events) {
     QVariantList list;
     list.reserve(events.size());
-    for (const Event& e : events) list << QVariant(e);
+    for (const Event& e : events)
+        list << QVariant(e);
     store_->set(key, QVariant(list));
 }
 
@@ -425,7 +441,8 @@ Analytics::Event Analytics::anonymousEvent(const QString& name, const QDateTime&
 Analytics::Event Analytics::detailedEvent(const QString& name, const QString& id,
                                           const QVariantMap& extra, const QDateTime& at) {
     QVariantMap properties = deviceProperties();
-    for (auto it = extra.begin(); it != extra.end(); ++it) properties.insert(it.key(), *it);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        properties.insert(it.key(), *it);
     properties.insert(QStringLiteral("$process_person_profile"), false);
     return {
         {QStringLiteral("event"), name},
@@ -436,7 +453,9 @@ Analytics::Event Analytics::detailedEvent(const QString& name, const QString& id
     };
 }
 
-QVariantMap Analytics::deviceProperties() { return deviceProperties(DeviceFacts::current()); }
+QVariantMap Analytics::deviceProperties() {
+    return deviceProperties(DeviceFacts::current());
+}
 
 QVariantMap Analytics::deviceProperties(const DeviceFacts& facts) {
     const QString unknown = QStringLiteral("?");

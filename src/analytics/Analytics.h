@@ -7,15 +7,15 @@
 // Events wait in a stored queue and go out in one batch at a time; what went out is kept in a
 // short log the person can read.
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <vector>
 
 class AnalyticsStore;

@@ -5,12 +5,12 @@
 #include "analytics/URLSessionTransport.h"
 #include "platform/Environment.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <algorithm>
-#include <cstdio>
 
 namespace AnalyticsProbe {
 namespace {

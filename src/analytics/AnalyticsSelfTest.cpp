@@ -6,9 +6,9 @@
 #include "analytics/MemoryAnalyticsStore.h"
 #include "process/SelfTestOutput.h"
 
+#include <algorithm>
 #include <QJsonDocument>
 #include <QSet>
-#include <algorithm>
 
 namespace {
 
@@ -25,14 +25,18 @@ public:
                 QList<QVariantMap> events;
                 bool allObjects = true;
                 for (const QVariant& e : batch.toList()) {
-                    if (e.typeId() != QMetaType::QVariantMap) allObjects = false;
-                    else events << e.toMap();
+                    if (e.typeId() != QMetaType::QVariantMap)
+                        allObjects = false;
+                    else
+                        events << e.toMap();
                 }
                 if (allObjects) batches.push_back(events);
             }
         }
-        if (held) held->push_back(std::move(completion));
-        else completion(accept);
+        if (held)
+            held->push_back(std::move(completion));
+        else
+            completion(accept);
     }
 
     std::vector<QList<QVariantMap>> batches;
@@ -68,7 +72,8 @@ struct Group {
 
     QList<QVariantMap> received() const {
         QList<QVariantMap> all;
-        for (const auto& b : recorder->batches) all << b;
+        for (const auto& b : recorder->batches)
+            all << b;
         return all;
     }
     QStringList names() const {
@@ -143,10 +148,9 @@ bool AnalyticsSelfTest::run() {
         g.analytics->markNoticeShown();
         const auto received = g.received();
         check("count events carry the shared anonymous id",
-              !received.isEmpty() && std::all_of(received.begin(), received.end(),
-                                                 [&](const QVariantMap& e) {
-                                                     return distinctID(e) == anon;
-                                                 }));
+              !received.isEmpty() &&
+                  std::all_of(received.begin(), received.end(),
+                              [&](const QVariantMap& e) { return distinctID(e) == anon; }));
         check("no install id is stored", !g.store->object("analytics.id"));
         const QVariantMap p = received.size() >= 2 ? props(received[1]) : QVariantMap();
         QSet<QString> plain;
@@ -205,9 +209,9 @@ bool AnalyticsSelfTest::run() {
         g.analytics->flags = [] { return QVariantMap{{"agents_watch", true}}; };
         g.analytics->setConsent(true);
         const QStringList names = g.names();
-        check("details: install, app_open and daily_active",
-              names.contains("install") && names.contains("app_open") &&
-                  names.contains("daily_active"));
+        check("details: install, app_open and daily_active", names.contains("install") &&
+                                                                 names.contains("app_open") &&
+                                                                 names.contains("daily_active"));
         const auto id = g.store->object("analytics.id");
         int withID = 0, others = 0;
         for (const QVariantMap& e : g.received()) {
@@ -270,20 +274,22 @@ bool AnalyticsSelfTest::run() {
               g.recorder->batches.size() == 1 && g.queued() == 2);
         const auto held = *g.recorder->held;
         g.recorder->held.reset();
-        for (const auto& completion : held) completion(true);
+        for (const auto& completion : held)
+            completion(true);
         check("when the first send lands, the next one goes at once",
               g.names() == QStringList{"first_run", "daily_ping"} && g.queued() == 0);
     }
     {
         Group g(false);
-        for (int i = 0; i < 250; ++i) g.analytics->capture("noise");
+        for (int i = 0; i < 250; ++i)
+            g.analytics->capture("noise");
         check("no consent: capture is ignored", g.queued() == 0);
         g.analytics->setConsent(true);
-        for (int i = 0; i < 250; ++i) g.analytics->capture(QStringLiteral("e%1").arg(i));
+        for (int i = 0; i < 250; ++i)
+            g.analytics->capture(QStringLiteral("e%1").arg(i));
         const auto queue = g.store->object("analytics.queue").value_or(QVariant()).toList();
         check("offline: keeps the latest 200",
-              queue.size() == 200 &&
-                  queue.last().toMap().value("event") == QStringLiteral("e249"));
+              queue.size() == 200 && queue.last().toMap().value("event") == QStringLiteral("e249"));
         g.recorder->accept = true;
         g.clock->dayLater();
         g.tick();
@@ -313,7 +319,7 @@ bool AnalyticsSelfTest::run() {
         const auto entries = g.analytics->recent();
         check("what is waiting shows as not sent",
               entries.size() == 2 && std::none_of(entries.begin(), entries.end(),
-                                                   [](const auto& e) { return e.sent; }));
+                                                  [](const auto& e) { return e.sent; }));
     }
     {
         Group g;

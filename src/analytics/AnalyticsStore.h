@@ -1,9 +1,9 @@
 #pragma once
 // Where every analytics setting, the waiting queue and the log of sent events are kept.
 
+#include <optional>
 #include <QString>
 #include <QVariant>
-#include <optional>
 
 class AnalyticsStore {
 public:

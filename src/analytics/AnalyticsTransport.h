@@ -1,9 +1,9 @@
 #pragma once
 // Sends one batch body to the ingestion service.
 
+#include <functional>
 #include <QByteArray>
 #include <QUrl>
-#include <functional>
 
 class AnalyticsTransport {
 public:

@@ -13,8 +13,12 @@ std::optional<QVariant> DefaultsAnalyticsStore::object(const QString& key) const
 }
 
 void DefaultsAnalyticsStore::set(const QString& key, const std::optional<QVariant>& value) {
-    if (!value || !value->isValid()) defaults_.remove(key);
-    else defaults_.set(key, *value);
+    if (!value || !value->isValid())
+        defaults_.remove(key);
+    else
+        defaults_.set(key, *value);
 }
 
-void DefaultsAnalyticsStore::removeObject(const QString& key) { defaults_.remove(key); }
+void DefaultsAnalyticsStore::removeObject(const QString& key) {
+    defaults_.remove(key);
+}

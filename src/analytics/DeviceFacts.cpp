@@ -49,8 +49,7 @@ DeviceFacts DeviceFacts::current() {
         QString version = QSysInfo::productVersion();
         if (version == u"unknown") version.clear();
         facts.osVersion = version;
-        facts.osName =
-            osNameFrom(QSysInfo::prettyProductName(), version, QSysInfo::productType());
+        facts.osName = osNameFrom(QSysInfo::prettyProductName(), version, QSysInfo::productType());
         facts.arch = QSysInfo::currentCpuArchitecture();
         return facts;
     }();

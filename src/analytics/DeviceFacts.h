@@ -2,8 +2,8 @@
 // What the analytics events say about this machine: the operating system, the architecture
 // and, for the detailed tier, the hardware.
 
-#include <QString>
 #include <optional>
+#include <QString>
 
 struct DeviceFacts {
     QString osName;    // the system's name without its version, e.g. "Debian"

@@ -7,8 +7,12 @@ std::optional<QVariant> MemoryAnalyticsStore::object(const QString& key) const {
 }
 
 void MemoryAnalyticsStore::set(const QString& key, const std::optional<QVariant>& value) {
-    if (!value || !value->isValid()) values.remove(key);
-    else values.insert(key, *value);
+    if (!value || !value->isValid())
+        values.remove(key);
+    else
+        values.insert(key, *value);
 }
 
-void MemoryAnalyticsStore::removeObject(const QString& key) { values.remove(key); }
+void MemoryAnalyticsStore::removeObject(const QString& key) {
+    values.remove(key);
+}

@@ -4,8 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-URLSessionTransport::URLSessionTransport()
-    : manager_(std::make_unique<QNetworkAccessManager>()) {}
+URLSessionTransport::URLSessionTransport() : manager_(std::make_unique<QNetworkAccessManager>()) {}
 
 URLSessionTransport::~URLSessionTransport() = default;
 
@@ -17,13 +16,12 @@ void URLSessionTransport::send(const QByteArray& body, const QUrl& url,
     QNetworkReply* reply = manager_->post(request, body);
     // The reply belongs to the manager: a transport released mid-send takes its replies with it,
     // and those completions are then never called (their owner is gone too).
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, completion = std::move(completion)] {
-                         const QVariant status =
-                             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                         const int code = status.isValid() ? status.toInt() : 0;
-                         reply->deleteLater();
-                         // The body and the error are of no interest: only delivered or not.
-                         if (completion) completion(code >= 200 && code <= 299);
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [reply, completion = std::move(completion)] {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const int code = status.isValid() ? status.toInt() : 0;
+            reply->deleteLater();
+            // The body and the error are of no interest: only delivered or not.
+            if (completion) completion(code >= 200 && code <= 299);
+        });
 }
