@@ -1,8 +1,10 @@
 #pragma once
 // The developers' command line: switches that do one job and end the process.
 
-#include <QStringList>
 #include <optional>
+#include <QStringList>
+
+class AppModel;
 
 namespace DebugCLI {
 
@@ -12,5 +14,12 @@ std::optional<int> handle(const QStringList& arguments);
 
 // `handle` on the process's own arguments; exits when a switch acted.
 void runIfRequested(const QStringList& arguments);
+
+// The switches that act on the live model, tested right after it is built and before it is
+// published. Returns the exit code when a switch acted, nothing when the launch should go on.
+std::optional<int> handle(const QStringList& arguments, AppModel& model);
+
+// `handle` with the model on the process's own arguments; exits when a switch acted.
+void runIfRequested(const QStringList& arguments, AppModel& model);
 
 } // namespace DebugCLI

@@ -2,11 +2,11 @@
 
 #include "process/SelfTestOutput.h"
 
+#include <array>
+#include <cstdio>
 #include <QDir>
 #include <QPainter>
 #include <QPainterPath>
-#include <array>
-#include <cstdio>
 
 namespace MenuBarIcon {
 namespace {
@@ -96,8 +96,8 @@ QImage image(State state, qreal scale) {
 std::optional<int> renderIfRequested(const QStringList& arguments) {
     const qsizetype at = arguments.indexOf(QStringLiteral("--render-menubar"));
     if (at < 0) return std::nullopt;
-    const QString folder = at + 1 < arguments.size() ? arguments[at + 1]
-                                                     : QStringLiteral("docs/states/mac/menubar");
+    const QString folder =
+        at + 1 < arguments.size() ? arguments[at + 1] : QStringLiteral("docs/states/mac/menubar");
     QDir().mkpath(folder);
 
     struct Appearance {

@@ -2,10 +2,10 @@
 // The tray glyph: a small spyglass that says at a glance whether the machine rests, is kept
 // awake, waits on the person, or is no longer kept awake because a guardrail stepped in.
 
+#include <optional>
 #include <QImage>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 class QPainter;
 

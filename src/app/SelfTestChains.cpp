@@ -25,8 +25,8 @@ bool runChain(const std::vector<SelfTestStep>& steps, QChar letter) {
 
 std::vector<SelfTestStep> all() {
     std::vector<SelfTestStep> out;
-    for (auto table : {process, awake, jobs, app, workspace, machine, status, cloud, explain,
-                       analytics}) {
+    for (auto table :
+         {process, awake, jobs, app, workspace, machine, status, cloud, explain, analytics}) {
         auto steps = table();
         out.insert(out.end(), steps.begin(), steps.end());
     }

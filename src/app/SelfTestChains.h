@@ -2,13 +2,13 @@
 // The self-tests that `--selftest` runs, in two chains (A and B) and two single steps (C1, D1).
 // Each subsystem lists its own steps in the SelfTests.cpp of its folder.
 
-#include <QString>
 #include <functional>
+#include <QString>
 #include <vector>
 
 struct SelfTestStep {
-    QString step;               // "A1".."A8", "B1".."B13", "C1" or "D1"
-    std::function<bool()> run;  // prints its own PASS/FAIL lines
+    QString step;              // "A1".."A8", "B1".."B13", "C1" or "D1"
+    std::function<bool()> run; // prints its own PASS/FAIL lines
 };
 
 namespace selftests {

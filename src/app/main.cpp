@@ -1,17 +1,21 @@
-// Entry point: the debug switches first, then the tray application.
+// Entry point: the render and debug switches first, then the one model, then the tray
+// application.
 
+#include "app/AppDelegate.h"
+#include "app/AppModel.h"
 #include "app/DebugCLI.h"
 #include "app/MenuBarIcon.h"
 #include "platform/Bundle.h"
 #include "ui/TrayIcon.h"
 
 #include <QApplication>
-#include <cstdlib>
+#include <QThreadPool>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     // Without a display the services and the debug switches still run, off screen.
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
-                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool noDisplay =
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (noDisplay && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -20,11 +24,25 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(Bundle::displayName());
     QApplication::setApplicationVersion(Bundle::version());
     QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = QApplication::arguments();
 
-    if (auto code = MenuBarIcon::renderIfRequested(QApplication::arguments())) return *code;
-    DebugCLI::runIfRequested(QApplication::arguments());
+    // Strictly in this order: a switch that acts ends the process before anything later
+    // exists, so the model is never built for a render or a model-free switch.
+    AppDelegate delegate;
+    if (auto code = MenuBarIcon::renderIfRequested(arguments)) return *code;
+    DebugCLI::runIfRequested(arguments);
+    AppModel model;
+    DebugCLI::runIfRequested(arguments, model);
+    AppDelegate::setModel(&model);
 
-    TrayIcon tray;
+    TrayIcon tray(model);
     tray.show();
-    return QApplication::exec();
+
+    // Launching has finished once the event loop runs.
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    QApplication::exec();
+
+    // Work still running on the shared pool reports to the services; let it end before they go.
+    QThreadPool::globalInstance()->waitForDone();
+    return 0;
 }

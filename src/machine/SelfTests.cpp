@@ -1,6 +1,9 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
+#include "machine/AppParts.h"
 
 std::vector<SelfTestStep> selftests::machine() {
-    return {};
+    return {
+        {"B3", AppParts::selfTest},
+    };
 }

@@ -6,6 +6,8 @@
 #include "platform/ProcessTable.h"
 #include "platform/PowerSources.h"
 #include "platform/Thermal.h"
+#include "platform/DesktopApps.h"
+#include "platform/linux/LinuxDesktopApps.h"
 #include "platform/linux/LinuxCommandRunner.h"
 #include "platform/linux/LinuxEnvironment.h"
 #include "platform/linux/LinuxProcessTable.h"
@@ -32,6 +34,7 @@ Slot<Environment, LinuxEnvironment> environmentSlot;
 Slot<CommandRunner, LinuxCommandRunner> commandRunnerSlot;
 Slot<PowerSources, LinuxPowerSources> powerSourcesSlot;
 Slot<Thermal, LinuxThermal> thermalSlot;
+Slot<DesktopApps, LinuxDesktopApps> desktopAppsSlot;
 std::atomic<Defaults*> installedDefaults{nullptr};
 
 } // namespace
@@ -50,6 +53,9 @@ void PowerSources::install(PowerSources* s) { powerSourcesSlot.installed.store(s
 
 Thermal& Thermal::current() { return thermalSlot.get(); }
 void Thermal::install(Thermal* t) { thermalSlot.installed.store(t); }
+
+DesktopApps& DesktopApps::current() { return desktopAppsSlot.get(); }
+void DesktopApps::install(DesktopApps* a) { desktopAppsSlot.installed.store(a); }
 
 Defaults& Defaults::standard() {
     if (Defaults* d = installedDefaults.load(std::memory_order_acquire)) return *d;

@@ -2,6 +2,9 @@
 // Where this platform keeps the programs and conventions the rules refer to. The rules stay
 // the same everywhere; only these facts are Linux's.
 
+#include <array>
+#include <string_view>
+
 namespace PlatformFacts {
 
 inline constexpr const char* ps = "/bin/ps";
@@ -13,5 +16,19 @@ inline constexpr const char* subreaper = "systemd";
 // The simulator tool does not exist on Linux: calls to it fail to start, and every caller
 // treats that as the tool's own failure.
 inline constexpr const char* xcrun = "/usr/bin/xcrun";
+
+// Browser and Electron helpers run the app's own executable again, marked by this argument
+// (renderers, the GPU process, utility services): on this platform that, not a helper bundle
+// of its own, is what makes a process a helper of its app.
+inline constexpr const char* helperArgument = "--type=";
+// Icons of installed applications that are not in the icon theme's folders.
+inline constexpr const char* pixmaps = "/usr/share/pixmaps";
+// Programs that run another program named in their arguments (interpreters, sandboxes,
+// openers). A desktop entry that starts one of them does not make every process of that
+// program the entry's app.
+inline constexpr std::array<std::string_view, 22> programRunners{
+    "sh",     "bash",  "dash",    "zsh",    "fish",   "python", "python3",   "perl",
+    "ruby",   "node",  "java",    "mono",   "wine",   "flatpak", "snap",     "gtk-launch",
+    "xdg-open", "gio", "pkexec",  "sudo",   "bwrap",  "firejail"};
 
 } // namespace PlatformFacts

@@ -14,6 +14,7 @@ struct ProcessIdentity {
     uint32_t uid = 0;
     QString shortName;   // the kernel's short process name
     double startTime = 0; // seconds since 1970, with sub-second precision
+    bool stopped = false; // stopped by a signal (SIGSTOP and the like)
 };
 
 // Running totals of a process's resource use.

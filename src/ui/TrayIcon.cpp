@@ -1,33 +1,90 @@
 #include "ui/TrayIcon.h"
 
-#include "platform/Bundle.h"
+#include "app/AppModel.h"
+#include "awake/AwakeEngine.h"
+#include "jobs/JobRegistry.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-namespace {
+TrayIcon::TrayIcon(AppModel& model, std::function<void()> terminate, QObject* parent)
+    : QObject(parent), model_(&model), terminate_(std::move(terminate)),
+      menu_(std::make_unique<QMenu>()), icon_(std::make_unique<QSystemTrayIcon>()) {
+    if (!terminate_) terminate_ = [] { QCoreApplication::quit(); };
 
-// A plain ring until the state icons arrive.
-QIcon plainIcon() {
-    QPixmap pm(44, 44);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 4));
-    p.drawEllipse(QRectF(6, 6, 32, 32));
-    return QIcon(pm);
+    QAction* quitAction = menu_->addAction(QStringLiteral("Quit"));
+    connect(quitAction, &QAction::triggered, this, &TrayIcon::quit);
+    icon_->setContextMenu(menu_.get());
+
+    // Every value the state rule reads: the icon follows each change at once.
+    AwakeEngine* engine = &model.engine();
+    for (auto signal : {&AwakeEngine::thermalBlockedChanged, &AwakeEngine::guardrailBlockedChanged,
+                        &AwakeEngine::manualOnChanged, &AwakeEngine::agentHoldChanged})
+        connect(engine, signal, this, &TrayIcon::refresh);
+    connect(&model.jobs(), &JobRegistry::jobsChanged, this, &TrayIcon::refresh);
+
+    state_ = stateOf(model);
+    icon_->setIcon(iconFor(state_));
+    icon_->setToolTip(MenuBarIcon::accessibilityText(state_));
 }
 
-} // namespace
-
-TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
 TrayIcon::~TrayIcon() = default;
+
+MenuBarIcon::State TrayIcon::stateOf(const AppModel& model) {
+    const AwakeEngine& engine = model.engine();
+    const bool blocked = engine.thermalBlocked() || engine.guardrailBlocked();
+    const bool waiting = model.jobs().needingYou() > 0;
+    return MenuBarIcon::stateFor(blocked, waiting, engine.isHolding());
+}
 
 bool TrayIcon::show() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
-    icon_ = std::make_unique<QSystemTrayIcon>(plainIcon());
-    icon_->setToolTip(Bundle::displayName());
     icon_->show();
     return true;
+}
+
+QString TrayIcon::toolTip() const {
+    return icon_->toolTip();
+}
+
+QIcon TrayIcon::icon() const {
+    return icon_->icon();
+}
+
+QIcon TrayIcon::iconFor(MenuBarIcon::State state) {
+    const QColor colour = QGuiApplication::palette().color(QPalette::WindowText);
+    QIcon result;
+    for (qreal scale : {1.0, 2.0}) {
+        QImage glyph = MenuBarIcon::image(state, scale);
+        QPainter p(&glyph);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRectF(0, 0, 18, 18), colour);
+        p.end();
+        result.addPixmap(QPixmap::fromImage(glyph));
+    }
+    result.setIsMask(true);
+    return result;
+}
+
+void TrayIcon::refresh() {
+    if (!model_) return;
+    const MenuBarIcon::State now = stateOf(*model_);
+    if (now == state_) return;
+    state_ = now;
+    icon_->setIcon(iconFor(state_));
+    icon_->setToolTip(MenuBarIcon::accessibilityText(state_));
+    emit stateChanged();
+}
+
+void TrayIcon::quit() {
+    // As the panel's own quit does: every hold goes back first, then the application ends
+    // (whose ending gives them back once more, harmlessly).
+    if (model_) model_->engine().shutdown();
+    terminate_();
 }

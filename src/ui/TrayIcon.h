@@ -1,20 +1,55 @@
 #pragma once
-// The program's place in the system tray (the menu-bar extra of other desktops).
+// The program's place in the system tray (the menu-bar extra of other desktops): the spyglass
+// glyph in the state the model's services call for, with the state's text as tool tip.
 
-#include <QObject>
+#include "app/MenuBarIcon.h"
+
+#include <functional>
 #include <memory>
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
 
+class AppModel;
+class QAction;
+class QMenu;
 class QSystemTrayIcon;
 
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    explicit TrayIcon(QObject* parent = nullptr);
+    // `terminate` asks the application to end (QCoreApplication::quit when empty).
+    explicit TrayIcon(AppModel& model, std::function<void()> terminate = {},
+                      QObject* parent = nullptr);
     ~TrayIcon() override;
+
+    // Broken while a guardrail or the heat blocks every hold, else waiting on the person when
+    // a job needs them, else working while the machine is kept awake, else quiet.
+    static MenuBarIcon::State stateOf(const AppModel& model);
 
     // Shows the icon when the desktop has a tray; false when it has none.
     bool show();
 
+    MenuBarIcon::State state() const { return state_; }
+    QString toolTip() const;
+    QIcon icon() const;
+    // The tray's menu: the quit action only, until the panel takes its place.
+    QMenu* menu() const { return menu_.get(); }
+
+    // The glyph of `state` at 1x and 2x, tinted with the palette's text colour (trays here do
+    // not tint template images themselves).
+    static QIcon iconFor(MenuBarIcon::State state);
+
+signals:
+    void stateChanged();
+
 private:
+    void refresh();
+    void quit();
+
+    QPointer<AppModel> model_;
+    std::function<void()> terminate_;
+    std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> icon_;
+    MenuBarIcon::State state_ = MenuBarIcon::State::quiet;
 };

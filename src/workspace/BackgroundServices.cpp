@@ -4,6 +4,7 @@
 #include "process/Tools.h"
 
 #include <QStringList>
+#include <span>
 
 namespace BackgroundServices {
 namespace {
@@ -42,6 +43,34 @@ QString stepName(const ProcRecord& record, const std::optional<QString>& command
         return executable + u' ' + word;
     }
     return executable;
+}
+
+std::optional<QString> browserName(const QString& path) {
+    struct Row {
+        const char16_t* fragment;
+        const char* name;
+    };
+    // A browser that Playwright downloaded is named by its download folder alone.
+    static constexpr Row playwright[] = {
+        {u"/chromium_headless_shell-", "Chrome headless shell"},
+        {u"/chromium-", "Chromium"},
+        {u"/firefox-", "Firefox"},
+        {u"/webkit-", "WebKit"},
+    };
+    static constexpr Row installed[] = {
+        {u"/google chrome for testing.app/", "Chrome for Testing"},
+        {u"/google chrome", "Chrome"},
+        {u"/chromium.app/", "Chromium"},
+        {u"/microsoft edge", "Edge"},
+        {u"/firefox", "Firefox"},
+    };
+    const QString lower = path.toLower();
+    const bool downloaded = lower.contains(u"/ms-playwright/");
+    const std::span<const Row> rows =
+        downloaded ? std::span<const Row>(playwright) : std::span<const Row>(installed);
+    for (const Row& row : rows)
+        if (lower.contains(QStringView(row.fragment))) return QString::fromLatin1(row.name);
+    return std::nullopt;
 }
 
 } // namespace BackgroundServices

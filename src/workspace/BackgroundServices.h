@@ -13,4 +13,8 @@ namespace BackgroundServices {
 // record's name.
 QString stepName(const ProcRecord& record, const std::optional<QString>& command);
 
+// The display name of the browser whose executable lives at `path` ("Chrome", "Chromium",
+// "Chrome headless shell", ...); absent when it is no browser.
+std::optional<QString> browserName(const QString& path);
+
 } // namespace BackgroundServices

@@ -1,11 +1,15 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
 #include "workspace/AgentStatusReader.h"
+#include "workspace/ExpoProject.h"
 #include "workspace/WorktreeGit.h"
+#include "workspace/WorktreeProcesses.h"
 
 std::vector<SelfTestStep> selftests::workspace() {
     return {
         {"A2", AgentStatusReader::selfTest},
         {"A3", WorktreeGit::selfTest},
+        {"A4", WorktreeProcesses::selfTest},
+        {"A8", ExpoProject::selfTest},
     };
 }

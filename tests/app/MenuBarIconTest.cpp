@@ -1,9 +1,9 @@
 #include "app/MenuBarIcon.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using MenuBarIcon::State;
 
@@ -31,9 +31,9 @@ TEST(MenuBarIcon, GlyphAlphaAndMarksFollowTheState) {
     ASSERT_EQ(quiet.size(), QSize(72, 72));
     EXPECT_LE(maxAlpha(quiet, all), 200); // half alpha; only where two strokes overlap is it more
     EXPECT_GE(maxAlpha(working, all), 250);
-    EXPECT_GE(maxAlpha(waiting, dot), 250);    // the dot is at full alpha
-    EXPECT_LE(maxAlpha(working, dot), 10);     // and only there for needsYou
-    EXPECT_GE(maxAlpha(broken, cross), 250);   // the cross at full alpha, the tube dimmed
+    EXPECT_GE(maxAlpha(waiting, dot), 250);  // the dot is at full alpha
+    EXPECT_LE(maxAlpha(working, dot), 10);   // and only there for needsYou
+    EXPECT_GE(maxAlpha(broken, cross), 250); // the cross at full alpha, the tube dimmed
     EXPECT_LE(maxAlpha(quiet, cross), 10);
 }
 

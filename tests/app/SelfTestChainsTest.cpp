@@ -1,8 +1,8 @@
-#include "app/DebugCLI.h"
 #include "app/SelfTestChains.h"
+#include "app/DebugCLI.h"
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 #include <set>
 
 namespace {
@@ -43,16 +43,14 @@ TEST(SelfTestChains, ChainRules) {
          {{"B1", true}, {"C1", false}, {"D1", true}},
          {"B1", "C1"},
          false},
-        {"an absent C1 does not hold D1 back",
-         {{"B1", true}, {"D1", true}},
-         {"B1", "D1"},
-         true},
+        {"an absent C1 does not hold D1 back", {{"B1", true}, {"D1", true}}, {"B1", "D1"}, true},
         {"steps sort by number, not text", {{"A10", true}, {"A2", true}}, {"A2", "A10"}, true},
     };
     for (const Case& c : cases) {
         Recorder r;
         std::vector<SelfTestStep> steps;
-        for (const auto& [name, ok] : c.steps) steps.push_back(r.step(name, ok));
+        for (const auto& [name, ok] : c.steps)
+            steps.push_back(r.step(name, ok));
         EXPECT_EQ(selftests::runChains(steps), c.expectOk) << c.label;
         EXPECT_EQ(r.ran, c.expectRan) << c.label;
     }

@@ -276,6 +276,7 @@ std::optional<ProcessIdentity> LinuxProcessTable::identity(int32_t pid) {
     id.uid = info.st_uid;
     id.shortName = st->comm;
     id.startTime = bootTime() + double(st->starttime) / double(clockTicks());
+    id.stopped = st->state == 'T'; // 't' is a tracer's stop, not a signal's
     return id;
 }
 

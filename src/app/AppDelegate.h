@@ -1,0 +1,42 @@
+#pragma once
+// The application's delegate: turns SIGTERM and SIGINT into an orderly shutdown, gives every
+// hold back at quit, and sets up the window watching once the application has launched.
+
+#include <functional>
+#include <QObject>
+#include <vector>
+
+class AppModel;
+class QSocketNotifier;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // `terminate` asks the application to end (QCoreApplication::quit when empty); ending runs
+    // `applicationWillTerminate()` through the application's about-to-quit notice.
+    explicit AppDelegate(std::function<void()> terminate = {}, QObject* parent = nullptr);
+    // Gives the two signals back to what they did before.
+    ~AppDelegate() override;
+
+    // The model the entry point published; none until then, and none once it is gone.
+    static AppModel* model();
+    static void setModel(AppModel* model);
+
+    // Catches SIGTERM and SIGINT (their default action, ending the process at once, no longer
+    // applies) and starts the window watching. Calling it again changes nothing.
+    void applicationDidFinishLaunching();
+    // Gives every hold back and switches the lid-closed mode off; safe to run more than once.
+    void applicationWillTerminate();
+
+    // The signal watchers made so far, SIGTERM's first.
+    const std::vector<QSocketNotifier*>& signalSources() const { return signalSources_; }
+
+private:
+    void watchSignal(int signal);
+    // A termination signal arrived: the holds go back at once, then the application ends.
+    void shutdown();
+
+    std::function<void()> terminate_;
+    std::vector<QSocketNotifier*> signalSources_;
+    std::vector<int> caught_;
+};

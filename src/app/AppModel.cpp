@@ -1,0 +1,170 @@
+#include "app/AppModel.h"
+
+#include "app/AgentWorkloads.h"
+#include "app/Runtime.h"
+#include "app/ServiceFactory.h"
+#include "awake/AgentWatcher.h"
+#include "awake/AwakeEngine.h"
+#include "awake/BatteryMonitor.h"
+#include "awake/Notifier.h"
+#include "awake/ThermalMonitor.h"
+#include "jobs/AgentFactsDetector.h"
+#include "jobs/AgentPlanDetector.h"
+#include "jobs/BusyAppsLog.h"
+#include "jobs/ClaudeCodeHooks.h"
+#include "jobs/CodexNotify.h"
+#include "jobs/HookSpool.h"
+#include "jobs/JobPolicy.h"
+#include "jobs/JobRegistry.h"
+#include "jobs/LiveSystem.h"
+#include "jobs/MediaEncoderLog.h"
+#include "jobs/SleepAssertionDetector.h"
+#include "platform/LoginItem.h"
+#include "process/ProcessMonitor.h"
+#include "process/ProcInfo.h"
+
+#include <QPointer>
+
+AppModel::AppModel() : AppModel(ServiceFactory::standard()) {}
+
+AppModel::AppModel(ServiceFactory& factory, QObject* parent)
+    : QObject(parent), liveUntil_(distantPast()) {
+    const bool inert = Runtime::inert.load();
+
+    jobs_ = factory.makeJobs();
+
+    // The hook states are read before the legacy migration may rewrite the agents' files, so
+    // they show what the person had. An inert model reads nothing.
+    if (!inert) hooks_ = factory.readHooks();
+
+    if (!inert) factory.migrateLegacyNames(QDateTime::currentDateTimeUtc());
+
+    engine_ = factory.makeEngine();
+    notifier_ = factory.makeNotifier();
+    watcher_ = factory.makeWatcher(*engine_, *notifier_);
+    battery_ = factory.makeBattery(*engine_, *notifier_);
+    thermal_ = factory.makeThermal(*engine_, *notifier_);
+    process_ = factory.makeProcess();
+
+    launchAtLogin_ = factory.loginItemEnabled();
+
+    // Wiring, for every model, inert or not. Each callback holds what it reads weakly and
+    // gives its neutral answer once that is gone.
+    thermal_->culpritSampler = [process = QPointer<ProcessMonitor>(
+                                    process_.get())]() -> std::optional<ThermalMonitor::Culprit> {
+        if (!process) return std::nullopt;
+        const auto hottest = process->hottest();
+        if (!hottest) return std::nullopt;
+        return ThermalMonitor::Culprit{hottest->label, hottest->percent};
+    };
+    wireJobs();
+
+    if (inert) return;
+
+    factory.startWatcher(*watcher_);
+    factory.startBattery(*battery_);
+    factory.startThermal(*thermal_);
+    factory.startProcess(*process_);
+    factory.startJobs(*jobs_, 5);
+}
+
+void AppModel::wireJobs() {
+    const AgentHooks live = AgentHooks::live();
+    // One spool for both hook detectors, so one drain of the folder per tick serves both.
+    auto spool = std::make_shared<HookSpool>(live.spoolFolder());
+    auto busyApps =
+        std::make_shared<BusyAppsLog>(live.supportFolder() + QStringLiteral("/busy-apps.json"));
+
+    auto sleepHolds = std::make_shared<SleepAssertionDetector>(LiveSystem::sys());
+    sleepHolds->setMinHold(60);
+    sleepHolds->setMaxHold(43200);
+    sleepHolds->setFollow(120);
+    sleepHolds->setTelemetry(busyApps);
+
+    // The detectors read the model's current workloads and hook states at every poll, and
+    // get nothing once the model is gone.
+    const QPointer<AppModel> model(this);
+    auto agentWorkloads = [model]() -> std::vector<Workload> {
+        if (!model) return {};
+        return AgentWorkloads::of(model->process().workloads(), ProcInfo::ownPID());
+    };
+    auto plans = [agentWorkloads] { return AgentWorkloads::plans(agentWorkloads()); };
+    auto groups = [agentWorkloads] { return AgentWorkloads::groups(agentWorkloads()); };
+    auto offerExact = [model] { return model && AgentWorkloads::offerExact(model->hooks()); };
+
+    jobs_->add(std::make_shared<ClaudeCodeHooks>(spool));
+    jobs_->add(std::make_shared<CodexNotify>(spool));
+    jobs_->add(std::make_shared<MediaEncoderLog>(&MediaEncoderLog::findLogs));
+    jobs_->add(sleepHolds);
+    jobs_->add(std::make_shared<AgentPlanDetector>(plans));
+    jobs_->add(std::make_shared<AgentFactsDetector>(groups, offerExact));
+
+    jobs_->setOnChange([model](const std::optional<Job>& before, const Job& after) {
+        const std::optional<JobPolicy::Ping> ping = JobPolicy::ping(before, after);
+        if (!ping || !model) return;
+        model->notifier().send(ping->title, ping->body, ping->kind, ping->critical);
+    });
+}
+
+AppModel::~AppModel() = default;
+
+QDateTime AppModel::distantPast() {
+    static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    return past;
+}
+
+void AppModel::setHooks(const AgentHooks::Status& hooks) {
+    if (hooks_ == hooks) return;
+    hooks_ = hooks;
+    emit hooksChanged();
+}
+
+void AppModel::storeLaunchAtLogin(bool on) {
+    if (launchAtLogin_ == on) return;
+    launchAtLogin_ = on;
+    emit launchAtLoginChanged();
+}
+
+void AppModel::setLiveUntil(const QDateTime& until) {
+    if (liveUntil_ == until) return;
+    liveUntil_ = until;
+    emit liveUntilChanged();
+}
+
+void AppModel::setLiveTimer(QTimer* timer) {
+    if (liveTimer_ == timer) return;
+    liveTimer_ = timer;
+    emit liveTimerChanged();
+}
+
+void AppModel::setLastPong(const std::optional<QDateTime>& at) {
+    if (lastPong_ == at) return;
+    lastPong_ = at;
+    emit lastPongChanged();
+}
+
+void AppModel::refreshHooks() {
+    // An inert model never reads the person's agent settings.
+    if (Runtime::inert.load()) return;
+    const AgentHooks live = AgentHooks::live();
+    AgentHooks::Status status;
+    status.claude = live.claudeState();
+    status.codex = live.codexState();
+    setHooks(status);
+}
+
+void AppModel::installAgentHooks() {
+    AgentHooks::live().installReporting(QDateTime::currentDateTimeUtc());
+    refreshHooks();
+}
+
+void AppModel::removeAgentHooks() {
+    AgentHooks::live().removeReporting(QDateTime::currentDateTimeUtc());
+    refreshHooks();
+}
+
+void AppModel::setLaunchAtLogin(bool on) {
+    platform::LoginItem& item = platform::LoginItem::current();
+    const std::optional<QString> error = on ? item.registerApp() : item.unregisterApp();
+    storeLaunchAtLogin(error ? item.enabled() : on);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The root of the program: one object that makes one of every service, runs the start-up
+// migrations, connects the services through callbacks and starts them in a fixed order. Views,
+// the debug switches and the phone's commands reach every service through it; services never
+// hold the model, only callbacks that hold it (or the service they read) weakly.
+//
+// Main thread only. One model lives for the whole process; nothing is stopped explicitly.
+
+#include "jobs/AgentHooks.h"
+
+#include <memory>
+#include <optional>
+#include <QDateTime>
+#include <QObject>
+
+class AgentWatcher;
+class AwakeEngine;
+class BatteryMonitor;
+class JobRegistry;
+class Notifier;
+class ProcessMonitor;
+class QTimer;
+class ServiceFactory;
+class ThermalMonitor;
+
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    // Builds, migrates, wires and, unless the program runs inert, starts everything.
+    AppModel();
+    // The same with the steps carried out by `factory` (used during construction only).
+    explicit AppModel(ServiceFactory& factory, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    AwakeEngine& engine() const { return *engine_; }
+    Notifier& notifier() const { return *notifier_; }
+    AgentWatcher& watcher() const { return *watcher_; }
+    BatteryMonitor& battery() const { return *battery_; }
+    ThermalMonitor& thermal() const { return *thermal_; }
+    ProcessMonitor& process() const { return *process_; }
+    JobRegistry& jobs() const { return *jobs_; }
+
+    // The Claude Code and Codex hook states.
+    const AgentHooks::Status& hooks() const { return hooks_; }
+    void setHooks(const AgentHooks::Status& hooks);
+    // Mirror of the program's login-item registration.
+    bool launchAtLogin() const { return launchAtLogin_; }
+    // Until when live mode runs; the distant past while it is off.
+    const QDateTime& liveUntil() const { return liveUntil_; }
+    void setLiveUntil(const QDateTime& until);
+    // Live mode's repeating timer (not owned here); compared by identity.
+    QTimer* liveTimer() const { return liveTimer_; }
+    void setLiveTimer(QTimer* timer);
+    // When the phone last sent its test command.
+    const std::optional<QDateTime>& lastPong() const { return lastPong_; }
+    void setLastPong(const std::optional<QDateTime>& at);
+
+    // Installs (or removes) the agent hooks, then reads both hook states afresh. A failure is
+    // written as one log line and leaves the states as the files now say.
+    void installAgentHooks();
+    void removeAgentHooks();
+    // Registers or unregisters the program as a login item. On failure the mirror takes what
+    // the system now reports; nothing is shown or logged.
+    void setLaunchAtLogin(bool on);
+
+    // The distant past of `liveUntil`.
+    static QDateTime distantPast();
+
+signals:
+    void hooksChanged();
+    void launchAtLoginChanged();
+    void liveUntilChanged();
+    void liveTimerChanged();
+    void lastPongChanged();
+
+private:
+    void storeLaunchAtLogin(bool on);
+    void refreshHooks();
+    // Gives the job registry its detectors and its change callback.
+    void wireJobs();
+
+    // Declared in the order the services are kept; destroyed in reverse.
+    std::unique_ptr<AwakeEngine> engine_;
+    std::unique_ptr<Notifier> notifier_;
+    std::unique_ptr<AgentWatcher> watcher_;
+    std::unique_ptr<BatteryMonitor> battery_;
+    std::unique_ptr<ThermalMonitor> thermal_;
+    std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<JobRegistry> jobs_;
+    AgentHooks::Status hooks_;
+    bool launchAtLogin_ = false;
+    QDateTime liveUntil_;
+    QTimer* liveTimer_ = nullptr;
+    std::optional<QDateTime> lastPong_;
+};

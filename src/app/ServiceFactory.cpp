@@ -1,0 +1,79 @@
+#include "app/ServiceFactory.h"
+
+#include "awake/AgentWatcher.h"
+#include "awake/AwakeEngine.h"
+#include "awake/BatteryMonitor.h"
+#include "awake/Notifier.h"
+#include "awake/ThermalMonitor.h"
+#include "jobs/JobRegistry.h"
+#include "jobs/LegacyNames.h"
+#include "platform/LoginItem.h"
+#include "process/Paths.h"
+#include "process/ProcessMonitor.h"
+
+std::unique_ptr<JobRegistry> ServiceFactory::makeJobs() {
+    return std::make_unique<JobRegistry>();
+}
+
+AgentHooks::Status ServiceFactory::readHooks() {
+    const AgentHooks live = AgentHooks::live();
+    AgentHooks::Status status;
+    status.claude = live.claudeState();
+    status.codex = live.codexState();
+    return status;
+}
+
+void ServiceFactory::migrateLegacyNames(const QDateTime& now) {
+    LegacyNames::migrate(Paths::home(), AgentHooks::live().codexHome(), now);
+}
+
+std::unique_ptr<AwakeEngine> ServiceFactory::makeEngine() {
+    return std::make_unique<AwakeEngine>();
+}
+
+std::unique_ptr<Notifier> ServiceFactory::makeNotifier() {
+    return std::make_unique<Notifier>();
+}
+
+std::unique_ptr<AgentWatcher> ServiceFactory::makeWatcher(AwakeEngine& engine, Notifier& notifier) {
+    return std::make_unique<AgentWatcher>(engine, notifier);
+}
+
+std::unique_ptr<BatteryMonitor> ServiceFactory::makeBattery(AwakeEngine& engine,
+                                                            Notifier& notifier) {
+    return std::make_unique<BatteryMonitor>(engine, notifier);
+}
+
+std::unique_ptr<ThermalMonitor> ServiceFactory::makeThermal(AwakeEngine& engine,
+                                                            Notifier& notifier) {
+    return std::make_unique<ThermalMonitor>(engine, notifier);
+}
+
+std::unique_ptr<ProcessMonitor> ServiceFactory::makeProcess() {
+    return std::make_unique<ProcessMonitor>();
+}
+
+bool ServiceFactory::loginItemEnabled() {
+    return platform::LoginItem::current().enabled();
+}
+
+void ServiceFactory::startWatcher(AgentWatcher& watcher) {
+    watcher.start();
+}
+void ServiceFactory::startBattery(BatteryMonitor& battery) {
+    battery.start();
+}
+void ServiceFactory::startThermal(ThermalMonitor& thermal) {
+    thermal.start();
+}
+void ServiceFactory::startProcess(ProcessMonitor& process) {
+    process.start();
+}
+void ServiceFactory::startJobs(JobRegistry& jobs, double seconds) {
+    jobs.start(seconds);
+}
+
+ServiceFactory& ServiceFactory::standard() {
+    static ServiceFactory real;
+    return real;
+}

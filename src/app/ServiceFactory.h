@@ -1,0 +1,46 @@
+#pragma once
+// How the application model makes and starts its services, and reads and migrates what lies
+// outside the program. The model decides the order; this class carries out each step. Tests
+// derive from it to write the steps down or to keep services from running.
+
+#include "jobs/AgentHooks.h"
+
+#include <memory>
+#include <QDateTime>
+
+class AgentWatcher;
+class AwakeEngine;
+class BatteryMonitor;
+class JobRegistry;
+class Notifier;
+class ProcessMonitor;
+class ThermalMonitor;
+
+class ServiceFactory {
+public:
+    virtual ~ServiceFactory() = default;
+
+    virtual std::unique_ptr<JobRegistry> makeJobs();
+    // The Claude Code state, then the Codex state, from the current user's files.
+    virtual AgentHooks::Status readHooks();
+    // Carries an installation under the former product name over; the outcome is not used.
+    virtual void migrateLegacyNames(const QDateTime& now);
+
+    virtual std::unique_ptr<AwakeEngine> makeEngine();
+    virtual std::unique_ptr<Notifier> makeNotifier();
+    virtual std::unique_ptr<AgentWatcher> makeWatcher(AwakeEngine& engine, Notifier& notifier);
+    virtual std::unique_ptr<BatteryMonitor> makeBattery(AwakeEngine& engine, Notifier& notifier);
+    virtual std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& engine, Notifier& notifier);
+    virtual std::unique_ptr<ProcessMonitor> makeProcess();
+    // Whether the program is registered to start at login.
+    virtual bool loginItemEnabled();
+
+    virtual void startWatcher(AgentWatcher& watcher);
+    virtual void startBattery(BatteryMonitor& battery);
+    virtual void startThermal(ThermalMonitor& thermal);
+    virtual void startProcess(ProcessMonitor& process);
+    virtual void startJobs(JobRegistry& jobs, double seconds);
+
+    // The one that builds the real services.
+    static ServiceFactory& standard();
+};

@@ -1,0 +1,103 @@
+#include "platform/linux/LinuxLoginItem.h"
+
+#include "platform/Bundle.h"
+#include "platform/Environment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace platform {
+namespace {
+
+QString configHome() {
+    Environment& env = Environment::current();
+    // The variable counts only when it holds an absolute path.
+    if (auto value = env.value(QStringLiteral("XDG_CONFIG_HOME"));
+        value && QDir::isAbsolutePath(*value))
+        return *value;
+    return env.home() + QStringLiteral("/.config");
+}
+
+bool hasControlCharacter(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+    return false;
+}
+
+// The string escapes of a desktop entry value.
+QString escapeString(QString s) {
+    return s.replace(u'\\', QStringLiteral("\\\\"));
+}
+
+} // namespace
+
+QString LinuxLoginItem::entryPath() {
+    return configHome() + QStringLiteral("/autostart/") + Bundle::identifier() +
+           QStringLiteral(".desktop");
+}
+
+QString LinuxLoginItem::execValue(const QString& program) {
+    QString quoted;
+    quoted.reserve(program.size() + 2);
+    quoted += u'"';
+    for (QChar c : program) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
+        // A lone "%" would be read as a field code.
+        if (c == u'%') quoted += u'%';
+        quoted += c;
+    }
+    quoted += u'"';
+    return escapeString(quoted);
+}
+
+std::optional<QByteArray> LinuxLoginItem::entryText(const QString& program, const QString& name) {
+    if (program.isEmpty() || hasControlCharacter(program) || hasControlCharacter(name))
+        return std::nullopt;
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=") +
+                         escapeString(name) + QStringLiteral("\nExec=") + execValue(program) +
+                         QStringLiteral("\nTerminal=false\n"
+                                        "X-GNOME-Autostart-enabled=true\n");
+    return text.toUtf8();
+}
+
+QString LinuxLoginItem::program() const {
+    return program_.isEmpty() ? QCoreApplication::applicationFilePath() : program_;
+}
+
+bool LinuxLoginItem::enabled() {
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    // An entry that is hidden or switched off does not start anything.
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return false;
+    }
+    return true;
+}
+
+std::optional<QString> LinuxLoginItem::registerApp() {
+    const QString path = entryPath();
+    const auto text = entryText(program(), Bundle::displayName());
+    if (!text) return QStringLiteral("the program's path cannot be written in an autostart entry");
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) return QStringLiteral("could not create ") + folder;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    file.write(*text);
+    if (!file.commit()) return file.errorString();
+    return std::nullopt;
+}
+
+std::optional<QString> LinuxLoginItem::unregisterApp() {
+    QFile file(entryPath());
+    if (!file.exists()) return std::nullopt;
+    if (!file.remove()) return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace platform

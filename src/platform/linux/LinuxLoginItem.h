@@ -1,0 +1,36 @@
+#pragma once
+// The login item as a freedesktop autostart entry: a desktop file named after the program's
+// identifier in $XDG_CONFIG_HOME/autostart (~/.config/autostart when unset), which session
+// managers run at login.
+
+#include "platform/LoginItem.h"
+
+#include <QString>
+
+namespace platform {
+
+class LinuxLoginItem : public LoginItem {
+public:
+    // The entry starts `program` (the running executable when empty).
+    explicit LinuxLoginItem(QString program = {}) : program_(std::move(program)) {}
+
+    bool enabled() override;
+    std::optional<QString> registerApp() override;
+    std::optional<QString> unregisterApp() override;
+
+    // The entry's path, worked out afresh from the environment on every call.
+    static QString entryPath();
+    // The entry's text for `program`; absent when the path cannot be written in an entry
+    // (a control character in it).
+    static std::optional<QByteArray> entryText(const QString& program, const QString& name);
+    // `program` as the value of an Exec key: one quoted argument, with the quoting of the
+    // desktop entry format and then its string escapes.
+    static QString execValue(const QString& program);
+
+private:
+    QString program() const;
+
+    QString program_;
+};
+
+} // namespace platform

@@ -1,0 +1,332 @@
+// The application model: build and start order, the inert model, weakly held callbacks, the
+// login item and the agent hooks.
+
+#include "app/AppModel.h"
+#include "app/Runtime.h"
+#include "app/ServiceFactory.h"
+#include "app/ServiceJournal.h"
+#include "awake/AgentWatcher.h"
+#include "awake/AwakeEngine.h"
+#include "awake/BatteryMonitor.h"
+#include "awake/Notifier.h"
+#include "awake/ThermalMonitor.h"
+#include "jobs/BusyAppsLog.h"
+#include "jobs/ClaudeCodeHooks.h"
+#include "jobs/CodexNotify.h"
+#include "jobs/HookSpool.h"
+#include "jobs/JobRegistry.h"
+#include "jobs/SleepAssertionDetector.h"
+#include "platform/fake/FakeLoginItem.h"
+#include "platform/fake/FakePowerControl.h"
+#include "process/ProcessMonitor.h"
+#include "process/ProcInfo.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+class AppModelTest : public ::testing::Test {
+protected:
+    AppModelTest() {
+        platform::PowerControl::install(&power);
+        platform::LoginItem::install(&login);
+    }
+    ~AppModelTest() override {
+        Runtime::inert = false;
+        platform::LoginItem::install(nullptr);
+        platform::PowerControl::install(nullptr);
+    }
+
+    // Claude Code and Codex both present with the hooks installed.
+    void installHooks() {
+        QDir().mkpath(home.file(".claude"));
+        QDir().mkpath(home.file(".codex"));
+        ASSERT_TRUE(AgentHooks::live().install(QDateTime::currentDateTimeUtc()));
+    }
+
+    TempHome home;
+    platform::FakePowerControl power;
+    platform::FakeLoginItem login;
+};
+
+// Whether any timer of the model's services is running.
+bool anyTimerRunning(const AppModel& model) {
+    for (QObject* service :
+         std::initializer_list<QObject*>{&model.engine(), &model.notifier(), &model.battery(),
+                                         &model.thermal(), &model.process()})
+        for (QTimer* t : service->findChildren<QTimer*>())
+            if (t->isActive()) return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(AppModelTest, BuildsAndStartsInOrder) {
+    ServiceJournal journal;
+    AppModel model(journal);
+    const QStringList expected{
+        "JobRegistry",
+        "readHooks",
+        "migrateLegacyNames",
+        "AwakeEngine",
+        "Notifier",
+        "AgentWatcher",
+        "BatteryMonitor",
+        "ThermalMonitor",
+        "ProcessMonitor",
+        "loginItemEnabled",
+        "AgentWatcher.start",
+        "BatteryMonitor.start",
+        "ThermalMonitor.start",
+        "ProcessMonitor.start",
+        "JobRegistry.start(5)",
+    };
+    EXPECT_EQ(journal.steps.join(", "), expected.join(", "));
+}
+
+TEST_F(AppModelTest, HookStatesAreReadBeforeTheLegacyMigrationRewritesThem) {
+    installHooks();
+    // A Claude Code settings file still naming the former helper: the migration rewrites it.
+    const QString settings = home.file(".claude/settings.json");
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    text.replace("Application Support/Tolvenor/hooks/tolvenor-agent-event",
+                 "Application Support/Sondrel/hooks/sondrel-agent-event");
+    home.write(".claude/settings.json", text);
+    ASSERT_FALSE(isInstalled(AgentHooks::live().claudeState()));
+
+    ServiceJournal journal;
+    AppModel model(journal);
+    EXPECT_FALSE(isInstalled(model.hooks().claude)); // what the person had at launch
+    EXPECT_TRUE(isInstalled(AgentHooks::live().claudeState()));
+}
+
+TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
+    installHooks();
+    QDir().mkpath(home.file("Library/Application Support/Sondrel"));
+    Runtime::inert = true;
+
+    ServiceJournal journal;
+    {
+        AppModel model(journal);
+        EXPECT_EQ(
+            journal.steps.join(", "),
+            (QStringList{"JobRegistry", "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
+                         "ThermalMonitor", "ProcessMonitor", "loginItemEnabled"})
+                .join(", "));
+        EXPECT_TRUE(isAbsent(model.hooks().claude));
+        EXPECT_TRUE(isAbsent(model.hooks().codex));
+        // Wired all the same.
+        EXPECT_TRUE(bool(model.thermal().culpritSampler));
+        EXPECT_EQ(model.jobs().detectors().size(), 6u);
+        EXPECT_FALSE(bool(model.battery().onPowerChange));
+        // Installing while inert changes no file and reads none back.
+        model.installAgentHooks();
+        EXPECT_TRUE(isAbsent(model.hooks().claude));
+    }
+    EXPECT_TRUE(QFileInfo(home.file("Library/Application Support/Sondrel")).isDir());
+
+    // The real factory, with real starts: still no timer runs.
+    AppModel model;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(anyTimerRunning(model));
+    EXPECT_EQ(power.changeCalls(), 0);
+}
+
+TEST_F(AppModelTest, LiveModelRunsItsServicesAndReadsTheHooks) {
+    installHooks();
+    QDir().mkpath(home.file("Library/Application Support/Sondrel"));
+    AppModel model;
+    EXPECT_TRUE(isInstalled(model.hooks().claude));
+    EXPECT_TRUE(isInstalled(model.hooks().codex));
+    EXPECT_TRUE(anyTimerRunning(model));
+    EXPECT_FALSE(QFileInfo::exists(home.file("Library/Application Support/Sondrel")));
+}
+
+TEST_F(AppModelTest, CallbacksGiveNothingOnceTheModelIsGone) {
+    ServiceJournal journal;
+    auto model = std::make_unique<AppModel>(journal);
+
+    Workload own;
+    own.title = "tolvenor";
+    own.cpu = 300;
+    own.pids = {ProcInfo::ownPID()};
+    Workload busy;
+    busy.title = "ffmpeg";
+    busy.lead = "ffmpeg";
+    busy.cpu = 180;
+    busy.pids = {ProcInfo::ownPID() + 100000};
+    model->process().setWorkloads({own, busy});
+
+    auto culprit = model->thermal().culpritSampler;
+    ASSERT_TRUE(culprit);
+    const auto alive = culprit();
+    ASSERT_TRUE(alive);
+    EXPECT_DOUBLE_EQ(alive->percent, 180); // the program's own workload is never blamed
+
+    model.reset();
+    EXPECT_FALSE(culprit());
+}
+
+TEST_F(AppModelTest, LaunchAtLoginMirrorsTheRegistration) {
+    login.registered = true;
+    ServiceJournal journal;
+    AppModel model(journal);
+    EXPECT_TRUE(model.launchAtLogin());
+
+    struct Case {
+        const char* name;
+        bool startRegistered;
+        bool fails;
+        bool on;
+        bool expect;
+    } cases[] = {
+        {"on succeeds", false, false, true, true},
+        {"on fails while the system reports it off", false, true, true, false},
+        {"off succeeds", true, false, false, false},
+        {"off fails while the system still has it", true, true, false, true},
+    };
+    int changed = 0;
+    QObject::connect(&model, &AppModel::launchAtLoginChanged, [&] { ++changed; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        login.registered = c.startRegistered;
+        login.failure = c.fails ? std::optional<QString>("denied") : std::nullopt;
+        model.setLaunchAtLogin(c.on);
+        EXPECT_EQ(model.launchAtLogin(), c.expect);
+    }
+    EXPECT_EQ(changed, 2); // true, true, false, false, true: two changes
+}
+
+TEST_F(AppModelTest, HookInstallWithABrokenClaudeSettingsFileStillReadsCodex) {
+    home.write(".claude/settings.json", "[1, 2, 3]\n");
+    QDir().mkpath(home.file(".codex"));
+    ServiceJournal journal;
+    AppModel model(journal);
+    ASSERT_TRUE(isNotInstalled(model.hooks().codex));
+
+    int changed = 0;
+    QObject::connect(&model, &AppModel::hooksChanged, [&] { ++changed; });
+    model.installAgentHooks();
+    const AgentHooks::Blocked* blocked = blockedState(model.hooks().claude);
+    ASSERT_NE(blocked, nullptr);
+    EXPECT_FALSE(blocked->reason.isEmpty());
+    EXPECT_TRUE(isInstalled(model.hooks().codex));
+    EXPECT_EQ(changed, 1);
+
+    model.removeAgentHooks();
+    EXPECT_TRUE(isNotInstalled(model.hooks().codex));
+    EXPECT_NE(blockedState(model.hooks().claude), nullptr);
+}
+
+TEST_F(AppModelTest, ObservedFieldsStaySilentOnEqualValues) {
+    ServiceJournal journal;
+    AppModel model(journal);
+    EXPECT_EQ(model.liveUntil(), AppModel::distantPast());
+    EXPECT_EQ(model.liveTimer(), nullptr);
+    EXPECT_FALSE(model.lastPong());
+
+    int until = 0;
+    QObject::connect(&model, &AppModel::liveUntilChanged, [&] { ++until; });
+    int pong = 0;
+    QObject::connect(&model, &AppModel::lastPongChanged, [&] { ++pong; });
+    int timer = 0;
+    QObject::connect(&model, &AppModel::liveTimerChanged, [&] { ++timer; });
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    QTimer t;
+    for (int i = 0; i < 2; ++i) {
+        model.setLiveUntil(at);
+        model.setLastPong(at);
+        model.setLiveTimer(&t);
+    }
+    EXPECT_EQ(until, 1);
+    EXPECT_EQ(pong, 1);
+    EXPECT_EQ(timer, 1);
+}
+
+TEST_F(AppModelTest, JobDetectorsShareOneSpoolAndChangesBecomePings) {
+    ServiceJournal journal;
+    AppModel model(journal);
+    const auto& detectors = model.jobs().detectors();
+    QStringList names;
+    for (const auto& d : detectors)
+        names << d->name();
+    EXPECT_EQ(names.join(", "), "exact:claude-code, exact:codex, exact:media-encoder-log, "
+                                "facts:sleep-assertion, exact:agent-plan, facts:agents");
+    ASSERT_EQ(detectors.size(), 6u);
+    auto claude = std::dynamic_pointer_cast<ClaudeCodeHooks>(detectors[0]);
+    auto codex = std::dynamic_pointer_cast<CodexNotify>(detectors[1]);
+    ASSERT_TRUE(claude && codex);
+    EXPECT_EQ(claude->spool(), codex->spool());
+    auto sleep = std::dynamic_pointer_cast<SleepAssertionDetector>(detectors[3]);
+    ASSERT_TRUE(sleep);
+    EXPECT_EQ(sleep->minHold(), 60);
+    EXPECT_EQ(sleep->maxHold(), 43200);
+    EXPECT_EQ(sleep->follow(), 120);
+    ASSERT_TRUE(sleep->telemetry());
+    EXPECT_EQ(
+        sleep->telemetry()->file(),
+        std::optional<QString>(home.file("Library/Application Support/Tolvenor/busy-apps.json")));
+    EXPECT_EQ(claude->spool()->folder(),
+              home.file("Library/Application Support/Tolvenor/agent-events"));
+
+    QStringList kinds;
+    model.notifier().setCloudEventSink(
+        [&](const QString&, const QString&, const QString& kind) { kinds << kind; });
+
+    // A Claude Code session asks for permission while the person is away: one stalled ping.
+    QDir().mkpath(home.file("code/shop"));
+    const QString spool = "Library/Application Support/Tolvenor/agent-events/";
+    const QString cwd = home.file("code/shop");
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    const char* events[] = {
+        R"({"session_id":"s1","cwd":"%1","hook_event_name":"UserPromptSubmit"})",
+        R"({"session_id":"s1","cwd":"%1","hook_event_name":"PermissionRequest","tool_name":"Bash"})",
+        R"({"session_id":"s1","cwd":"%1","hook_event_name":"Notification",)"
+        R"("notification_type":"permission_prompt","message":"Claude needs your permission"})",
+    };
+    int n = 0;
+    for (const char* event : events) {
+        home.write(spool + QStringLiteral("claude-1-%1.json").arg(++n),
+                   QString::fromLatin1(event).arg(cwd).toUtf8());
+        model.jobs().tick(t0.addSecs(n));
+    }
+    EXPECT_EQ(model.jobs().needingYou(), 1);
+    EXPECT_EQ(kinds, QStringList{"stalled"});
+}
+
+TEST_F(AppModelTest, AgentJobsComeFromTheModelsWorkloads) {
+    ServiceJournal journal;
+    AppModel model(journal);
+    const QString root = home.file("wt-cart");
+    home.write("wt-cart/.agent-status.json",
+               R"({"goal":"cart","state":"blocked","subtasks":[{"text":"ask","done":false}]})");
+    Workload mine;
+    mine.kind = Workload::Kind::worktree;
+    mine.title = "wt-us";
+    mine.hasAgent = true;
+    mine.root = root;
+    mine.pids = {ProcInfo::ownPID()};
+    model.process().setWorkloads({mine});
+    model.jobs().tick(QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(model.jobs().jobs().empty()); // the program's own workload is never an agent's
+
+    Workload agent = mine;
+    agent.title = "wt-cart";
+    agent.pids = {ProcInfo::ownPID() + 100000};
+    model.process().setWorkloads({mine, agent});
+    model.jobs().tick(QDateTime::currentDateTimeUtc());
+    QStringList detectors;
+    for (const auto& [id, job] : model.jobs().jobs())
+        detectors << job.detector;
+    detectors.sort();
+    EXPECT_EQ(detectors, (QStringList{"exact:agent-plan", "facts:agents"}));
+    EXPECT_EQ(model.jobs().needingYou(), 1);
+}

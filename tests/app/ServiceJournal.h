@@ -1,0 +1,82 @@
+#pragma once
+// A service factory that writes down every step the model asks of it, in order. It makes the
+// real services but, unless told otherwise, does not start them, so tests stay quiet.
+
+#include "app/ServiceFactory.h"
+#include "awake/AgentWatcher.h"
+#include "awake/AwakeEngine.h"
+#include "awake/BatteryMonitor.h"
+#include "awake/Notifier.h"
+#include "awake/ThermalMonitor.h"
+#include "jobs/JobRegistry.h"
+#include "platform/LoginItem.h"
+#include "process/ProcessMonitor.h"
+
+#include <QStringList>
+
+class ServiceJournal : public ServiceFactory {
+public:
+    QStringList steps;
+    bool runStarts = false;
+
+    std::unique_ptr<JobRegistry> makeJobs() override {
+        steps << "JobRegistry";
+        return ServiceFactory::makeJobs();
+    }
+    AgentHooks::Status readHooks() override {
+        steps << "readHooks";
+        return ServiceFactory::readHooks();
+    }
+    void migrateLegacyNames(const QDateTime& now) override {
+        steps << "migrateLegacyNames";
+        ServiceFactory::migrateLegacyNames(now);
+    }
+    std::unique_ptr<AwakeEngine> makeEngine() override {
+        steps << "AwakeEngine";
+        return ServiceFactory::makeEngine();
+    }
+    std::unique_ptr<Notifier> makeNotifier() override {
+        steps << "Notifier";
+        return ServiceFactory::makeNotifier();
+    }
+    std::unique_ptr<AgentWatcher> makeWatcher(AwakeEngine& e, Notifier& n) override {
+        steps << "AgentWatcher";
+        return ServiceFactory::makeWatcher(e, n);
+    }
+    std::unique_ptr<BatteryMonitor> makeBattery(AwakeEngine& e, Notifier& n) override {
+        steps << "BatteryMonitor";
+        return ServiceFactory::makeBattery(e, n);
+    }
+    std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& e, Notifier& n) override {
+        steps << "ThermalMonitor";
+        return ServiceFactory::makeThermal(e, n);
+    }
+    std::unique_ptr<ProcessMonitor> makeProcess() override {
+        steps << "ProcessMonitor";
+        return ServiceFactory::makeProcess();
+    }
+    bool loginItemEnabled() override {
+        steps << "loginItemEnabled";
+        return ServiceFactory::loginItemEnabled();
+    }
+    void startWatcher(AgentWatcher& w) override {
+        steps << "AgentWatcher.start";
+        if (runStarts) ServiceFactory::startWatcher(w);
+    }
+    void startBattery(BatteryMonitor& b) override {
+        steps << "BatteryMonitor.start";
+        if (runStarts) ServiceFactory::startBattery(b);
+    }
+    void startThermal(ThermalMonitor& t) override {
+        steps << "ThermalMonitor.start";
+        if (runStarts) ServiceFactory::startThermal(t);
+    }
+    void startProcess(ProcessMonitor& p) override {
+        steps << "ProcessMonitor.start";
+        if (runStarts) ServiceFactory::startProcess(p);
+    }
+    void startJobs(JobRegistry& j, double seconds) override {
+        steps << QStringLiteral("JobRegistry.start(%1)").arg(seconds);
+        if (runStarts) ServiceFactory::startJobs(j, seconds);
+    }
+};
