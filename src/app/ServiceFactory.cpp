@@ -1,5 +1,8 @@
 #include "app/ServiceFactory.h"
 
+#include "analytics/Analytics.h"
+#include "analytics/DefaultsAnalyticsStore.h"
+#include "analytics/URLSessionTransport.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -25,6 +28,12 @@ AgentHooks::Status ServiceFactory::readHooks() {
 
 void ServiceFactory::migrateLegacyNames(const QDateTime& now) {
     LegacyNames::migrate(Paths::home(), AgentHooks::live().codexHome(), now);
+}
+
+std::unique_ptr<Analytics> ServiceFactory::makeAnalytics() {
+    return std::make_unique<Analytics>(std::make_shared<DefaultsAnalyticsStore>(), std::nullopt,
+                                       std::nullopt, std::nullopt,
+                                       std::make_shared<URLSessionTransport>());
 }
 
 std::unique_ptr<AwakeEngine> ServiceFactory::makeEngine() {
@@ -68,6 +77,9 @@ void ServiceFactory::startThermal(ThermalMonitor& thermal) {
 }
 void ServiceFactory::startProcess(ProcessMonitor& process) {
     process.start();
+}
+void ServiceFactory::startAnalytics(Analytics& analytics) {
+    analytics.start();
 }
 void ServiceFactory::startJobs(JobRegistry& jobs, double seconds) {
     jobs.start(seconds);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 class AgentWatcher;
+class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
@@ -25,6 +26,8 @@ public:
     virtual AgentHooks::Status readHooks();
     // Carries an installation under the former product name over; the outcome is not used.
     virtual void migrateLegacyNames(const QDateTime& now);
+    // Over the user defaults, with the build's key, host and details switch.
+    virtual std::unique_ptr<Analytics> makeAnalytics();
 
     virtual std::unique_ptr<AwakeEngine> makeEngine();
     virtual std::unique_ptr<Notifier> makeNotifier();
@@ -39,6 +42,7 @@ public:
     virtual void startBattery(BatteryMonitor& battery);
     virtual void startThermal(ThermalMonitor& thermal);
     virtual void startProcess(ProcessMonitor& process);
+    virtual void startAnalytics(Analytics& analytics);
     virtual void startJobs(JobRegistry& jobs, double seconds);
 
     // The one that builds the real services.

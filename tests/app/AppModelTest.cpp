@@ -72,6 +72,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
     const QStringList expected{
         "JobRegistry",
         "readHooks",
+        "Analytics",
         "migrateLegacyNames",
         "AwakeEngine",
         "Notifier",
@@ -84,6 +85,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "BatteryMonitor.start",
         "ThermalMonitor.start",
         "ProcessMonitor.start",
+        "Analytics.start",
         "JobRegistry.start(5)",
     };
     EXPECT_EQ(journal.steps.join(", "), expected.join(", "));
@@ -118,8 +120,8 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
         AppModel model(journal);
         EXPECT_EQ(
             journal.steps.join(", "),
-            (QStringList{"JobRegistry", "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
-                         "ThermalMonitor", "ProcessMonitor", "loginItemEnabled"})
+            (QStringList{"JobRegistry", "Analytics", "AwakeEngine", "Notifier", "AgentWatcher",
+                         "BatteryMonitor", "ThermalMonitor", "ProcessMonitor", "loginItemEnabled"})
                 .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));

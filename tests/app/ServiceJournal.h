@@ -2,6 +2,7 @@
 // A service factory that writes down every step the model asks of it, in order. It makes the
 // real services but, unless told otherwise, does not start them, so tests stay quiet.
 
+#include "analytics/Analytics.h"
 #include "app/ServiceFactory.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
@@ -30,6 +31,10 @@ public:
     void migrateLegacyNames(const QDateTime& now) override {
         steps << "migrateLegacyNames";
         ServiceFactory::migrateLegacyNames(now);
+    }
+    std::unique_ptr<Analytics> makeAnalytics() override {
+        steps << "Analytics";
+        return ServiceFactory::makeAnalytics();
     }
     std::unique_ptr<AwakeEngine> makeEngine() override {
         steps << "AwakeEngine";
@@ -74,6 +79,10 @@ public:
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";
         if (runStarts) ServiceFactory::startProcess(p);
+    }
+    void startAnalytics(Analytics& a) override {
+        steps << "Analytics.start";
+        if (runStarts) ServiceFactory::startAnalytics(a);
     }
     void startJobs(JobRegistry& j, double seconds) override {
         steps << QStringLiteral("JobRegistry.start(%1)").arg(seconds);
