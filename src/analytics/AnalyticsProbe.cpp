@@ -7,10 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 namespace AnalyticsProbe {
 namespace {
@@ -27,11 +26,9 @@ bool allSent(const std::vector<Analytics::Entry>& entries) {
 
 // Lets the network callbacks run for a while.
 void runLoop(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                        int(std::max<qint64>(1, ms - timer.elapsed())));
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace

@@ -63,6 +63,19 @@ TEST(AnalyticsProbe, SendsTheFirstCountsToTheHostOfTheEnvironmentAndNeverShowsTh
         EXPECT_EQ(QJsonDocument::fromJson(r.body).object().value("api_key").toString(), key);
 }
 
+TEST(AnalyticsProbe, AServiceThatRefusesLeavesTheCountsWaitingAndExitsOne) {
+    // The probe gives the service 15 seconds before it reports.
+    LocalHttpServer server;
+    server.setStatus(503);
+    QProcessEnvironment env = environment();
+    env.insert("TOLVENOR_ANALYTICS_KEY", "k");
+    env.insert("TOLVENOR_ANALYTICS_HOST", server.baseUrl());
+    const ProbeRun run = probe(env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "WAITING daily_ping\nWAITING first_run\n");
+    EXPECT_FALSE(server.requests().empty());
+}
+
 TEST(AnalyticsProbe, WithoutAKeyItSaysSoAndExitsTwo) {
     LocalHttpServer server;
     QProcessEnvironment env = environment();
