@@ -1,5 +1,7 @@
 #include "analytics/DeviceFacts.h"
 
+#include "machine/HardwareInfo.h"
+
 #include <QSysInfo>
 
 namespace {
@@ -24,34 +26,35 @@ QString DeviceFacts::osMajorMinor() const {
     return withVersion(osName, parts.mid(0, 2).join(u'.'));
 }
 
-QString DeviceFacts::osNameFrom(const QString& prettyName, const QString& version,
-                                const QString& type) {
-    QString name = prettyName.trimmed();
-    if (!version.isEmpty()) {
-        const qsizetype at = name.indexOf(version);
-        if (at >= 0) name = name.left(at).trimmed();
-    }
-    for (const char* suffix : {"GNU/Linux", "Linux"}) {
+QString DeviceFacts::osNameFrom(const QString& name) {
+    QString out = name.simplified();
+    for (const char* suffix : {" GNU/Linux", " Linux"}) {
         const QString s = QString::fromLatin1(suffix);
-        if (name.endsWith(s) && name.size() > s.size()) {
-            name = name.chopped(s.size()).trimmed();
+        if (out.endsWith(s) && out.size() > s.size()) {
+            out.chop(s.size());
             break;
         }
     }
-    if (name.isEmpty() && !type.isEmpty()) name = type.left(1).toUpper() + type.mid(1);
-    return name.isEmpty() ? QStringLiteral("Linux") : name;
+    return out.isEmpty() ? QStringLiteral("Linux") : out;
+}
+
+DeviceFacts DeviceFacts::from(const platform::Hardware::Report& report, const QString& arch) {
+    DeviceFacts facts;
+    facts.osName = osNameFrom(report.osName.value_or(QString()));
+    facts.osVersion = report.osVersion.value_or(QString());
+    facts.arch = arch;
+    // The model, chip and cores as the hardware description names them.
+    if (const auto desc = HardwareInfo::describe(report)) {
+        facts.model = desc->model;
+        facts.chip = desc->chip;
+        facts.cores = desc->cores;
+    }
+    if (report.memoryBytes && *report.memoryBytes > 0) facts.memoryBytes = report.memoryBytes;
+    return facts;
 }
 
 DeviceFacts DeviceFacts::current() {
-    // The system's name and version do not change while the program runs; read them once.
-    static const DeviceFacts system = [] {
-        DeviceFacts facts;
-        QString version = QSysInfo::productVersion();
-        if (version == u"unknown") version.clear();
-        facts.osVersion = version;
-        facts.osName = osNameFrom(QSysInfo::prettyProductName(), version, QSysInfo::productType());
-        facts.arch = QSysInfo::currentCpuArchitecture();
-        return facts;
-    }();
-    return system;
+    static const DeviceFacts facts =
+        from(platform::Hardware::current().report(), QSysInfo::currentCpuArchitecture());
+    return facts;
 }

@@ -1,12 +1,15 @@
 #pragma once
 // What the analytics events say about this machine: the operating system, the architecture
-// and, for the detailed tier, the hardware.
+// and, for the detailed tier, the hardware. Taken from the same hardware report that the
+// machine's hardware description is made of.
+
+#include "platform/Hardware.h"
 
 #include <optional>
 #include <QString>
 
 struct DeviceFacts {
-    QString osName;    // the system's name without its version, e.g. "Debian"
+    QString osName;    // the system's name without "GNU/Linux", e.g. "Debian"
     QString osVersion; // its version as the system gives it, e.g. "12" or "22.04"; may be empty
     QString arch;      // the processor architecture, e.g. "x86_64" or "arm64"
     std::optional<QString> model;
@@ -19,12 +22,13 @@ struct DeviceFacts {
     // "<name> <major>.<minor>" (or just the major when the system gives no minor).
     QString osMajorMinor() const;
 
-    // This machine's facts.
+    // This machine's facts, read once per process (the hardware does not change meanwhile).
     static DeviceFacts current();
 
-    // The system's name from its pretty name ("Debian GNU/Linux 12 (bookworm)"), its version
-    // ("12") and its short identifier ("debian"): the pretty name up to the version, without a
-    // trailing "GNU/Linux" or "Linux"; the identifier, capitalised, when that leaves nothing.
-    static QString osNameFrom(const QString& prettyName, const QString& version,
-                              const QString& type);
+    // The facts of a hardware report, with the given architecture.
+    static DeviceFacts from(const platform::Hardware::Report& report, const QString& arch);
+
+    // The system's short name: its name without a trailing "GNU/Linux" or "Linux" ("Debian
+    // GNU/Linux" gives "Debian", "Linux Mint" stays); "Linux" when it has none.
+    static QString osNameFrom(const QString& name);
 };

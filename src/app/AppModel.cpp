@@ -4,6 +4,8 @@
 #include "app/AgentWorkloads.h"
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
+#include "app/SetupChecks.h"
+#include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -20,9 +22,15 @@
 #include "jobs/LiveSystem.h"
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "machine/LoadMonitor.h"
+#include "machine/LockMonitor.h"
+#include "machine/MemoryMonitor.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
+#include "ui/panel/AwakeMode.h"
+#include "ui/panel/AwakeState.h"
 
 #include <QPointer>
 
@@ -32,6 +40,8 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     : QObject(parent), liveUntil_(distantPast()) {
     const bool inert = Runtime::inert.load();
 
+    updater_ = factory.makeUpdater();
+    setup_ = factory.makeSetupChecks();
     jobs_ = factory.makeJobs();
 
     // The hook states are read before the legacy migration may rewrite the agents' files, so
@@ -41,19 +51,33 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     // Built inert too: an inert process gives it no key, so it counts as not configured.
     analytics_ = factory.makeAnalytics();
 
+    // The former identifier's settings come over even in an inert model.
+    factory.migratePreferences();
     if (!inert) factory.migrateLegacyNames(QDateTime::currentDateTimeUtc());
 
     engine_ = factory.makeEngine();
     notifier_ = factory.makeNotifier();
     watcher_ = factory.makeWatcher(*engine_, *notifier_);
     battery_ = factory.makeBattery(*engine_, *notifier_);
+    memory_ = factory.makeMemory();
     thermal_ = factory.makeThermal(*engine_, *notifier_);
+    sensors_ = factory.makeSensors();
+    load_ = factory.makeLoad();
+    lock_ = factory.makeLock();
     process_ = factory.makeProcess();
 
     launchAtLogin_ = factory.loginItemEnabled();
 
     // Wiring, for every model, inert or not. Each callback holds what it reads weakly and
     // gives its neutral answer once that is gone.
+    // An agent session's peaks: memory in use and the processor's temperature.
+    watcher_->peakSampler = [memory = QPointer<MemoryMonitor>(memory_.get()),
+                             sensors = QPointer<SensorMonitor>(sensors_.get())] {
+        AgentWatcher::PeakSample peak;
+        peak.ram = memory ? memory->usedGB() : 0.0;
+        if (sensors) peak.temp = sensors->cpuTemperature();
+        return peak;
+    };
     thermal_->culpritSampler = [process = QPointer<ProcessMonitor>(
                                     process_.get())]() -> std::optional<ThermalMonitor::Culprit> {
         if (!process) return std::nullopt;
@@ -62,16 +86,29 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
         return ThermalMonitor::Culprit{hottest->label, hottest->percent};
     };
     wireJobs();
+    // The heat alert names the processor's temperature.
+    thermal_->temperatureSampler =
+        [sensors = QPointer<SensorMonitor>(sensors_.get())]() -> std::optional<double> {
+        if (!sensors) return std::nullopt;
+        return sensors->cpuTemperature();
+    };
 
     if (inert) return;
 
+    factory.startNetwork();
     factory.startWatcher(*watcher_);
     factory.startBattery(*battery_);
+    factory.startMemory(*memory_);
+    factory.loadHardware();
     factory.startThermal(*thermal_);
+    factory.startSensors(*sensors_);
+    factory.startLoad(*load_);
+    factory.startLock(*lock_);
     factory.startProcess(*process_);
     const QPointer<AppModel> model(this);
     analytics_->flags = [model] { return model ? model->analyticsFlags() : QVariantMap(); };
     factory.startAnalytics(*analytics_);
+    factory.refreshSetup(*setup_);
     factory.startJobs(*jobs_, 5);
 }
 
@@ -186,4 +223,14 @@ void AppModel::setLaunchAtLogin(bool on) {
     platform::LoginItem& item = platform::LoginItem::current();
     const std::optional<QString> error = on ? item.registerApp() : item.unregisterApp();
     storeLaunchAtLogin(error ? item.enabled() : on);
+}
+
+void AppModel::setAwake(bool on) {
+    engine_->setDeadline(std::nullopt);
+    engine_->setManualOn(false);
+    watcher_->setEnabled(on);
+}
+
+QString AppModel::awakeSummary() const {
+    return AwakeMode::summary(AwakeState::read(*this));
 }

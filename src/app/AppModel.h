@@ -19,11 +19,17 @@ class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
+class LoadMonitor;
+class LockMonitor;
+class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
+class SensorMonitor;
 class QTimer;
 class ServiceFactory;
+class SetupChecks;
 class ThermalMonitor;
+class Updater;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -38,8 +44,14 @@ public:
     Notifier& notifier() const { return *notifier_; }
     AgentWatcher& watcher() const { return *watcher_; }
     BatteryMonitor& battery() const { return *battery_; }
+    MemoryMonitor& memory() const { return *memory_; }
     ThermalMonitor& thermal() const { return *thermal_; }
+    SensorMonitor& sensors() const { return *sensors_; }
+    LoadMonitor& load() const { return *load_; }
+    LockMonitor& lock() const { return *lock_; }
     ProcessMonitor& process() const { return *process_; }
+    Updater& updater() const { return *updater_; }
+    SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
     Analytics& analytics() const { return *analytics_; }
 
@@ -66,6 +78,14 @@ public:
     // the system now reports; nothing is shown or logged.
     void setLaunchAtLogin(bool on);
 
+    // The awake mode as one switch: on keeps the machine awake while agents run, off lets it
+    // sleep. Either way a running hold by hand ends first (a timed one loses its end); the
+    // lid-closed wish is left as it is.
+    void setAwake(bool on);
+    // The awake mode in one sentence ("off, sleeps normally", "1:30:00 left, then it sleeps"),
+    // worked out afresh at each read.
+    QString awakeSummary() const;
+
     // The distant past of `liveUntil`.
     static QDateTime distantPast();
 
@@ -89,8 +109,14 @@ private:
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<AgentWatcher> watcher_;
     std::unique_ptr<BatteryMonitor> battery_;
+    std::unique_ptr<MemoryMonitor> memory_;
     std::unique_ptr<ThermalMonitor> thermal_;
+    std::unique_ptr<SensorMonitor> sensors_;
+    std::unique_ptr<LoadMonitor> load_;
+    std::unique_ptr<LockMonitor> lock_;
     std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<Updater> updater_;
+    std::unique_ptr<SetupChecks> setup_;
     std::unique_ptr<JobRegistry> jobs_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;

@@ -3,6 +3,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
+#include "platform/HostStatistics.h"
 #include "platform/ProcessTable.h"
 #include "platform/PowerSources.h"
 #include "platform/Thermal.h"
@@ -10,10 +11,19 @@
 #include "platform/linux/LinuxDesktopApps.h"
 #include "platform/linux/LinuxCommandRunner.h"
 #include "platform/linux/LinuxEnvironment.h"
+#include "platform/linux/LinuxHostStatistics.h"
 #include "platform/linux/LinuxProcessTable.h"
 #include "platform/linux/LinuxPowerSources.h"
 #include "platform/linux/LinuxThermal.h"
 #include "platform/Bundle.h"
+#include "platform/Hardware.h"
+#include "platform/Network.h"
+#include "platform/ScreenLock.h"
+#include "platform/Sensors.h"
+#include "platform/linux/LinuxHardware.h"
+#include "platform/linux/LinuxNetwork.h"
+#include "platform/linux/LinuxScreenLock.h"
+#include "platform/linux/LinuxSensors.h"
 
 #include <atomic>
 
@@ -34,7 +44,12 @@ Slot<Environment, LinuxEnvironment> environmentSlot;
 Slot<CommandRunner, LinuxCommandRunner> commandRunnerSlot;
 Slot<PowerSources, LinuxPowerSources> powerSourcesSlot;
 Slot<Thermal, LinuxThermal> thermalSlot;
+Slot<HostStatistics, LinuxHostStatistics> hostStatisticsSlot;
 Slot<DesktopApps, LinuxDesktopApps> desktopAppsSlot;
+Slot<Sensors, LinuxSensors> sensorsSlot;
+Slot<ScreenLock, LinuxScreenLock> screenLockSlot;
+Slot<Network, LinuxNetwork> networkSlot;
+Slot<Hardware, LinuxHardware> hardwareSlot;
 std::atomic<Defaults*> installedDefaults{nullptr};
 
 } // namespace
@@ -54,8 +69,22 @@ void PowerSources::install(PowerSources* s) { powerSourcesSlot.installed.store(s
 Thermal& Thermal::current() { return thermalSlot.get(); }
 void Thermal::install(Thermal* t) { thermalSlot.installed.store(t); }
 
+HostStatistics& HostStatistics::current() { return hostStatisticsSlot.get(); }
+void HostStatistics::install(HostStatistics* s) { hostStatisticsSlot.installed.store(s); }
+
 DesktopApps& DesktopApps::current() { return desktopAppsSlot.get(); }
 void DesktopApps::install(DesktopApps* a) { desktopAppsSlot.installed.store(a); }
+Sensors& Sensors::current() { return sensorsSlot.get(); }
+void Sensors::install(Sensors* s) { sensorsSlot.installed.store(s); }
+
+ScreenLock& ScreenLock::current() { return screenLockSlot.get(); }
+void ScreenLock::install(ScreenLock* l) { screenLockSlot.installed.store(l); }
+
+Network& Network::current() { return networkSlot.get(); }
+void Network::install(Network* n) { networkSlot.installed.store(n); }
+
+Hardware& Hardware::current() { return hardwareSlot.get(); }
+void Hardware::install(Hardware* h) { hardwareSlot.installed.store(h); }
 
 Defaults& Defaults::standard() {
     if (Defaults* d = installedDefaults.load(std::memory_order_acquire)) return *d;

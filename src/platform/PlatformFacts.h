@@ -3,6 +3,9 @@
 // the same everywhere; only these facts are Linux's.
 
 #include <array>
+#include <cstdint>
+#include <QString>
+#include <QStringList>
 #include <string_view>
 
 namespace PlatformFacts {
@@ -16,6 +19,8 @@ inline constexpr const char* subreaper = "systemd";
 // The simulator tool does not exist on Linux: calls to it fail to start, and every caller
 // treats that as the tool's own failure.
 inline constexpr const char* xcrun = "/usr/bin/xcrun";
+// The hardware model text ("iMac21,1" on such a machine), as the firmware names the product.
+inline constexpr const char* hardwareModelFile = "/sys/class/dmi/id/product_name";
 
 // Browser and Electron helpers run the app's own executable again, marked by this argument
 // (renderers, the GPU process, utility services): on this platform that, not a helper bundle
@@ -30,5 +35,28 @@ inline constexpr std::array<std::string_view, 22> programRunners{
     "sh",     "bash",  "dash",    "zsh",    "fish",   "python", "python3",   "perl",
     "ruby",   "node",  "java",    "mono",   "wine",   "flatpak", "snap",     "gtk-launch",
     "xdg-open", "gio", "pkexec",  "sudo",   "bwrap",  "firejail"};
+
+// The simulator tool run for its device list: `xcrun` unless a test points elsewhere.
+QString simulatorTool();
+// The Tailscale command line.
+QString tailscale();
+
+// Tests point these at fake tools in a temporary folder; an empty string restores the
+// platform's own value.
+void setSimulatorToolForTesting(const QString& path);
+void setTailscaleForTesting(const QString& path);
+
+// Name prefixes of the interfaces that carry the machine's local-network address (wired and
+// wireless; loopback, bridges and tunnels never qualify).
+const QStringList& lanInterfacePrefixes();
+
+// Whether `pid` is where this user's orphaned processes end up: pid 1, or a subreaper of the
+// user's own (the user's service manager, `subreaper` run as `systemd --user`, or this program
+// when it has made itself one).
+bool isLauncher(int32_t pid);
+
+// The process responsible for `pid` (the app that launched it). This platform keeps no such
+// record, so the answer is always 0: "nobody known".
+int32_t responsibleProcess(int32_t pid);
 
 } // namespace PlatformFacts

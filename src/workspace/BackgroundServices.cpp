@@ -1,13 +1,35 @@
 #include "workspace/BackgroundServices.h"
 
+#include "awake/AgentCatalog.h"
+#include "platform/PlatformFacts.h"
+#include "platform/ProcessTable.h"
 #include "process/CommandRedaction.h"
+#include "process/Paths.h"
+#include "process/ProcInfo.h"
+#include "process/ProcTree.h"
+#include "process/Shell.h"
 #include "process/Tools.h"
+#include "workspace/Checkout.h"
+#include "workspace/RunnerJobs.h"
+#include "workspace/SmallFile.h"
+#include "workspace/WorktreeProcesses.h"
 
+#include <algorithm>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
+#include <set>
 #include <span>
+#include <unistd.h>
 
 namespace BackgroundServices {
 namespace {
+
+constexpr double kBytesPerGiB = 1073741824.0;
+// A runner's ".runner" file is a few hundred bytes; anything past this is not one.
+constexpr qint64 kRunnerFileCap = 64 * 1024;
+// Work a service picks up after it came up starts later than this.
+constexpr qint64 kJobDelayMs = 60'000;
 
 QString lastPathComponent(const QString& path) {
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
@@ -25,7 +47,276 @@ bool isGenericBuildFolder(const QString& part) {
     return part == u"dist" || part == u"lib" || part == u"build" || part == u"bin";
 }
 
+bool underHome(const QString& path) {
+    return path.startsWith(Paths::home() + u'/');
+}
+
+std::optional<QString> projectAt(const QString& folder) {
+    if (auto checkout = Checkout::at(folder)) return checkout->project;
+    return std::nullopt;
+}
+
+// An address with any "user:password@" taken out of its authority, so that a credential
+// written into a runner's configuration is never shown.
+QString withoutCredentials(const QString& url) {
+    const qsizetype scheme = url.indexOf(QLatin1StringView("://"));
+    if (scheme < 0) return url;
+    const qsizetype start = scheme + 3;
+    qsizetype end = start;
+    while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#')
+        ++end;
+    const qsizetype at = url.lastIndexOf(u'@', end - 1);
+    if (at < start) return url;
+    return url.left(start) + url.mid(at + 1);
+}
+
+// The runner's name and repository from its ".runner" file; a file that cannot be read or is
+// not a JSON object leaves both as they are.
+void readRunnerFile(BackgroundService& s, const QString& runnerDir) {
+    std::optional<QByteArray> bytes =
+        SmallFile::bytes(runnerDir + QStringLiteral("/.runner"), kRunnerFileCap);
+    if (!bytes) return;
+    if (bytes->startsWith("\xEF\xBB\xBF")) bytes->remove(0, 3);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return;
+    const QJsonObject runner = doc.object();
+    if (const QJsonValue agent = runner.value(QLatin1StringView("agentName")); agent.isString())
+        s.name = QStringLiteral("Actions runner · ") + agent.toString();
+    if (const QJsonValue url = runner.value(QLatin1StringView("gitHubUrl")); url.isString())
+        s.detail = withoutCredentials(url.toString()).remove(QStringLiteral("https://github.com/"));
+}
+
+const ProcRecord* firstNamed(const std::vector<ProcRecord>& family, QStringView file) {
+    for (const ProcRecord& r : family)
+        if (lastPathComponent(r.path) == file) return &r;
+    return nullptr;
+}
+
+bool describeRunner(BackgroundService& s, const std::vector<ProcRecord>& family) {
+    const ProcRecord* listener = firstNamed(family, u"Runner.Listener");
+    if (!listener) return false;
+    // The listener lives in "<runner>/bin/Runner.Listener".
+    QString dir = listener->path;
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype slash = dir.lastIndexOf(u'/');
+        dir = slash < 0 ? QString() : dir.left(slash);
+    }
+    s.name = QStringLiteral("Actions runner");
+    s.kind = QStringLiteral("GitHub");
+    s.detail.reset();
+    s.dir = homeAbbreviated(dir);
+    s.project.reset();
+    readRunnerFile(s, dir);
+    const bool working = firstNamed(family, u"Runner.Worker") != nullptr;
+    RunnerJobs::Jobs jobs = RunnerJobs::jobs(dir, working);
+    s.job = std::move(jobs.current);
+    s.lastJob = std::move(jobs.last);
+    return true;
+}
+
+bool describePlaywright(BackgroundService& s, const QString& command,
+                        const std::vector<ProcRecord>& family) {
+    if (!Tools::match(command, Tools::automation())) return false;
+    std::optional<QString> browser;
+    for (const ProcRecord& r : family)
+        if ((browser = browserName(r.path))) break;
+    s.name = QStringLiteral("Playwright browser");
+    s.kind = QStringLiteral("Playwright");
+    if (browser)
+        s.detail = *browser + QStringLiteral(" · ") + QString::number(family.size()) +
+                   QStringLiteral(" processes");
+    else
+        s.detail.reset();
+    return true;
+}
+
+void describeProgram(BackgroundService& s, const ProcRecord& root, const QString& command) {
+    const QStringList words = CommandRedaction::args(command);
+    const QString executable = lastPathComponent(root.path);
+    const std::optional<QString> first =
+        words.isEmpty() ? std::nullopt : std::optional<QString>(lastPathComponent(words.first()));
+    const std::set<QString>& interpreters = Tools::interpreters();
+    if (!interpreters.count(executable) && !(first && interpreters.count(*first))) {
+        s.name = executable;
+        s.kind = executable;
+        return;
+    }
+
+    // A script under an interpreter: the first word after the interpreter that is no option
+    // and no hidden secret.
+    const QString& hidden = CommandRedaction::mask();
+    std::optional<QString> script;
+    for (qsizetype i = 1; i < words.size() && !script; ++i)
+        if (!words[i].startsWith(u'-') && !words[i].contains(hidden)) script = words[i];
+    if (!script) return;
+
+    const QString tool = WorktreeProcesses::classify(command);
+    if (Tools::frameworkNames().count(tool)) {
+        s.name = tool;
+        s.kind = tool;
+    } else {
+        s.name = lastPathComponent(*script);
+        const auto& byExecutable = Tools::byExecutable();
+        const auto it = byExecutable.find(first.value_or(executable));
+        s.kind = it != byExecutable.end() && it->second.traits.contains(Tools::Traits::interpreter)
+                     ? it->second.name
+                     : QStringLiteral("Node");
+    }
+    s.detail = homeAbbreviated(*script);
+}
+
+// Work the service picked up after it came up: descendants started more than a minute after
+// the root, other than app helpers and "sleep".
+void findJobs(BackgroundService& s, const std::vector<ProcRecord>& family,
+              const std::map<int32_t, QString>& commands) {
+    if (!s.startedAt || family.size() < 2) return;
+    const ProcRecord* earliest = nullptr;
+    const ProcRecord* latest = nullptr;
+    QDateTime earliestAt, latestAt;
+    for (auto it = family.begin() + 1; it != family.end(); ++it) {
+        if (it->path.contains(QLatin1StringView(".app/")) || it->name == u"sleep") continue;
+        const std::optional<QDateTime> started = ProcInfo::startTime(it->pid);
+        if (!started || s.startedAt->msecsTo(*started) <= kJobDelayMs) continue;
+        if (!earliest || *started < earliestAt) {
+            earliest = &*it;
+            earliestAt = *started;
+        }
+        if (!latest || *started > latestAt) {
+            latest = &*it;
+            latestAt = *started;
+        }
+    }
+    if (!earliest) return;
+    s.jobStartedAt = earliestAt;
+    const auto command = commands.find(latest->pid);
+    s.step = stepName(*latest, command == commands.end() ? std::nullopt
+                                                         : std::optional<QString>(command->second));
+    if (latest->cwd) {
+        s.jobProject = projectAt(*latest->cwd);
+        if (!s.jobProject) s.jobProject = lastPathComponent(*latest->cwd);
+    }
+}
+
+// The candidate test past the parent: not this program, the user's own, and no app bundle, no
+// ~/Library helper; a system program only when it is an interpreter working in the home.
+bool isOrphanedCandidate(const ProcRecord& r) {
+    if (r.pid == ProcInfo::ownPID()) return false;
+    const auto identity = platform::ProcessTable::current().identity(r.pid);
+    if (!identity || identity->uid != ::getuid()) return false;
+    if (r.path.contains(QLatin1StringView(".app/"))) return false;
+    if (r.path.startsWith(Paths::home() + QStringLiteral("/Library/"))) return false;
+    if (!Paths::isSystem(r.path, Paths::SystemScope::machineWide))
+        return underHome(r.path) || r.path.startsWith(QLatin1StringView("/opt/homebrew/"));
+    return Tools::interpreters().count(lastPathComponent(r.path)) &&
+           underHome(r.cwd.value_or(QString()));
+}
+
 } // namespace
+
+QString homeAbbreviated(const QString& path) {
+    const QString home = Paths::home();
+    if (path == home) return QStringLiteral("~");
+    if (path.startsWith(home + u'/')) return u'~' + path.mid(home.size());
+    return path;
+}
+
+bool isCandidate(const ProcRecord& r) {
+    return PlatformFacts::isLauncher(r.ppid) && isOrphanedCandidate(r);
+}
+
+void describe(BackgroundService& s, const ProcRecord& root, const QString& command,
+              const std::vector<ProcRecord>& family) {
+    if (describeRunner(s, family)) return;
+    if (describePlaywright(s, command, family)) return;
+    describeProgram(s, root, command);
+}
+
+void attribute(BackgroundService& s, int32_t pid, int32_t responsible,
+               const std::map<int32_t, ProcRecord>& records) {
+    if (responsible < 2 || responsible == pid) return;
+    const auto it = records.find(responsible);
+    if (it == records.end()) {
+        s.by.reset();
+        s.byGone = true;
+        return;
+    }
+    const ProcRecord& q = it->second;
+    if (const AgentCatalog::Entry* agent = AgentCatalog::agentForExecutablePath(q.path)) {
+        s.by = agent->name;
+    } else if (const qsizetype app = q.path.indexOf(QLatin1StringView(".app/")); app >= 0) {
+        s.by = lastPathComponent(q.path.left(app));
+    } else {
+        s.by = WorktreeProcesses::classify(q.path);
+    }
+    if (q.cwd && underHome(*q.cwd))
+        if (auto checkout = Checkout::at(*q.cwd)) s.byWhere = checkout->label();
+}
+
+std::vector<BackgroundService> gather(const std::map<int32_t, ProcRecord>& records,
+                                      const std::vector<DevServer>& servers) {
+    // Most parents are asked about once per gathering, however many children they have.
+    std::map<int32_t, bool> launchers;
+    auto isLauncher = [&](int32_t pid) {
+        auto [it, added] = launchers.try_emplace(pid, false);
+        if (added) it->second = PlatformFacts::isLauncher(pid);
+        return it->second;
+    };
+    std::vector<const ProcRecord*> roots;
+    for (const auto& [pid, r] : records)
+        if (isLauncher(r.ppid) && isOrphanedCandidate(r)) roots.push_back(&r);
+    if (roots.empty()) return {};
+
+    const ProcTree tree(records);
+    std::set<int32_t> serverPids;
+    for (const DevServer& server : servers)
+        serverPids.insert(server.pid);
+
+    std::vector<std::vector<ProcRecord>> families;
+    std::vector<int32_t> pids;
+    std::set<int32_t> listed;
+    for (const ProcRecord* root : roots) {
+        families.push_back(tree.family(root->pid, {}));
+        for (const ProcRecord& r : families.back())
+            if (listed.insert(r.pid).second) pids.push_back(r.pid);
+    }
+    const std::map<int32_t, QString> commands = Shell::commands(pids);
+
+    std::vector<BackgroundService> out;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        const ProcRecord& root = *roots[i];
+        const std::vector<ProcRecord>& family = families[i];
+        if (std::any_of(family.begin(), family.end(),
+                        [&](const ProcRecord& r) { return serverPids.count(r.pid); }))
+            continue;
+        const auto command = commands.find(root.pid);
+        const QString c = command == commands.end() ? root.name : command->second;
+
+        BackgroundService s;
+        s.pid = root.pid;
+        s.name = root.name;
+        s.kind = QStringLiteral("Shell");
+        s.startedAt = ProcInfo::startTime(root.pid);
+        const QString cwd = root.cwd.value_or(QString());
+        s.dir = underHome(cwd) ? u'~' + cwd.mid(Paths::home().size()) : QString();
+        s.project = projectAt(cwd);
+        for (const ProcRecord& r : family) {
+            s.gb += double(r.footprint) / kBytesPerGiB;
+            s.cpu += r.cpu;
+        }
+        describe(s, root, c, family);
+        attribute(s, root.pid, PlatformFacts::responsibleProcess(root.pid), records);
+        findJobs(s, family, commands);
+        out.push_back(std::move(s));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const BackgroundService& a, const BackgroundService& b) {
+                         if (const int k = QString::compare(a.kind, b.kind, Qt::CaseSensitive))
+                             return k < 0;
+                         return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
+                     });
+    return out;
+}
 
 QString stepName(const ProcRecord& record, const std::optional<QString>& command) {
     const QString executable = lastPathComponent(record.path);

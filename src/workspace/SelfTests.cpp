@@ -2,6 +2,7 @@
 #include "app/SelfTestChains.h"
 #include "workspace/AgentStatusReader.h"
 #include "workspace/ExpoProject.h"
+#include "workspace/RunnerJobs.h"
 #include "workspace/WorktreeGit.h"
 #include "workspace/WorktreeProcesses.h"
 
@@ -10,6 +11,7 @@ std::vector<SelfTestStep> selftests::workspace() {
         {"A2", AgentStatusReader::selfTest},
         {"A3", WorktreeGit::selfTest},
         {"A4", WorktreeProcesses::selfTest},
+        {"A7", RunnerJobs::selfTest},
         {"A8", ExpoProject::selfTest},
     };
 }

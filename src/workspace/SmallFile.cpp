@@ -20,7 +20,60 @@ bool statPath(const QString& path, struct stat* st) {
     return ::stat(QFile::encodeName(path).constData(), st) == 0;
 }
 
+// Opens a regular file for reading without blocking on whatever else may sit at the path;
+// -1 for anything that is not a regular file.
+int openRegular(const QString& path, struct stat* st) {
+    if (path.isEmpty()) return -1;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads up to `maxBytes` from `offset`; a failed read gives no bytes at all.
+QByteArray readAt(int fd, qint64 offset, qint64 maxBytes) {
+    QByteArray out;
+    if (maxBytes <= 0) return out;
+    out.resize(qsizetype(maxBytes));
+    qsizetype got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + got, size_t(out.size() - got), offset + got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {};
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    out.truncate(got);
+    return out;
+}
+
 } // namespace
+
+std::optional<QByteArray> head(const QString& path, qint64 maxBytes) {
+    struct stat st {};
+    const int fd = openRegular(path, &st);
+    if (fd < 0) return std::nullopt;
+    QByteArray out = readAt(fd, 0, maxBytes);
+    ::close(fd);
+    return out;
+}
+
+std::optional<QByteArray> tail(const QString& path, qint64 maxBytes) {
+    struct stat st {};
+    const int fd = openRegular(path, &st);
+    if (fd < 0) return std::nullopt;
+    const qint64 size = qint64(st.st_size);
+    const qint64 offset = size >= maxBytes ? size - maxBytes : 0;
+    QByteArray out = readAt(fd, offset, maxBytes);
+    ::close(fd);
+    return out;
+}
 
 Result read(const QString& path, qint64 maxBytes) {
     struct stat st {};

@@ -32,6 +32,14 @@ std::optional<QByteArray> bytes(const QString& path, qint64 maxBytes);
 // for bytes that are not valid UTF-8.
 std::optional<QString> text(const QString& path, qint64 maxBytes);
 
+// Up to `maxBytes` from the start of a regular file of any size; absent for anything else or
+// when it cannot be opened. A failed read gives no bytes.
+std::optional<QByteArray> head(const QString& path, qint64 maxBytes);
+
+// Up to `maxBytes` from the end of a regular file of any size (all of a smaller one); absent
+// as for `head`. The first line of the answer may be cut.
+std::optional<QByteArray> tail(const QString& path, qint64 maxBytes);
+
 enum class Kind { nothing, folder, other };
 
 // What is at `path`, following symbolic links.

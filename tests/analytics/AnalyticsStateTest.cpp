@@ -211,20 +211,17 @@ TEST(Analytics, TurningATierOffKeepsTheOtherTiersEventsAndEventsWithoutAnId) {
 }
 
 TEST(DeviceFacts, TheSystemNameAndItsCoarseAndFineVersions) {
-    struct Case {
-        const char *pretty, *version, *type, *name;
+    const std::vector<std::pair<QString, QString>> names{
+        {"Debian GNU/Linux", "Debian"},
+        {"Ubuntu", "Ubuntu"},
+        {"Fedora Linux", "Fedora"},
+        {"Arch Linux", "Arch"},
+        {"Linux Mint", "Linux Mint"},
+        {"Linux", "Linux"},
+        {"", "Linux"},
     };
-    const std::vector<Case> names{
-        {"Debian GNU/Linux 12 (bookworm)", "12", "debian", "Debian"},
-        {"Ubuntu 22.04.3 LTS", "22.04", "ubuntu", "Ubuntu"},
-        {"Fedora Linux 39 (Workstation Edition)", "39", "fedora", "Fedora"},
-        {"Arch Linux", "", "arch", "Arch"},
-        {"Linux Mint 21.2", "21.2", "linuxmint", "Linux Mint"},
-        {"", "12", "debian", "Debian"},
-        {"", "", "", "Linux"},
-    };
-    for (const Case& c : names)
-        EXPECT_EQ(DeviceFacts::osNameFrom(c.pretty, c.version, c.type), c.name) << c.pretty;
+    for (const auto& [name, shortName] : names)
+        EXPECT_EQ(DeviceFacts::osNameFrom(name), shortName) << name.toStdString();
 
     DeviceFacts facts;
     facts.osName = "Ubuntu";
@@ -242,6 +239,33 @@ TEST(DeviceFacts, TheSystemNameAndItsCoarseAndFineVersions) {
     EXPECT_FALSE(here.osName.isEmpty());
     EXPECT_FALSE(here.osMajor().contains(u'.'));
     EXPECT_FALSE(here.arch.isEmpty());
+}
+
+TEST(DeviceFacts, TakenFromTheHardwareReport) {
+    platform::Hardware::Report report;
+    report.productFamily = "ThinkPad X1 Carbon Gen 9";
+    report.productName = "20XW0026GE";
+    report.processor = "11th Gen Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
+    report.physicalCores = 4;
+    report.memoryBytes = qint64(16) << 30;
+    report.osName = "Ubuntu";
+    report.osVersion = "22.04";
+    const DeviceFacts facts = DeviceFacts::from(report, "x86_64");
+    const QVariantMap p = Analytics::deviceProperties(facts);
+    EXPECT_EQ(p.value("mac_model"), QVariant(QStringLiteral("20XW0026GE")));
+    EXPECT_EQ(p.value("chip"), QVariant(*report.processor));
+    EXPECT_EQ(p.value("cores"), QVariant(qint64(4)));
+    EXPECT_EQ(p.value("memory_gb"), QVariant(qint64(16)));
+    EXPECT_EQ(p.value("os"), QVariant(QStringLiteral("Ubuntu 22.04")));
+    EXPECT_EQ(p.value("arch"), QVariant(QStringLiteral("x86_64")));
+    EXPECT_EQ(facts.osMajor(), "Ubuntu 22");
+
+    // A report that tells nothing.
+    const QVariantMap none =
+        Analytics::deviceProperties(DeviceFacts::from(platform::Hardware::Report{}, "arm64"));
+    EXPECT_EQ(none.value("os"), QVariant(QStringLiteral("Linux ?")));
+    for (const char* key : {"mac_model", "chip", "memory_gb", "cores"})
+        EXPECT_EQ(none.value(key), QVariant(QStringLiteral("?"))) << key;
 }
 
 TEST(DeviceFacts, MemoryIsWholeGibibytesRoundedHalfAwayFromZero) {

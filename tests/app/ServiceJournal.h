@@ -4,12 +4,18 @@
 
 #include "analytics/Analytics.h"
 #include "app/ServiceFactory.h"
+#include "app/SetupChecks.h"
+#include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
+#include "machine/LoadMonitor.h"
+#include "machine/LockMonitor.h"
+#include "machine/MemoryMonitor.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -20,6 +26,18 @@ public:
     QStringList steps;
     bool runStarts = false;
 
+    std::unique_ptr<Updater> makeUpdater() override {
+        steps << "Updater";
+        return ServiceFactory::makeUpdater();
+    }
+    std::unique_ptr<SetupChecks> makeSetupChecks() override {
+        steps << "SetupChecks";
+        return ServiceFactory::makeSetupChecks();
+    }
+    void migratePreferences() override {
+        steps << "migratePreferences";
+        ServiceFactory::migratePreferences();
+    }
     std::unique_ptr<JobRegistry> makeJobs() override {
         steps << "JobRegistry";
         return ServiceFactory::makeJobs();
@@ -52,9 +70,25 @@ public:
         steps << "BatteryMonitor";
         return ServiceFactory::makeBattery(e, n);
     }
+    std::unique_ptr<MemoryMonitor> makeMemory() override {
+        steps << "MemoryMonitor";
+        return ServiceFactory::makeMemory();
+    }
     std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& e, Notifier& n) override {
         steps << "ThermalMonitor";
         return ServiceFactory::makeThermal(e, n);
+    }
+    std::unique_ptr<SensorMonitor> makeSensors() override {
+        steps << "SensorMonitor";
+        return ServiceFactory::makeSensors();
+    }
+    std::unique_ptr<LoadMonitor> makeLoad() override {
+        steps << "LoadMonitor";
+        return ServiceFactory::makeLoad();
+    }
+    std::unique_ptr<LockMonitor> makeLock() override {
+        steps << "LockMonitor";
+        return ServiceFactory::makeLock();
     }
     std::unique_ptr<ProcessMonitor> makeProcess() override {
         steps << "ProcessMonitor";
@@ -64,6 +98,10 @@ public:
         steps << "loginItemEnabled";
         return ServiceFactory::loginItemEnabled();
     }
+    void startNetwork() override {
+        steps << "NetworkInfo.start";
+        if (runStarts) ServiceFactory::startNetwork();
+    }
     void startWatcher(AgentWatcher& w) override {
         steps << "AgentWatcher.start";
         if (runStarts) ServiceFactory::startWatcher(w);
@@ -72,9 +110,29 @@ public:
         steps << "BatteryMonitor.start";
         if (runStarts) ServiceFactory::startBattery(b);
     }
+    void startMemory(MemoryMonitor& m) override {
+        steps << "MemoryMonitor.start";
+        if (runStarts) ServiceFactory::startMemory(m);
+    }
+    void loadHardware() override {
+        steps << "HardwareInfo.load";
+        if (runStarts) ServiceFactory::loadHardware();
+    }
+    void startSensors(SensorMonitor& s) override {
+        steps << "SensorMonitor.start";
+        if (runStarts) ServiceFactory::startSensors(s);
+    }
+    void startLock(LockMonitor& l) override {
+        steps << "LockMonitor.start";
+        if (runStarts) ServiceFactory::startLock(l);
+    }
     void startThermal(ThermalMonitor& t) override {
         steps << "ThermalMonitor.start";
         if (runStarts) ServiceFactory::startThermal(t);
+    }
+    void startLoad(LoadMonitor& l) override {
+        steps << "LoadMonitor.start";
+        if (runStarts) ServiceFactory::startLoad(l);
     }
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";
@@ -83,6 +141,10 @@ public:
     void startAnalytics(Analytics& a) override {
         steps << "Analytics.start";
         if (runStarts) ServiceFactory::startAnalytics(a);
+    }
+    void refreshSetup(SetupChecks& s) override {
+        steps << "SetupChecks.refresh";
+        if (runStarts) ServiceFactory::refreshSetup(s);
     }
     void startJobs(JobRegistry& j, double seconds) override {
         steps << QStringLiteral("JobRegistry.start(%1)").arg(seconds);

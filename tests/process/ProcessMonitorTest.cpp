@@ -323,7 +323,10 @@ TEST_F(ProcessMonitorPeek, LiveReadingsMeasureTheShortInterval) {
 
 TEST(ProcessMonitorTick, ABusyLoopInAWorktreeShowsUpAsItsWorkload) {
     QTemporaryDir tmp;
-    const QString wt = QFileInfo(tmp.path()).canonicalFilePath() + "/.claude/worktrees/wt-x";
+    // Workloads are keyed by the worktree's folder name and the reading sees every process on
+    // the machine, so the name is unique to this run.
+    const QString name = QStringLiteral("wt-x%1").arg(QCoreApplication::applicationPid());
+    const QString wt = QFileInfo(tmp.path()).canonicalFilePath() + "/.claude/worktrees/" + name;
     ASSERT_TRUE(QDir().mkpath(wt));
     ChildProcess busy("/bin/sh", {"-c", "while :; do :; done"}, wt);
     ASSERT_TRUE(busy.started());
@@ -355,7 +358,7 @@ TEST(ProcessMonitorTick, ABusyLoopInAWorktreeShowsUpAsItsWorkload) {
 
     const Workload* found = nullptr;
     for (const Workload& w : m.workloads())
-        if (w.key() == QStringLiteral("wt:wt-x")) found = &w;
+        if (w.key() == "wt:" + name) found = &w;
     ASSERT_TRUE(found);
     EXPECT_EQ(found->pids, std::vector<int32_t>{busy.pid()});
     EXPECT_EQ(found->root, wt);
