@@ -32,3 +32,14 @@ std::optional<ServerStrain> DevServerInfo::strain() const {
     reading.cpu = clamped(cpu);
     return ServerStrain::of(reading);
 }
+
+std::optional<QUrl> DevServerInfo::localURL() const {
+    if (ports.empty()) return std::nullopt;
+    return QUrl(QStringLiteral("http://localhost:") + QString::number(ports.front()));
+}
+
+QString DevServerInfo::stopQuestion() const {
+    QString question = QStringLiteral("Stop ") + kind;
+    if (!ports.empty()) question += QStringLiteral(" :") + QString::number(ports.front());
+    return question + u'?';
+}

@@ -4,6 +4,8 @@
 #include "status/Wire.h"
 #include "workspace/ServerStrain.h"
 
+#include <QUrl>
+
 struct DevServerInfo {
     QString kind{};              // as the dev-server finder names it
     std::vector<qint64> ports{}; // the TCP ports it listens on
@@ -49,4 +51,8 @@ struct DevServerInfo {
     // The one warning the server earns from the figures it carries (growing memory, or a core
     // kept flat out); absent when there is nothing to say or it is paused.
     std::optional<ServerStrain> strain() const;
+    // "http://localhost:<first port>"; absent without a port.
+    std::optional<QUrl> localURL() const;
+    // "Stop vite :5173?", or "Stop worker?" without a port.
+    QString stopQuestion() const;
 };

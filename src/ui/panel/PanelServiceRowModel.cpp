@@ -1,0 +1,41 @@
+#include "ui/panel/PanelServiceRowModel.h"
+
+#include "app/Format.h"
+
+namespace {
+
+const QString kSeparator = QStringLiteral(" \u00B7 ");
+
+} // namespace
+
+PanelServiceRowModel PanelServiceRowModel::make(const RunnerInfo& s, qint64 count) {
+    PanelServiceRowModel m;
+    m.logoKind = s.kind.value_or(s.name);
+    m.name = s.name;
+    if (count >= 2) m.multiplier = u'\u00D7' + QString::number(count);
+    if (s.job) {
+        m.status = Status::job;
+        m.jobTitle = s.job->titleLine();
+        m.jobWhere = s.job->whereLine(s.step);
+    } else if (s.lastJob) {
+        const RunnerJob::Outcome outcome = s.lastJob->outcome();
+        m.status = Status::lastJob;
+        m.lastLead = QStringLiteral("last: ") + s.lastJob->name + kSeparator;
+        m.outcomeWord = outcome.word;
+        m.outcomeColor = outcomeColorNamed(outcome.color);
+        if (s.lastJob->endedMin) m.lastTail = kSeparator + Format::ago(*s.lastJob->endedMin);
+    } else if (s.detail) {
+        m.status = Status::detail;
+        m.detail = *s.detail;
+    } else if (!s.dir.isEmpty()) {
+        m.status = Status::detail;
+        m.detail = s.dir;
+    }
+    return m;
+}
+
+PaletteColor PanelServiceRowModel::outcomeColorNamed(const QString& name) {
+    for (PaletteColor c : {PaletteColor::okGreen, PaletteColor::alert, PaletteColor::glow})
+        if (paletteColorName(c) == name) return c;
+    return PaletteColor::moonText;
+}
