@@ -3,7 +3,9 @@
 #include "process/ToolBrands.h"
 #include "ui/panel/AwakeState.h"
 #include "ui/panel/DeviceGlyph.h"
+#include "ui/panel/PanelAttentionModel.h"
 #include "ui/panel/PanelRingModel.h"
+#include "ui/panel/PanelRunningModel.h"
 
 #include <gtest/gtest.h>
 #include <QPainter>
@@ -34,6 +36,33 @@ std::set<QString> namesInUse() {
                     s.percent = percent;
                     names.insert(PanelRingModel::make(s, DeviceKind::laptop).chipSymbol);
                 }
+    // The Running card and its server rows, paused or not, growing or busy; the attention card.
+    {
+        const PanelRunningModel running;
+        names.insert(running.symbol);
+        names.insert(running.strainSymbol);
+        DevServerInfo s;
+        s.pid = 1234;
+        s.exposed = true;
+        for (bool paused : {false, true}) {
+            s.paused = paused;
+            const PanelServerRowModel row = PanelServerRowModel::make(s);
+            names.insert(row.pauseSymbol);
+            names.insert(row.stopSymbol);
+            for (const auto& mark : row.marks)
+                names.insert(mark.symbol);
+        }
+        s.paused.reset();
+        s.gb = 3;
+        s.gbWas = 1;
+        s.gbWasMin = 20;
+        names.insert(*PanelServerRowModel::memoryOf(s).symbol);
+        s.gbWas.reset();
+        s.cpu = 120;
+        s.busyMin = 15;
+        names.insert(*PanelServerRowModel::memoryOf(s).symbol);
+        names.insert(PanelAttentionModel{}.symbol);
+    }
     return names;
 }
 
