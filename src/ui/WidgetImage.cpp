@@ -1,6 +1,7 @@
 #include "ui/WidgetImage.h"
 
 #include <cmath>
+#include <QCoreApplication>
 #include <QLayout>
 #include <QWidget>
 
@@ -9,6 +10,7 @@ namespace WidgetImage {
 QImage render(QWidget* widget, qreal scale) {
     if (!widget) return {};
     widget->ensurePolished();
+    settle(widget);
     if (QLayout* layout = widget->layout()) layout->activate();
     if (widget->size().isEmpty() || !widget->testAttribute(Qt::WA_Resized)) widget->adjustSize();
     if (QLayout* layout = widget->layout()) layout->activate();
@@ -20,6 +22,20 @@ QImage render(QWidget* widget, qreal scale) {
     widget->render(&image, QPoint(), QRegion(),
                    QWidget::DrawWindowBackground | QWidget::DrawChildren);
     return image;
+}
+
+void settle(QWidget* widget) {
+    if (!widget) return;
+    // Every cached size, nested layouts included: a layout only forgets its nested layouts'
+    // sizes when it is activated.
+    const QList<QLayout*> layouts = widget->findChildren<QLayout*>();
+    for (QLayout* layout : layouts)
+        layout->invalidate();
+    const QList<QWidget*> children = widget->findChildren<QWidget*>();
+    for (QWidget* child : children)
+        child->updateGeometry();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout* layout = widget->layout()) layout->activate();
 }
 
 } // namespace WidgetImage

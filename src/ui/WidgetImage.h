@@ -13,4 +13,8 @@ namespace WidgetImage {
 // with its children and its window background.
 QImage render(QWidget* widget, qreal scale = 2);
 
+// Brings the sizes of a widget tree that was never shown up to date after its content changed:
+// on screen the event loop passes size changes up between frames, off screen nothing does.
+void settle(QWidget* widget);
+
 } // namespace WidgetImage

@@ -208,10 +208,10 @@ TEST(PanelServerRowModel, LocationLineAndTheGalleryQuestion) {
     EXPECT_EQ(PanelServerRowModel::make(s).location, QStringLiteral("apps/site"));
 
     // Only an inert program with the fixture set on one of the server's ports asks at once.
-    EXPECT_TRUE(PanelServerRowModel::startsAsking(s, true, 3001));
-    EXPECT_FALSE(PanelServerRowModel::startsAsking(s, false, 3001));
-    EXPECT_FALSE(PanelServerRowModel::startsAsking(s, true, 5173));
-    EXPECT_FALSE(PanelServerRowModel::startsAsking(s, true, std::nullopt));
+    EXPECT_TRUE(PanelServerRowModel::startsAsking(s.ports, true, 3001));
+    EXPECT_FALSE(PanelServerRowModel::startsAsking(s.ports, false, 3001));
+    EXPECT_FALSE(PanelServerRowModel::startsAsking(s.ports, true, 5173));
+    EXPECT_FALSE(PanelServerRowModel::startsAsking(s.ports, true, std::nullopt));
 }
 
 TEST(PanelRunningModel, SortsGroupsAndCounts) {

@@ -17,6 +17,7 @@ PanelServerRowModel PanelServerRowModel::make(const DevServerInfo& s) {
     const bool paused = s.paused.value_or(false);
     m.identity = identityOf(s);
     m.kind = s.kind;
+    m.ports = s.ports;
     m.portsText = portsTextOf(s.ports);
     m.marks = marksOf(s);
     if (s.project)
@@ -95,8 +96,8 @@ std::optional<int32_t> PanelServerRowModel::processID(const std::optional<qint64
     return int32_t(*pid);
 }
 
-bool PanelServerRowModel::startsAsking(const DevServerInfo& s, bool inert,
+bool PanelServerRowModel::startsAsking(const std::vector<qint64>& ports, bool inert,
                                        const std::optional<int>& fixturePort) {
     if (!inert || !fixturePort) return false;
-    return std::find(s.ports.begin(), s.ports.end(), qint64(*fixturePort)) != s.ports.end();
+    return std::find(ports.begin(), ports.end(), qint64(*fixturePort)) != ports.end();
 }

@@ -53,6 +53,7 @@ struct PanelServerRowModel {
 
     Identity identity;
     QString kind; // shown, and the logo's kind
+    std::vector<qint64> ports;
     QString portsText;
     std::vector<Mark> marks;
     std::optional<QString> location; // also its help text
@@ -86,6 +87,6 @@ struct PanelServerRowModel {
     static std::optional<int32_t> processID(const std::optional<qint64>& pid);
     // Whether a new row starts with its stop question open: only in the state gallery (an
     // inert program), for the server that listens on the gallery's chosen port.
-    static bool startsAsking(const DevServerInfo& server, bool inert,
+    static bool startsAsking(const std::vector<qint64>& ports, bool inert,
                              const std::optional<int>& fixturePort);
 };
