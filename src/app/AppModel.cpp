@@ -8,6 +8,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/AgentFactsDetector.h"
 #include "jobs/AgentPlanDetector.h"
 #include "jobs/BusyAppsLog.h"
@@ -45,6 +46,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     battery_ = factory.makeBattery(*engine_, *notifier_);
     thermal_ = factory.makeThermal(*engine_, *notifier_);
     process_ = factory.makeProcess();
+    diagnosis_ = factory.makeDiagnosis(*process_, *notifier_, *watcher_);
 
     launchAtLogin_ = factory.loginItemEnabled();
 
@@ -65,6 +67,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     factory.startBattery(*battery_);
     factory.startThermal(*thermal_);
     factory.startProcess(*process_);
+    factory.startDiagnosis(*diagnosis_);
     factory.startJobs(*jobs_, 5);
 }
 

@@ -16,6 +16,7 @@
 class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
+class DiagnosisEngine;
 class JobRegistry;
 class Notifier;
 class ProcessMonitor;
@@ -38,6 +39,7 @@ public:
     BatteryMonitor& battery() const { return *battery_; }
     ThermalMonitor& thermal() const { return *thermal_; }
     ProcessMonitor& process() const { return *process_; }
+    DiagnosisEngine& diagnosis() const { return *diagnosis_; }
     JobRegistry& jobs() const { return *jobs_; }
 
     // The Claude Code and Codex hook states.
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<BatteryMonitor> battery_;
     std::unique_ptr<ThermalMonitor> thermal_;
     std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<DiagnosisEngine> diagnosis_;
     std::unique_ptr<JobRegistry> jobs_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;

@@ -5,6 +5,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/LegacyNames.h"
 #include "platform/LoginItem.h"
@@ -53,6 +54,11 @@ std::unique_ptr<ProcessMonitor> ServiceFactory::makeProcess() {
     return std::make_unique<ProcessMonitor>();
 }
 
+std::unique_ptr<DiagnosisEngine>
+ServiceFactory::makeDiagnosis(ProcessMonitor& process, Notifier& notifier, AgentWatcher& watcher) {
+    return std::make_unique<DiagnosisEngine>(process, notifier, watcher);
+}
+
 bool ServiceFactory::loginItemEnabled() {
     return platform::LoginItem::current().enabled();
 }
@@ -68,6 +74,9 @@ void ServiceFactory::startThermal(ThermalMonitor& thermal) {
 }
 void ServiceFactory::startProcess(ProcessMonitor& process) {
     process.start();
+}
+void ServiceFactory::startDiagnosis(DiagnosisEngine& diagnosis) {
+    diagnosis.start();
 }
 void ServiceFactory::startJobs(JobRegistry& jobs, double seconds) {
     jobs.start(seconds);

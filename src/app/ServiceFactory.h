@@ -11,6 +11,7 @@
 class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
+class DiagnosisEngine;
 class JobRegistry;
 class Notifier;
 class ProcessMonitor;
@@ -32,6 +33,8 @@ public:
     virtual std::unique_ptr<BatteryMonitor> makeBattery(AwakeEngine& engine, Notifier& notifier);
     virtual std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& engine, Notifier& notifier);
     virtual std::unique_ptr<ProcessMonitor> makeProcess();
+    virtual std::unique_ptr<DiagnosisEngine>
+    makeDiagnosis(ProcessMonitor& process, Notifier& notifier, AgentWatcher& watcher);
     // Whether the program is registered to start at login.
     virtual bool loginItemEnabled();
 
@@ -39,6 +42,7 @@ public:
     virtual void startBattery(BatteryMonitor& battery);
     virtual void startThermal(ThermalMonitor& thermal);
     virtual void startProcess(ProcessMonitor& process);
+    virtual void startDiagnosis(DiagnosisEngine& diagnosis);
     virtual void startJobs(JobRegistry& jobs, double seconds);
 
     // The one that builds the real services.

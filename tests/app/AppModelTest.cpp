@@ -10,6 +10,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/BusyAppsLog.h"
 #include "jobs/ClaudeCodeHooks.h"
 #include "jobs/CodexNotify.h"
@@ -58,7 +59,7 @@ protected:
 bool anyTimerRunning(const AppModel& model) {
     for (QObject* service :
          std::initializer_list<QObject*>{&model.engine(), &model.notifier(), &model.battery(),
-                                         &model.thermal(), &model.process()})
+                                         &model.thermal(), &model.process(), &model.diagnosis()})
         for (QTimer* t : service->findChildren<QTimer*>())
             if (t->isActive()) return true;
     return false;
@@ -79,11 +80,13 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "BatteryMonitor",
         "ThermalMonitor",
         "ProcessMonitor",
+        "DiagnosisEngine",
         "loginItemEnabled",
         "AgentWatcher.start",
         "BatteryMonitor.start",
         "ThermalMonitor.start",
         "ProcessMonitor.start",
+        "DiagnosisEngine.start",
         "JobRegistry.start(5)",
     };
     EXPECT_EQ(journal.steps.join(", "), expected.join(", "));
@@ -119,7 +122,7 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
         EXPECT_EQ(
             journal.steps.join(", "),
             (QStringList{"JobRegistry", "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
-                         "ThermalMonitor", "ProcessMonitor", "loginItemEnabled"})
+                         "ThermalMonitor", "ProcessMonitor", "DiagnosisEngine", "loginItemEnabled"})
                 .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));
@@ -329,4 +332,18 @@ TEST_F(AppModelTest, AgentJobsComeFromTheModelsWorkloads) {
     detectors.sort();
     EXPECT_EQ(detectors, (QStringList{"exact:agent-plan", "facts:agents"}));
     EXPECT_EQ(model.jobs().needingYou(), 1);
+}
+
+TEST_F(AppModelTest, DiagnosisIsGivenTheModelsServices) {
+    ServiceJournal journal;
+    AppModel model(journal);
+    DiagnosisEngine& diagnosis = model.diagnosis();
+    EXPECT_EQ(diagnosis.notifier(), &model.notifier());
+    EXPECT_DOUBLE_EQ(diagnosis.sustainedWindow(), 90);
+    EXPECT_TRUE(diagnosis.notifiedNames().empty());
+    EXPECT_FALSE(diagnosis.activeName());
+    // Nothing is busy yet: a tick names nothing.
+    diagnosis.evaluate();
+    EXPECT_FALSE(diagnosis.activeName());
+    EXPECT_TRUE(diagnosis.findChildren<QTimer*>().isEmpty()); // the journal starts nothing
 }

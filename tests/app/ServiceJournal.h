@@ -8,6 +8,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
@@ -55,6 +56,11 @@ public:
         steps << "ProcessMonitor";
         return ServiceFactory::makeProcess();
     }
+    std::unique_ptr<DiagnosisEngine> makeDiagnosis(ProcessMonitor& p, Notifier& n,
+                                                   AgentWatcher& w) override {
+        steps << "DiagnosisEngine";
+        return ServiceFactory::makeDiagnosis(p, n, w);
+    }
     bool loginItemEnabled() override {
         steps << "loginItemEnabled";
         return ServiceFactory::loginItemEnabled();
@@ -74,6 +80,10 @@ public:
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";
         if (runStarts) ServiceFactory::startProcess(p);
+    }
+    void startDiagnosis(DiagnosisEngine& d) override {
+        steps << "DiagnosisEngine.start";
+        if (runStarts) ServiceFactory::startDiagnosis(d);
     }
     void startJobs(JobRegistry& j, double seconds) override {
         steps << QStringLiteral("JobRegistry.start(%1)").arg(seconds);
