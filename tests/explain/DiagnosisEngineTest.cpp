@@ -2,12 +2,14 @@
 // is named, how, and when the name goes again.
 
 #include "explain/DiagnosisEngine.h"
+#include "explain/ModelRequest.h"
 #include "platform/fake/FakeLanguageModel.h"
 #include "process/ProcInfo.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <QTimer>
 
 using platform::FakeLanguageModel;
@@ -23,7 +25,11 @@ protected:
         platform::LanguageModel::install(&model);
         model.setSupported(false);
     }
-    ~DiagnosisEngineTest() override { platform::LanguageModel::install(nullptr); }
+    ~DiagnosisEngineTest() override {
+        model.close();
+        ModelRequest::pool().waitForDone();
+        platform::LanguageModel::install(nullptr);
+    }
 
     std::unique_ptr<DiagnosisEngine> makeEngine() {
         DiagnosisEngine::Sources s;

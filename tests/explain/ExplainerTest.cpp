@@ -6,12 +6,14 @@
 #include "explain/Explainers.h"
 #include "explain/ExplanationCopy.h"
 #include "explain/HeatQuestion.h"
+#include "explain/ModelRequest.h"
 #include "explain/ProcessQuestion.h"
 #include "platform/fake/FakeLanguageModel.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <QJsonObject>
+#include <QThreadPool>
 
 using namespace std::chrono_literals;
 using platform::FakeLanguageModel;
@@ -41,7 +43,11 @@ protected:
         platform::LanguageModel::install(&model);
         model.setReply(processReply());
     }
-    ~ExplainerTest() override { platform::LanguageModel::install(nullptr); }
+    ~ExplainerTest() override {
+        model.close();
+        ModelRequest::pool().waitForDone();
+        platform::LanguageModel::install(nullptr);
+    }
 
     // Every state the question passed through, as its entry's case (or "none").
     void record(const ProcessQuestion& q) {

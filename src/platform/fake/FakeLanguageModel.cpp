@@ -5,9 +5,8 @@
 namespace platform {
 
 FakeLanguageModel::~FakeLanguageModel() {
+    close();
     std::unique_lock lock(mutex_);
-    closing_ = true;
-    changed_.notify_all();
     changed_.wait(lock, [this] { return running_ == 0; });
 }
 
@@ -40,6 +39,12 @@ void FakeLanguageModel::release() {
     std::lock_guard lock(mutex_);
     held_ = false;
     ++releases_;
+    changed_.notify_all();
+}
+
+void FakeLanguageModel::close() {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
     changed_.notify_all();
 }
 
@@ -106,6 +111,7 @@ std::optional<QJsonObject> FakeLanguageModel::respond(const Request& request,
         }
     } leave{this, cancelled};
 
+    if (closing_) return std::nullopt;
     const Behaviour behaviour = behaviour_;
     const uint64_t releasesAtStart = releases_;
     switch (behaviour) {

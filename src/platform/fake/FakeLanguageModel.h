@@ -33,6 +33,9 @@ public:
     void hold();
     // Lets every waiting request go on (and every later one, until the next hold).
     void release();
+    // Ends every waiting request with nothing, and makes every later one give nothing at once
+    // (a test's teardown, so that requests still queued never outlive the fake).
+    void close();
 
     // Requests made so far, in order; how many run now; how many saw their cancel flag set.
     std::vector<Request> requests() const;
