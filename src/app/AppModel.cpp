@@ -20,9 +20,13 @@
 #include "jobs/LiveSystem.h"
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "machine/LoadMonitor.h"
+#include "machine/MemoryMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
+#include "ui/panel/AwakeMode.h"
+#include "ui/panel/AwakeState.h"
 
 #include <QPointer>
 
@@ -44,7 +48,9 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     notifier_ = factory.makeNotifier();
     watcher_ = factory.makeWatcher(*engine_, *notifier_);
     battery_ = factory.makeBattery(*engine_, *notifier_);
+    memory_ = factory.makeMemory();
     thermal_ = factory.makeThermal(*engine_, *notifier_);
+    load_ = factory.makeLoad();
     process_ = factory.makeProcess();
     diagnosis_ = factory.makeDiagnosis(*process_, *notifier_, *watcher_);
 
@@ -52,6 +58,11 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
 
     // Wiring, for every model, inert or not. Each callback holds what it reads weakly and
     // gives its neutral answer once that is gone.
+    watcher_->peakSampler = [memory = QPointer<MemoryMonitor>(memory_.get())] {
+        AgentWatcher::PeakSample peak;
+        peak.ram = memory ? memory->usedGB() : 0.0;
+        return peak;
+    };
     thermal_->culpritSampler = [process = QPointer<ProcessMonitor>(
                                     process_.get())]() -> std::optional<ThermalMonitor::Culprit> {
         if (!process) return std::nullopt;
@@ -65,7 +76,9 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
 
     factory.startWatcher(*watcher_);
     factory.startBattery(*battery_);
+    factory.startMemory(*memory_);
     factory.startThermal(*thermal_);
+    factory.startLoad(*load_);
     factory.startProcess(*process_);
     factory.startDiagnosis(*diagnosis_);
     factory.startJobs(*jobs_, 5);
@@ -170,4 +183,14 @@ void AppModel::setLaunchAtLogin(bool on) {
     platform::LoginItem& item = platform::LoginItem::current();
     const std::optional<QString> error = on ? item.registerApp() : item.unregisterApp();
     storeLaunchAtLogin(error ? item.enabled() : on);
+}
+
+void AppModel::setAwake(bool on) {
+    engine_->setDeadline(std::nullopt);
+    engine_->setManualOn(false);
+    watcher_->setEnabled(on);
+}
+
+QString AppModel::awakeSummary() const {
+    return AwakeMode::summary(AwakeState::read(*this));
 }

@@ -18,6 +18,8 @@ class AwakeEngine;
 class BatteryMonitor;
 class DiagnosisEngine;
 class JobRegistry;
+class LoadMonitor;
+class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
 class QTimer;
@@ -37,7 +39,9 @@ public:
     Notifier& notifier() const { return *notifier_; }
     AgentWatcher& watcher() const { return *watcher_; }
     BatteryMonitor& battery() const { return *battery_; }
+    MemoryMonitor& memory() const { return *memory_; }
     ThermalMonitor& thermal() const { return *thermal_; }
+    LoadMonitor& load() const { return *load_; }
     ProcessMonitor& process() const { return *process_; }
     DiagnosisEngine& diagnosis() const { return *diagnosis_; }
     JobRegistry& jobs() const { return *jobs_; }
@@ -65,6 +69,14 @@ public:
     // the system now reports; nothing is shown or logged.
     void setLaunchAtLogin(bool on);
 
+    // The awake mode as one switch: on keeps the machine awake while agents run, off lets it
+    // sleep. Either way a running hold by hand ends first (a timed one loses its end); the
+    // lid-closed wish is left as it is.
+    void setAwake(bool on);
+    // The awake mode in one sentence ("off, sleeps normally", "1:30:00 left, then it sleeps"),
+    // worked out afresh at each read.
+    QString awakeSummary() const;
+
     // The distant past of `liveUntil`.
     static QDateTime distantPast();
 
@@ -86,7 +98,9 @@ private:
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<AgentWatcher> watcher_;
     std::unique_ptr<BatteryMonitor> battery_;
+    std::unique_ptr<MemoryMonitor> memory_;
     std::unique_ptr<ThermalMonitor> thermal_;
+    std::unique_ptr<LoadMonitor> load_;
     std::unique_ptr<ProcessMonitor> process_;
     std::unique_ptr<DiagnosisEngine> diagnosis_;
     std::unique_ptr<JobRegistry> jobs_;

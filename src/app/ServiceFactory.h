@@ -13,6 +13,8 @@ class AwakeEngine;
 class BatteryMonitor;
 class DiagnosisEngine;
 class JobRegistry;
+class LoadMonitor;
+class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
 class ThermalMonitor;
@@ -31,7 +33,9 @@ public:
     virtual std::unique_ptr<Notifier> makeNotifier();
     virtual std::unique_ptr<AgentWatcher> makeWatcher(AwakeEngine& engine, Notifier& notifier);
     virtual std::unique_ptr<BatteryMonitor> makeBattery(AwakeEngine& engine, Notifier& notifier);
+    virtual std::unique_ptr<MemoryMonitor> makeMemory();
     virtual std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& engine, Notifier& notifier);
+    virtual std::unique_ptr<LoadMonitor> makeLoad();
     virtual std::unique_ptr<ProcessMonitor> makeProcess();
     virtual std::unique_ptr<DiagnosisEngine>
     makeDiagnosis(ProcessMonitor& process, Notifier& notifier, AgentWatcher& watcher);
@@ -40,7 +44,9 @@ public:
 
     virtual void startWatcher(AgentWatcher& watcher);
     virtual void startBattery(BatteryMonitor& battery);
+    virtual void startMemory(MemoryMonitor& memory);
     virtual void startThermal(ThermalMonitor& thermal);
+    virtual void startLoad(LoadMonitor& load);
     virtual void startProcess(ProcessMonitor& process);
     virtual void startDiagnosis(DiagnosisEngine& diagnosis);
     virtual void startJobs(JobRegistry& jobs, double seconds);

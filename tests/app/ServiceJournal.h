@@ -10,6 +10,8 @@
 #include "awake/ThermalMonitor.h"
 #include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
+#include "machine/LoadMonitor.h"
+#include "machine/MemoryMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -48,9 +50,17 @@ public:
         steps << "BatteryMonitor";
         return ServiceFactory::makeBattery(e, n);
     }
+    std::unique_ptr<MemoryMonitor> makeMemory() override {
+        steps << "MemoryMonitor";
+        return ServiceFactory::makeMemory();
+    }
     std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& e, Notifier& n) override {
         steps << "ThermalMonitor";
         return ServiceFactory::makeThermal(e, n);
+    }
+    std::unique_ptr<LoadMonitor> makeLoad() override {
+        steps << "LoadMonitor";
+        return ServiceFactory::makeLoad();
     }
     std::unique_ptr<ProcessMonitor> makeProcess() override {
         steps << "ProcessMonitor";
@@ -73,9 +83,17 @@ public:
         steps << "BatteryMonitor.start";
         if (runStarts) ServiceFactory::startBattery(b);
     }
+    void startMemory(MemoryMonitor& m) override {
+        steps << "MemoryMonitor.start";
+        if (runStarts) ServiceFactory::startMemory(m);
+    }
     void startThermal(ThermalMonitor& t) override {
         steps << "ThermalMonitor.start";
         if (runStarts) ServiceFactory::startThermal(t);
+    }
+    void startLoad(LoadMonitor& l) override {
+        steps << "LoadMonitor.start";
+        if (runStarts) ServiceFactory::startLoad(l);
     }
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";
