@@ -2,6 +2,7 @@
 
 #include "app/Format.h"
 #include "explain/CFormat.h"
+#include "status/CauseInfo.h"
 
 #include <algorithm>
 #include <cmath>

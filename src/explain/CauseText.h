@@ -2,9 +2,9 @@
 // The two short texts of the snapshot's culprit: its title (a memory culprit of several
 // processes carries their count) and the detail line under it in the heat explanation.
 
-#include "explain/SnapshotInputs.h"
-
 #include <QString>
+
+struct CauseInfo;
 
 namespace CauseText {
 

@@ -3,6 +3,7 @@
 #include "explain/CauseText.h"
 #include "explain/CFormat.h"
 #include "explain/ModelRequest.h"
+#include "status/MachineStatus.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,11 +4,12 @@
 // to do. Two snapshots that give the same facts are one question and share an answer.
 
 #include "explain/Explanation.h"
-#include "explain/SnapshotInputs.h"
 #include "platform/LanguageModel.h"
 
 #include <atomic>
 #include <QString>
+
+struct MachineStatus;
 
 struct HeatQuestion {
     QString facts;

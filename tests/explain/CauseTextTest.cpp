@@ -1,6 +1,7 @@
 // The culprit's title and detail line.
 
 #include "explain/CauseText.h"
+#include "status/CauseInfo.h"
 
 #include <gtest/gtest.h>
 
