@@ -41,9 +41,10 @@ Explanation explain(platform::LanguageModel& model,
 // must not hold up the end of the process.
 QThreadPool& pool();
 
+// Runs `task` on the model pool.
+void startOnPool(std::function<void()> task);
 // Runs `work` on the model pool and hands its result to `then` on the main thread, unless
 // `context` is gone by then.
-void startOnPool(std::function<void()> task);
 template <class T>
 void start(QObject* context, std::function<T()> work, std::function<void(T)> then) {
     QPointer<QObject> alive(context);

@@ -30,6 +30,12 @@ QStringList lines(const MachineStatus& s) {
 } // namespace
 
 TEST(HeatQuestionTest, OnlyTheRAMRecordGivesOneLine) {
+    QFile f(QStringLiteral(TOLVENOR_TEST_FIXTURES "/status-required.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::optional<MachineStatus> decoded = MachineStatus::decode(f.readAll());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(HeatQuestion(*decoded).facts, "Memory pressure: normal.");
+
     const struct {
         qint64 pressure;
         const char* level;
