@@ -1,5 +1,8 @@
 #include "app/ServiceFactory.h"
 
+#include "analytics/Analytics.h"
+#include "analytics/DefaultsAnalyticsStore.h"
+#include "analytics/URLSessionTransport.h"
 #include "app/PreferencesMigration.h"
 #include "app/SetupChecks.h"
 #include "app/Updater.h"
@@ -48,6 +51,12 @@ AgentHooks::Status ServiceFactory::readHooks() {
 
 void ServiceFactory::migrateLegacyNames(const QDateTime& now) {
     LegacyNames::migrate(Paths::home(), AgentHooks::live().codexHome(), now);
+}
+
+std::unique_ptr<Analytics> ServiceFactory::makeAnalytics() {
+    return std::make_unique<Analytics>(std::make_shared<DefaultsAnalyticsStore>(), std::nullopt,
+                                       std::nullopt, std::nullopt,
+                                       std::make_shared<URLSessionTransport>());
 }
 
 std::unique_ptr<AwakeEngine> ServiceFactory::makeEngine() {
@@ -133,6 +142,9 @@ void ServiceFactory::startProcess(ProcessMonitor& process) {
 }
 void ServiceFactory::startDiagnosis(DiagnosisEngine& diagnosis) {
     diagnosis.start();
+}
+void ServiceFactory::startAnalytics(Analytics& analytics) {
+    analytics.start();
 }
 void ServiceFactory::refreshSetup(SetupChecks& setup) {
     setup.refresh();

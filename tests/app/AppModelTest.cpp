@@ -86,6 +86,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "SetupChecks",
         "JobRegistry",
         "readHooks",
+        "Analytics",
         "migratePreferences",
         "migrateLegacyNames",
         "AwakeEngine",
@@ -111,6 +112,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "LockMonitor.start",
         "ProcessMonitor.start",
         "DiagnosisEngine.start",
+        "Analytics.start",
         "SetupChecks.refresh",
         "JobRegistry.start(5)",
     };
@@ -145,10 +147,10 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     {
         AppModel model(journal);
         EXPECT_EQ(journal.steps.join(", "),
-                  (QStringList{"Updater", "SetupChecks", "JobRegistry", "migratePreferences",
-                               "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
-                               "MemoryMonitor", "ThermalMonitor", "SensorMonitor", "LoadMonitor",
-                               "LockMonitor", "ProcessMonitor", "DiagnosisEngine",
+                  (QStringList{"Updater", "SetupChecks", "JobRegistry", "Analytics",
+                               "migratePreferences", "AwakeEngine", "Notifier", "AgentWatcher",
+                               "BatteryMonitor", "MemoryMonitor", "ThermalMonitor", "SensorMonitor",
+                               "LoadMonitor", "LockMonitor", "ProcessMonitor", "DiagnosisEngine",
                                "loginItemEnabled"})
                       .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
