@@ -1,6 +1,8 @@
 #include "app/AppModel.h"
 
 #include "app/AgentWorkloads.h"
+#include "app/CommandRouter.h"
+#include "app/LiveMode.h"
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
 #include "awake/AgentWatcher.h"
@@ -167,4 +169,12 @@ void AppModel::setLaunchAtLogin(bool on) {
     platform::LoginItem& item = platform::LoginItem::current();
     const std::optional<QString> error = on ? item.registerApp() : item.unregisterApp();
     storeLaunchAtLogin(error ? item.enabled() : on);
+}
+
+bool AppModel::handleCommand(const QString& action) {
+    return CommandRouter(*this).handle(action);
+}
+
+void AppModel::startLive() {
+    LiveMode::start(*this);
 }
