@@ -78,7 +78,7 @@ double modelSwitchWait(const std::optional<QString>& renderWait) {
     if (!renderWait) return fallback;
     bool ok = false;
     const double seconds = QLocale::c().toDouble(*renderWait, &ok);
-    // A wait without end (or of no length at all) is not a wait anyone meant.
+    // A wait without end, or one that is not a number, is not a wait anyone meant.
     return ok && std::isfinite(seconds) ? seconds : fallback;
 }
 
