@@ -21,6 +21,8 @@
 #include "jobs/LiveSystem.h"
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "machine/LoadMonitor.h"
+#include "machine/MemoryMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
@@ -45,13 +47,20 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     notifier_ = factory.makeNotifier();
     watcher_ = factory.makeWatcher(*engine_, *notifier_);
     battery_ = factory.makeBattery(*engine_, *notifier_);
+    memory_ = factory.makeMemory();
     thermal_ = factory.makeThermal(*engine_, *notifier_);
+    load_ = factory.makeLoad();
     process_ = factory.makeProcess();
 
     launchAtLogin_ = factory.loginItemEnabled();
 
     // Wiring, for every model, inert or not. Each callback holds what it reads weakly and
     // gives its neutral answer once that is gone.
+    watcher_->peakSampler = [memory = QPointer<MemoryMonitor>(memory_.get())] {
+        AgentWatcher::PeakSample peak;
+        peak.ram = memory ? memory->usedGB() : 0.0;
+        return peak;
+    };
     thermal_->culpritSampler = [process = QPointer<ProcessMonitor>(
                                     process_.get())]() -> std::optional<ThermalMonitor::Culprit> {
         if (!process) return std::nullopt;
@@ -65,7 +74,9 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
 
     factory.startWatcher(*watcher_);
     factory.startBattery(*battery_);
+    factory.startMemory(*memory_);
     factory.startThermal(*thermal_);
+    factory.startLoad(*load_);
     factory.startProcess(*process_);
     factory.startJobs(*jobs_, 5);
 }

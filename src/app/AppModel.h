@@ -18,6 +18,8 @@ class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
+class LoadMonitor;
+class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
 class QTimer;
@@ -37,7 +39,9 @@ public:
     Notifier& notifier() const { return *notifier_; }
     AgentWatcher& watcher() const { return *watcher_; }
     BatteryMonitor& battery() const { return *battery_; }
+    MemoryMonitor& memory() const { return *memory_; }
     ThermalMonitor& thermal() const { return *thermal_; }
+    LoadMonitor& load() const { return *load_; }
     ProcessMonitor& process() const { return *process_; }
     JobRegistry& jobs() const { return *jobs_; }
 
@@ -95,7 +99,9 @@ private:
     std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<AgentWatcher> watcher_;
     std::unique_ptr<BatteryMonitor> battery_;
+    std::unique_ptr<MemoryMonitor> memory_;
     std::unique_ptr<ThermalMonitor> thermal_;
+    std::unique_ptr<LoadMonitor> load_;
     std::unique_ptr<ProcessMonitor> process_;
     std::unique_ptr<JobRegistry> jobs_;
     AgentHooks::Status hooks_;

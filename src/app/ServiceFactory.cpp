@@ -7,6 +7,8 @@
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/LegacyNames.h"
+#include "machine/LoadMonitor.h"
+#include "machine/MemoryMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/Paths.h"
 #include "process/ProcessMonitor.h"
@@ -44,9 +46,17 @@ std::unique_ptr<BatteryMonitor> ServiceFactory::makeBattery(AwakeEngine& engine,
     return std::make_unique<BatteryMonitor>(engine, notifier);
 }
 
+std::unique_ptr<MemoryMonitor> ServiceFactory::makeMemory() {
+    return std::make_unique<MemoryMonitor>();
+}
+
 std::unique_ptr<ThermalMonitor> ServiceFactory::makeThermal(AwakeEngine& engine,
                                                             Notifier& notifier) {
     return std::make_unique<ThermalMonitor>(engine, notifier);
+}
+
+std::unique_ptr<LoadMonitor> ServiceFactory::makeLoad() {
+    return std::make_unique<LoadMonitor>();
 }
 
 std::unique_ptr<ProcessMonitor> ServiceFactory::makeProcess() {
@@ -63,8 +73,14 @@ void ServiceFactory::startWatcher(AgentWatcher& watcher) {
 void ServiceFactory::startBattery(BatteryMonitor& battery) {
     battery.start();
 }
+void ServiceFactory::startMemory(MemoryMonitor& memory) {
+    memory.start();
+}
 void ServiceFactory::startThermal(ThermalMonitor& thermal) {
     thermal.start();
+}
+void ServiceFactory::startLoad(LoadMonitor& load) {
+    load.start();
 }
 void ServiceFactory::startProcess(ProcessMonitor& process) {
     process.start();

@@ -12,6 +12,8 @@ class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
+class LoadMonitor;
+class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
 class ThermalMonitor;
@@ -30,14 +32,18 @@ public:
     virtual std::unique_ptr<Notifier> makeNotifier();
     virtual std::unique_ptr<AgentWatcher> makeWatcher(AwakeEngine& engine, Notifier& notifier);
     virtual std::unique_ptr<BatteryMonitor> makeBattery(AwakeEngine& engine, Notifier& notifier);
+    virtual std::unique_ptr<MemoryMonitor> makeMemory();
     virtual std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& engine, Notifier& notifier);
+    virtual std::unique_ptr<LoadMonitor> makeLoad();
     virtual std::unique_ptr<ProcessMonitor> makeProcess();
     // Whether the program is registered to start at login.
     virtual bool loginItemEnabled();
 
     virtual void startWatcher(AgentWatcher& watcher);
     virtual void startBattery(BatteryMonitor& battery);
+    virtual void startMemory(MemoryMonitor& memory);
     virtual void startThermal(ThermalMonitor& thermal);
+    virtual void startLoad(LoadMonitor& load);
     virtual void startProcess(ProcessMonitor& process);
     virtual void startJobs(JobRegistry& jobs, double seconds);
 

@@ -3,6 +3,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/Defaults.h"
 #include "platform/Environment.h"
+#include "platform/HostStatistics.h"
 #include "platform/ProcessTable.h"
 #include "platform/PowerSources.h"
 #include "platform/Thermal.h"
@@ -10,6 +11,7 @@
 #include "platform/linux/LinuxDesktopApps.h"
 #include "platform/linux/LinuxCommandRunner.h"
 #include "platform/linux/LinuxEnvironment.h"
+#include "platform/linux/LinuxHostStatistics.h"
 #include "platform/linux/LinuxProcessTable.h"
 #include "platform/linux/LinuxPowerSources.h"
 #include "platform/linux/LinuxThermal.h"
@@ -34,6 +36,7 @@ Slot<Environment, LinuxEnvironment> environmentSlot;
 Slot<CommandRunner, LinuxCommandRunner> commandRunnerSlot;
 Slot<PowerSources, LinuxPowerSources> powerSourcesSlot;
 Slot<Thermal, LinuxThermal> thermalSlot;
+Slot<HostStatistics, LinuxHostStatistics> hostStatisticsSlot;
 Slot<DesktopApps, LinuxDesktopApps> desktopAppsSlot;
 std::atomic<Defaults*> installedDefaults{nullptr};
 
@@ -53,6 +56,9 @@ void PowerSources::install(PowerSources* s) { powerSourcesSlot.installed.store(s
 
 Thermal& Thermal::current() { return thermalSlot.get(); }
 void Thermal::install(Thermal* t) { thermalSlot.installed.store(t); }
+
+HostStatistics& HostStatistics::current() { return hostStatisticsSlot.get(); }
+void HostStatistics::install(HostStatistics* s) { hostStatisticsSlot.installed.store(s); }
 
 DesktopApps& DesktopApps::current() { return desktopAppsSlot.get(); }
 void DesktopApps::install(DesktopApps* a) { desktopAppsSlot.installed.store(a); }

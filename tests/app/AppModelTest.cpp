@@ -16,16 +16,21 @@
 #include "jobs/HookSpool.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "machine/LoadMonitor.h"
+#include "machine/MemoryMonitor.h"
+#include "platform/fake/FakeHostStatistics.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -37,6 +42,8 @@ protected:
         platform::LoginItem::install(&login);
     }
     ~AppModelTest() override {
+        // A reading that a started monitor sent to the thread pool ends inside the test.
+        QThreadPool::globalInstance()->waitForDone();
         Runtime::inert = false;
         platform::LoginItem::install(nullptr);
         platform::PowerControl::install(nullptr);
@@ -56,9 +63,9 @@ protected:
 
 // Whether any timer of the model's services is running.
 bool anyTimerRunning(const AppModel& model) {
-    for (QObject* service :
-         std::initializer_list<QObject*>{&model.engine(), &model.notifier(), &model.battery(),
-                                         &model.thermal(), &model.process()})
+    for (QObject* service : std::initializer_list<QObject*>{
+             &model.engine(), &model.notifier(), &model.battery(), &model.memory(),
+             &model.thermal(), &model.load(), &model.process()})
         for (QTimer* t : service->findChildren<QTimer*>())
             if (t->isActive()) return true;
     return false;
@@ -77,12 +84,16 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "Notifier",
         "AgentWatcher",
         "BatteryMonitor",
+        "MemoryMonitor",
         "ThermalMonitor",
+        "LoadMonitor",
         "ProcessMonitor",
         "loginItemEnabled",
         "AgentWatcher.start",
         "BatteryMonitor.start",
+        "MemoryMonitor.start",
         "ThermalMonitor.start",
+        "LoadMonitor.start",
         "ProcessMonitor.start",
         "JobRegistry.start(5)",
     };
@@ -116,15 +127,16 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     ServiceJournal journal;
     {
         AppModel model(journal);
-        EXPECT_EQ(
-            journal.steps.join(", "),
-            (QStringList{"JobRegistry", "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
-                         "ThermalMonitor", "ProcessMonitor", "loginItemEnabled"})
-                .join(", "));
+        EXPECT_EQ(journal.steps.join(", "),
+                  (QStringList{"JobRegistry", "AwakeEngine", "Notifier", "AgentWatcher",
+                               "BatteryMonitor", "MemoryMonitor", "ThermalMonitor", "LoadMonitor",
+                               "ProcessMonitor", "loginItemEnabled"})
+                      .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));
         // Wired all the same.
         EXPECT_TRUE(bool(model.thermal().culpritSampler));
+        EXPECT_TRUE(bool(model.watcher().peakSampler));
         EXPECT_EQ(model.jobs().detectors().size(), 6u);
         EXPECT_FALSE(bool(model.battery().onPowerChange));
         // Installing while inert changes no file and reads none back.
@@ -329,4 +341,25 @@ TEST_F(AppModelTest, AgentJobsComeFromTheModelsWorkloads) {
     detectors.sort();
     EXPECT_EQ(detectors, (QStringList{"exact:agent-plan", "facts:agents"}));
     EXPECT_EQ(model.jobs().needingYou(), 1);
+}
+
+TEST_F(AppModelTest, PeakSamplerReadsTheMemoryInUse) {
+    platform::FakeHostStatistics host;
+    platform::HostStatistics::install(&host);
+    host.setUsedMemory(6ull << 30);
+    ServiceJournal journal;
+    auto model = std::make_unique<AppModel>(journal);
+    auto peak = model->watcher().peakSampler;
+    ASSERT_TRUE(peak);
+    EXPECT_EQ(peak().ram, 0.0); // nothing read yet
+
+    model->memory().tick();
+    EXPECT_TRUE(waitUntil([&] { return model->memory().usedGB() == 6.0; }));
+    EXPECT_EQ(peak().ram, 6.0);
+    EXPECT_EQ(peak().temp, std::nullopt); // no temperature source is wired yet
+
+    model.reset();
+    EXPECT_EQ(peak().ram, 0.0);
+    QThreadPool::globalInstance()->waitForDone();
+    platform::HostStatistics::install(nullptr);
 }

@@ -9,6 +9,8 @@
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
+#include "machine/LoadMonitor.h"
+#include "machine/MemoryMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -47,9 +49,17 @@ public:
         steps << "BatteryMonitor";
         return ServiceFactory::makeBattery(e, n);
     }
+    std::unique_ptr<MemoryMonitor> makeMemory() override {
+        steps << "MemoryMonitor";
+        return ServiceFactory::makeMemory();
+    }
     std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& e, Notifier& n) override {
         steps << "ThermalMonitor";
         return ServiceFactory::makeThermal(e, n);
+    }
+    std::unique_ptr<LoadMonitor> makeLoad() override {
+        steps << "LoadMonitor";
+        return ServiceFactory::makeLoad();
     }
     std::unique_ptr<ProcessMonitor> makeProcess() override {
         steps << "ProcessMonitor";
@@ -67,9 +77,17 @@ public:
         steps << "BatteryMonitor.start";
         if (runStarts) ServiceFactory::startBattery(b);
     }
+    void startMemory(MemoryMonitor& m) override {
+        steps << "MemoryMonitor.start";
+        if (runStarts) ServiceFactory::startMemory(m);
+    }
     void startThermal(ThermalMonitor& t) override {
         steps << "ThermalMonitor.start";
         if (runStarts) ServiceFactory::startThermal(t);
+    }
+    void startLoad(LoadMonitor& l) override {
+        steps << "LoadMonitor.start";
+        if (runStarts) ServiceFactory::startLoad(l);
     }
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";

@@ -1,0 +1,73 @@
+#pragma once
+// The machine's load: CPU use of all processors with a half-hour history, the startup
+// volume's free and total space, and swap in use. Read on the main thread every 15 seconds;
+// live mode asks for extra CPU readings over shorter intervals.
+
+#include "platform/HostStatistics.h"
+
+#include <optional>
+#include <QObject>
+#include <vector>
+
+class QTimer;
+
+class LoadMonitor : public QObject {
+    Q_OBJECT
+public:
+    using Ticks = platform::CpuTicks;
+
+    explicit LoadMonitor(QObject* parent = nullptr);
+
+    // Starts the 15-second readings and takes the first at once: the disk and swap values
+    // become real, while the CPU reading only lays its baseline. Does nothing while the
+    // program runs inert, or when already started.
+    void start();
+    // One timer reading: CPU against the previous timer reading (with a history entry), then
+    // disk, then swap.
+    void tick();
+    // One CPU reading against the previous peek; leaves the history, disk and swap alone.
+    void peek();
+
+    // CPU use in whole percent between `before` and `now`, counters taken modulo 2^32;
+    // absent when no ticks passed at all.
+    static std::optional<double> percent(const Ticks& before, const Ticks& now);
+
+    double cpuPercent() const { return cpuPercent_; }
+    const std::vector<double>& cpuHistory() const { return cpuHistory_; }
+    double diskFreeGB() const { return diskFreeGB_; }
+    double diskTotalGB() const { return diskTotalGB_; }
+    double swapUsedGB() const { return swapUsedGB_; }
+    double swapTotalGB() const { return swapTotalGB_; }
+
+signals:
+    void cpuPercentChanged();
+    void cpuHistoryChanged();
+    void diskFreeGBChanged();
+    void diskTotalGBChanged();
+    void swapUsedGBChanged();
+    void swapTotalGBChanged();
+
+private:
+    void readCPU();
+    void readDisk();
+    void readSwap();
+    static std::optional<Ticks> ticks();
+
+    void setCpuPercent(double value);
+    void setDiskFreeGB(double value);
+    void setDiskTotalGB(double value);
+    void setSwapUsedGB(double value);
+    void setSwapTotalGB(double value);
+
+    double cpuPercent_ = 0;
+    std::vector<double> cpuHistory_;
+    double diskFreeGB_ = 0;
+    double diskTotalGB_ = 0;
+    double swapUsedGB_ = 0;
+    double swapTotalGB_ = 0;
+    QTimer* timer_ = nullptr;
+    // The timer's and live mode's baselines are kept apart, so neither shortens the other's
+    // interval.
+    std::optional<Ticks> previousTicks_;
+    std::optional<Ticks> livePrevious_;
+};
