@@ -1,6 +1,7 @@
 #include "app/LiveMode.h"
 
 #include "app/AppModel.h"
+#include "machine/LoadMonitor.h"
 #include "process/ProcessMonitor.h"
 
 #include <QDateTime>
@@ -10,16 +11,17 @@ namespace LiveMode {
 namespace {
 
 // Each peek measures over the time since the previous live peek, apart from the regular
-// readings.
+// readings: the CPU load at once, the processes on the pool.
 void sample(AppModel& model) {
+    model.load().peek();
     model.process().peek();
 }
 
 void fire(AppModel& model, QTimer& timer) {
     if (QDateTime::currentDateTimeUtc() < model.liveUntil()) {
         sample(model);
-        // The push carries what is already published; the reading just started goes out
-        // with the next push.
+        // The push carries this firing's CPU load and the process list already published; the
+        // process reading just started goes out with the next push.
         if (model.pushLive) model.pushLive();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// Live mode: while the phone watches, the model reads the processes every 3 seconds instead
-// of every 15 and pushes the status after each reading, for two minutes after the last
+// Live mode: while the phone watches, the model reads the CPU load and the processes every 3
+// seconds instead of every 15 and pushes the status after each reading, for two minutes after the
+// last
 // "/live". It ends by itself. Main thread only.
 
 class AppModel;

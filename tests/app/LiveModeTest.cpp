@@ -2,6 +2,7 @@
 // one timer however often it is asked for, and a fresh start after it ended.
 
 #include "app/LiveMode.h"
+#include "machine/LoadMonitor.h"
 #include "ModelRig.h"
 #include "process/ProcessMonitor.h"
 #include "support/WaitUntil.h"
@@ -30,6 +31,9 @@ TEST(LiveMode, ReadsAtOnceThenReadsAndPushesAtEveryFiringUntilItsEnd) {
     AppModel& model = *rig.model;
     int pushes = 0;
     model.pushLive = [&] { ++pushes; };
+    // The CPU counters: 100 ticks, of which 25 busy, pass between the start and the first
+    // firing.
+    rig.host.setCpuLoad(platform::CpuTicks{1000, 500, 8000, 0});
     // A measured process reading is announced; one that only lays a baseline is not.
     int measured = 0;
     QObject::connect(&model.process(), &ProcessMonitor::topChanged, [&] { ++measured; });
@@ -45,6 +49,7 @@ TEST(LiveMode, ReadsAtOnceThenReadsAndPushesAtEveryFiringUntilItsEnd) {
     settle();
     EXPECT_EQ(pushes, 0); // the phone hears nothing before the first firing
     EXPECT_EQ(measured, 0);
+    EXPECT_EQ(model.load().cpuPercent(), 0);
 
     // Asked again later: only the end moves; no second timer, no extra reading.
     model.setLiveUntil(QDateTime::currentDateTimeUtc().addSecs(60));
@@ -55,12 +60,19 @@ TEST(LiveMode, ReadsAtOnceThenReadsAndPushesAtEveryFiringUntilItsEnd) {
     EXPECT_EQ(measured, 0);
     EXPECT_EQ(pushes, 0);
 
-    // One firing, now: it pushes, and its reading measures against the one taken at the start.
+    // One firing, now: it pushes, and its readings measure against the ones taken at the start.
+    rig.host.setCpuLoad(platform::CpuTicks{1020, 505, 8075, 0});
+    int cpuAtPush = -1;
+    model.pushLive = [&] {
+        ++pushes;
+        cpuAtPush = int(model.load().cpuPercent());
+    };
     timer->setSingleShot(true);
     timer->start(0);
     ASSERT_TRUE(waitUntil([&] { return pushes == 1; }));
     settle();
     EXPECT_EQ(measured, 1);
+    EXPECT_EQ(cpuAtPush, 25); // read before the push
     EXPECT_EQ(model.liveTimer(), timer);
 
     // Then firing on, faster than in life.

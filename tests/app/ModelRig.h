@@ -1,10 +1,12 @@
 #pragma once
 // A model for tests of what the phone's commands do: the real services (not started) over
-// fake power holds, login item, process listing and sleep holders, in a private home, so that
+// fake power holds, login item, process listing, sleep holders and host counters, in a
+// private home, so that
 // no hold reaches the machine and no watch pass finds the machine's own agents.
 
 #include "app/AppModel.h"
 #include "app/ServiceJournal.h"
+#include "platform/fake/FakeHostStatistics.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
 #include "platform/fake/FakeProcessListing.h"
@@ -20,6 +22,7 @@ struct ModelRig {
         platform::LoginItem::install(&login);
         platform::ProcessListing::install(&listing);
         platform::SleepHolders::install(&holders);
+        platform::HostStatistics::install(&host);
         listing.set(QString());
         model = std::make_unique<AppModel>(journal);
     }
@@ -27,6 +30,7 @@ struct ModelRig {
         model.reset();
         // Passes and readings still on the pool read the fakes: let them end first.
         QThreadPool::globalInstance()->waitForDone();
+        platform::HostStatistics::install(nullptr);
         platform::SleepHolders::install(nullptr);
         platform::ProcessListing::install(nullptr);
         platform::LoginItem::install(nullptr);
@@ -40,6 +44,7 @@ struct ModelRig {
     platform::FakeLoginItem login;
     platform::FakeProcessListing listing;
     platform::FakeSleepHolders holders;
+    platform::FakeHostStatistics host;
     ServiceJournal journal;
     std::unique_ptr<AppModel> model;
 };
