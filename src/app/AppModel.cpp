@@ -26,6 +26,8 @@
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
+#include "ui/panel/AwakeMode.h"
+#include "ui/panel/AwakeState.h"
 
 #include <QPointer>
 
@@ -188,4 +190,14 @@ bool AppModel::handleCommand(const QString& action) {
 
 void AppModel::startLive() {
     LiveMode::start(*this);
+}
+
+void AppModel::setAwake(bool on) {
+    engine_->setDeadline(std::nullopt);
+    engine_->setManualOn(false);
+    watcher_->setEnabled(on);
+}
+
+QString AppModel::awakeSummary() const {
+    return AwakeMode::summary(AwakeState::read(*this));
 }

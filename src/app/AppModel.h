@@ -68,6 +68,14 @@ public:
     // the system now reports; nothing is shown or logged.
     void setLaunchAtLogin(bool on);
 
+    // The awake mode as one switch: on keeps the machine awake while agents run, off lets it
+    // sleep. Either way a running hold by hand ends first (a timed one loses its end); the
+    // lid-closed wish is left as it is.
+    void setAwake(bool on);
+    // The awake mode in one sentence ("off, sleeps normally", "1:30:00 left, then it sleeps"),
+    // worked out afresh at each read.
+    QString awakeSummary() const;
+
     // The distant past of `liveUntil`.
     static QDateTime distantPast();
 

@@ -69,14 +69,9 @@ bool CommandRouter::handle(const QString& action) const {
         engine.startManual(std::nullopt);
         return true;
     }
-    if (action == u"/awake/auto") {
-        endManualHold();
-        watcher.setEnabled(true);
-        return true;
-    }
-    if (action == u"/awake/off") {
-        endManualHold();
-        watcher.setEnabled(false);
+    if (action == u"/awake/auto" || action == u"/awake/off") {
+        // The awake switch: the person's hold ends, the watcher decides (or not at all).
+        model_.setAwake(action == u"/awake/auto");
         return true;
     }
     if (action == u"/hold/off") {
