@@ -5,6 +5,8 @@
 #include "app/LiveMode.h"
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
+#include "app/SetupChecks.h"
+#include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -22,7 +24,9 @@
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
 #include "machine/LoadMonitor.h"
+#include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
@@ -37,12 +41,16 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     : QObject(parent), liveUntil_(distantPast()) {
     const bool inert = Runtime::inert.load();
 
+    updater_ = factory.makeUpdater();
+    setup_ = factory.makeSetupChecks();
     jobs_ = factory.makeJobs();
 
     // The hook states are read before the legacy migration may rewrite the agents' files, so
     // they show what the person had. An inert model reads nothing.
     if (!inert) hooks_ = factory.readHooks();
 
+    // The former identifier's settings come over even in an inert model.
+    factory.migratePreferences();
     if (!inert) factory.migrateLegacyNames(QDateTime::currentDateTimeUtc());
 
     engine_ = factory.makeEngine();
@@ -51,16 +59,21 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     battery_ = factory.makeBattery(*engine_, *notifier_);
     memory_ = factory.makeMemory();
     thermal_ = factory.makeThermal(*engine_, *notifier_);
+    sensors_ = factory.makeSensors();
     load_ = factory.makeLoad();
+    lock_ = factory.makeLock();
     process_ = factory.makeProcess();
 
     launchAtLogin_ = factory.loginItemEnabled();
 
     // Wiring, for every model, inert or not. Each callback holds what it reads weakly and
     // gives its neutral answer once that is gone.
-    watcher_->peakSampler = [memory = QPointer<MemoryMonitor>(memory_.get())] {
+    // An agent session's peaks: memory in use and the processor's temperature.
+    watcher_->peakSampler = [memory = QPointer<MemoryMonitor>(memory_.get()),
+                             sensors = QPointer<SensorMonitor>(sensors_.get())] {
         AgentWatcher::PeakSample peak;
         peak.ram = memory ? memory->usedGB() : 0.0;
+        if (sensors) peak.temp = sensors->cpuTemperature();
         return peak;
     };
     thermal_->culpritSampler = [process = QPointer<ProcessMonitor>(
@@ -71,15 +84,26 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
         return ThermalMonitor::Culprit{hottest->label, hottest->percent};
     };
     wireJobs();
+    // The heat alert names the processor's temperature.
+    thermal_->temperatureSampler =
+        [sensors = QPointer<SensorMonitor>(sensors_.get())]() -> std::optional<double> {
+        if (!sensors) return std::nullopt;
+        return sensors->cpuTemperature();
+    };
 
     if (inert) return;
 
+    factory.startNetwork();
     factory.startWatcher(*watcher_);
     factory.startBattery(*battery_);
     factory.startMemory(*memory_);
+    factory.loadHardware();
     factory.startThermal(*thermal_);
+    factory.startSensors(*sensors_);
     factory.startLoad(*load_);
+    factory.startLock(*lock_);
     factory.startProcess(*process_);
+    factory.refreshSetup(*setup_);
     factory.startJobs(*jobs_, 5);
 }
 

@@ -19,12 +19,16 @@ class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
 class LoadMonitor;
+class LockMonitor;
 class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
+class SensorMonitor;
 class QTimer;
 class ServiceFactory;
+class SetupChecks;
 class ThermalMonitor;
+class Updater;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -41,8 +45,12 @@ public:
     BatteryMonitor& battery() const { return *battery_; }
     MemoryMonitor& memory() const { return *memory_; }
     ThermalMonitor& thermal() const { return *thermal_; }
+    SensorMonitor& sensors() const { return *sensors_; }
     LoadMonitor& load() const { return *load_; }
+    LockMonitor& lock() const { return *lock_; }
     ProcessMonitor& process() const { return *process_; }
+    Updater& updater() const { return *updater_; }
+    SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
 
     // The Claude Code and Codex hook states.
@@ -109,8 +117,12 @@ private:
     std::unique_ptr<BatteryMonitor> battery_;
     std::unique_ptr<MemoryMonitor> memory_;
     std::unique_ptr<ThermalMonitor> thermal_;
+    std::unique_ptr<SensorMonitor> sensors_;
     std::unique_ptr<LoadMonitor> load_;
+    std::unique_ptr<LockMonitor> lock_;
     std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<Updater> updater_;
+    std::unique_ptr<SetupChecks> setup_;
     std::unique_ptr<JobRegistry> jobs_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;

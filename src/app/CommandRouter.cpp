@@ -1,6 +1,7 @@
 #include "app/CommandRouter.h"
 
 #include "app/AppModel.h"
+#include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -92,7 +93,10 @@ bool CommandRouter::handle(const QString& action) const {
         return true;
     }
     if (action == u"/update") {
-        // Without an update controller there is nothing to check; the command still counts.
+        // Without an update controller (no feed, or inert) there is nothing to check; the
+        // command still counts.
+        if (platform::SoftwareUpdate::Controller* controller = model_.updater().controller())
+            controller->checkForUpdatesInBackground();
         return true;
     }
     if (action == u"/sleep") {

@@ -3,11 +3,13 @@
 
 #include "app/CommandRouter.h"
 #include "app/DebugCLI.h"
+#include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "ModelRig.h"
+#include "platform/Bundle.h"
 #include "process/ProcessMonitor.h"
 #include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
@@ -203,6 +205,22 @@ TEST(CommandRouter, TestCommandStampsThePong) {
     ASSERT_TRUE(rig.model->lastPong());
     EXPECT_GE(*rig.model->lastPong(), before);
     EXPECT_LE(*rig.model->lastPong(), QDateTime::currentDateTimeUtc());
+}
+
+TEST(CommandRouter, UpdateAsksTheControllerWhenThereIsOne) {
+    {
+        RouterRig rig;
+        ASSERT_EQ(rig.model->updater().controller(), nullptr);
+        EXPECT_TRUE(rig.handle("/update"));
+        EXPECT_EQ(rig.update.backgroundChecks, 0);
+    }
+    Bundle::setOverridesForTesting(
+        QVariantMap{{"SUFeedURL", QStringLiteral("https://example.com/appcast.xml")}});
+    RouterRig rig;
+    ASSERT_NE(rig.model->updater().controller(), nullptr);
+    EXPECT_TRUE(rig.handle("/update"));
+    EXPECT_EQ(rig.update.backgroundChecks, 1);
+    Bundle::setOverridesForTesting(std::nullopt);
 }
 
 TEST(CommandRouter, SleepDuringTheAgentHoldSnoozesTheWatcherAndRunsAPass) {

@@ -1,7 +1,7 @@
 #pragma once
 // A model for tests of what the phone's commands do: the real services (not started) over
-// fake power holds, login item, process listing, sleep holders and host counters, in a
-// private home, so that
+// fake power holds, login item, process listing, sleep holders, host counters and update
+// facility, in a private home, so that
 // no hold reaches the machine and no watch pass finds the machine's own agents.
 
 #include "app/AppModel.h"
@@ -11,6 +11,7 @@
 #include "platform/fake/FakePowerControl.h"
 #include "platform/fake/FakeProcessListing.h"
 #include "platform/fake/FakeSleepHolders.h"
+#include "platform/fake/FakeSoftwareUpdate.h"
 #include "support/TempHome.h"
 
 #include <memory>
@@ -23,6 +24,7 @@ struct ModelRig {
         platform::ProcessListing::install(&listing);
         platform::SleepHolders::install(&holders);
         platform::HostStatistics::install(&host);
+        platform::SoftwareUpdate::install(&update);
         listing.set(QString());
         model = std::make_unique<AppModel>(journal);
     }
@@ -30,6 +32,7 @@ struct ModelRig {
         model.reset();
         // Passes and readings still on the pool read the fakes: let them end first.
         QThreadPool::globalInstance()->waitForDone();
+        platform::SoftwareUpdate::install(nullptr);
         platform::HostStatistics::install(nullptr);
         platform::SleepHolders::install(nullptr);
         platform::ProcessListing::install(nullptr);
@@ -45,6 +48,7 @@ struct ModelRig {
     platform::FakeProcessListing listing;
     platform::FakeSleepHolders holders;
     platform::FakeHostStatistics host;
+    platform::FakeSoftwareUpdate update;
     ServiceJournal journal;
     std::unique_ptr<AppModel> model;
 };

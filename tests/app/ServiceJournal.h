@@ -3,6 +3,8 @@
 // real services but, unless told otherwise, does not start them, so tests stay quiet.
 
 #include "app/ServiceFactory.h"
+#include "app/SetupChecks.h"
+#include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -10,7 +12,9 @@
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
 #include "machine/LoadMonitor.h"
+#include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -21,6 +25,18 @@ public:
     QStringList steps;
     bool runStarts = false;
 
+    std::unique_ptr<Updater> makeUpdater() override {
+        steps << "Updater";
+        return ServiceFactory::makeUpdater();
+    }
+    std::unique_ptr<SetupChecks> makeSetupChecks() override {
+        steps << "SetupChecks";
+        return ServiceFactory::makeSetupChecks();
+    }
+    void migratePreferences() override {
+        steps << "migratePreferences";
+        ServiceFactory::migratePreferences();
+    }
     std::unique_ptr<JobRegistry> makeJobs() override {
         steps << "JobRegistry";
         return ServiceFactory::makeJobs();
@@ -57,9 +73,17 @@ public:
         steps << "ThermalMonitor";
         return ServiceFactory::makeThermal(e, n);
     }
+    std::unique_ptr<SensorMonitor> makeSensors() override {
+        steps << "SensorMonitor";
+        return ServiceFactory::makeSensors();
+    }
     std::unique_ptr<LoadMonitor> makeLoad() override {
         steps << "LoadMonitor";
         return ServiceFactory::makeLoad();
+    }
+    std::unique_ptr<LockMonitor> makeLock() override {
+        steps << "LockMonitor";
+        return ServiceFactory::makeLock();
     }
     std::unique_ptr<ProcessMonitor> makeProcess() override {
         steps << "ProcessMonitor";
@@ -68,6 +92,10 @@ public:
     bool loginItemEnabled() override {
         steps << "loginItemEnabled";
         return ServiceFactory::loginItemEnabled();
+    }
+    void startNetwork() override {
+        steps << "NetworkInfo.start";
+        if (runStarts) ServiceFactory::startNetwork();
     }
     void startWatcher(AgentWatcher& w) override {
         steps << "AgentWatcher.start";
@@ -81,6 +109,18 @@ public:
         steps << "MemoryMonitor.start";
         if (runStarts) ServiceFactory::startMemory(m);
     }
+    void loadHardware() override {
+        steps << "HardwareInfo.load";
+        if (runStarts) ServiceFactory::loadHardware();
+    }
+    void startSensors(SensorMonitor& s) override {
+        steps << "SensorMonitor.start";
+        if (runStarts) ServiceFactory::startSensors(s);
+    }
+    void startLock(LockMonitor& l) override {
+        steps << "LockMonitor.start";
+        if (runStarts) ServiceFactory::startLock(l);
+    }
     void startThermal(ThermalMonitor& t) override {
         steps << "ThermalMonitor.start";
         if (runStarts) ServiceFactory::startThermal(t);
@@ -92,6 +132,10 @@ public:
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";
         if (runStarts) ServiceFactory::startProcess(p);
+    }
+    void refreshSetup(SetupChecks& s) override {
+        steps << "SetupChecks.refresh";
+        if (runStarts) ServiceFactory::refreshSetup(s);
     }
     void startJobs(JobRegistry& j, double seconds) override {
         steps << QStringLiteral("JobRegistry.start(%1)").arg(seconds);
