@@ -13,10 +13,12 @@
 #include <optional>
 #include <QDateTime>
 #include <QObject>
+#include <vector>
 
 class AgentWatcher;
 class AwakeEngine;
 class BatteryMonitor;
+struct FileChangeInfo;
 class JobRegistry;
 class LoadMonitor;
 class LockMonitor;
@@ -96,6 +98,10 @@ public:
     // Writes the status record for the phone at once. Set by the cloud link; while it is
     // empty, early pushes and live mode's pushes do nothing.
     std::function<void()> pushLive;
+    // Sends a checkout's changed files to the phone under "<project>/<checkout>". Set by the
+    // cloud link; while it is empty, a changes command still reads them and sends nothing.
+    std::function<void(const QString& key, const std::vector<FileChangeInfo>& changes)>
+        publishChanges;
 
 signals:
     void hooksChanged();

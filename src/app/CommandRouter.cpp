@@ -7,6 +7,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "process/ProcessMonitor.h"
+#include "workspace/ChangesRequest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,9 +59,10 @@ bool CommandRouter::handle(const QString& action) const {
     AgentWatcher& watcher = model_.watcher();
 
     if (action.startsWith(kChanges)) {
-        // The changed files of a checkout need the scanner's checkout roots, which it does not
-        // keep yet: every checkout is unknown, and an unknown checkout is refused.
-        return false;
+        // The cloud link of this moment receives the answer, whenever git is done.
+        ProcessMonitor& process = model_.process();
+        return ChangesRequest::handle(action, *process.scanner(), process.workloads(),
+                                      model_.publishChanges);
     }
     if (action == u"/live") {
         model_.startLive();

@@ -11,16 +11,30 @@
 #include "ModelRig.h"
 #include "platform/Bundle.h"
 #include "process/ProcessMonitor.h"
+#include "process/ProcInfo.h"
+#include "status/FileChangeInfo.h"
 #include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
+#include "workspace/AgentScannerProbe.h"
+#include "workspace/GitSandbox.h"
 
 #include <climits>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 namespace {
+
+// The state letter of /proc/<pid>/stat ('S' sleeping, 'T' stopped, ...).
+char stateOf(int32_t pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return '?';
+    const QByteArray text = f.readAll();
+    const int close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() ? text[close + 2] : '?';
+}
 
 // The model's services, with every change they announce written down in order as
 // "name=value", and the process commands recorded (refused for pid 77, pids below 1 and the
@@ -165,7 +179,7 @@ TEST(CommandRouter, EveryActionAndWhatItChanges) {
         {"/guard/", false, ""},
         {"/guard/x", false, ""},
         {"/guard/30 ", false, ""},
-        // No checkout is known yet.
+        // No checkout of that name runs here.
         {"/changes/app/main", false, ""},
         {"/changes/app", false, ""},
         {"/nonsense", false, ""},
@@ -303,6 +317,72 @@ TEST(CommandRouter, TheModelsOwnMonitorRefusesWhatItDoesNotList) {
     EXPECT_EQ(::kill(child.pid(), 0), 0); // still there, never signalled
     EXPECT_TRUE(rig.model->handleCommand("/guard/35"));
     EXPECT_EQ(rig.model->battery().threshold(), 35);
+}
+
+TEST(CommandRouter, ChangesOfARunningCheckoutGoToTheCloudLinkOfTheMoment) {
+    GitSandbox sandbox;
+    ASSERT_TRUE(sandbox.isValid());
+    const QString repo = sandbox.init("shop");
+    GitSandbox::write(repo + "/a.txt", "one\n");
+    GitSandbox::commitAll(repo, "first");
+    const QString wt = sandbox.at("feature x");
+    GitSandbox::git(repo, {"worktree", "add", "-q", "-b", "feature", wt});
+    GitSandbox::write(wt + "/a.txt", "one\ntwo\n");
+
+    RouterRig rig;
+    AppModel& model = *rig.model;
+    Workload busy;
+    busy.kind = Workload::Kind::worktree;
+    busy.title = "feature x";
+    busy.root = wt;
+    model.process().setWorkloads({busy});
+
+    std::vector<std::pair<QString, std::vector<FileChangeInfo>>> published;
+    model.publishChanges = [&](const QString& key, const std::vector<FileChangeInfo>& changes) {
+        published.emplace_back(key, changes);
+    };
+    EXPECT_FALSE(rig.handle("/changes/shop/feature"));
+    EXPECT_FALSE(rig.handle("/changes/feature%20x"));
+    ASSERT_TRUE(rig.handle("/changes/shop/feature%20x"));
+    // The link in place when the command came is the one that answers.
+    model.publishChanges = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return !published.empty(); }, 20000));
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].first, "shop/feature x");
+    EXPECT_EQ(published[0].second, (std::vector<FileChangeInfo>{{"a.txt", "modified", 1, 0}}));
+    EXPECT_EQ(rig.log.join(", "), "");
+}
+
+TEST(CommandRouter, PauseThroughTheModelsMonitorFreezesAListedServerThenPushes) {
+    ModelRig rig;
+    ProcessMonitor& monitor = rig.model->process();
+    ChildProcess server("/bin/sleep", {"300"}, rig.home.path());
+    ASSERT_TRUE(server.started());
+    // The monitor's own reading holds the server, and the scanner lists it as a dev server.
+    DevServer listed;
+    listed.pid = server.pid();
+    listed.startedAt = ProcInfo::startTime(server.pid());
+    listed.root = rig.home.path();
+    AgentScannerProbe::setGatherer(*monitor.scanner(), [listed](const auto&, const auto&) {
+        AgentScanner::Details details;
+        details.devServers = {listed};
+        return details;
+    });
+    AgentScannerProbe::setDevServers(*monitor.scanner(), {listed});
+    monitor.tick();
+    ASSERT_TRUE(waitUntil([&] { return monitor.lastRecords().count(server.pid()) > 0; }, 15000));
+
+    QElapsedTimer clock;
+    std::vector<qint64> pushes;
+    rig.model->pushLive = [&] { pushes.push_back(clock.elapsed()); };
+    clock.start();
+    ASSERT_TRUE(rig.model->handleCommand(QStringLiteral("/pause/%1").arg(server.pid())));
+    ASSERT_TRUE(waitUntil([&] { return pushes.size() == 1; }, 15000));
+    EXPECT_GE(pushes[0], 2000 - 5);
+    EXPECT_EQ(stateOf(server.pid()), 'T');
+
+    ASSERT_TRUE(rig.model->handleCommand(QStringLiteral("/resume/%1").arg(server.pid())));
+    EXPECT_TRUE(waitUntil([&] { return stateOf(server.pid()) != 'T'; }, 15000));
 }
 
 TEST(CommandRouter, ParsersOnTheirOwn) {
