@@ -1,5 +1,6 @@
 #include "app/DebugCLI.h"
 
+#include "analytics/AnalyticsProbe.h"
 #include "app/AppModel.h"
 #include "app/SelfTestChains.h"
 #include "app/WorkloadReport.h"
@@ -59,6 +60,7 @@ std::optional<int> handle(const QStringList& arguments) {
         return selftests::runChains(selftests::all()) ? 0 : 1;
     if (arguments.contains(QStringLiteral("--probe-jobs")))
         return JobsProbe::run(JobsProbe::seconds(arguments));
+    if (arguments.contains(QStringLiteral("--analytics-probe"))) return AnalyticsProbe::run();
     if (arguments.contains(QStringLiteral("--print-workloads"))) {
         printWorkloads();
         return 0;
