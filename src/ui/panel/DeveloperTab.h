@@ -1,0 +1,40 @@
+#pragma once
+// The Developer tab: the Running card of the snapshot's dev servers and background services,
+// the jobs, and a quiet line while there is nothing at all to show. The panel gives it each new
+// snapshot; attached to the application model it follows the job registry and passes the
+// server rows' requests on.
+
+#include "ui/panel/DeveloperTabModel.h"
+
+#include <optional>
+#include <QWidget>
+
+class AppModel;
+class PanelQuiet;
+class PanelRunning;
+
+class DeveloperTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit DeveloperTab(QWidget* parent = nullptr);
+
+    void setModel(const DeveloperTabModel& model);
+    const DeveloperTabModel& model() const { return view_; }
+
+    // The panel's latest snapshot (none before the first); shown at once when attached.
+    void setStatus(const std::optional<MachineStatus>& status);
+    // Follows `app` from now on; called once, and `app` outlives this view.
+    void attach(AppModel& app);
+    // Reads the snapshot and the attached model again.
+    void refresh();
+
+    PanelRunning* running() const { return running_; }
+    PanelQuiet* quiet() const { return quiet_; }
+
+private:
+    DeveloperTabModel view_;
+    std::optional<MachineStatus> status_;
+    AppModel* app_ = nullptr;
+    PanelRunning* running_;
+    PanelQuiet* quiet_;
+};
