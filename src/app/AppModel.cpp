@@ -21,6 +21,7 @@
 #include "jobs/SleepAssertionDetector.h"
 #include "machine/LoadMonitor.h"
 #include "machine/MemoryMonitor.h"
+#include "machine/UsageHistory.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
@@ -33,6 +34,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     : QObject(parent), liveUntil_(distantPast()) {
     const bool inert = Runtime::inert.load();
 
+    usage_ = factory.makeUsage();
     jobs_ = factory.makeJobs();
 
     // The hook states are read before the legacy migration may rewrite the agents' files, so
@@ -67,6 +69,15 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
         return ThermalMonitor::Culprit{hottest->label, hottest->percent};
     };
     wireJobs();
+    // Every sample is booked in the usage history, on battery when a battery runs the machine.
+    process_->setOnSample([usage = std::weak_ptr<UsageHistory>(usage_),
+                           battery = QPointer<BatteryMonitor>(battery_.get())](
+                              const std::vector<Workload>& workloads, double elapsed) {
+        const std::shared_ptr<UsageHistory> history = usage.lock();
+        if (!history) return;
+        const bool onBattery = battery && battery->hasBattery() && !battery->onAC();
+        history->record(workloads, elapsed, onBattery);
+    });
 
     if (inert) return;
 

@@ -24,6 +24,7 @@ class ProcessMonitor;
 class QTimer;
 class ServiceFactory;
 class ThermalMonitor;
+class UsageHistory;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
     LoadMonitor& load() const { return *load_; }
     ProcessMonitor& process() const { return *process_; }
     JobRegistry& jobs() const { return *jobs_; }
+    UsageHistory& usage() const { return *usage_; }
 
     // The Claude Code and Codex hook states.
     const AgentHooks::Status& hooks() const { return hooks_; }
@@ -93,6 +95,8 @@ private:
     std::unique_ptr<LoadMonitor> load_;
     std::unique_ptr<ProcessMonitor> process_;
     std::unique_ptr<JobRegistry> jobs_;
+    // Shared so that the sampler's callback can hold it weakly.
+    std::shared_ptr<UsageHistory> usage_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;
     QDateTime liveUntil_;

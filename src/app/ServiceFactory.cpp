@@ -9,9 +9,14 @@
 #include "jobs/LegacyNames.h"
 #include "machine/LoadMonitor.h"
 #include "machine/MemoryMonitor.h"
+#include "machine/UsageHistory.h"
 #include "platform/LoginItem.h"
 #include "process/Paths.h"
 #include "process/ProcessMonitor.h"
+
+std::unique_ptr<UsageHistory> ServiceFactory::makeUsage() {
+    return std::make_unique<UsageHistory>();
+}
 
 std::unique_ptr<JobRegistry> ServiceFactory::makeJobs() {
     return std::make_unique<JobRegistry>();

@@ -17,11 +17,14 @@ class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
 class ThermalMonitor;
+class UsageHistory;
 
 class ServiceFactory {
 public:
     virtual ~ServiceFactory() = default;
 
+    // The hourly usage, loaded from the user defaults.
+    virtual std::unique_ptr<UsageHistory> makeUsage();
     virtual std::unique_ptr<JobRegistry> makeJobs();
     // The Claude Code state, then the Codex state, from the current user's files.
     virtual AgentHooks::Status readHooks();

@@ -21,6 +21,7 @@
 #include "platform/fake/FakeHostStatistics.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
+#include "platform/fake/FakeProcessTable.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
 #include "support/TempHome.h"
@@ -32,6 +33,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 
@@ -77,25 +79,13 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
     ServiceJournal journal;
     AppModel model(journal);
     const QStringList expected{
-        "JobRegistry",
-        "readHooks",
-        "migrateLegacyNames",
-        "AwakeEngine",
-        "Notifier",
-        "AgentWatcher",
-        "BatteryMonitor",
-        "MemoryMonitor",
-        "ThermalMonitor",
-        "LoadMonitor",
-        "ProcessMonitor",
-        "loginItemEnabled",
-        "AgentWatcher.start",
-        "BatteryMonitor.start",
-        "MemoryMonitor.start",
-        "ThermalMonitor.start",
-        "LoadMonitor.start",
-        "ProcessMonitor.start",
-        "JobRegistry.start(5)",
+        "UsageHistory",         "JobRegistry",          "readHooks",
+        "migrateLegacyNames",   "AwakeEngine",          "Notifier",
+        "AgentWatcher",         "BatteryMonitor",       "MemoryMonitor",
+        "ThermalMonitor",       "LoadMonitor",          "ProcessMonitor",
+        "loginItemEnabled",     "AgentWatcher.start",   "BatteryMonitor.start",
+        "MemoryMonitor.start",  "ThermalMonitor.start", "LoadMonitor.start",
+        "ProcessMonitor.start", "JobRegistry.start(5)",
     };
     EXPECT_EQ(journal.steps.join(", "), expected.join(", "));
 }
@@ -128,9 +118,9 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     {
         AppModel model(journal);
         EXPECT_EQ(journal.steps.join(", "),
-                  (QStringList{"JobRegistry", "AwakeEngine", "Notifier", "AgentWatcher",
-                               "BatteryMonitor", "MemoryMonitor", "ThermalMonitor", "LoadMonitor",
-                               "ProcessMonitor", "loginItemEnabled"})
+                  (QStringList{"UsageHistory", "JobRegistry", "AwakeEngine", "Notifier",
+                               "AgentWatcher", "BatteryMonitor", "MemoryMonitor", "ThermalMonitor",
+                               "LoadMonitor", "ProcessMonitor", "loginItemEnabled"})
                       .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));
@@ -362,4 +352,31 @@ TEST_F(AppModelTest, PeakSamplerReadsTheMemoryInUse) {
     EXPECT_EQ(peak().ram, 0.0);
     QThreadPool::globalInstance()->waitForDone();
     platform::HostStatistics::install(nullptr);
+}
+
+TEST_F(AppModelTest, EverySampleIsBookedInTheUsageHistoryOnBattery) {
+    platform::FakeProcessTable table;
+    platform::ProcessTable::install(&table);
+    platform::FakeProcessTable::Process encoder;
+    encoder.identity.ppid = 1;
+    encoder.identity.uid = uint32_t(::getuid());
+    encoder.identity.shortName = QStringLiteral("ffmpeg");
+    encoder.path = QStringLiteral("/usr/bin/ffmpeg");
+    table.put(4242, encoder);
+
+    ServiceJournal journal;
+    AppModel model(journal);
+    model.battery().fixture(true, 50, false, false);
+    model.process().tick(); // lays the baseline
+    ASSERT_TRUE(waitUntil([&] { return !model.process().lastRecords().empty(); }));
+    encoder.usage->cpuTimeNs = 2'000'000'000;
+    table.put(4242, encoder);
+    model.process().tick();
+    ASSERT_TRUE(waitUntil([&] { return !model.usage().hours().empty(); }));
+
+    const auto& hour = model.usage().hours().back();
+    EXPECT_TRUE(hour.cpuSeconds.count(QStringLiteral("ffmpeg")));
+    EXPECT_TRUE(hour.batteryJoules.count(QStringLiteral("ffmpeg")));
+    QThreadPool::globalInstance()->waitForDone();
+    platform::ProcessTable::install(nullptr);
 }

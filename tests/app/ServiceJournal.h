@@ -11,6 +11,7 @@
 #include "jobs/JobRegistry.h"
 #include "machine/LoadMonitor.h"
 #include "machine/MemoryMonitor.h"
+#include "machine/UsageHistory.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -21,6 +22,10 @@ public:
     QStringList steps;
     bool runStarts = false;
 
+    std::unique_ptr<UsageHistory> makeUsage() override {
+        steps << "UsageHistory";
+        return ServiceFactory::makeUsage();
+    }
     std::unique_ptr<JobRegistry> makeJobs() override {
         steps << "JobRegistry";
         return ServiceFactory::makeJobs();

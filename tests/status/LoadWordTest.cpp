@@ -6,10 +6,6 @@
 #include <gtest/gtest.h>
 #include <QLocale>
 
-// Readable failures.
-static void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
