@@ -79,13 +79,26 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
     ServiceJournal journal;
     AppModel model(journal);
     const QStringList expected{
-        "UsageHistory",         "JobRegistry",          "readHooks",
-        "migrateLegacyNames",   "AwakeEngine",          "Notifier",
-        "AgentWatcher",         "BatteryMonitor",       "MemoryMonitor",
-        "ThermalMonitor",       "LoadMonitor",          "ProcessMonitor",
-        "loginItemEnabled",     "AgentWatcher.start",   "BatteryMonitor.start",
-        "MemoryMonitor.start",  "ThermalMonitor.start", "LoadMonitor.start",
-        "ProcessMonitor.start", "JobRegistry.start(5)",
+        "UsageHistory",
+        "JobRegistry",
+        "readHooks",
+        "migrateLegacyNames",
+        "AwakeEngine",
+        "Notifier",
+        "AgentWatcher",
+        "BatteryMonitor",
+        "MemoryMonitor",
+        "ThermalMonitor",
+        "LoadMonitor",
+        "ProcessMonitor",
+        "loginItemEnabled",
+        "AgentWatcher.start",
+        "BatteryMonitor.start",
+        "MemoryMonitor.start",
+        "ThermalMonitor.start",
+        "LoadMonitor.start",
+        "ProcessMonitor.start",
+        "JobRegistry.start(5)",
     };
     EXPECT_EQ(journal.steps.join(", "), expected.join(", "));
 }
