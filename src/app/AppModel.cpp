@@ -3,6 +3,8 @@
 #include "app/AgentWorkloads.h"
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
+#include "app/SetupChecks.h"
+#include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -25,6 +27,8 @@
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
+#include "ui/panel/AwakeMode.h"
+#include "ui/panel/AwakeState.h"
 
 #include <QPointer>
 
@@ -34,13 +38,17 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     : QObject(parent), liveUntil_(distantPast()) {
     const bool inert = Runtime::inert.load();
 
+    updater_ = factory.makeUpdater();
     usage_ = factory.makeUsage();
+    setup_ = factory.makeSetupChecks();
     jobs_ = factory.makeJobs();
 
     // The hook states are read before the legacy migration may rewrite the agents' files, so
     // they show what the person had. An inert model reads nothing.
     if (!inert) hooks_ = factory.readHooks();
 
+    // The former identifier's settings come over even in an inert model.
+    factory.migratePreferences();
     if (!inert) factory.migrateLegacyNames(QDateTime::currentDateTimeUtc());
 
     engine_ = factory.makeEngine();
@@ -87,6 +95,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     factory.startThermal(*thermal_);
     factory.startLoad(*load_);
     factory.startProcess(*process_);
+    factory.refreshSetup(*setup_);
     factory.startJobs(*jobs_, 5);
 }
 
@@ -189,4 +198,14 @@ void AppModel::setLaunchAtLogin(bool on) {
     platform::LoginItem& item = platform::LoginItem::current();
     const std::optional<QString> error = on ? item.registerApp() : item.unregisterApp();
     storeLaunchAtLogin(error ? item.enabled() : on);
+}
+
+void AppModel::setAwake(bool on) {
+    engine_->setDeadline(std::nullopt);
+    engine_->setManualOn(false);
+    watcher_->setEnabled(on);
+}
+
+QString AppModel::awakeSummary() const {
+    return AwakeMode::summary(AwakeState::read(*this));
 }

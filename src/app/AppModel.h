@@ -23,8 +23,10 @@ class Notifier;
 class ProcessMonitor;
 class QTimer;
 class ServiceFactory;
+class SetupChecks;
 class ThermalMonitor;
 class UsageHistory;
+class Updater;
 
 class AppModel : public QObject {
     Q_OBJECT
@@ -43,6 +45,8 @@ public:
     ThermalMonitor& thermal() const { return *thermal_; }
     LoadMonitor& load() const { return *load_; }
     ProcessMonitor& process() const { return *process_; }
+    Updater& updater() const { return *updater_; }
+    SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
     UsageHistory& usage() const { return *usage_; }
 
@@ -69,6 +73,14 @@ public:
     // the system now reports; nothing is shown or logged.
     void setLaunchAtLogin(bool on);
 
+    // The awake mode as one switch: on keeps the machine awake while agents run, off lets it
+    // sleep. Either way a running hold by hand ends first (a timed one loses its end); the
+    // lid-closed wish is left as it is.
+    void setAwake(bool on);
+    // The awake mode in one sentence ("off, sleeps normally", "1:30:00 left, then it sleeps"),
+    // worked out afresh at each read.
+    QString awakeSummary() const;
+
     // The distant past of `liveUntil`.
     static QDateTime distantPast();
 
@@ -94,6 +106,8 @@ private:
     std::unique_ptr<ThermalMonitor> thermal_;
     std::unique_ptr<LoadMonitor> load_;
     std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<Updater> updater_;
+    std::unique_ptr<SetupChecks> setup_;
     std::unique_ptr<JobRegistry> jobs_;
     // Shared so that the sampler's callback can hold it weakly.
     std::shared_ptr<UsageHistory> usage_;

@@ -1,5 +1,8 @@
 #include "app/ServiceFactory.h"
 
+#include "app/PreferencesMigration.h"
+#include "app/SetupChecks.h"
+#include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -9,10 +12,23 @@
 #include "jobs/LegacyNames.h"
 #include "machine/LoadMonitor.h"
 #include "machine/MemoryMonitor.h"
+#include "platform/Defaults.h"
 #include "machine/UsageHistory.h"
 #include "platform/LoginItem.h"
 #include "process/Paths.h"
 #include "process/ProcessMonitor.h"
+
+std::unique_ptr<Updater> ServiceFactory::makeUpdater() {
+    return std::make_unique<Updater>();
+}
+
+std::unique_ptr<SetupChecks> ServiceFactory::makeSetupChecks() {
+    return std::make_unique<SetupChecks>();
+}
+
+void ServiceFactory::migratePreferences() {
+    PreferencesMigration::runIfNeeded(platform::Defaults::standard());
+}
 
 std::unique_ptr<UsageHistory> ServiceFactory::makeUsage() {
     return std::make_unique<UsageHistory>();
@@ -89,6 +105,9 @@ void ServiceFactory::startLoad(LoadMonitor& load) {
 }
 void ServiceFactory::startProcess(ProcessMonitor& process) {
     process.start();
+}
+void ServiceFactory::refreshSetup(SetupChecks& setup) {
+    setup.refresh();
 }
 void ServiceFactory::startJobs(JobRegistry& jobs, double seconds) {
     jobs.start(seconds);

@@ -16,20 +16,26 @@ class LoadMonitor;
 class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
+class SetupChecks;
 class ThermalMonitor;
 class UsageHistory;
+class Updater;
 
 class ServiceFactory {
 public:
     virtual ~ServiceFactory() = default;
 
+    virtual std::unique_ptr<Updater> makeUpdater();
     // The hourly usage, loaded from the user defaults.
     virtual std::unique_ptr<UsageHistory> makeUsage();
+    virtual std::unique_ptr<SetupChecks> makeSetupChecks();
     virtual std::unique_ptr<JobRegistry> makeJobs();
     // The Claude Code state, then the Codex state, from the current user's files.
     virtual AgentHooks::Status readHooks();
     // Carries an installation under the former product name over; the outcome is not used.
     virtual void migrateLegacyNames(const QDateTime& now);
+    // Copies the settings of the app's former identifier into its defaults, once.
+    virtual void migratePreferences();
 
     virtual std::unique_ptr<AwakeEngine> makeEngine();
     virtual std::unique_ptr<Notifier> makeNotifier();
@@ -48,6 +54,7 @@ public:
     virtual void startThermal(ThermalMonitor& thermal);
     virtual void startLoad(LoadMonitor& load);
     virtual void startProcess(ProcessMonitor& process);
+    virtual void refreshSetup(SetupChecks& setup);
     virtual void startJobs(JobRegistry& jobs, double seconds);
 
     // The one that builds the real services.

@@ -33,6 +33,8 @@ QVariantMap builtIn() {
     addIfSet("TolvenorAnalyticsKey", TOLVENOR_ANALYTICS_KEY);
     addIfSet("TolvenorAnalyticsHost", TOLVENOR_ANALYTICS_HOST);
     addIfSet("SUFeedURL", TOLVENOR_FEED_URL);
+    addIfSet("TolvenorWebHost", TOLVENOR_WEB_HOST);
+    addIfSet("TolvenorRelayHost", TOLVENOR_RELAY_HOST);
 
     // Bundle.json beside the executable overrides single keys.
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();

@@ -12,6 +12,7 @@ namespace Bundle {
 // "CFBundleShortVersionString", "CFBundleVersion", "CFBundleIdentifier",
 // "TolvenorAnalyticsKey", "TolvenorAnalyticsHost", "TolvenorAnalyticsDetails",
 // "TolvenorBeta", "SUFeedURL".
+// Deployment hosts (absent: the built-in ones): "TolvenorWebHost", "TolvenorRelayHost".
 std::optional<QVariant> value(const QString& key);
 
 QString name();

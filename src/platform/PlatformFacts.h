@@ -19,6 +19,8 @@ inline constexpr const char* subreaper = "systemd";
 // The simulator tool does not exist on Linux: calls to it fail to start, and every caller
 // treats that as the tool's own failure.
 inline constexpr const char* xcrun = "/usr/bin/xcrun";
+// The hardware model text ("iMac21,1" on such a machine), as the firmware names the product.
+inline constexpr const char* hardwareModelFile = "/sys/class/dmi/id/product_name";
 
 // Browser and Electron helpers run the app's own executable again, marked by this argument
 // (renderers, the GPU process, utility services): on this platform that, not a helper bundle

@@ -79,9 +79,12 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
     ServiceJournal journal;
     AppModel model(journal);
     const QStringList expected{
+        "Updater",
         "UsageHistory",
+        "SetupChecks",
         "JobRegistry",
         "readHooks",
+        "migratePreferences",
         "migrateLegacyNames",
         "AwakeEngine",
         "Notifier",
@@ -98,6 +101,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "ThermalMonitor.start",
         "LoadMonitor.start",
         "ProcessMonitor.start",
+        "SetupChecks.refresh",
         "JobRegistry.start(5)",
     };
     EXPECT_EQ(journal.steps.join(", "), expected.join(", "));
@@ -131,9 +135,10 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     {
         AppModel model(journal);
         EXPECT_EQ(journal.steps.join(", "),
-                  (QStringList{"UsageHistory", "JobRegistry", "AwakeEngine", "Notifier",
-                               "AgentWatcher", "BatteryMonitor", "MemoryMonitor", "ThermalMonitor",
-                               "LoadMonitor", "ProcessMonitor", "loginItemEnabled"})
+                  (QStringList{"Updater", "UsageHistory", "SetupChecks", "JobRegistry",
+                               "migratePreferences", "AwakeEngine", "Notifier", "AgentWatcher",
+                               "BatteryMonitor", "MemoryMonitor", "ThermalMonitor", "LoadMonitor",
+                               "ProcessMonitor", "loginItemEnabled"})
                       .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));

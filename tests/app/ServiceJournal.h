@@ -3,6 +3,8 @@
 // real services but, unless told otherwise, does not start them, so tests stay quiet.
 
 #include "app/ServiceFactory.h"
+#include "app/SetupChecks.h"
+#include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -22,6 +24,18 @@ public:
     QStringList steps;
     bool runStarts = false;
 
+    std::unique_ptr<Updater> makeUpdater() override {
+        steps << "Updater";
+        return ServiceFactory::makeUpdater();
+    }
+    std::unique_ptr<SetupChecks> makeSetupChecks() override {
+        steps << "SetupChecks";
+        return ServiceFactory::makeSetupChecks();
+    }
+    void migratePreferences() override {
+        steps << "migratePreferences";
+        ServiceFactory::migratePreferences();
+    }
     std::unique_ptr<UsageHistory> makeUsage() override {
         steps << "UsageHistory";
         return ServiceFactory::makeUsage();
@@ -97,6 +111,10 @@ public:
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";
         if (runStarts) ServiceFactory::startProcess(p);
+    }
+    void refreshSetup(SetupChecks& s) override {
+        steps << "SetupChecks.refresh";
+        if (runStarts) ServiceFactory::refreshSetup(s);
     }
     void startJobs(JobRegistry& j, double seconds) override {
         steps << QStringLiteral("JobRegistry.start(%1)").arg(seconds);

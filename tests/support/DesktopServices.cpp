@@ -12,6 +12,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
 #include <QThread>
 #include <QVariantMap>
 #include <unistd.h>
@@ -235,6 +236,30 @@ private:
     std::shared_ptr<DesktopServices::State> state_;
 };
 
+// The desktop portal's settings, as far as the colour scheme goes. "Read" wraps the value in a
+// second variant, as the real portal does.
+class FakePortalSettings : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    explicit FakePortalSettings(std::shared_ptr<DesktopServices::State> s) : state_(std::move(s)) {}
+public slots:
+    QDBusVariant Read(const QString& ns, const QString& key) {
+        std::lock_guard lock(state_->mutex);
+        if (ns != QStringLiteral("org.freedesktop.appearance") ||
+            key != QStringLiteral("color-scheme") || !state_->options.colorScheme) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                           QStringLiteral("no such setting"));
+            return {};
+        }
+        const QDBusVariant inner(QVariant::fromValue(*state_->options.colorScheme));
+        return QDBusVariant(QVariant::fromValue(inner));
+    }
+
+private:
+    std::shared_ptr<DesktopServices::State> state_;
+};
+
 std::atomic<int> connectionCounter{0};
 
 } // namespace
@@ -289,6 +314,10 @@ DesktopServices::DesktopServices(const QString& sessionAddress, const QString& s
                     ok &= serve(sessionAddress, host_->sessionName, new FakeNotifications(state_),
                                 QStringLiteral("org.freedesktop.Notifications"),
                                 QStringLiteral("/org/freedesktop/Notifications"));
+                if (options.colorScheme)
+                    ok &= serve(sessionAddress, host_->sessionName, new FakePortalSettings(state_),
+                                QStringLiteral("org.freedesktop.portal.Desktop"),
+                                QStringLiteral("/org/freedesktop/portal/desktop"));
             }
         },
         Qt::BlockingQueuedConnection);

@@ -23,6 +23,8 @@ public:
         // The session manager holds a logind "sleep" inhibitor of its own, under its own pid,
         // while any client holds a suspend inhibitor with it (as GNOME's does).
         bool sessionManagerTakesLogind = false;
+        // The desktop portal's "color-scheme" setting; no portal when absent.
+        std::optional<uint> colorScheme;
     };
 
     // Empty addresses leave that bus without services.

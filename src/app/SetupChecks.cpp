@@ -1,0 +1,352 @@
+#include "app/SetupChecks.h"
+
+#include "app/AppModel.h"
+#include "app/Runtime.h"
+#include "app/SettingsPane.h"
+#include "app/Updater.h"
+#include "awake/BatteryMonitor.h"
+#include "jobs/JobRegistry.h"
+#include "platform/Bundle.h"
+#include "platform/Defaults.h"
+#include "platform/LocalNotifications.h"
+#include "platform/LoginItem.h"
+#include "platform/Workspace.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+using Kind = SetupIssue::Kind;
+using Action = SetupIssue::Action;
+
+namespace {
+
+const QString kProduct = QStringLiteral("Tolvenor");
+
+// The main bundle's identifier; none when it has none.
+std::optional<QString> bundleIdentifier() {
+    const auto v = Bundle::value(QStringLiteral("CFBundleIdentifier"));
+    if (!v || v->typeId() != QMetaType::QString || v->toString().isEmpty()) return std::nullopt;
+    return v->toString();
+}
+
+SetupIssue withAction(SetupIssue issue, const QString& label, const Action& action) {
+    issue.action = std::make_pair(label, action);
+    return issue;
+}
+
+} // namespace
+
+SetupChecks::SetupChecks(platform::Defaults& defaults, QObject* parent)
+    : QObject(parent), defaults_(defaults) {
+    if (const auto stored = defaults_.list(QString::fromLatin1(dismissedKey))) {
+        for (const QVariant& entry : *stored) {
+            if (entry.typeId() != QMetaType::QString) continue;
+            if (const auto kind = SetupIssue::fromRawValue(entry.toString()))
+                dismissed_.insert(*kind);
+        }
+    }
+}
+
+SetupChecks::SetupChecks(QObject* parent) : SetupChecks(platform::Defaults::standard(), parent) {}
+
+SetupChecks::~SetupChecks() {
+    // A read still running on a worker ends on its own; nobody hears its answer.
+    if (notificationRead_) notificationRead_->waitForFinished();
+}
+
+SetupIssue SetupChecks::make(Kind kind, int threshold, const QString& syncError) {
+    SetupIssue issue;
+    issue.kind = kind;
+    auto set = [&](const char* symbol, const QString& title, const QString& detail) {
+        issue.symbol = QString::fromLatin1(symbol);
+        issue.title = title;
+        issue.detail = detail;
+    };
+    switch (kind) {
+    case Kind::guardrail:
+        set("battery.25percent", QStringLiteral("Resting to save the battery"),
+            QStringLiteral("On battery at ") + QString::number(threshold) +
+                QStringLiteral("% or less, ") + kProduct +
+                QStringLiteral(" lets the Mac sleep so it can't run flat. Plug in and it picks "
+                               "up again."));
+        break;
+    case Kind::notifications:
+        set("bell.slash", QStringLiteral("Notifications are off"),
+            kProduct +
+                QStringLiteral(" can't tell you when an agent is blocked or the Mac is about to "
+                               "sleep."));
+        break;
+    case Kind::iCloudSignedOut:
+        set("icloud.slash", QStringLiteral("Not signed in to iCloud"),
+            QStringLiteral("Your iPhone finds this Mac through your iCloud account. Sign in "
+                           "with the same one on both."));
+        break;
+    case Kind::iCloudRestricted:
+        set("icloud.slash", QStringLiteral("iCloud is restricted on this Mac"),
+            QStringLiteral("Screen Time or your organisation blocks iCloud for apps, so your "
+                           "iPhone can't see this Mac."));
+        break;
+    case Kind::iCloudNeedsAttention:
+        set("exclamationmark.icloud", QStringLiteral("iCloud needs your attention"),
+            QStringLiteral("macOS is waiting for you in Apple Account settings (often a "
+                           "password). ") +
+                kProduct + QStringLiteral(" syncs again once that's done."));
+        break;
+    case Kind::iCloudUnreachable:
+        set("icloud.slash", QStringLiteral("Can't reach iCloud"),
+            QStringLiteral("iCloud isn't answering (") + syncError +
+                QStringLiteral("). Your iPhone shows this Mac as it was last seen until it does; "
+                               "this retries on its own."));
+        break;
+    case Kind::unsignedBuild:
+        set("icloud.slash", QStringLiteral("This build can't use iCloud"),
+            QStringLiteral("It isn't signed for iCloud, so your iPhone won't see this Mac. "
+                           "Builds you download are."));
+        break;
+    case Kind::agentHooks:
+        set("hand.raised", QStringLiteral("Agents show running time only"),
+            QStringLiteral("Turn on exact status to see when an agent waits for you or "
+                           "finishes."));
+        break;
+    case Kind::loginItemApproval:
+        set("person.badge.clock", QStringLiteral("Start at login needs your OK"),
+            QStringLiteral("macOS is waiting for you to allow ") + kProduct +
+                QStringLiteral(" in Login Items."));
+        break;
+    case Kind::launchAtLogin:
+        set("power", QStringLiteral("Doesn't start at login"),
+            QStringLiteral("After a restart nothing keeps the Mac awake until you open ") +
+                kProduct + QStringLiteral(" again."));
+        break;
+    case Kind::lidNotInstalled:
+        set("laptopcomputer", QStringLiteral("Lid-closed mode isn't set up"),
+            QStringLiteral("Closing the lid sleeps the Mac. Setting it up asks for your password "
+                           "once."));
+        break;
+    case Kind::lidBroken:
+        set("laptopcomputer.trianglebadge.exclamationmark",
+            QStringLiteral("Lid-closed mode stopped working"),
+            QStringLiteral("Its admin rule is there, but macOS refuses it, so closing the lid "
+                           "sleeps the Mac. Repairing asks for your password once."));
+        break;
+    case Kind::updateFeed:
+        set("arrow.triangle.2.circlepath", QStringLiteral("Can't check for updates"),
+            QStringLiteral("The update server didn't answer. ") + kProduct +
+                QStringLiteral(" keeps working; it just won't update until it does."));
+        break;
+    }
+    return issue;
+}
+
+SetupChecks::Inputs SetupChecks::inputs(const AwakeEngine& engine, const BatteryMonitor& battery,
+                                        const JobRegistry& jobs, const Updater& updater,
+                                        bool launchAtLogin, const std::optional<Cloud>& cloud) {
+    Inputs in;
+    in.guardrailBlocked = engine.guardrailBlocked();
+    in.threshold = battery.threshold();
+    in.hasBattery = battery.hasBattery();
+    in.lidSetup = engine.lidSetup();
+    in.lidOverride = engine.lidOverride();
+    in.cloud = cloud;
+    for (const Job& job : jobs.visible())
+        if (job.offer == Job::Offer::exactAgentStatus) in.exactAgentStatusOffered = true;
+    in.launchAtLogin = launchAtLogin;
+    in.updaterEnabled = updater.enabled();
+    in.feedError = updater.feedError();
+    return in;
+}
+
+SetupChecks::Inputs SetupChecks::inputs(const AppModel& model) {
+    // The model has no cloud sync service yet: no iCloud row.
+    return inputs(model.engine(), model.battery(), model.jobs(), model.updater(),
+                  model.launchAtLogin(), std::nullopt);
+}
+
+SetupChecks::Fixes SetupChecks::fixes(AppModel& model) {
+    Fixes f;
+    f.setLaunchAtLogin = [&model](bool on) { model.setLaunchAtLogin(on); };
+    f.installLidSupport = [&model] { model.engine().installLidSupport(); };
+    f.installAgentHooks = [&model] { model.installAgentHooks(); };
+    f.updater = &model.updater();
+    return f;
+}
+
+std::vector<SetupIssue> SetupChecks::issues(const AppModel& model, bool all) const {
+    return issues(inputs(model), all);
+}
+
+void SetupChecks::perform(const Action& action, AppModel& model,
+                          const std::function<void()>& openSettings) {
+    perform(action, fixes(model), openSettings);
+}
+
+std::optional<SetupIssue> SetupChecks::iCloudIssue(const Cloud& cloud) const {
+    if (!cloud.entitled) {
+        SetupIssue issue = make(Kind::unsignedBuild);
+        issue.dismissible = true;
+        return issue;
+    }
+    if (cloud.accountStatus) {
+        switch (*cloud.accountStatus) {
+        case Cloud::Account::restricted:
+            return withAction(make(Kind::iCloudRestricted), QStringLiteral("Open Settings"),
+                              Action::open(SettingsPane::iCloud()));
+        case Cloud::Account::noAccount:
+            return withAction(make(Kind::iCloudSignedOut), QStringLiteral("Sign In\u2026"),
+                              Action::open(SettingsPane::appleAccount()));
+        case Cloud::Account::temporarilyUnavailable:
+            return withAction(make(Kind::iCloudNeedsAttention), QStringLiteral("Open Settings"),
+                              Action::open(SettingsPane::appleAccount()));
+        case Cloud::Account::undetermined:
+        case Cloud::Account::available:
+            break;
+        }
+    }
+    if (cloud.stateError) return make(Kind::iCloudUnreachable, 0, *cloud.stateError);
+    return std::nullopt;
+}
+
+std::vector<SetupIssue> SetupChecks::issues(const Inputs& in, bool all) const {
+    std::vector<SetupIssue> list;
+    if (in.guardrailBlocked) {
+        SetupIssue issue =
+            withAction(make(Kind::guardrail, in.threshold), QStringLiteral("Change limit\u2026"),
+                       Action::of(Action::Case::openSettings));
+        issue.urgent = true;
+        list.push_back(issue);
+    }
+    if (notifications_ == NotificationStatus::denied) {
+        SetupIssue issue =
+            withAction(make(Kind::notifications), QStringLiteral("Open Settings"),
+                       Action::open(SettingsPane::notifications(bundleIdentifier())));
+        issue.dismissible = true;
+        list.push_back(issue);
+    }
+    if (in.cloud)
+        if (auto issue = iCloudIssue(*in.cloud)) list.push_back(*issue);
+    if (in.exactAgentStatusOffered) {
+        SetupIssue issue = withAction(make(Kind::agentHooks), QStringLiteral("Turn On"),
+                                      Action::of(Action::Case::installAgentHooks));
+        issue.dismissible = true;
+        list.push_back(issue);
+    }
+    if (loginItem_ == LoginItemStatus::requiresApproval) {
+        list.push_back(withAction(make(Kind::loginItemApproval), QStringLiteral("Open Login Items"),
+                                  Action::open(SettingsPane::loginItems())));
+    } else if (!in.launchAtLogin) {
+        SetupIssue issue = withAction(make(Kind::launchAtLogin), QStringLiteral("Turn On"),
+                                      Action::of(Action::Case::turnOnLaunchAtLogin));
+        issue.dismissible = true;
+        list.push_back(issue);
+    }
+    if (in.hasBattery) {
+        if (in.lidSetup == AwakeEngine::LidSetup::notInstalled && in.lidOverride) {
+            SetupIssue issue =
+                withAction(make(Kind::lidNotInstalled), QStringLiteral("Set Up\u2026"),
+                           Action::of(Action::Case::installLid));
+            issue.dismissible = true;
+            list.push_back(issue);
+        } else if (in.lidSetup == AwakeEngine::LidSetup::broken) {
+            SetupIssue issue = withAction(make(Kind::lidBroken), QStringLiteral("Repair\u2026"),
+                                          Action::of(Action::Case::installLid));
+            issue.urgent = in.lidOverride;
+            list.push_back(issue);
+        }
+    }
+    if (in.updaterEnabled && in.feedError) {
+        SetupIssue issue = withAction(make(Kind::updateFeed), QStringLiteral("Try Again"),
+                                      Action::of(Action::Case::retryUpdates));
+        issue.dismissible = true;
+        list.push_back(issue);
+    }
+    if (all) return list;
+    std::erase_if(list, [this](const SetupIssue& issue) {
+        return issue.dismissible && dismissed_.count(issue.kind) > 0;
+    });
+    return list;
+}
+
+void SetupChecks::perform(const Action& action, const Fixes& fixes,
+                          const std::function<void()>& openSettings) {
+    switch (action.kind) {
+    case Action::Case::open:
+        // Where nothing opens the address the open fails quietly; the issue stays listed.
+        platform::Workspace::current().open(action.url);
+        break;
+    case Action::Case::turnOnLaunchAtLogin:
+        if (fixes.setLaunchAtLogin) fixes.setLaunchAtLogin(true);
+        refresh();
+        break;
+    case Action::Case::installLid:
+        if (fixes.installLidSupport) fixes.installLidSupport();
+        break;
+    case Action::Case::retryUpdates:
+        if (!fixes.updater) break;
+        fixes.updater->setFeedError(std::nullopt);
+        if (auto* controller = fixes.updater->controller())
+            controller->checkForUpdatesInBackground();
+        break;
+    case Action::Case::openSettings:
+        if (openSettings) openSettings();
+        break;
+    case Action::Case::installAgentHooks:
+        if (fixes.installAgentHooks) fixes.installAgentHooks();
+        break;
+    }
+}
+
+void SetupChecks::dismiss(Kind kind) {
+    if (!dismissed_.insert(kind).second) return;
+    QStringList raw;
+    for (Kind k : dismissed_)
+        raw << SetupIssue::rawValue(k);
+    defaults_.set(QString::fromLatin1(dismissedKey), raw);
+    emit dismissedChanged();
+}
+
+void SetupChecks::refresh() {
+    if (Runtime::inert.load()) return;
+    setLoginItem(readLoginItem());
+
+    // Notifications can be shown (and so are allowed) when a notification service answers on
+    // the session bus; nothing is asked of the person. The bus call may wait, so it runs on a
+    // worker and the answer is stored back here.
+    if (!bundleIdentifier() || notificationRead_) return;
+    notificationRead_ = new QFutureWatcher<bool>(this);
+    connect(notificationRead_, &QFutureWatcher<bool>::finished, this, [this] {
+        const bool answers = notificationRead_->result();
+        notificationRead_->deleteLater();
+        notificationRead_ = nullptr;
+        if (answers) setNotifications(NotificationStatus::authorized);
+    });
+    notificationRead_->setFuture(
+        QtConcurrent::run([] { return platform::LocalNotifications::current().available(); }));
+}
+
+SetupChecks::LoginItemStatus SetupChecks::readLoginItem() const {
+    // An autostart entry is either there and in force or not: nothing here waits for the
+    // person's approval.
+    return platform::LoginItem::current().enabled() ? LoginItemStatus::enabled
+                                                    : LoginItemStatus::notRegistered;
+}
+
+void SetupChecks::fixture(std::optional<NotificationStatus> notifications,
+                          LoginItemStatus loginItem) {
+    setNotifications(notifications);
+    setLoginItem(loginItem);
+    if (dismissed_.empty()) return;
+    dismissed_.clear();
+    emit dismissedChanged();
+}
+
+void SetupChecks::setNotifications(std::optional<NotificationStatus> status) {
+    if (notifications_ == status) return;
+    notifications_ = status;
+    emit notificationsChanged();
+}
+
+void SetupChecks::setLoginItem(LoginItemStatus status) {
+    if (loginItem_ == status) return;
+    loginItem_ = status;
+    emit loginItemChanged();
+}

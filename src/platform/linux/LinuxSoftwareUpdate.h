@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/SoftwareUpdate.h"
+
+#include <QString>
+
+namespace platform {
+
+// Our own update checker: it fetches the feed over HTTP(S), reads the versions it lists and
+// compares them with the running build. It never downloads or runs an installer: a cycle that
+// finds a newer version simply ends without an error, one that finds none ends with
+// `noUpdateError`, and a feed that cannot be fetched or read ends with `appcastError` or
+// `appcastParseError`. A controller checks once at start and then once a day.
+class LinuxSoftwareUpdate : public SoftwareUpdate {
+public:
+    // `currentBuild` is compared with the feed's versions; empty means the bundle's build.
+    explicit LinuxSoftwareUpdate(QString currentBuild = {});
+
+    std::unique_ptr<Controller> makeController(std::shared_ptr<Delegate> delegate) override;
+
+    // A feed larger than this is not read.
+    static constexpr qint64 maxFeedBytes = 4 << 20;
+    static constexpr int timeoutMs = 30'000;
+    static constexpr int intervalMs = 24 * 60 * 60 * 1000;
+
+private:
+    QString currentBuild_;
+};
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#include "ui/panel/PaletteColor.h"
+
+QString paletteColorName(PaletteColor color) {
+    switch (color) {
+    case PaletteColor::inkLine:
+        return QStringLiteral("inkLine");
+    case PaletteColor::moonText:
+        return QStringLiteral("moonText");
+    case PaletteColor::glow:
+        return QStringLiteral("glow");
+    case PaletteColor::moonlight:
+        return QStringLiteral("moonlight");
+    case PaletteColor::okGreen:
+        return QStringLiteral("okGreen");
+    case PaletteColor::lensTeal:
+        return QStringLiteral("lensTeal");
+    case PaletteColor::alert:
+        return QStringLiteral("alert");
+    case PaletteColor::textWarm:
+        return QStringLiteral("textWarm");
+    case PaletteColor::badgeChip:
+        return QStringLiteral("badgeChip");
+    }
+    return {};
+}

@@ -1,0 +1,57 @@
+#include "ui/panel/PanelButton.h"
+
+#include "ui/panel/PanelFont.h"
+#include "ui/panel/RoundedShape.h"
+#include "ui/panel/Theme.h"
+
+#include <QPainter>
+
+namespace {
+constexpr int kHeight = 20;
+constexpr qreal kTextSize = 11;
+constexpr int kPadding = 9;
+constexpr qreal kRadius = 5;
+} // namespace
+
+PanelButton::PanelButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+    setText(title);
+    setFont(PanelFont::make(kTextSize));
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize PanelButton::sizeHint() const {
+    return {QFontMetrics(font()).horizontalAdvance(text()) + 2 * kPadding, kHeight};
+}
+
+QSize PanelButton::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void PanelButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme theme = Theme::of(this);
+    const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1);
+    const QPainterPath shape = RoundedShape::continuous(plate, kRadius);
+    if (theme.isDark()) {
+        p.fillPath(shape, QColor(255, 255, 255, isDown() ? 64 : 40));
+        p.setPen(QPen(QColor(255, 255, 255, 24), 0.5));
+        p.drawLine(QPointF(plate.left() + kRadius, plate.top() + 0.25),
+                   QPointF(plate.right() - kRadius, plate.top() + 0.25));
+    } else {
+        p.fillPath(shape.translated(0, 0.5), QColor(0, 0, 0, 30));
+        p.fillPath(shape, isDown() ? QColor(0xE4, 0xE4, 0xE4) : Qt::white);
+        p.setPen(QPen(QColor(0, 0, 0, 26), 0.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(shape);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(theme.color(PaletteColor::glow, 0.6), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(RoundedShape::continuous(plate.adjusted(-1, -1, 1, 1), kRadius + 1));
+    }
+    p.setFont(font());
+    p.setPen(theme.text());
+    p.drawText(plate, Qt::AlignCenter | Qt::TextSingleLine, text());
+}

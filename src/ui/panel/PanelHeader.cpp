@@ -1,0 +1,77 @@
+#include "ui/panel/PanelHeader.h"
+
+#include "app/AppModel.h"
+#include "ui/panel/AwakeState.h"
+#include "ui/panel/PanelLabel.h"
+#include "ui/panel/PanelRing.h"
+#include "ui/panel/SwitchControl.h"
+#include "ui/panel/SymbolView.h"
+#include "ui/panel/ThisMac.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+constexpr qreal kRingDiameter = 40;
+}
+
+PanelHeader::PanelHeader(QWidget* parent) : QWidget(parent) {
+    ring_ = new PanelRing(kRingDiameter);
+    title_ = new PanelLabel(QString(), 14, FontWeight::semibold);
+    state_ = new PanelLabel(QString(), 12);
+    state_->setElideMode(Qt::ElideMiddle);
+
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    texts->addWidget(title_);
+    texts->addWidget(state_);
+
+    awakeControl_ = new QWidget;
+    cup_ = new SymbolView(QStringLiteral("cup.and.saucer.fill"), 13, awakeControl_);
+    switch_ = new SwitchControl(QStringLiteral("Stay awake"), awakeControl_);
+    switch_->setTint(PaletteColor::glow);
+    auto* control = new QHBoxLayout(awakeControl_);
+    control->setContentsMargins(0, 0, 0, 0);
+    control->setSpacing(6);
+    control->addWidget(cup_, 0, Qt::AlignVCenter);
+    control->addWidget(switch_, 0, Qt::AlignVCenter);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(ring_, 0, Qt::AlignVCenter);
+    row->addLayout(texts, 1);
+    // At least 4 between the texts and the control, besides the row's own spacing on each side
+    // (a spacer takes no spacing of its own here).
+    row->addSpacing(4 + 10);
+    row->addWidget(awakeControl_, 0, Qt::AlignVCenter);
+
+    connect(switch_, &SwitchControl::flipped, this, &PanelHeader::awakeFlipped);
+    setModel(PanelHeaderModel{});
+}
+
+void PanelHeader::setModel(const PanelHeaderModel& model) {
+    view_ = model;
+    ring_->setModel(model.ring);
+    title_->setText(model.title);
+    state_->setText(model.stateLine);
+    state_->setColor(model.stateColor);
+    state_->setToolTip(model.stateLine);
+    cup_->setColor(model.cupColor);
+    switch_->setOn(model.awakeOn);
+    awakeControl_->setToolTip(model.awakeHelp);
+}
+
+void PanelHeader::attach(AppModel& app) {
+    app_ = &app;
+    AwakeState::observe(app, this, [this] { refresh(); });
+    connect(this, &PanelHeader::awakeFlipped, this, [this](bool on) { app_->setAwake(on); });
+    refresh();
+}
+
+void PanelHeader::refresh() {
+    if (!app_) return;
+    const AwakeState state = AwakeState::read(*app_);
+    setModel(PanelHeaderModel::make(state, ThisMac::name(), ThisMac::kind(state.hasBattery)));
+}

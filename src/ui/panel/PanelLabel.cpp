@@ -1,0 +1,92 @@
+#include "ui/panel/PanelLabel.h"
+
+#include "ui/panel/Theme.h"
+
+#include <cmath>
+#include <QPainter>
+
+PanelLabel::PanelLabel(const QString& text, qreal size, FontWeight weight, QWidget* parent)
+    : QWidget(parent), text_(text) {
+    setFont(PanelFont::make(size, weight));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void PanelLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void PanelLabel::setColor(std::optional<PaletteColor> color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+}
+
+void PanelLabel::setFontStyle(qreal size, FontWeight weight, FontDesign design) {
+    setFont(PanelFont::make(size, weight, design));
+    updateGeometry();
+    update();
+}
+
+void PanelLabel::setElideMode(Qt::TextElideMode mode) {
+    elide_ = mode;
+    updateGeometry();
+    update();
+}
+
+void PanelLabel::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+void PanelLabel::setWordWrap(bool wrap) {
+    wrap_ = wrap;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+int PanelLabel::textFlags() const {
+    return int(alignment_) | (wrap_ ? Qt::TextWordWrap : Qt::TextSingleLine);
+}
+
+QSize PanelLabel::sizeHint() const {
+    const QFontMetricsF fm(font());
+    const QMargins m = contentsMargins();
+    const qreal width = fm.horizontalAdvance(text_);
+    const int w = int(std::ceil(width)) + m.left() + m.right();
+    const int h = int(std::ceil(fm.height())) + m.top() + m.bottom();
+    return {w, h};
+}
+
+QSize PanelLabel::minimumSizeHint() const {
+    // A cut or wrapped text may shrink to almost nothing; one that overflows may not.
+    if (elide_ == Qt::ElideNone && !wrap_) return sizeHint();
+    const QMargins m = contentsMargins();
+    return {m.left() + m.right(), sizeHint().height()};
+}
+
+int PanelLabel::heightForWidth(int width) const {
+    if (!wrap_) return sizeHint().height();
+    const QMargins m = contentsMargins();
+    const QFontMetricsF fm(font());
+    const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1, width - m.left() - m.right()), 1e6),
+                                     textFlags(), text_);
+    return int(std::ceil(std::max(r.height(), fm.height()))) + m.top() + m.bottom();
+}
+
+void PanelLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font());
+    p.setPen(Theme::of(this).ink(color_));
+    const QRect r = contentsRect();
+    QString shown = text_;
+    if (!wrap_ && elide_ != Qt::ElideNone)
+        shown = QFontMetrics(font()).elidedText(text_, elide_, r.width());
+    p.drawText(r, textFlags(), shown);
+}

@@ -1,0 +1,3 @@
+#include "ui/panel/PanelLog.h"
+
+Q_LOGGING_CATEGORY(lcPanel, "tolvenor.panel")

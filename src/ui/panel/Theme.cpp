@@ -1,0 +1,128 @@
+#include "ui/panel/Theme.h"
+
+#include "platform/Appearance.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+namespace {
+
+constexpr const char* kSchemeProperty = "tolvenorScheme";
+
+struct Adaptive {
+    Theme::RGB dark, light;
+};
+
+// Each colour carries both values and is resolved when it is drawn.
+constexpr Adaptive adaptive(Theme::RGB dark, Theme::RGB light) {
+    return {dark, light};
+}
+
+const Adaptive& entry(PaletteColor name) {
+    static const Adaptive inkLine = adaptive({0.16, 0.19, 0.34}, {0.80, 0.83, 0.89});
+    static const Adaptive moonText = adaptive({0.56, 0.64, 0.81}, {0.35, 0.40, 0.51});
+    static const Adaptive glow = adaptive({1.00, 0.71, 0.33}, {0.61, 0.33, 0.03});
+    static const Adaptive moonlight = adaptive({0.49, 0.55, 0.72}, {0.26, 0.38, 0.62});
+    static const Adaptive okGreen = adaptive({0.44, 0.85, 0.60}, {0.08, 0.46, 0.24});
+    static const Adaptive lensTeal = adaptive({0.435, 0.816, 0.816}, {0.09, 0.439, 0.435});
+    static const Adaptive alert = adaptive({1.00, 0.42, 0.36}, {0.76, 0.18, 0.14});
+    static const Adaptive textWarm = adaptive({0.93, 0.95, 0.99}, {0.08, 0.10, 0.16});
+    // Not adaptive: the same dark grey under both schemes.
+    static const Adaptive badgeChip = {{0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}};
+    switch (name) {
+    case PaletteColor::inkLine:
+        return inkLine;
+    case PaletteColor::moonText:
+        return moonText;
+    case PaletteColor::glow:
+        return glow;
+    case PaletteColor::moonlight:
+        return moonlight;
+    case PaletteColor::okGreen:
+        return okGreen;
+    case PaletteColor::lensTeal:
+        return lensTeal;
+    case PaletteColor::alert:
+        return alert;
+    case PaletteColor::textWarm:
+        return textWarm;
+    case PaletteColor::badgeChip:
+        return badgeChip;
+    }
+    return badgeChip;
+}
+
+} // namespace
+
+Theme::RGB Theme::rgb(PaletteColor name, Scheme scheme) {
+    const Adaptive& e = entry(name);
+    return scheme == Scheme::dark ? e.dark : e.light;
+}
+
+QColor Theme::color(PaletteColor name, qreal opacity) const {
+    const RGB c = rgb(name, scheme_);
+    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(opacity));
+}
+
+QColor Theme::primary(qreal opacity) const {
+    const float v = isDark() ? 1.0f : 0.0f;
+    return QColor::fromRgbF(v, v, v, float(opacity));
+}
+
+QColor Theme::ink(const std::optional<PaletteColor>& name) const {
+    return name ? color(*name) : text();
+}
+
+QColor Theme::windowBackground() const {
+    return isDark() ? QColor(0x32, 0x32, 0x32) : QColor(0xEC, 0xEC, 0xEC);
+}
+
+QPalette Theme::palette() const {
+    QPalette p;
+    const QColor window = windowBackground();
+    const QColor fore = text();
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::Base, isDark() ? QColor(0x1E, 0x1E, 0x1E) : Qt::white);
+    p.setColor(QPalette::AlternateBase, primary(0.05));
+    p.setColor(QPalette::Button, isDark() ? QColor(0x50, 0x50, 0x50) : Qt::white);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, fore);
+    p.setColor(QPalette::PlaceholderText, primary(0.35));
+    p.setColor(QPalette::Highlight, color(PaletteColor::glow));
+    p.setColor(QPalette::HighlightedText, isDark() ? Qt::black : Qt::white);
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, fore);
+    p.setColor(QPalette::Mid, primary(0.15));
+    return p;
+}
+
+Theme Theme::onBadgeChip(QPainter& painter, const QPainterPath& shape) const {
+    const Theme badge(Scheme::dark);
+    painter.fillPath(shape, badge.color(PaletteColor::badgeChip));
+    return badge;
+}
+
+Theme Theme::of(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kSchemeProperty);
+        if (v.isValid())
+            return Theme(v.toInt() == int(Scheme::dark) ? Scheme::dark : Scheme::light);
+    }
+    return Theme(Scheme::light);
+}
+
+void Theme::apply(QWidget* root, Scheme scheme) {
+    if (!root) return;
+    root->setProperty(kSchemeProperty, int(scheme));
+    root->setPalette(Theme(scheme).palette());
+    root->update();
+}
+
+Scheme Theme::systemScheme() {
+    if (auto dark = platform::Appearance::current().prefersDark())
+        return *dark ? Scheme::dark : Scheme::light;
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    return window.lightnessF() < 0.5 ? Scheme::dark : Scheme::light;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The panel palette in its light and dark values, and the scheme a widget tree is drawn in.
+// A tree is given its scheme explicitly (Theme::apply on its root); every widget under it reads
+// the colours at drawing time through Theme::of, so switching the scheme changes what is drawn
+// without making anything again. A tree that was given no scheme draws light.
+
+#include "ui/panel/PaletteColor.h"
+
+#include <optional>
+#include <QColor>
+#include <QPalette>
+
+class QPainter;
+class QPainterPath;
+class QWidget;
+
+enum class Scheme { light, dark };
+
+class Theme {
+public:
+    struct RGB {
+        double red, green, blue;
+        bool operator==(const RGB&) const = default;
+    };
+
+    constexpr explicit Theme(Scheme scheme = Scheme::light) : scheme_(scheme) {}
+
+    Scheme scheme() const { return scheme_; }
+    bool isDark() const { return scheme_ == Scheme::dark; }
+
+    // A named colour in this scheme, opaque or at the given opacity.
+    QColor color(PaletteColor name, qreal opacity = 1) const;
+    // The scheme's primary colour (black when light, white when dark) at an opacity.
+    QColor primary(qreal opacity = 1) const;
+    // The default text colour.
+    QColor text() const { return primary(0.85); }
+    // A named colour, or the default text colour for none.
+    QColor ink(const std::optional<PaletteColor>& name) const;
+    QColor windowBackground() const;
+    // The same values as a palette, for standard widgets placed in a themed tree.
+    QPalette palette() const;
+
+    // Fills `shape` with the badge grey. What sits on the badge is drawn in the dark scheme
+    // whatever this theme's scheme, so the theme to draw it with is returned.
+    Theme onBadgeChip(QPainter& painter, const QPainterPath& shape) const;
+
+    // The sRGB components of a named colour in a scheme.
+    static RGB rgb(PaletteColor name, Scheme scheme);
+
+    // The scheme of the nearest ancestor (or the widget itself) that was given one.
+    static Theme of(const QWidget* widget);
+    // Gives a widget tree its scheme and redraws it.
+    static void apply(QWidget* root, Scheme scheme);
+    // The person's scheme: the desktop's colour-scheme preference when it states one, else
+    // dark when the application's window colour is dark.
+    static Scheme systemScheme();
+
+private:
+    Scheme scheme_;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// A real application model whose services are made but not started, over fake power holds,
+// login item, process listing and sleep holders, private defaults and a private home.
+
+#include "app/AppModel.h"
+#include "app/ServiceJournal.h"
+#include "platform/Defaults.h"
+#include "platform/fake/FakeLoginItem.h"
+#include "platform/fake/FakePowerControl.h"
+#include "platform/fake/FakeProcessListing.h"
+#include "platform/fake/FakeSleepHolders.h"
+#include "support/TempHome.h"
+
+#include <memory>
+
+struct AppRig {
+    // `lidReady` is whether the lid-closed mode works when the model is made.
+    explicit AppRig(bool lidReady = true);
+    ~AppRig();
+    AppRig(const AppRig&) = delete;
+    AppRig& operator=(const AppRig&) = delete;
+
+    TempHome home;
+    platform::MemoryDefaults defaults;
+    platform::Defaults* previousDefaults;
+    platform::FakePowerControl power;
+    platform::FakeLoginItem login;
+    platform::FakeSleepHolders holders;
+    platform::FakeProcessListing listing;
+    ServiceJournal factory;
+    std::unique_ptr<AppModel> model;
+};

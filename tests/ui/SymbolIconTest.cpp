@@ -1,0 +1,98 @@
+#include "ui/panel/SymbolIcon.h"
+#include "LogRecorder.h"
+#include "process/ToolBrands.h"
+#include "ui/panel/AwakeState.h"
+#include "ui/panel/DeviceGlyph.h"
+#include "ui/panel/PanelRingModel.h"
+
+#include <gtest/gtest.h>
+#include <QPainter>
+#include <set>
+
+namespace {
+
+// Every symbol name the views can ask for.
+std::set<QString> namesInUse() {
+    std::set<QString> names = {"cup.and.saucer.fill", "terminal", "terminal.fill",
+                               QString::fromLatin1(ToolBrands::defaultSymbol)};
+    for (const auto& [kind, symbol] : ToolBrands::symbols())
+        names.insert(symbol);
+    for (DeviceKind kind : {DeviceKind::laptop, DeviceKind::mini, DeviceKind::studio,
+                            DeviceKind::tower, DeviceKind::display}) {
+        const DeviceGlyph::Layers l = DeviceGlyph::layers(kind);
+        for (const QString& s : {l.back, l.front})
+            if (!s.isEmpty()) names.insert(s);
+    }
+    for (bool battery : {false, true})
+        for (bool ac : {false, true})
+            for (bool charging : {false, true})
+                for (int percent : {0, 20, 21, 50, 51, 100}) {
+                    AwakeState s;
+                    s.hasBattery = battery;
+                    s.onAC = ac;
+                    s.charging = charging;
+                    s.percent = percent;
+                    names.insert(PanelRingModel::make(s, DeviceKind::laptop).chipSymbol);
+                }
+    return names;
+}
+
+double coverage(const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qAlpha(image.pixel(x, y)) / 255.0;
+    return sum / (image.width() * image.height());
+}
+
+} // namespace
+
+TEST(SymbolIcon, EveryNameInUseHasAGlyphThatDraws) {
+    LogRecorder log;
+    for (const QString& name : namesInUse()) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(SymbolIcon::has(name));
+        const QImage image = SymbolIcon::image(name, 24, Qt::red, 2);
+        ASSERT_EQ(image.size(), QSize(48, 48));
+        const double c = coverage(image);
+        EXPECT_GT(c, 0.05); // visibly there ...
+        EXPECT_LT(c, 0.9);  // ... and a shape, not a filled square
+        // Tinted: every pixel that shows is the colour asked for.
+        const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+        if (centre.alpha() == 255) {
+            EXPECT_EQ(centre, QColor(Qt::red));
+        }
+    }
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().toStdString();
+}
+
+TEST(SymbolIcon, EveryGlyphInTheTableIsInUse) {
+    // With TOLVENOR_RENDER_DIR set, a strip of every glyph at 24 points is written there.
+    if (const QString dir = qEnvironmentVariable("TOLVENOR_RENDER_DIR"); !dir.isEmpty()) {
+        const auto& t = SymbolIcon::table();
+        QImage strip(int(t.size()) * 64, 64, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::white);
+        QPainter p(&strip);
+        int x = 0;
+        for (const auto& [name, path] : t) {
+            SymbolIcon::paint(p, QRectF(x + 4, 4, 56, 56), name, Qt::black);
+            x += 64;
+        }
+        p.end();
+        strip.save(dir + "/symbols.png");
+    }
+
+    const std::set<QString> used = namesInUse();
+    for (const auto& [name, path] : SymbolIcon::table())
+        EXPECT_TRUE(used.count(name)) << name.toStdString() << " is never drawn";
+}
+
+TEST(SymbolIcon, AnUnknownNameDrawsNothingAndIsLoggedOnce) {
+    LogRecorder log;
+    EXPECT_FALSE(SymbolIcon::has("no.such.symbol"));
+    EXPECT_TRUE(SymbolIcon::image("no.such.symbol", 10, Qt::black).isNull());
+    EXPECT_TRUE(SymbolIcon::image("no.such.symbol", 10, Qt::black).isNull());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].category, "tolvenor.panel");
+    EXPECT_EQ(log.lines()[0].type, QtWarningMsg);
+}

@@ -1,0 +1,132 @@
+#include "ui/panel/Theme.h"
+#include "platform/fake/FakeAppearance.h"
+#include "platform/linux/LinuxAppearance.h"
+#include "support/DesktopServices.h"
+#include "support/PrivateBus.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDBusVariant>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+using P = PaletteColor;
+using RGB = Theme::RGB;
+
+TEST(Theme, PaletteHasALightAndADarkValuePerName) {
+    struct Case {
+        P name;
+        RGB dark, light;
+    };
+    const std::vector<Case> cases = {
+        {P::inkLine, {0.16, 0.19, 0.34}, {0.80, 0.83, 0.89}},
+        {P::moonText, {0.56, 0.64, 0.81}, {0.35, 0.40, 0.51}},
+        {P::glow, {1.00, 0.71, 0.33}, {0.61, 0.33, 0.03}},
+        {P::moonlight, {0.49, 0.55, 0.72}, {0.26, 0.38, 0.62}},
+        {P::okGreen, {0.44, 0.85, 0.60}, {0.08, 0.46, 0.24}},
+        {P::lensTeal, {0.435, 0.816, 0.816}, {0.09, 0.439, 0.435}},
+        {P::alert, {1.00, 0.42, 0.36}, {0.76, 0.18, 0.14}},
+        {P::textWarm, {0.93, 0.95, 0.99}, {0.08, 0.10, 0.16}},
+        {P::badgeChip, {0.1, 0.1, 0.1}, {0.1, 0.1, 0.1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(paletteColorName(c.name).toStdString());
+        EXPECT_EQ(Theme::rgb(c.name, Scheme::dark), c.dark);
+        EXPECT_EQ(Theme::rgb(c.name, Scheme::light), c.light);
+        const QColor light = Theme(Scheme::light).color(c.name);
+        EXPECT_NEAR(light.redF(), c.light.red, 1e-4);
+        EXPECT_NEAR(light.greenF(), c.light.green, 1e-4);
+        EXPECT_NEAR(light.blueF(), c.light.blue, 1e-4);
+        EXPECT_EQ(light.alphaF(), 1.0);
+        EXPECT_NEAR(Theme(Scheme::dark).color(c.name).blueF(), c.dark.blue, 1e-4);
+    }
+    EXPECT_EQ(Theme(Scheme::light).primary(0.05), QColor::fromRgbF(0, 0, 0, 0.05f));
+    EXPECT_EQ(Theme(Scheme::dark).primary(0.05), QColor::fromRgbF(1, 1, 1, 0.05f));
+}
+
+TEST(Theme, BadgeChipDrawsDarkWhateverTheScheme) {
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    QPainterPath square;
+    square.addRect(0, 0, 10, 10);
+    const Theme badge = Theme(Scheme::light).onBadgeChip(p, square);
+    p.end();
+    EXPECT_TRUE(badge.isDark());
+    const QColor glow = badge.color(P::glow);
+    EXPECT_NEAR(glow.redF(), 1.00, 1e-4);
+    EXPECT_NEAR(glow.greenF(), 0.71, 1e-4);
+    EXPECT_NEAR(qRed(image.pixel(5, 5)), 26, 1); // white level 0.1
+    EXPECT_EQ(qRed(image.pixel(5, 5)), qBlue(image.pixel(5, 5)));
+}
+
+TEST(Theme, WidgetsTakeTheSchemeOfTheirNearestThemedAncestor) {
+    QWidget root;
+    auto* middle = new QWidget(&root);
+    auto* leaf = new QWidget(middle);
+    EXPECT_EQ(Theme::of(leaf).scheme(), Scheme::light); // nothing given: light
+    Theme::apply(&root, Scheme::dark);
+    EXPECT_EQ(Theme::of(leaf).scheme(), Scheme::dark);
+    EXPECT_EQ(leaf->palette().color(QPalette::Window), Theme(Scheme::dark).windowBackground());
+    Theme::apply(middle, Scheme::light);
+    EXPECT_EQ(Theme::of(leaf).scheme(), Scheme::light);
+    EXPECT_EQ(Theme::of(&root).scheme(), Scheme::dark);
+    auto* later = new QWidget(middle); // made after the scheme was given
+    EXPECT_EQ(Theme::of(later).scheme(), Scheme::light);
+}
+
+TEST(Theme, SystemSchemeFromTheDesktopPreferenceElseTheWindowColour) {
+    platform::FakeAppearance appearance;
+    platform::Appearance::install(&appearance);
+    const QPalette saved = QApplication::palette();
+
+    appearance.dark = true;
+    EXPECT_EQ(Theme::systemScheme(), Scheme::dark);
+    appearance.dark = false;
+    EXPECT_EQ(Theme::systemScheme(), Scheme::light);
+    appearance.dark.reset();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    QApplication::setPalette(palette);
+    EXPECT_EQ(Theme::systemScheme(), Scheme::dark);
+    palette.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+    QApplication::setPalette(palette);
+    EXPECT_EQ(Theme::systemScheme(), Scheme::light);
+
+    QApplication::setPalette(saved);
+    platform::Appearance::install(nullptr);
+}
+
+TEST(LinuxAppearance, ReadsThePortalColourScheme) {
+    using platform::LinuxAppearance;
+    const auto wrapped = [](uint v) {
+        return QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(v))));
+    };
+    EXPECT_EQ(LinuxAppearance::fromPortalValue(wrapped(1)), true);
+    EXPECT_EQ(LinuxAppearance::fromPortalValue(wrapped(2)), false);
+    EXPECT_EQ(LinuxAppearance::fromPortalValue(wrapped(0)), std::nullopt);
+    EXPECT_EQ(LinuxAppearance::fromPortalValue(QVariant(1u)), true);
+    EXPECT_EQ(LinuxAppearance::fromPortalValue(QVariant(QStringLiteral("dark"))), std::nullopt);
+    EXPECT_EQ(LinuxAppearance::fromPortalValue(QVariant()), std::nullopt);
+
+    PrivateBus notStarted(/*startNow=*/false);
+    EXPECT_EQ(LinuxAppearance(notStarted.address()).prefersDark(), std::nullopt);
+
+    PrivateBus session;
+    if (!session.running())
+        GTEST_SKIP() << "no private D-Bus daemon: " << session.error().toStdString();
+    for (const auto& [value, dark] : std::vector<std::pair<uint, std::optional<bool>>>{
+             {1, true}, {2, false}, {0, std::nullopt}}) {
+        DesktopServices::Options options;
+        options.notifications = options.screenSaver = false;
+        options.colorScheme = value;
+        DesktopServices services(session.address(), QString(), options);
+        ASSERT_TRUE(services.ready());
+        EXPECT_EQ(LinuxAppearance(session.address()).prefersDark(), dark) << value;
+    }
+    DesktopServices::Options none;
+    DesktopServices noPortal(session.address(), QString(), none);
+    EXPECT_EQ(LinuxAppearance(session.address()).prefersDark(), std::nullopt);
+}
