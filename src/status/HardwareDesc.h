@@ -1,0 +1,16 @@
+#pragma once
+// The machine's hardware description as the status snapshot carries it. Every field is
+// optional: absent when the system does not tell it.
+
+#include <optional>
+#include <QString>
+
+struct HardwareDesc {
+    std::optional<QString> name;   // the model's marketing name
+    std::optional<QString> chip;   // the processor's name
+    std::optional<QString> model;  // the model identifier
+    std::optional<QString> memory; // installed memory as the hardware report words it
+    std::optional<int> cores;      // number of processor cores
+    std::optional<QString> os;     // the system's name and version, with the build
+    bool operator==(const HardwareDesc&) const = default;
+};
