@@ -87,6 +87,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "SetupChecks",
         "JobRegistry",
         "readHooks",
+        "Analytics",
         "migratePreferences",
         "migrateLegacyNames",
         "AwakeEngine",
@@ -110,6 +111,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "LoadMonitor.start",
         "LockMonitor.start",
         "ProcessMonitor.start",
+        "Analytics.start",
         "SetupChecks.refresh",
         "JobRegistry.start(5)",
     };
@@ -144,7 +146,7 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     {
         AppModel model(journal);
         EXPECT_EQ(journal.steps.join(", "),
-                  (QStringList{"Updater", "UsageHistory", "SetupChecks", "JobRegistry",
+                  (QStringList{"Updater", "UsageHistory", "SetupChecks", "JobRegistry", "Analytics",
                                "migratePreferences", "AwakeEngine", "Notifier", "AgentWatcher",
                                "BatteryMonitor", "MemoryMonitor", "ThermalMonitor", "SensorMonitor",
                                "LoadMonitor", "LockMonitor", "ProcessMonitor", "loginItemEnabled"})
