@@ -22,6 +22,7 @@
 #include "jobs/LiveSystem.h"
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "machine/BrowserTabsReader.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
@@ -30,6 +31,7 @@
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
+#include "status/StatusBuilder.h"
 #include "ui/panel/AwakeMode.h"
 #include "ui/panel/AwakeState.h"
 
@@ -50,6 +52,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     // they show what the person had. An inert model reads nothing.
     if (!inert) hooks_ = factory.readHooks();
 
+    browserTabs_ = factory.makeBrowserTabs();
     // Built inert too: an inert process gives it no key, so it counts as not configured.
     analytics_ = factory.makeAnalytics();
 
@@ -244,4 +247,24 @@ void AppModel::setAwake(bool on) {
 
 QString AppModel::awakeSummary() const {
     return AwakeMode::summary(AwakeState::read(*this));
+}
+
+MachineStatus AppModel::statusPayload() const {
+    return StatusBuilder(*this).statusPayload();
+}
+
+std::optional<QString> AppModel::loadState() const {
+    return StatusBuilder(*this).loadState();
+}
+
+bool AppModel::memoryCritical() const {
+    return StatusBuilder(*this).memoryCritical();
+}
+
+std::map<QString, QString> AppModel::whyLines(const std::vector<Workload>& workloads) const {
+    return StatusBuilder(*this).whyLines(workloads);
+}
+
+std::optional<CauseInfo> AppModel::causePayload(const std::vector<Workload>& workloads) const {
+    return StatusBuilder(*this).causePayload(workloads);
 }

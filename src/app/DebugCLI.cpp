@@ -2,6 +2,7 @@
 
 #include "analytics/AnalyticsProbe.h"
 #include "app/SelfTestChains.h"
+#include "app/StatusPrint.h"
 #include "app/WorkloadReport.h"
 #include "jobs/JobsProbe.h"
 
@@ -39,10 +40,8 @@ void runIfRequested(const QStringList& arguments) {
 }
 
 std::optional<int> handle(const QStringList& arguments, AppModel& model) {
-    // No switch of this program acts on the live model yet; each one is tested here, in its
-    // order, once it exists.
-    Q_UNUSED(arguments);
-    Q_UNUSED(model);
+    // Tested top to bottom; the first switch present acts.
+    if (arguments.contains(QStringLiteral("--print-status"))) return StatusPrint::run(model);
     return std::nullopt;
 }
 

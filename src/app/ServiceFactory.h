@@ -12,6 +12,7 @@ class AgentWatcher;
 class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
+class BrowserTabsReader;
 class JobRegistry;
 class LoadMonitor;
 class LockMonitor;
@@ -33,6 +34,8 @@ public:
     virtual std::unique_ptr<UsageHistory> makeUsage();
     virtual std::unique_ptr<SetupChecks> makeSetupChecks();
     virtual std::unique_ptr<JobRegistry> makeJobs();
+    // The browser-tab count, with the person's switch as it was left.
+    virtual std::unique_ptr<BrowserTabsReader> makeBrowserTabs();
     // The Claude Code state, then the Codex state, from the current user's files.
     virtual AgentHooks::Status readHooks();
     // Carries an installation under the former product name over; the outcome is not used.

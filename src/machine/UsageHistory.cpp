@@ -3,6 +3,7 @@
 #include "machine/AppIcons.h"
 #include "machine/History.h"
 #include "platform/Defaults.h"
+#include "status/Rounding.h"
 #include "workspace/Checkout.h"
 #include "workspace/WorktreeName.h"
 #include "workspace/WorktreeProcesses.h"
@@ -51,7 +52,7 @@ std::optional<std::map<QString, double>> fromObject(const QJsonValue& value) {
     return map;
 }
 
-bool finite(const std::map<QString, double>& map) {
+bool allFinite(const std::map<QString, double>& map) {
     return std::all_of(map.begin(), map.end(),
                        [](const auto& entry) { return std::isfinite(entry.second); });
 }
@@ -110,7 +111,8 @@ void UsageHistory::record(const std::vector<Workload>& workloads, double elapsed
     // The busiest workloads of this sample; an empty sample is kept too.
     std::vector<const std::pair<const Workload*, QString>*> busy;
     for (const auto& pair : named)
-        if (pair.first->cpu >= 1.0) busy.push_back(&pair);
+        // Power that is not a number cannot be shown; such a workload sits this sample out.
+        if (pair.first->cpu >= 1.0 && std::isfinite(pair.first->watts)) busy.push_back(&pair);
     std::stable_sort(busy.begin(), busy.end(),
                      [](const auto* a, const auto* b) { return a->first->cpu > b->first->cpu; });
     if (busy.size() > entriesPerSample) busy.resize(entriesPerSample);
@@ -150,7 +152,7 @@ void UsageHistory::record(const std::vector<Workload>& workloads, double elapsed
 
 void UsageHistory::save(const QDateTime& now) {
     for (const Hour& h : hours_)
-        if (!finite(h.joules) || !finite(h.batteryJoules) || !finite(h.cpuSeconds))
+        if (!allFinite(h.joules) || !allFinite(h.batteryJoules) || !allFinite(h.cpuSeconds))
             return; // cannot be written faithfully: the next sample tries again
     platform::Defaults::standard().set(kKey, encode(hours_));
     lastSaved_ = now;
@@ -187,4 +189,66 @@ std::optional<std::vector<UsageHistory::Hour>> UsageHistory::decode(const QByteA
                              std::move(*joules), std::move(*battery), std::move(*cpu)});
     }
     return hours;
+}
+
+std::vector<TopSample> UsageHistory::recentPayload() const {
+    std::vector<TopSample> out;
+    out.reserve(recent_.size());
+    for (const std::vector<Entry>& sample : recent_) {
+        TopSample top;
+        std::vector<double> watts;
+        for (const Entry& e : sample) {
+            top.n.push_back(e.name);
+            top.c.push_back(Rounding::nearest(e.cpu));
+            watts.push_back(Rounding::tenth(e.watts));
+        }
+        top.w = std::move(watts);
+        out.push_back(std::move(top));
+    }
+    return out;
+}
+
+UsageDay UsageHistory::dayPayload() const {
+    return dayPayload(QDateTime::currentDateTimeUtc());
+}
+
+UsageDay UsageHistory::dayPayload(const QDateTime& now) const {
+    std::map<QString, double> joules, battery, cpu;
+    for (const Hour& h : hours_) {
+        for (const auto& [name, value] : h.joules)
+            joules[name] += value;
+        for (const auto& [name, value] : h.batteryJoules)
+            battery[name] += value;
+        for (const auto& [name, value] : h.cpuSeconds)
+            cpu[name] += value;
+    }
+    std::vector<std::pair<QString, double>> ranked(joules.begin(), joules.end());
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+
+    UsageDay day;
+    double total = 0;
+    double totalBattery = 0;
+    for (const auto& [name, value] : joules)
+        total += value;
+    for (const auto& [name, value] : battery)
+        totalBattery += value;
+    for (size_t i = 0; i < ranked.size() && i < 12; ++i) {
+        const QString& name = ranked[i].first;
+        UsageDay::Item item;
+        item.n = name;
+        item.wh = Rounding::hundredth(ranked[i].second / 3600);
+        const auto b = battery.find(name);
+        item.bwh = b == battery.end() ? 0.0 : Rounding::hundredth(b->second / 3600);
+        const auto c = cpu.find(name);
+        item.cpuMin = c == cpu.end() ? 0 : Rounding::nearest(c->second / 60);
+        if (const auto icon = icons_.find(name); icon != icons_.end()) item.icon = icon->second;
+        day.items.push_back(std::move(item));
+    }
+    const qint64 from = hours_.empty() ? now.toSecsSinceEpoch() : hours_.front().start;
+    const double covered = double(now.toMSecsSinceEpoch() - from * 1000) / 1000.0 / hourSeconds;
+    day.hours = std::max<qint64>(1, qint64(std::ceil(covered)));
+    day.totalWh = Rounding::hundredth(total / 3600);
+    day.batteryWh = Rounding::hundredth(totalBattery / 3600);
+    return day;
 }

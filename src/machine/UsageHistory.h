@@ -7,6 +7,8 @@
 // Main thread only.
 
 #include "process/Workload.h"
+#include "status/TopSample.h"
+#include "status/UsageDay.h"
 
 #include <map>
 #include <QDateTime>
@@ -52,6 +54,12 @@ public:
     const std::vector<Hour>& hours() const { return hours_; }
     // Workload name to the app identifier whose icon stands for it.
     const std::map<QString, QString>& icons() const { return icons_; }
+
+    // One entry per recent sample, oldest first: names, whole CPU percents, watts to 0.1.
+    std::vector<TopSample> recentPayload() const;
+    // The hours covered, the twelve names with the most energy, and the totals of all names.
+    UsageDay dayPayload() const;
+    UsageDay dayPayload(const QDateTime& now) const;
 
     // How a workload is named here: an app split by project folder as "Editor · site", an app
     // by its title, a worktree by its tool and branch ("Claude · fix-login"), or by its tool and

@@ -87,6 +87,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "SetupChecks",
         "JobRegistry",
         "readHooks",
+        "BrowserTabsReader",
         "Analytics",
         "migratePreferences",
         "migrateLegacyNames",
@@ -146,10 +147,11 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     {
         AppModel model(journal);
         EXPECT_EQ(journal.steps.join(", "),
-                  (QStringList{"Updater", "UsageHistory", "SetupChecks", "JobRegistry", "Analytics",
-                               "migratePreferences", "AwakeEngine", "Notifier", "AgentWatcher",
-                               "BatteryMonitor", "MemoryMonitor", "ThermalMonitor", "SensorMonitor",
-                               "LoadMonitor", "LockMonitor", "ProcessMonitor", "loginItemEnabled"})
+                  (QStringList{"Updater", "UsageHistory", "SetupChecks", "JobRegistry",
+                               "BrowserTabsReader", "Analytics", "migratePreferences",
+                               "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
+                               "MemoryMonitor", "ThermalMonitor", "SensorMonitor", "LoadMonitor",
+                               "LockMonitor", "ProcessMonitor", "loginItemEnabled"})
                       .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));

@@ -12,6 +12,7 @@
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
+#include "machine/BrowserTabsReader.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
@@ -46,6 +47,10 @@ public:
     std::unique_ptr<JobRegistry> makeJobs() override {
         steps << "JobRegistry";
         return ServiceFactory::makeJobs();
+    }
+    std::unique_ptr<BrowserTabsReader> makeBrowserTabs() override {
+        steps << "BrowserTabsReader";
+        return ServiceFactory::makeBrowserTabs();
     }
     AgentHooks::Status readHooks() override {
         steps << "readHooks";

@@ -7,6 +7,7 @@
 #include "platform/Defaults.h"
 #include "platform/fake/FakeDesktopApps.h"
 #include "platform/fake/FakeProcessTable.h"
+#include "status/Rounding.h"
 #include "workspace/GitSandbox.h"
 
 #include <gtest/gtest.h>
@@ -224,4 +225,62 @@ TEST_F(UsageHistoryTest, ASavedValueThatDoesNotDecodeLoadsNothing) {
     // The right text under the wrong type is not a saved history either.
     defaults.set(kKey, QString::fromUtf8(good));
     EXPECT_TRUE(UsageHistory(now).hours().empty());
+}
+
+TEST_F(UsageHistoryTest, RecentPayloadRoundsPerEntry) {
+    UsageHistory history(at("2024-05-01T10:00:00Z"));
+    history.record({app("Editor", 42.5, 3.25), app("idle", 0.2, 9)}, 15, false,
+                   at("2024-05-01T10:00:00Z"));
+    history.record({app("idle", 0.2)}, 15, false, at("2024-05-01T10:00:15Z"));
+    const std::vector<TopSample> recent = history.recentPayload();
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0].n, std::vector<QString>{"Editor"});
+    EXPECT_EQ(recent[0].c, std::vector<qint64>{43});
+    EXPECT_EQ(recent[0].w, std::vector<double>{3.3});
+    // An empty sample still says so, with an empty power list.
+    EXPECT_TRUE(recent[1].n.empty());
+    EXPECT_TRUE(recent[1].c.empty());
+    EXPECT_EQ(recent[1].w, std::vector<double>{});
+}
+
+TEST_F(UsageHistoryTest, DayPayload) {
+    const QDateTime start = at("2024-05-01T10:20:00Z");
+    UsageHistory empty(start);
+    const UsageDay none = empty.dayPayload(start);
+    EXPECT_TRUE(none.items.empty());
+    EXPECT_EQ(none.hours, 1);
+    EXPECT_EQ(none.totalWh, 0);
+    EXPECT_EQ(none.batteryWh, 0);
+
+    // Energy in joules and CPU time in seconds chosen for the rounding edges: elapsed 1 s,
+    // so watts are joules and cpu percent is a hundredth of the CPU seconds.
+    UsageHistory history(start);
+    struct Named {
+        const char* name;
+        double joules, cpuSeconds;
+    };
+    const Named named[] = {{"hour", 3600, 90}, {"eighteen", 18, 30}, {"seventeen", 17, 29}};
+    for (const Named& n : named)
+        history.record({app(n.name, n.cpuSeconds * 100, n.joules)}, 1, n.joules == 18, start);
+    for (int i = 0; i < 11; ++i)
+        history.record({app(QString("small%1").arg(i), 0, 1)}, 1, false, start);
+    const UsageDay day = history.dayPayload(at("2024-05-01T12:00:01Z"));
+
+    ASSERT_EQ(day.items.size(), 12u);
+    EXPECT_EQ(day.items[0].n, QStringLiteral("hour"));
+    EXPECT_EQ(day.items[0].wh, 1.0);
+    EXPECT_EQ(day.items[0].cpuMin, 2);
+    EXPECT_EQ(day.items[0].bwh, 0.0);
+    EXPECT_EQ(day.items[1].n, QStringLiteral("eighteen"));
+    EXPECT_EQ(day.items[1].wh, 0.01); // a half rounds away from zero
+    EXPECT_EQ(day.items[1].bwh, 0.01);
+    EXPECT_EQ(day.items[1].cpuMin, 1);
+    EXPECT_EQ(day.items[2].n, QStringLiteral("seventeen"));
+    EXPECT_EQ(day.items[2].wh, 0.0);
+    EXPECT_EQ(day.items[2].cpuMin, 0);
+    // Fourteen names: two of the small ones are not listed, but every joule is counted.
+    EXPECT_EQ(day.totalWh, Rounding::hundredth((3600 + 18 + 17 + 11) / 3600.0));
+    EXPECT_EQ(day.batteryWh, 0.01);
+    // From 10:00 to 12:00:01 is a little over two hours: three.
+    EXPECT_EQ(day.hours, 3);
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <QLocale>
 
-
 namespace {
 
 using LoadWord::Readings;
