@@ -2,6 +2,8 @@
 
 #include "analytics/Analytics.h"
 #include "app/AgentWorkloads.h"
+#include "app/CommandRouter.h"
+#include "app/LiveMode.h"
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
 #include "app/SetupChecks.h"
@@ -237,6 +239,14 @@ void AppModel::setLaunchAtLogin(bool on) {
     platform::LoginItem& item = platform::LoginItem::current();
     const std::optional<QString> error = on ? item.registerApp() : item.unregisterApp();
     storeLaunchAtLogin(error ? item.enabled() : on);
+}
+
+bool AppModel::handleCommand(const QString& action) {
+    return CommandRouter(*this).handle(action);
+}
+
+void AppModel::startLive() {
+    LiveMode::start(*this);
 }
 
 void AppModel::setAwake(bool on) {

@@ -8,6 +8,7 @@
 
 #include "jobs/AgentHooks.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ struct CauseInfo;
 struct MachineStatus;
 class AwakeEngine;
 class BatteryMonitor;
+struct FileChangeInfo;
 class JobRegistry;
 class LoadMonitor;
 class LockMonitor;
@@ -111,6 +113,20 @@ public:
 
     // The distant past of `liveUntil`.
     static QDateTime distantPast();
+
+    // Carries out one command from the phone (or the command line), shaped like a path
+    // ("/hold/on", "/stop/<pid>"); true when it was recognised, well formed and carried out.
+    bool handleCommand(const QString& action);
+    // Two minutes of readings every 3 seconds, each pushed to the phone; a call while it runs
+    // only moves its end to two minutes from now.
+    void startLive();
+    // Writes the status record for the phone at once. Set by the cloud link; while it is
+    // empty, early pushes and live mode's pushes do nothing.
+    std::function<void()> pushLive;
+    // Sends a checkout's changed files to the phone under "<project>/<checkout>". Set by the
+    // cloud link; while it is empty, a changes command still reads them and sends nothing.
+    std::function<void(const QString& key, const std::vector<FileChangeInfo>& changes)>
+        publishChanges;
 
 signals:
     void hooksChanged();

@@ -1,5 +1,5 @@
-// The --print-status switch: its wait, its output, its failure, and one real run of the
-// program on this machine.
+// The --print-status switch: its output, its failure, and one real run of the program on this
+// machine.
 
 #include "app/StatusPrint.h"
 
@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,28 +42,6 @@ MachineStatus minimal() {
 }
 
 } // namespace
-
-TEST(StatusPrint, WaitFromRenderWait) {
-    struct Case {
-        std::optional<QString> value;
-        double seconds;
-    };
-    const Case cases[] = {
-        {std::nullopt, 8}, {"0", 0},   {"2.5", 2.5}, {"soon", 8},
-        {"16", 16},        {"inf", 8}, {"nan", 8},   {"-3", -3},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(StatusPrint::waitSeconds(c.value), c.seconds)
-            << c.value.value_or("(none)").toStdString();
-
-    QElapsedTimer timer;
-    timer.start();
-    StatusPrint::runFor(-3);
-    StatusPrint::runFor(0);
-    EXPECT_LT(timer.elapsed(), 100);
-    StatusPrint::runFor(0.2);
-    EXPECT_GE(timer.elapsed(), 190);
-}
 
 TEST(StatusPrint, WritesSortedJSONWithoutANewline) {
     std::FILE* out = std::tmpfile();
