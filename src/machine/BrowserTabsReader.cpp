@@ -1,5 +1,6 @@
 #include "machine/BrowserTabsReader.h"
 
+#include "app/Runtime.h"
 #include "platform/BrowserTabSource.h"
 #include "platform/Defaults.h"
 #include "process/SelfTestOutput.h"
@@ -83,7 +84,8 @@ void BrowserTabsReader::setEnabled(bool enabled) {
 }
 
 void BrowserTabsReader::refresh(bool force) {
-    if (!enabled_ || reading_) return;
+    // An inert program asks no browser anything.
+    if (!enabled_ || reading_ || Runtime::inert.load()) return;
     const QDateTime now = clock_();
     if (!force && lastRead_.msecsTo(now) <= kMinimumGapMs) return;
 

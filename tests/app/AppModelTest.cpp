@@ -20,6 +20,7 @@
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
+#include "platform/Defaults.h"
 #include "platform/fake/FakeHostStatistics.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
@@ -410,6 +411,7 @@ TEST_F(AppModelTest, PeakSamplerReadsTheMemoryInUse) {
 }
 
 TEST_F(AppModelTest, EverySampleIsBookedInTheUsageHistoryOnBattery) {
+    platform::Defaults::standard().remove(QStringLiteral("usageHours.v1"));
     platform::FakeProcessTable table;
     platform::ProcessTable::install(&table);
     platform::FakeProcessTable::Process encoder;
@@ -427,10 +429,12 @@ TEST_F(AppModelTest, EverySampleIsBookedInTheUsageHistoryOnBattery) {
     encoder.usage->cpuTimeNs = 2'000'000'000;
     table.put(4242, encoder);
     model.process().tick();
-    ASSERT_TRUE(waitUntil([&] { return !model.usage().hours().empty(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !model.usage().hours().empty() &&
+               model.usage().hours().back().cpuSeconds.count(QStringLiteral("ffmpeg"));
+    }));
 
     const auto& hour = model.usage().hours().back();
-    EXPECT_TRUE(hour.cpuSeconds.count(QStringLiteral("ffmpeg")));
     EXPECT_TRUE(hour.batteryJoules.count(QStringLiteral("ffmpeg")));
     QThreadPool::globalInstance()->waitForDone();
     platform::ProcessTable::install(nullptr);

@@ -3,6 +3,7 @@
 
 #include "machine/BrowserTabsReader.h"
 
+#include "app/Runtime.h"
 #include "platform/Defaults.h"
 #include "platform/fake/FakeBrowserTabSource.h"
 #include "support/WaitUntil.h"
@@ -83,12 +84,16 @@ TEST(BrowserTabsSummary, CountsDomainsAndHidesSensitiveSites) {
         EXPECT_EQ(hint, hint.toLower());
 }
 
-TEST_F(BrowserTabsReaderTest, OffReadsNothing) {
+TEST_F(BrowserTabsReaderTest, OffOrInertReadsNothing) {
     source.setRunning("com.apple.Safari", true);
     BrowserTabsReader reader;
     EXPECT_FALSE(reader.enabled());
     reader.refresh(true);
     EXPECT_FALSE(reader.reading());
+    Runtime::inert = true;
+    reader.setEnabled(true);
+    EXPECT_FALSE(reader.reading());
+    Runtime::inert = false;
     EXPECT_EQ(source.started(), 0);
 }
 

@@ -15,8 +15,9 @@
 #include "machine/UsageHistory.h"
 #include "platform/Bundle.h"
 #include "process/ProcInfo.h"
+#include "status/Rounding.h"
 #include "status/StatusRig.h"
-#include "workspace/GitSandbox.h"
+#include "workspace/AgentScannerProbe.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -373,38 +374,91 @@ TEST_F(StatusBuilderTest, MemoryCulpritAndItsCause) {
     const QString home = rig.home.path();
     for (const char* dir : {"code/a", "code/b", "code/c"})
         QDir().mkpath(home + "/" + dir);
+    // A main checkout on branch main, as far as its files tell.
+    rig.home.write("code/a/.git/HEAD", "ref: refs/heads/main\n");
     rig.put(1101, "/usr/bin/python3", home + "/code/a", 4 * StatusRig::GiB, "python3 a.py");
     rig.put(1102, "/usr/bin/python3", home + "/code/b", 3 * StatusRig::GiB, "python3 b.py");
-    rig.put(1103, "/usr/bin/python3", home + "/code/c", 2 * StatusRig::GiB, "python3 c.py");
     rig.put(1104, "/opt/chat/chat", std::nullopt, 5 * StatusRig::GiB / 2, "chat");
     rig.host.setMemoryPressureLevel(4);
-    rig.readMemory();
     rig.sampleProcesses([&] { rig.burn(1101, 3'000'000'000); });
-    // 1102 has exited since the last sample: its CPU counts 0.
-    rig.table.erase(1102);
+    // Started after the last process sample: no record, so its CPU counts 0.
+    rig.put(1103, "/usr/bin/python3", home + "/code/c", 2 * StatusRig::GiB, "python3 c.py");
+    rig.readMemory();
+    ASSERT_FALSE(rig.model->process().lastRecords().count(1103));
+    // Dev servers: one by its own pid, one by its folder (under another pid).
+    DevServer byPid;
+    byPid.pid = 1101;
+    byPid.ports = {5173, 5174};
+    byPid.dir = QStringLiteral("~/code/a");
+    DevServer byFolder;
+    byFolder.pid = 2202;
+    byFolder.ports = {8000};
+    byFolder.dir = QStringLiteral("~/code/b");
+    AgentScannerProbe::setDevServers(*rig.model->process().scanner(), {byPid, byFolder});
 
-    StatusBuilder b = builder();
-    const auto culprit = b.memoryCulprit();
+    const auto culprit = builder().memoryCulprit();
     ASSERT_TRUE(culprit);
-    EXPECT_EQ(culprit->members.size(), 3u);
     EXPECT_EQ(culprit->pids, (std::vector<int32_t>{1101, 1102, 1103}));
     EXPECT_DOUBLE_EQ(culprit->gb, 9.0);
     EXPECT_FALSE(culprit->pkg); // several members
-    EXPECT_EQ(culprit->members[0].where, QStringLiteral("a"));
-    EXPECT_FALSE(culprit->members[0].port);
+    ASSERT_EQ(culprit->members.size(), 3u);
+    const CauseMember& a = culprit->members[0];
+    EXPECT_EQ(a.where, QStringLiteral("a · main"));
+    EXPECT_EQ(a.branch, QStringLiteral("main"));
+    EXPECT_EQ(a.port, 5173);
+    EXPECT_EQ(a.pid, 1101);
+    const CauseMember& b = culprit->members[1];
+    EXPECT_EQ(b.where, QStringLiteral("b"));
+    EXPECT_FALSE(b.branch);
+    EXPECT_EQ(b.port, 8000);
+    EXPECT_EQ(b.pid, 2202); // the server's, not the process's
+    EXPECT_FALSE(culprit->members[2].port);
 
-    const auto cause = b.causePayload({});
+    const double cpu = rig.model->process().lastRecords().at(1101).cpu +
+                       rig.model->process().lastRecords().at(1102).cpu;
+    auto cause = builder().causePayload({});
     ASSERT_TRUE(cause); // squeezed: the memory culprit
     EXPECT_EQ(cause->reasons, std::vector<QString>{"memory"});
     EXPECT_EQ(cause->where, QStringLiteral("3 folders"));
     EXPECT_EQ(cause->count, 3);
     EXPECT_EQ(cause->gb, 9.0);
+    EXPECT_EQ(cause->cores, Rounding::tenth(cpu / 100));
     EXPECT_GT(cause->cores, 0.0);
 
-    const auto why = b.whyLines({});
+    DevServer third;
+    third.pid = 1103;
+    third.ports = {3000};
+    third.dir = QStringLiteral("~/code/c");
+    AgentScannerProbe::setDevServers(*rig.model->process().scanner(), {byPid, byFolder, third});
+    cause = builder().causePayload({});
+    ASSERT_TRUE(cause);
+    EXPECT_EQ(cause->where, QStringLiteral("3 servers"));
+
+    const auto why = builder().whyLines({});
     EXPECT_EQ(why.at("memory"),
               QStringLiteral("Almost out of memory: macOS reports critical pressure · ") +
                   culprit->phrase() + QStringLiteral(" hold 9.0 GB"));
+}
+
+TEST_F(StatusBuilderTest, ASingleMemoryCulprit) {
+    const QString home = rig.home.path();
+    rig.home.write("code/shop/package.json", R"({"name": "shop"})");
+    rig.put(1201, "/opt/node/bin/node", home + "/code/shop", 3 * StatusRig::GiB, "node server.js");
+    rig.put(1202, "/opt/chat/chat", std::nullopt, StatusRig::GiB, "chat");
+    rig.host.setSwapUsage(platform::SwapUsage{16 * StatusRig::GiB, 0, 9 * StatusRig::GiB});
+    rig.readMemory();
+    rig.model->load().tick();
+
+    const auto cause = builder().causePayload({});
+    ASSERT_TRUE(cause);                             // 9 GB of swap: squeezed
+    EXPECT_EQ(cause->name, QStringLiteral("node")); // the tool is "Node"
+    EXPECT_EQ(cause->pkg, QStringLiteral("shop"));
+    EXPECT_EQ(cause->where, QStringLiteral("shop"));
+    EXPECT_EQ(cause->count, 1);
+    EXPECT_EQ(cause->cores, 0.0); // no process sample yet
+    EXPECT_FALSE(cause->tool);    // "Node" carries no logo here
+    EXPECT_EQ(builder().whyLines({}).at("memory"),
+              QStringLiteral("Swapping 9 GB · memory is tight · node holds 3.0 GB"));
 }
 
 TEST_F(StatusBuilderTest, ReadingsThatAreNotNumbersAreLeftOut) {
