@@ -492,6 +492,9 @@ MachineStatus StatusBuilder::statusPayload() {
     s.thermal = qint64(m.thermal().state());
     s.fan = fanSummary(FanMonitor::read());
     s.cause = causePayload(list);
+    // A culprit whose figures are not numbers is no culprit the phone could read.
+    if (s.cause && (!std::isfinite(s.cause->cores) || !std::isfinite(s.cause->gb.value_or(0))))
+        s.cause.reset();
     s.hw = HardwareInfo::current();
     s.cpuTop = m.usage().recentPayload();
     s.usage = m.usage().dayPayload(now_);

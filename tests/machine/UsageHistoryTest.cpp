@@ -150,6 +150,7 @@ TEST_F(UsageHistoryTest, BooksEnergyAndCPUTimeIntoHourlyBuckets) {
     Workload broken = app("broken", 5, std::nan(""));
     history.record({broken}, 15, false, at("2024-05-02T10:00:15Z"));
     EXPECT_FALSE(history.hours().back().joules.count("broken"));
+    EXPECT_TRUE(history.recent().back().empty());
 }
 
 TEST_F(UsageHistoryTest, RemembersTheIconOfAnAppWorkload) {
