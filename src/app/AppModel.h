@@ -27,6 +27,7 @@ struct CauseInfo;
 struct MachineStatus;
 class AwakeEngine;
 class BatteryMonitor;
+class DiagnosisEngine;
 struct FileChangeInfo;
 class JobRegistry;
 class LoadMonitor;
@@ -61,6 +62,7 @@ public:
     LoadMonitor& load() const { return *load_; }
     LockMonitor& lock() const { return *lock_; }
     ProcessMonitor& process() const { return *process_; }
+    DiagnosisEngine& diagnosis() const { return *diagnosis_; }
     Updater& updater() const { return *updater_; }
     SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
@@ -154,6 +156,7 @@ private:
     std::unique_ptr<LoadMonitor> load_;
     std::unique_ptr<LockMonitor> lock_;
     std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<DiagnosisEngine> diagnosis_;
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<SetupChecks> setup_;
     std::unique_ptr<JobRegistry> jobs_;
