@@ -2,21 +2,15 @@
 
 #include "platform/linux/LinuxBrowserTabSource.h"
 
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace platform {
 namespace {
-std::atomic<BrowserTabSource*> installedSource{nullptr};
+FacilitySlot<BrowserTabSource, LinuxBrowserTabSource> slot;
 } // namespace
 
-BrowserTabSource& BrowserTabSource::current() {
-    if (BrowserTabSource* s = installedSource.load(std::memory_order_acquire)) return *s;
-    static LinuxBrowserTabSource real;
-    return real;
-}
+BrowserTabSource& BrowserTabSource::current() { return slot.get(); }
 
-void BrowserTabSource::install(BrowserTabSource* source) {
-    installedSource.store(source);
-}
+void BrowserTabSource::install(BrowserTabSource* source) { slot.install(source); }
 
 } // namespace platform

@@ -2,21 +2,15 @@
 
 #include "platform/linux/LinuxHostName.h"
 
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace platform {
 namespace {
-std::atomic<HostName*> installedHostName{nullptr};
+FacilitySlot<HostName, LinuxHostName> slot;
 } // namespace
 
-HostName& HostName::current() {
-    if (HostName* name = installedHostName.load(std::memory_order_acquire)) return *name;
-    static LinuxHostName real;
-    return real;
-}
+HostName& HostName::current() { return slot.get(); }
 
-void HostName::install(HostName* name) {
-    installedHostName.store(name);
-}
+void HostName::install(HostName* name) { slot.install(name); }
 
 } // namespace platform
