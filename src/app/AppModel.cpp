@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include "analytics/Analytics.h"
 #include "app/AgentWorkloads.h"
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
@@ -22,7 +23,9 @@
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
 #include "machine/LoadMonitor.h"
+#include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
@@ -45,6 +48,9 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     // they show what the person had. An inert model reads nothing.
     if (!inert) hooks_ = factory.readHooks();
 
+    // Built inert too: an inert process gives it no key, so it counts as not configured.
+    analytics_ = factory.makeAnalytics();
+
     // The former identifier's settings come over even in an inert model.
     factory.migratePreferences();
     if (!inert) factory.migrateLegacyNames(QDateTime::currentDateTimeUtc());
@@ -55,16 +61,21 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     battery_ = factory.makeBattery(*engine_, *notifier_);
     memory_ = factory.makeMemory();
     thermal_ = factory.makeThermal(*engine_, *notifier_);
+    sensors_ = factory.makeSensors();
     load_ = factory.makeLoad();
+    lock_ = factory.makeLock();
     process_ = factory.makeProcess();
 
     launchAtLogin_ = factory.loginItemEnabled();
 
     // Wiring, for every model, inert or not. Each callback holds what it reads weakly and
     // gives its neutral answer once that is gone.
-    watcher_->peakSampler = [memory = QPointer<MemoryMonitor>(memory_.get())] {
+    // An agent session's peaks: memory in use and the processor's temperature.
+    watcher_->peakSampler = [memory = QPointer<MemoryMonitor>(memory_.get()),
+                             sensors = QPointer<SensorMonitor>(sensors_.get())] {
         AgentWatcher::PeakSample peak;
         peak.ram = memory ? memory->usedGB() : 0.0;
+        if (sensors) peak.temp = sensors->cpuTemperature();
         return peak;
     };
     thermal_->culpritSampler = [process = QPointer<ProcessMonitor>(
@@ -75,15 +86,28 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
         return ThermalMonitor::Culprit{hottest->label, hottest->percent};
     };
     wireJobs();
+    // The heat alert names the processor's temperature.
+    thermal_->temperatureSampler =
+        [sensors = QPointer<SensorMonitor>(sensors_.get())]() -> std::optional<double> {
+        if (!sensors) return std::nullopt;
+        return sensors->cpuTemperature();
+    };
 
     if (inert) return;
 
+    factory.startNetwork();
     factory.startWatcher(*watcher_);
     factory.startBattery(*battery_);
     factory.startMemory(*memory_);
+    factory.loadHardware();
     factory.startThermal(*thermal_);
+    factory.startSensors(*sensors_);
     factory.startLoad(*load_);
+    factory.startLock(*lock_);
     factory.startProcess(*process_);
+    const QPointer<AppModel> model(this);
+    analytics_->flags = [model] { return model ? model->analyticsFlags() : QVariantMap(); };
+    factory.startAnalytics(*analytics_);
     factory.refreshSetup(*setup_);
     factory.startJobs(*jobs_, 5);
 }
@@ -127,6 +151,18 @@ void AppModel::wireJobs() {
 }
 
 AppModel::~AppModel() = default;
+
+QVariantMap AppModel::analyticsFlags() const {
+    return {
+        {QStringLiteral("agents_watch"), watcher_->enabled()},
+        {QStringLiteral("keep_screen_on"), engine_->keepScreenOn()},
+        {QStringLiteral("lid_closed_mode"), engine_->lidOverride()},
+        {QStringLiteral("launch_at_login"), launchAtLogin_},
+        // No cloud link runs yet, so the phone is never being synced with.
+        {QStringLiteral("iphone_sync"), false},
+        {QStringLiteral("has_battery"), battery_->hasBattery()},
+    };
+}
 
 QDateTime AppModel::distantPast() {
     static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);

@@ -12,15 +12,19 @@
 #include <optional>
 #include <QDateTime>
 #include <QObject>
+#include <QVariantMap>
 
 class AgentWatcher;
+class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
 class LoadMonitor;
+class LockMonitor;
 class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
+class SensorMonitor;
 class QTimer;
 class ServiceFactory;
 class SetupChecks;
@@ -42,11 +46,14 @@ public:
     BatteryMonitor& battery() const { return *battery_; }
     MemoryMonitor& memory() const { return *memory_; }
     ThermalMonitor& thermal() const { return *thermal_; }
+    SensorMonitor& sensors() const { return *sensors_; }
     LoadMonitor& load() const { return *load_; }
+    LockMonitor& lock() const { return *lock_; }
     ProcessMonitor& process() const { return *process_; }
     Updater& updater() const { return *updater_; }
     SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
+    Analytics& analytics() const { return *analytics_; }
 
     // The Claude Code and Codex hook states.
     const AgentHooks::Status& hooks() const { return hooks_; }
@@ -94,6 +101,8 @@ private:
     void refreshHooks();
     // Gives the job registry its detectors and its change callback.
     void wireJobs();
+    // The feature switches sent with the daily analytics details.
+    QVariantMap analyticsFlags() const;
 
     // Declared in the order the services are kept; destroyed in reverse.
     std::unique_ptr<AwakeEngine> engine_;
@@ -102,13 +111,16 @@ private:
     std::unique_ptr<BatteryMonitor> battery_;
     std::unique_ptr<MemoryMonitor> memory_;
     std::unique_ptr<ThermalMonitor> thermal_;
+    std::unique_ptr<SensorMonitor> sensors_;
     std::unique_ptr<LoadMonitor> load_;
+    std::unique_ptr<LockMonitor> lock_;
     std::unique_ptr<ProcessMonitor> process_;
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<SetupChecks> setup_;
     std::unique_ptr<JobRegistry> jobs_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;
+    std::unique_ptr<Analytics> analytics_;
     QDateTime liveUntil_;
     QTimer* liveTimer_ = nullptr;
     std::optional<QDateTime> lastPong_;

@@ -1,5 +1,6 @@
 #include "app/DebugCLI.h"
 
+#include "analytics/AnalyticsProbe.h"
 #include "app/CloudProbes.h"
 #include "app/SelfTestChains.h"
 #include "app/WorkloadReport.h"
@@ -24,6 +25,7 @@ std::optional<int> handle(const QStringList& arguments) {
     if (arguments.contains(QStringLiteral("--dump-status"))) return CloudProbes::dumpStatus();
     if (arguments.contains(QStringLiteral("--probe-jobs")))
         return JobsProbe::run(JobsProbe::seconds(arguments));
+    if (arguments.contains(QStringLiteral("--analytics-probe"))) return AnalyticsProbe::run();
     if (arguments.contains(QStringLiteral("--print-workloads"))) {
         printWorkloads();
         return 0;

@@ -1,5 +1,8 @@
 #include "app/ServiceFactory.h"
 
+#include "analytics/Analytics.h"
+#include "analytics/DefaultsAnalyticsStore.h"
+#include "analytics/URLSessionTransport.h"
 #include "app/PreferencesMigration.h"
 #include "app/SetupChecks.h"
 #include "app/Updater.h"
@@ -10,9 +13,13 @@
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/LegacyNames.h"
+#include "machine/HardwareInfo.h"
 #include "machine/LoadMonitor.h"
+#include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "platform/Defaults.h"
+#include "machine/NetworkInfo.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/Paths.h"
 #include "process/ProcessMonitor.h"
@@ -45,6 +52,12 @@ void ServiceFactory::migrateLegacyNames(const QDateTime& now) {
     LegacyNames::migrate(Paths::home(), AgentHooks::live().codexHome(), now);
 }
 
+std::unique_ptr<Analytics> ServiceFactory::makeAnalytics() {
+    return std::make_unique<Analytics>(std::make_shared<DefaultsAnalyticsStore>(), std::nullopt,
+                                       std::nullopt, std::nullopt,
+                                       std::make_shared<URLSessionTransport>());
+}
+
 std::unique_ptr<AwakeEngine> ServiceFactory::makeEngine() {
     return std::make_unique<AwakeEngine>();
 }
@@ -71,8 +84,16 @@ std::unique_ptr<ThermalMonitor> ServiceFactory::makeThermal(AwakeEngine& engine,
     return std::make_unique<ThermalMonitor>(engine, notifier);
 }
 
+std::unique_ptr<SensorMonitor> ServiceFactory::makeSensors() {
+    return std::make_unique<SensorMonitor>();
+}
+
 std::unique_ptr<LoadMonitor> ServiceFactory::makeLoad() {
     return std::make_unique<LoadMonitor>();
+}
+
+std::unique_ptr<LockMonitor> ServiceFactory::makeLock() {
+    return std::make_unique<LockMonitor>();
 }
 
 std::unique_ptr<ProcessMonitor> ServiceFactory::makeProcess() {
@@ -83,6 +104,9 @@ bool ServiceFactory::loginItemEnabled() {
     return platform::LoginItem::current().enabled();
 }
 
+void ServiceFactory::startNetwork() {
+    NetworkInfo::start();
+}
 void ServiceFactory::startWatcher(AgentWatcher& watcher) {
     watcher.start();
 }
@@ -92,14 +116,26 @@ void ServiceFactory::startBattery(BatteryMonitor& battery) {
 void ServiceFactory::startMemory(MemoryMonitor& memory) {
     memory.start();
 }
+void ServiceFactory::loadHardware() {
+    HardwareInfo::load();
+}
 void ServiceFactory::startThermal(ThermalMonitor& thermal) {
     thermal.start();
+}
+void ServiceFactory::startSensors(SensorMonitor& sensors) {
+    sensors.start();
 }
 void ServiceFactory::startLoad(LoadMonitor& load) {
     load.start();
 }
+void ServiceFactory::startLock(LockMonitor& lock) {
+    lock.start();
+}
 void ServiceFactory::startProcess(ProcessMonitor& process) {
     process.start();
+}
+void ServiceFactory::startAnalytics(Analytics& analytics) {
+    analytics.start();
 }
 void ServiceFactory::refreshSetup(SetupChecks& setup) {
     setup.refresh();

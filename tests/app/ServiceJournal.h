@@ -2,6 +2,7 @@
 // A service factory that writes down every step the model asks of it, in order. It makes the
 // real services but, unless told otherwise, does not start them, so tests stay quiet.
 
+#include "analytics/Analytics.h"
 #include "app/ServiceFactory.h"
 #include "app/SetupChecks.h"
 #include "app/Updater.h"
@@ -12,7 +13,9 @@
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
 #include "machine/LoadMonitor.h"
+#include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -47,6 +50,10 @@ public:
         steps << "migrateLegacyNames";
         ServiceFactory::migrateLegacyNames(now);
     }
+    std::unique_ptr<Analytics> makeAnalytics() override {
+        steps << "Analytics";
+        return ServiceFactory::makeAnalytics();
+    }
     std::unique_ptr<AwakeEngine> makeEngine() override {
         steps << "AwakeEngine";
         return ServiceFactory::makeEngine();
@@ -71,9 +78,17 @@ public:
         steps << "ThermalMonitor";
         return ServiceFactory::makeThermal(e, n);
     }
+    std::unique_ptr<SensorMonitor> makeSensors() override {
+        steps << "SensorMonitor";
+        return ServiceFactory::makeSensors();
+    }
     std::unique_ptr<LoadMonitor> makeLoad() override {
         steps << "LoadMonitor";
         return ServiceFactory::makeLoad();
+    }
+    std::unique_ptr<LockMonitor> makeLock() override {
+        steps << "LockMonitor";
+        return ServiceFactory::makeLock();
     }
     std::unique_ptr<ProcessMonitor> makeProcess() override {
         steps << "ProcessMonitor";
@@ -82,6 +97,10 @@ public:
     bool loginItemEnabled() override {
         steps << "loginItemEnabled";
         return ServiceFactory::loginItemEnabled();
+    }
+    void startNetwork() override {
+        steps << "NetworkInfo.start";
+        if (runStarts) ServiceFactory::startNetwork();
     }
     void startWatcher(AgentWatcher& w) override {
         steps << "AgentWatcher.start";
@@ -95,6 +114,18 @@ public:
         steps << "MemoryMonitor.start";
         if (runStarts) ServiceFactory::startMemory(m);
     }
+    void loadHardware() override {
+        steps << "HardwareInfo.load";
+        if (runStarts) ServiceFactory::loadHardware();
+    }
+    void startSensors(SensorMonitor& s) override {
+        steps << "SensorMonitor.start";
+        if (runStarts) ServiceFactory::startSensors(s);
+    }
+    void startLock(LockMonitor& l) override {
+        steps << "LockMonitor.start";
+        if (runStarts) ServiceFactory::startLock(l);
+    }
     void startThermal(ThermalMonitor& t) override {
         steps << "ThermalMonitor.start";
         if (runStarts) ServiceFactory::startThermal(t);
@@ -106,6 +137,10 @@ public:
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";
         if (runStarts) ServiceFactory::startProcess(p);
+    }
+    void startAnalytics(Analytics& a) override {
+        steps << "Analytics.start";
+        if (runStarts) ServiceFactory::startAnalytics(a);
     }
     void refreshSetup(SetupChecks& s) override {
         steps << "SetupChecks.refresh";
