@@ -45,7 +45,7 @@ bool saved(const CloudResult<CloudDatabase::PerRecord>& result, const QString& n
 // What one tick carries from step to step.
 struct CloudSync::TickRun {
     platform::CloudDatabase* db = nullptr;
-    std::optional<Snapshot> snapshot;
+    std::optional<MachineStatus> snapshot;
     Done done;
     void finish() const {
         if (done) done();
@@ -205,7 +205,7 @@ void CloudSync::tickSteps(const std::shared_ptr<TickRun>& run) {
 
 // ---- status record and pushes --------------------------------------------------------------
 
-void CloudSync::pushStatus(CloudDatabase* db, const std::optional<Snapshot>& snapshot,
+void CloudSync::pushStatus(CloudDatabase* db, const std::optional<MachineStatus>& snapshot,
                            Failed done) {
     const QString name = QStringLiteral("mac-status-") + machineID();
     db->fetch(name, guard([this, db, name, snapshot, done](const CloudResult<CloudRecord>& got) {
@@ -234,7 +234,8 @@ void CloudSync::pushNow(Done done) {
         return;
     }
     CloudDatabase* db = &container_->privateDatabase();
-    const std::optional<Snapshot> snapshot = statusProvider_ ? statusProvider_() : std::nullopt;
+    const std::optional<MachineStatus> snapshot =
+        statusProvider_ ? statusProvider_() : std::nullopt;
     pushStatus(db, snapshot, [this, db, snapshot, done](const std::optional<CloudError>&) {
         signalIfChanged(db, snapshot, true, [done] {
             if (done) done();
@@ -254,10 +255,10 @@ void CloudSync::pushLive(Done done) {
                });
 }
 
-QByteArray CloudSync::statusJSON(const std::optional<Snapshot>& snapshot,
+QByteArray CloudSync::statusJSON(const std::optional<MachineStatus>& snapshot,
                                  const QJsonObject& extras) {
     const QByteArray base =
-        snapshot ? QJsonDocument(*snapshot).toJson(QJsonDocument::Compact) : QByteArray("{}");
+        snapshot ? snapshot->encode(QJsonDocument::Compact).value_or("{}") : QByteArray("{}");
     if (extras.isEmpty()) return base;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(base, &error);
@@ -268,21 +269,18 @@ QByteArray CloudSync::statusJSON(const std::optional<Snapshot>& snapshot,
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QString CloudSync::glanceKey(const Snapshot& snapshot) {
+QString CloudSync::glanceKey(const MachineStatus& snapshot) {
     const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
     QString battery;
-    if (const QJsonValue b = snapshot.value(QStringLiteral("battery")); b.isObject()) {
-        const QJsonObject o = b.toObject();
-        battery = QString::number(o.value(QStringLiteral("percent")).toInteger() / 10) +
-                  QStringLiteral("|") + flag(o.value(QStringLiteral("onAC")).toBool());
-    }
-    return QStringList{flag(snapshot.value(QStringLiteral("holding")).toBool()),
-                       snapshot.value(QStringLiteral("load")).toString(),
-                       flag(snapshot.value(QStringLiteral("memoryCritical")).toBool()), battery}
+    if (snapshot.battery)
+        battery =
+            QString::number(snapshot.battery->percent / 10) + u'|' + flag(snapshot.battery->onAC);
+    return QStringList{flag(snapshot.holding), snapshot.load.value_or(QString()),
+                       flag(snapshot.memoryCritical.value_or(false)), battery}
         .join(u';');
 }
 
-void CloudSync::signalIfChanged(CloudDatabase* db, const std::optional<Snapshot>& snapshot,
+void CloudSync::signalIfChanged(CloudDatabase* db, const std::optional<MachineStatus>& snapshot,
                                 bool urgent, Done done) {
     if (!snapshot) return done();
     const QJsonObject extras = extrasProvider_ ? extrasProvider_() : QJsonObject();
@@ -385,18 +383,15 @@ void CloudSync::publishEvent(const QString& title, const QString& body, const QS
     container_->privateDatabase().save(record, [](const CloudResult<CloudRecord>&) {});
 }
 
-void CloudSync::publishIcons(CloudDatabase* db, const std::optional<Snapshot>& snapshot,
+void CloudSync::publishIcons(CloudDatabase* db, const std::optional<MachineStatus>& snapshot,
                              Done done) {
     if (!snapshot) return done();
     std::set<QString> wanted;
-    const auto collect = [&wanted](const QJsonValue& list) {
-        for (const QJsonValue& entry : list.toArray()) {
-            const QJsonValue icon = entry.toObject().value(QStringLiteral("icon"));
-            if (icon.isString()) wanted.insert(icon.toString());
-        }
-    };
-    collect(snapshot->value(QStringLiteral("apps")));
-    collect(snapshot->value(QStringLiteral("ram")).toObject().value(QStringLiteral("top")));
+    if (snapshot->apps)
+        for (const AppInfo& app : *snapshot->apps)
+            if (app.icon) wanted.insert(*app.icon);
+    for (const MachineStatus::RAM::Proc& proc : snapshot->ram.top)
+        if (proc.icon) wanted.insert(*proc.icon);
 
     std::vector<CloudRecord> records;
     for (const QString& id : wanted) {
@@ -421,15 +416,18 @@ void CloudSync::publishIcons(CloudDatabase* db, const std::optional<Snapshot>& s
                }));
 }
 
-void CloudSync::publishChanges(const QString& key, const QJsonArray& changes, Done done) {
+void CloudSync::publishChanges(const QString& key, const std::vector<FileChangeInfo>& changes,
+                               Done done) {
     if (!linked()) {
         if (done) done();
         return;
     }
     CloudRecord record(QStringLiteral("Changes"), QStringLiteral("changes-") + machineID());
     record.set(QStringLiteral("key"), key);
-    if (auto text = utf8(QJsonDocument(changes).toJson(QJsonDocument::Compact)))
-        record.set(QStringLiteral("json"), *text);
+    const std::optional<QJsonArray> list = FileChangeInfo::listToJson(changes);
+    const QByteArray bytes =
+        list ? QJsonDocument(*list).toJson(QJsonDocument::Compact) : QByteArray("[]");
+    if (auto text = utf8(bytes)) record.set(QStringLiteral("json"), *text);
     record.set(QStringLiteral("ts"), now());
     container_->privateDatabase().modify(
         {record}, CloudDatabase::SavePolicy::allKeys, true,

@@ -9,13 +9,14 @@
 
 #include "platform/CloudContainer.h"
 #include "platform/CloudError.h"
+#include "status/FileChangeInfo.h"
+#include "status/MachineStatus.h"
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <QDateTime>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -52,9 +53,7 @@ public:
     enum class PhoneLink { unknown, notSeen, connected };
 
     using AccountStatus = platform::CloudAccountStatus;
-    // The status snapshot as its JSON object.
-    using Snapshot = QJsonObject;
-    using StatusProvider = std::function<std::optional<Snapshot>()>;
+    using StatusProvider = std::function<std::optional<MachineStatus>()>;
     using CommandHandler = std::function<bool(const QString& action)>;
     // Extra top-level keys of the status JSON.
     using ExtrasProvider = std::function<QJsonObject()>;
@@ -113,8 +112,9 @@ public:
     // An event record for the phone, unless its kind is switched off there ("test" always
     // goes). Returns at once; only while syncing; a failed save is dropped.
     void publishEvent(const QString& title, const QString& body, const QString& kind);
-    // Replaces this machine's changes record with a checkout's changed files (a JSON array).
-    void publishChanges(const QString& key, const QJsonArray& changes, Done done = {});
+    // Replaces this machine's changes record with a checkout's changed files.
+    void publishChanges(const QString& key, const std::vector<FileChangeInfo>& changes,
+                        Done done = {});
     // Re-reads whether an iPhone is linked, whenever it was last read. Only while syncing.
     void checkPhoneNow(Done done = {});
 
@@ -126,13 +126,13 @@ public:
     // UUID, which are stored under "machineID".
     static QString machineID(platform::Defaults& defaults);
 
-    // The status record's JSON: the snapshot's object ("{}" without one) with the extras' keys
-    // set on it (an extras key replaces the snapshot's).
-    static QByteArray statusJSON(const std::optional<Snapshot>& snapshot,
+    // The status record's JSON: the snapshot's object ("{}" without one, or when it cannot be
+    // encoded) with the extras' keys set on it (an extras key replaces the snapshot's).
+    static QByteArray statusJSON(const std::optional<MachineStatus>& snapshot,
                                  const QJsonObject& extras);
     // "<holding>;<load>;<memoryCritical>;<battery tenth>|<onAC>", the part of a snapshot whose
     // change is worth refreshing the phone's widgets for.
-    static QString glanceKey(const Snapshot& snapshot);
+    static QString glanceKey(const MachineStatus& snapshot);
     // Whether an iPhone is linked: any widget token, or a phone-registry entry
     // ("<x>|<seconds since 1970>|<platform>") younger than 30 days.
     static bool phoneConnected(const QStringList& registry, const QStringList& widgetTokens,
@@ -166,11 +166,11 @@ private:
 
     void tickSteps(const std::shared_ptr<TickRun>& run);
     void applyPendingCommand(platform::CloudDatabase* db, Done done);
-    void pushStatus(platform::CloudDatabase* db, const std::optional<Snapshot>& snapshot,
+    void pushStatus(platform::CloudDatabase* db, const std::optional<MachineStatus>& snapshot,
                     Failed done);
-    void publishIcons(platform::CloudDatabase* db, const std::optional<Snapshot>& snapshot,
+    void publishIcons(platform::CloudDatabase* db, const std::optional<MachineStatus>& snapshot,
                       Done done);
-    void signalIfChanged(platform::CloudDatabase* db, const std::optional<Snapshot>& snapshot,
+    void signalIfChanged(platform::CloudDatabase* db, const std::optional<MachineStatus>& snapshot,
                          bool urgent, Done done);
     void refreshAlertPrefs(platform::CloudDatabase* db, Done done);
     void refreshPhoneLink(platform::CloudDatabase* db, bool force, Done done);

@@ -4,6 +4,8 @@
 #include "app/Runtime.h"
 #include "cloud/LinkFixture.h"
 
+#include <limits>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 using platform::CloudAccountStatus;
@@ -188,24 +190,28 @@ TEST_F(CloudLink, InertSetsTheCommandTimeAndNothingElse) {
 }
 
 TEST(CloudSyncStatic, StatusJSONMergesTheExtras) {
+    MachineStatus s = LinkFixture::snap(true);
+    const QJsonObject plain = *s.toJson();
+    QJsonObject replaced = plain;
+    replaced.insert("holding", "overridden");
+    replaced.insert("needsYou", 0);
     struct Case {
         const char* label;
-        std::optional<CloudSync::Snapshot> snapshot;
+        std::optional<MachineStatus> snapshot;
         QJsonObject extras;
         QJsonObject expected;
     };
-    const CloudSync::Snapshot s{{"host", "m"}, {"holding", true}, {"needsYou", 7}};
     const std::vector<Case> cases = {
         {"nothing", std::nullopt, {}, {}},
         {"extras alone",
          std::nullopt,
          {{"needsYou", 1}, {"jobs", QJsonArray{}}},
          {{"needsYou", 1}, {"jobs", QJsonArray{}}}},
-        {"snapshot alone", s, {}, s},
+        {"snapshot alone", s, {}, plain},
         {"an extras key replaces the snapshot's",
          s,
-         {{"needsYou", 0}},
-         {{"host", "m"}, {"holding", true}, {"needsYou", 0}}},
+         {{"holding", "overridden"}, {"needsYou", 0}},
+         replaced},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -214,27 +220,29 @@ TEST(CloudSyncStatic, StatusJSONMergesTheExtras) {
         EXPECT_FALSE(bytes.contains('\n'));
     }
     EXPECT_EQ(CloudSync::statusJSON(std::nullopt, {}), "{}");
+    // A snapshot that cannot be encoded counts as none.
+    s.temp = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(CloudSync::statusJSON(s, {}), "{}");
+    EXPECT_EQ(QJsonDocument::fromJson(CloudSync::statusJSON(s, {{"needsYou", 2}})).object(),
+              (QJsonObject{{"needsYou", 2}}));
 }
 
 TEST(CloudSyncStatic, GlanceKeyTakesFourParts) {
-    const auto snap = [](QJsonObject extra) {
-        QJsonObject s{{"host", "m"}, {"holding", false}, {"cpu", 12}};
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            s.insert(it.key(), it.value());
-        return s;
+    const auto snap = [](std::optional<int> percent, bool onAC = true) {
+        return LinkFixture::snap(false, percent, onAC);
     };
-    const auto battery = [](int percent, bool onAC) {
-        return QJsonObject{{"percent", percent}, {"onAC", onAC}, {"charging", false}};
-    };
-    EXPECT_EQ(CloudSync::glanceKey(snap({{"holding", true}, {"battery", battery(85, true)}})),
-              "true;;false;8|true");
-    EXPECT_EQ(CloudSync::glanceKey(snap({})), "false;;false;");
-    EXPECT_EQ(CloudSync::glanceKey(snap(
-                  {{"load", "heavy"}, {"memoryCritical", true}, {"battery", battery(100, false)}})),
-              "false;heavy;true;10|false");
+    MachineStatus holding = snap(85);
+    holding.holding = true;
+    EXPECT_EQ(CloudSync::glanceKey(holding), "true;;false;8|true");
+    EXPECT_EQ(CloudSync::glanceKey(snap(std::nullopt)), "false;;false;");
+    MachineStatus loaded = snap(100, false);
+    loaded.load = "heavy";
+    loaded.memoryCritical = true;
+    EXPECT_EQ(CloudSync::glanceKey(loaded), "false;heavy;true;10|false");
     // Within one tenth of the battery, and for any other field, the key stays.
-    EXPECT_EQ(CloudSync::glanceKey(snap({{"battery", battery(79, true)}, {"cpu", 99}})),
-              CloudSync::glanceKey(snap({{"battery", battery(71, true)}})));
+    MachineStatus busy = snap(79);
+    busy.cpu = 99;
+    EXPECT_EQ(CloudSync::glanceKey(busy), CloudSync::glanceKey(snap(71)));
 }
 
 TEST_F(CloudLink, TheFleetSignalFollowsTheGlanceKeyTwoMinutesApart) {

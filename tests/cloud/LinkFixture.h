@@ -8,10 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <map>
-#include <QJsonArray>
 
 class LinkFixture : public ::testing::Test {
-protected:
+public:
     using Op = platform::InjectingCloudContainer::Op;
 
     void SetUp() override {
@@ -60,25 +59,38 @@ protected:
     }
 
     // A snapshot with what the glance key and the icons read.
-    static CloudSync::Snapshot snap(bool holding, std::optional<int> percent = std::nullopt,
-                                    bool onAC = true, const QStringList& appIcons = {},
-                                    const QStringList& topIcons = {}) {
-        CloudSync::Snapshot s{{"host", "test"}, {"holding", holding}};
-        if (percent) s.insert("battery", QJsonObject{{"percent", *percent}, {"onAC", onAC}});
-        QJsonArray apps, top;
-        for (const QString& i : appIcons)
-            apps.append(QJsonObject{{"name", i}, {"icon", i}});
-        for (const QString& i : topIcons)
-            top.append(QJsonObject{{"name", i}, {"icon", i}});
-        top.append(QJsonObject{{"name", "kernel"}}); // no icon
-        if (!appIcons.isEmpty()) s.insert("apps", apps);
-        s.insert("ram", QJsonObject{{"used", 1.0}, {"top", top}});
+    static MachineStatus snap(bool holding, std::optional<int> percent = std::nullopt,
+                              bool onAC = true, const QStringList& appIcons = {},
+                              const QStringList& topIcons = {}) {
+        MachineStatus s;
+        s.host = "test";
+        s.state = holding ? "awake" : "asleep-ok";
+        s.holding = holding;
+        if (percent) s.battery = MachineStatus::Battery{*percent, onAC, false, std::nullopt};
+        if (!appIcons.isEmpty()) {
+            s.apps.emplace();
+            for (const QString& i : appIcons) {
+                AppInfo app;
+                app.title = i;
+                app.icon = i;
+                s.apps->push_back(app);
+            }
+        }
+        for (const QString& i : topIcons) {
+            MachineStatus::RAM::Proc proc;
+            proc.name = i;
+            proc.icon = i;
+            s.ram.top.push_back(proc);
+        }
+        MachineStatus::RAM::Proc kernel; // no icon
+        kernel.name = "kernel";
+        s.ram.top.push_back(kernel);
         return s;
     }
 
     CloudRig rig;
     QDateTime clock = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
-    std::optional<CloudSync::Snapshot> snapshot = snap(false);
+    std::optional<MachineStatus> snapshot = snap(false);
     QStringList handled;
     std::map<QString, QByteArray> icons;
     QStringList iconAsks;

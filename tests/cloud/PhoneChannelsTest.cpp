@@ -3,6 +3,7 @@
 
 #include "cloud/LinkFixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -206,11 +207,13 @@ TEST_F(PhoneChannels, ChangesReplaceThisMachinesRecord) {
     EXPECT_EQ(changes->string("json"), "[]");
     EXPECT_EQ(changes->date("ts"), clock);
 
-    const QJsonArray files{QJsonObject{{"path", "a.cpp"}, {"status", "M"}, {"added", 3}}};
+    const std::vector<FileChangeInfo> files = {{"a.cpp", "modified", 3, 1},
+                                               {"b.md", "new", std::nullopt, std::nullopt}};
     run([&](auto done) { sync->publishChanges("shop/main", files, done); });
     changes = read("changes-" + id());
     EXPECT_EQ(changes->string("key"), "shop/main");
-    EXPECT_EQ(QJsonDocument::fromJson(changes->string("json")->toUtf8()).array(), files);
+    EXPECT_EQ(QJsonDocument::fromJson(changes->string("json")->toUtf8()).array(),
+              *FileChangeInfo::listToJson(files));
 }
 
 TEST_F(PhoneChannels, RegistrationKeepsEveryOtherMachine) {
