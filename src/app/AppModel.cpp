@@ -2,6 +2,8 @@
 
 #include "analytics/Analytics.h"
 #include "app/AgentWorkloads.h"
+#include "app/CommandRouter.h"
+#include "app/LiveMode.h"
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
 #include "app/SetupChecks.h"
@@ -11,6 +13,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/AgentFactsDetector.h"
 #include "jobs/AgentPlanDetector.h"
 #include "jobs/BusyAppsLog.h"
@@ -65,6 +68,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     load_ = factory.makeLoad();
     lock_ = factory.makeLock();
     process_ = factory.makeProcess();
+    diagnosis_ = factory.makeDiagnosis(*process_, *notifier_, *watcher_);
 
     launchAtLogin_ = factory.loginItemEnabled();
 
@@ -105,6 +109,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     factory.startLoad(*load_);
     factory.startLock(*lock_);
     factory.startProcess(*process_);
+    factory.startDiagnosis(*diagnosis_);
     const QPointer<AppModel> model(this);
     analytics_->flags = [model] { return model ? model->analyticsFlags() : QVariantMap(); };
     factory.startAnalytics(*analytics_);
@@ -223,6 +228,14 @@ void AppModel::setLaunchAtLogin(bool on) {
     platform::LoginItem& item = platform::LoginItem::current();
     const std::optional<QString> error = on ? item.registerApp() : item.unregisterApp();
     storeLaunchAtLogin(error ? item.enabled() : on);
+}
+
+bool AppModel::handleCommand(const QString& action) {
+    return CommandRouter(*this).handle(action);
+}
+
+void AppModel::startLive() {
+    LiveMode::start(*this);
 }
 
 void AppModel::setAwake(bool on) {

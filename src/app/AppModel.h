@@ -8,16 +8,20 @@
 
 #include "jobs/AgentHooks.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QDateTime>
 #include <QObject>
 #include <QVariantMap>
+#include <vector>
 
 class AgentWatcher;
 class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
+class DiagnosisEngine;
+struct FileChangeInfo;
 class JobRegistry;
 class LoadMonitor;
 class LockMonitor;
@@ -50,6 +54,7 @@ public:
     LoadMonitor& load() const { return *load_; }
     LockMonitor& lock() const { return *lock_; }
     ProcessMonitor& process() const { return *process_; }
+    DiagnosisEngine& diagnosis() const { return *diagnosis_; }
     Updater& updater() const { return *updater_; }
     SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
@@ -89,6 +94,20 @@ public:
     // The distant past of `liveUntil`.
     static QDateTime distantPast();
 
+    // Carries out one command from the phone (or the command line), shaped like a path
+    // ("/hold/on", "/stop/<pid>"); true when it was recognised, well formed and carried out.
+    bool handleCommand(const QString& action);
+    // Two minutes of readings every 3 seconds, each pushed to the phone; a call while it runs
+    // only moves its end to two minutes from now.
+    void startLive();
+    // Writes the status record for the phone at once. Set by the cloud link; while it is
+    // empty, early pushes and live mode's pushes do nothing.
+    std::function<void()> pushLive;
+    // Sends a checkout's changed files to the phone under "<project>/<checkout>". Set by the
+    // cloud link; while it is empty, a changes command still reads them and sends nothing.
+    std::function<void(const QString& key, const std::vector<FileChangeInfo>& changes)>
+        publishChanges;
+
 signals:
     void hooksChanged();
     void launchAtLoginChanged();
@@ -115,6 +134,7 @@ private:
     std::unique_ptr<LoadMonitor> load_;
     std::unique_ptr<LockMonitor> lock_;
     std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<DiagnosisEngine> diagnosis_;
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<SetupChecks> setup_;
     std::unique_ptr<JobRegistry> jobs_;

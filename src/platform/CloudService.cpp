@@ -2,21 +2,15 @@
 
 #include "platform/linux/SQLiteCloudService.h"
 
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace platform {
 namespace {
-std::atomic<CloudService*> installedCloudService{nullptr};
+FacilitySlot<CloudService, SQLiteCloudService> slot;
 } // namespace
 
-CloudService& CloudService::current() {
-    if (CloudService* s = installedCloudService.load(std::memory_order_acquire)) return *s;
-    static SQLiteCloudService real;
-    return real;
-}
+CloudService& CloudService::current() { return slot.get(); }
 
-void CloudService::install(CloudService* service) {
-    installedCloudService.store(service);
-}
+void CloudService::install(CloudService* service) { slot.install(service); }
 
 } // namespace platform
