@@ -4,6 +4,7 @@
 #include "app/AppModel.h"
 #include "app/CloudProbes.h"
 #include "app/SelfTestChains.h"
+#include "app/StatusPrint.h"
 #include "app/WorkloadReport.h"
 #include "awake/AwakeEngine.h"
 #include "jobs/JobsProbe.h"
@@ -109,6 +110,7 @@ void runEventLoopFor(double seconds) {
 
 std::optional<int> handle(const QStringList& arguments, AppModel& model) {
     // Tested top to bottom; the first switch present acts.
+    if (arguments.contains(QStringLiteral("--print-status"))) return StatusPrint::run(model);
     if (auto code = runCommand(arguments, model)) return code;
     return std::nullopt;
 }
