@@ -149,7 +149,9 @@ void CloudSync::tick(Done done) {
     auto run = std::make_shared<TickRun>();
     run->done = std::move(done);
     if (!container_) return run->finish();
-    const std::shared_ptr<platform::CloudContainer> container = container_;
+    // Answers hold no share of the container: it must go with this object, never later inside
+    // an answer that is being dropped.
+    platform::CloudContainer* container = container_.get();
     container->accountStatus(
         guard([this, run, container](const CloudResult<AccountStatus>& status) {
             if (!status.ok()) {

@@ -25,7 +25,9 @@ public:
     virtual ~CloudContainer() = default;
 
     virtual QString identifier() const = 0;
-    // Answers once, on the container's thread, never before the call returns.
+    // Answers once, on the container's thread, never before the call returns. An answer (and
+    // so `done`) must hold no share of the container itself: the container may have to end
+    // while its answers are still on their way.
     virtual void accountStatus(AccountDone done) = 0;
     // Lives as long as the container.
     virtual CloudDatabase& privateDatabase() = 0;
