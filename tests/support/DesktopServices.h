@@ -25,6 +25,8 @@ public:
         bool sessionManagerTakesLogind = false;
         // The desktop portal's "color-scheme" setting; no portal when absent.
         std::optional<uint> colorScheme;
+        // A file manager on the session bus (org.freedesktop.FileManager1).
+        bool fileManager = false;
     };
 
     // Empty addresses leave that bus without services.
@@ -64,6 +66,9 @@ public:
     int capabilityQueries() const;
 
     void setLidClosed(bool closed);
+
+    // The addresses of every ShowItems call of the file manager, one list per call.
+    std::vector<QStringList> shownItems() const;
 
     struct State;
 
