@@ -1,0 +1,23 @@
+#include "ui/panel/PanelTabsModel.h"
+
+PanelTabsModel PanelTabsModel::make(PanelTab selected, const std::set<PanelTab>& dots) {
+    PanelTabsModel m;
+    for (PanelTab tab : allPanelTabs) {
+        Button b;
+        b.tab = tab;
+        b.title = panelTabRawValue(tab);
+        b.selected = tab == selected;
+        b.weight = b.selected ? FontWeight::semibold : FontWeight::regular;
+        if (!b.selected) b.color = PaletteColor::moonText;
+        b.dot = !b.selected && dots.count(tab) > 0;
+        m.buttons.push_back(b);
+    }
+    return m;
+}
+
+std::set<PanelTab> PanelTabsModel::dots(const DotInputs& in) {
+    std::set<PanelTab> out;
+    if (in.serverStrained) out.insert(PanelTab::developer);
+    if (in.setupIssues >= (in.diagnosisActive ? 1 : 2)) out.insert(PanelTab::mac);
+    return out;
+}
