@@ -22,7 +22,9 @@
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
 #include "machine/LoadMonitor.h"
+#include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
@@ -55,16 +57,21 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     battery_ = factory.makeBattery(*engine_, *notifier_);
     memory_ = factory.makeMemory();
     thermal_ = factory.makeThermal(*engine_, *notifier_);
+    sensors_ = factory.makeSensors();
     load_ = factory.makeLoad();
+    lock_ = factory.makeLock();
     process_ = factory.makeProcess();
 
     launchAtLogin_ = factory.loginItemEnabled();
 
     // Wiring, for every model, inert or not. Each callback holds what it reads weakly and
     // gives its neutral answer once that is gone.
-    watcher_->peakSampler = [memory = QPointer<MemoryMonitor>(memory_.get())] {
+    // An agent session's peaks: memory in use and the processor's temperature.
+    watcher_->peakSampler = [memory = QPointer<MemoryMonitor>(memory_.get()),
+                             sensors = QPointer<SensorMonitor>(sensors_.get())] {
         AgentWatcher::PeakSample peak;
         peak.ram = memory ? memory->usedGB() : 0.0;
+        if (sensors) peak.temp = sensors->cpuTemperature();
         return peak;
     };
     thermal_->culpritSampler = [process = QPointer<ProcessMonitor>(
@@ -75,14 +82,24 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
         return ThermalMonitor::Culprit{hottest->label, hottest->percent};
     };
     wireJobs();
+    // The heat alert names the processor's temperature.
+    thermal_->temperatureSampler =
+        [sensors = QPointer<SensorMonitor>(sensors_.get())]() -> std::optional<double> {
+        if (!sensors) return std::nullopt;
+        return sensors->cpuTemperature();
+    };
 
     if (inert) return;
 
+    factory.startNetwork();
     factory.startWatcher(*watcher_);
     factory.startBattery(*battery_);
     factory.startMemory(*memory_);
+    factory.loadHardware();
     factory.startThermal(*thermal_);
+    factory.startSensors(*sensors_);
     factory.startLoad(*load_);
+    factory.startLock(*lock_);
     factory.startProcess(*process_);
     factory.refreshSetup(*setup_);
     factory.startJobs(*jobs_, 5);

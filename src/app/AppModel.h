@@ -18,9 +18,11 @@ class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
 class LoadMonitor;
+class LockMonitor;
 class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
+class SensorMonitor;
 class QTimer;
 class ServiceFactory;
 class SetupChecks;
@@ -42,7 +44,9 @@ public:
     BatteryMonitor& battery() const { return *battery_; }
     MemoryMonitor& memory() const { return *memory_; }
     ThermalMonitor& thermal() const { return *thermal_; }
+    SensorMonitor& sensors() const { return *sensors_; }
     LoadMonitor& load() const { return *load_; }
+    LockMonitor& lock() const { return *lock_; }
     ProcessMonitor& process() const { return *process_; }
     Updater& updater() const { return *updater_; }
     SetupChecks& setup() const { return *setup_; }
@@ -102,7 +106,9 @@ private:
     std::unique_ptr<BatteryMonitor> battery_;
     std::unique_ptr<MemoryMonitor> memory_;
     std::unique_ptr<ThermalMonitor> thermal_;
+    std::unique_ptr<SensorMonitor> sensors_;
     std::unique_ptr<LoadMonitor> load_;
+    std::unique_ptr<LockMonitor> lock_;
     std::unique_ptr<ProcessMonitor> process_;
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<SetupChecks> setup_;

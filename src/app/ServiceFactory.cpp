@@ -10,9 +10,13 @@
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/LegacyNames.h"
+#include "machine/HardwareInfo.h"
 #include "machine/LoadMonitor.h"
+#include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "platform/Defaults.h"
+#include "machine/NetworkInfo.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/Paths.h"
 #include "process/ProcessMonitor.h"
@@ -71,8 +75,16 @@ std::unique_ptr<ThermalMonitor> ServiceFactory::makeThermal(AwakeEngine& engine,
     return std::make_unique<ThermalMonitor>(engine, notifier);
 }
 
+std::unique_ptr<SensorMonitor> ServiceFactory::makeSensors() {
+    return std::make_unique<SensorMonitor>();
+}
+
 std::unique_ptr<LoadMonitor> ServiceFactory::makeLoad() {
     return std::make_unique<LoadMonitor>();
+}
+
+std::unique_ptr<LockMonitor> ServiceFactory::makeLock() {
+    return std::make_unique<LockMonitor>();
 }
 
 std::unique_ptr<ProcessMonitor> ServiceFactory::makeProcess() {
@@ -83,6 +95,9 @@ bool ServiceFactory::loginItemEnabled() {
     return platform::LoginItem::current().enabled();
 }
 
+void ServiceFactory::startNetwork() {
+    NetworkInfo::start();
+}
 void ServiceFactory::startWatcher(AgentWatcher& watcher) {
     watcher.start();
 }
@@ -92,11 +107,20 @@ void ServiceFactory::startBattery(BatteryMonitor& battery) {
 void ServiceFactory::startMemory(MemoryMonitor& memory) {
     memory.start();
 }
+void ServiceFactory::loadHardware() {
+    HardwareInfo::load();
+}
 void ServiceFactory::startThermal(ThermalMonitor& thermal) {
     thermal.start();
 }
+void ServiceFactory::startSensors(SensorMonitor& sensors) {
+    sensors.start();
+}
 void ServiceFactory::startLoad(LoadMonitor& load) {
     load.start();
+}
+void ServiceFactory::startLock(LockMonitor& lock) {
+    lock.start();
 }
 void ServiceFactory::startProcess(ProcessMonitor& process) {
     process.start();

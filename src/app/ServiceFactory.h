@@ -13,10 +13,12 @@ class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
 class LoadMonitor;
+class LockMonitor;
 class MemoryMonitor;
 class Notifier;
 class ProcessMonitor;
 class SetupChecks;
+class SensorMonitor;
 class ThermalMonitor;
 class Updater;
 
@@ -40,16 +42,24 @@ public:
     virtual std::unique_ptr<BatteryMonitor> makeBattery(AwakeEngine& engine, Notifier& notifier);
     virtual std::unique_ptr<MemoryMonitor> makeMemory();
     virtual std::unique_ptr<ThermalMonitor> makeThermal(AwakeEngine& engine, Notifier& notifier);
+    virtual std::unique_ptr<SensorMonitor> makeSensors();
     virtual std::unique_ptr<LoadMonitor> makeLoad();
+    virtual std::unique_ptr<LockMonitor> makeLock();
     virtual std::unique_ptr<ProcessMonitor> makeProcess();
     // Whether the program is registered to start at login.
     virtual bool loginItemEnabled();
 
+    // The network-name loop (once per process).
+    virtual void startNetwork();
     virtual void startWatcher(AgentWatcher& watcher);
     virtual void startBattery(BatteryMonitor& battery);
     virtual void startMemory(MemoryMonitor& memory);
+    // The one background read of the hardware description.
+    virtual void loadHardware();
     virtual void startThermal(ThermalMonitor& thermal);
+    virtual void startSensors(SensorMonitor& sensors);
     virtual void startLoad(LoadMonitor& load);
+    virtual void startLock(LockMonitor& lock);
     virtual void startProcess(ProcessMonitor& process);
     virtual void refreshSetup(SetupChecks& setup);
     virtual void startJobs(JobRegistry& jobs, double seconds);

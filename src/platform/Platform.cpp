@@ -16,6 +16,14 @@
 #include "platform/linux/LinuxPowerSources.h"
 #include "platform/linux/LinuxThermal.h"
 #include "platform/Bundle.h"
+#include "platform/Hardware.h"
+#include "platform/Network.h"
+#include "platform/ScreenLock.h"
+#include "platform/Sensors.h"
+#include "platform/linux/LinuxHardware.h"
+#include "platform/linux/LinuxNetwork.h"
+#include "platform/linux/LinuxScreenLock.h"
+#include "platform/linux/LinuxSensors.h"
 
 #include <atomic>
 
@@ -38,6 +46,10 @@ Slot<PowerSources, LinuxPowerSources> powerSourcesSlot;
 Slot<Thermal, LinuxThermal> thermalSlot;
 Slot<HostStatistics, LinuxHostStatistics> hostStatisticsSlot;
 Slot<DesktopApps, LinuxDesktopApps> desktopAppsSlot;
+Slot<Sensors, LinuxSensors> sensorsSlot;
+Slot<ScreenLock, LinuxScreenLock> screenLockSlot;
+Slot<Network, LinuxNetwork> networkSlot;
+Slot<Hardware, LinuxHardware> hardwareSlot;
 std::atomic<Defaults*> installedDefaults{nullptr};
 
 } // namespace
@@ -62,6 +74,17 @@ void HostStatistics::install(HostStatistics* s) { hostStatisticsSlot.installed.s
 
 DesktopApps& DesktopApps::current() { return desktopAppsSlot.get(); }
 void DesktopApps::install(DesktopApps* a) { desktopAppsSlot.installed.store(a); }
+Sensors& Sensors::current() { return sensorsSlot.get(); }
+void Sensors::install(Sensors* s) { sensorsSlot.installed.store(s); }
+
+ScreenLock& ScreenLock::current() { return screenLockSlot.get(); }
+void ScreenLock::install(ScreenLock* l) { screenLockSlot.installed.store(l); }
+
+Network& Network::current() { return networkSlot.get(); }
+void Network::install(Network* n) { networkSlot.installed.store(n); }
+
+Hardware& Hardware::current() { return hardwareSlot.get(); }
+void Hardware::install(Hardware* h) { hardwareSlot.installed.store(h); }
 
 Defaults& Defaults::standard() {
     if (Defaults* d = installedDefaults.load(std::memory_order_acquire)) return *d;

@@ -17,10 +17,13 @@
 #include "jobs/JobRegistry.h"
 #include "jobs/SleepAssertionDetector.h"
 #include "machine/LoadMonitor.h"
+#include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
+#include "machine/SensorMonitor.h"
 #include "platform/fake/FakeHostStatistics.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
+#include "platform/fake/FakeSensors.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
 #include "support/TempHome.h"
@@ -65,7 +68,7 @@ protected:
 bool anyTimerRunning(const AppModel& model) {
     for (QObject* service : std::initializer_list<QObject*>{
              &model.engine(), &model.notifier(), &model.battery(), &model.memory(),
-             &model.thermal(), &model.load(), &model.process()})
+             &model.thermal(), &model.sensors(), &model.load(), &model.lock(), &model.process()})
         for (QTimer* t : service->findChildren<QTimer*>())
             if (t->isActive()) return true;
     return false;
@@ -89,14 +92,20 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "BatteryMonitor",
         "MemoryMonitor",
         "ThermalMonitor",
+        "SensorMonitor",
         "LoadMonitor",
+        "LockMonitor",
         "ProcessMonitor",
         "loginItemEnabled",
+        "NetworkInfo.start",
         "AgentWatcher.start",
         "BatteryMonitor.start",
         "MemoryMonitor.start",
+        "HardwareInfo.load",
         "ThermalMonitor.start",
+        "SensorMonitor.start",
         "LoadMonitor.start",
+        "LockMonitor.start",
         "ProcessMonitor.start",
         "SetupChecks.refresh",
         "JobRegistry.start(5)",
@@ -134,13 +143,14 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
         EXPECT_EQ(journal.steps.join(", "),
                   (QStringList{"Updater", "SetupChecks", "JobRegistry", "migratePreferences",
                                "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
-                               "MemoryMonitor", "ThermalMonitor", "LoadMonitor", "ProcessMonitor",
-                               "loginItemEnabled"})
+                               "MemoryMonitor", "ThermalMonitor", "SensorMonitor", "LoadMonitor",
+                               "LockMonitor", "ProcessMonitor", "loginItemEnabled"})
                       .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));
         // Wired all the same.
         EXPECT_TRUE(bool(model.thermal().culpritSampler));
+        EXPECT_TRUE(bool(model.thermal().temperatureSampler));
         EXPECT_TRUE(bool(model.watcher().peakSampler));
         EXPECT_EQ(model.jobs().detectors().size(), 6u);
         EXPECT_FALSE(bool(model.battery().onPowerChange));
@@ -190,6 +200,29 @@ TEST_F(AppModelTest, CallbacksGiveNothingOnceTheModelIsGone) {
 
     model.reset();
     EXPECT_FALSE(culprit());
+}
+
+TEST_F(AppModelTest, TemperatureSamplersReadTheSensorMonitor) {
+    platform::FakeSensors sensors;
+    platform::Sensors::install(&sensors);
+    sensors.setTemperatures({61.5});
+    ServiceJournal journal;
+    auto model = std::make_unique<AppModel>(journal);
+    auto thermal = model->thermal().temperatureSampler;
+    auto peak = model->watcher().peakSampler;
+    ASSERT_TRUE(thermal && peak);
+    EXPECT_FALSE(thermal()); // no reading yet
+    EXPECT_FALSE(peak().temp);
+
+    model->sensors().start();
+    EXPECT_TRUE(waitUntil([&] { return model->sensors().cpuTemperature().has_value(); }));
+    EXPECT_EQ(thermal(), 61.5);
+    EXPECT_EQ(peak().temp, 61.5);
+
+    model.reset();
+    EXPECT_FALSE(thermal());
+    EXPECT_FALSE(peak().temp);
+    platform::Sensors::install(nullptr);
 }
 
 TEST_F(AppModelTest, LaunchAtLoginMirrorsTheRegistration) {

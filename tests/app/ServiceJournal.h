@@ -12,7 +12,9 @@
 #include "awake/ThermalMonitor.h"
 #include "jobs/JobRegistry.h"
 #include "machine/LoadMonitor.h"
+#include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
+#include "machine/SensorMonitor.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -71,9 +73,17 @@ public:
         steps << "ThermalMonitor";
         return ServiceFactory::makeThermal(e, n);
     }
+    std::unique_ptr<SensorMonitor> makeSensors() override {
+        steps << "SensorMonitor";
+        return ServiceFactory::makeSensors();
+    }
     std::unique_ptr<LoadMonitor> makeLoad() override {
         steps << "LoadMonitor";
         return ServiceFactory::makeLoad();
+    }
+    std::unique_ptr<LockMonitor> makeLock() override {
+        steps << "LockMonitor";
+        return ServiceFactory::makeLock();
     }
     std::unique_ptr<ProcessMonitor> makeProcess() override {
         steps << "ProcessMonitor";
@@ -82,6 +92,10 @@ public:
     bool loginItemEnabled() override {
         steps << "loginItemEnabled";
         return ServiceFactory::loginItemEnabled();
+    }
+    void startNetwork() override {
+        steps << "NetworkInfo.start";
+        if (runStarts) ServiceFactory::startNetwork();
     }
     void startWatcher(AgentWatcher& w) override {
         steps << "AgentWatcher.start";
@@ -94,6 +108,18 @@ public:
     void startMemory(MemoryMonitor& m) override {
         steps << "MemoryMonitor.start";
         if (runStarts) ServiceFactory::startMemory(m);
+    }
+    void loadHardware() override {
+        steps << "HardwareInfo.load";
+        if (runStarts) ServiceFactory::loadHardware();
+    }
+    void startSensors(SensorMonitor& s) override {
+        steps << "SensorMonitor.start";
+        if (runStarts) ServiceFactory::startSensors(s);
+    }
+    void startLock(LockMonitor& l) override {
+        steps << "LockMonitor.start";
+        if (runStarts) ServiceFactory::startLock(l);
     }
     void startThermal(ThermalMonitor& t) override {
         steps << "ThermalMonitor.start";

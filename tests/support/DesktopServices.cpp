@@ -5,14 +5,17 @@
 #include <mutex>
 #include <poll.h>
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QThread>
 #include <QVariantMap>
 #include <unistd.h>
@@ -32,6 +35,8 @@ struct DesktopServices::State {
     int capabilityQueries = 0;
     quint32 nextCookie = 100;
     bool lidClosed = false;
+    bool lockedHint = false;
+    bool screenSaverActive = false;
     Options options;
 
     ~State() {
@@ -125,6 +130,18 @@ public slots:
         }
         return out;
     }
+    QDBusObjectPath GetSessionByPID(uint) {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->options.sessionOfPID) {
+            sendErrorReply(QStringLiteral("org.freedesktop.login1.NoSessionForPID"),
+                           QStringLiteral("no session"));
+            return {};
+        }
+        return QDBusObjectPath(DesktopServices::sessionPath());
+    }
+    QDBusObjectPath GetUser(uint uid) {
+        return QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/user/_%1").arg(uid));
+    }
 
 private:
     quint32 callerPid() const {
@@ -134,6 +151,93 @@ private:
         return calledFromDBus() ? connection().interface()->serviceUid(message().service()) : 0;
     }
 
+    std::shared_ptr<DesktopServices::State> state_;
+};
+
+class FakeLogindSession : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+    Q_PROPERTY(bool LockedHint READ lockedHint)
+public:
+    explicit FakeLogindSession(std::shared_ptr<DesktopServices::State> s) : state_(std::move(s)) {}
+    bool lockedHint() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->lockedHint;
+    }
+
+private:
+    std::shared_ptr<DesktopServices::State> state_;
+};
+
+// Any user object: its Display property, a (session id, session path) structure that the
+// property machinery of exported objects cannot serve.
+class FakeLogindUsers : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != QLatin1String("org.freedesktop.DBus.Properties") ||
+            message.member() != QLatin1String("Get") || message.arguments().size() != 2 ||
+            message.arguments()[1].toString() != QLatin1String("Display"))
+            return false;
+        QDBusArgument display;
+        display.beginStructure();
+        display << QStringLiteral("2") << QDBusObjectPath(DesktopServices::sessionPath());
+        display.endStructure();
+        connection.send(
+            message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(display)))));
+        return true;
+    }
+};
+
+class FakeNetworkManager : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager")
+public:
+    explicit FakeNetworkManager(std::shared_ptr<DesktopServices::State> s) : state_(std::move(s)) {}
+public slots:
+    QDBusObjectPath GetDeviceByIpIface(const QString& interface) {
+        std::lock_guard lock(state_->mutex);
+        if (interface != state_->options.wifiInterface) {
+            sendErrorReply(QStringLiteral("org.freedesktop.NetworkManager.UnknownDevice"),
+                           QStringLiteral("no such device"));
+            return {};
+        }
+        return QDBusObjectPath(QStringLiteral("/org/freedesktop/NetworkManager/Devices/3"));
+    }
+
+private:
+    std::shared_ptr<DesktopServices::State> state_;
+};
+
+class FakeWifiDevice : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager.Device.Wireless")
+    Q_PROPERTY(QDBusObjectPath ActiveAccessPoint READ activeAccessPoint)
+public:
+    explicit FakeWifiDevice(std::shared_ptr<DesktopServices::State> s) : state_(std::move(s)) {}
+    QDBusObjectPath activeAccessPoint() const {
+        std::lock_guard lock(state_->mutex);
+        return QDBusObjectPath(state_->options.wifiSSID
+                                   ? QStringLiteral("/org/freedesktop/NetworkManager/AccessPoint/7")
+                                   : QStringLiteral("/"));
+    }
+
+private:
+    std::shared_ptr<DesktopServices::State> state_;
+};
+
+class FakeAccessPoint : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager.AccessPoint")
+    Q_PROPERTY(QByteArray Ssid READ ssid)
+public:
+    explicit FakeAccessPoint(std::shared_ptr<DesktopServices::State> s) : state_(std::move(s)) {}
+    QByteArray ssid() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->options.wifiSSID.value_or(QByteArray());
+    }
+
+private:
     std::shared_ptr<DesktopServices::State> state_;
 };
 
@@ -204,6 +308,10 @@ public slots:
         const quint32 cookie = state_->nextCookie++;
         state_->screenCookies.push_back({cookie, app, reason, 0, false});
         return cookie;
+    }
+    bool GetActive() {
+        std::lock_guard lock(state_->mutex);
+        return state_->screenSaverActive;
     }
     void UnInhibit(uint cookie) {
         std::lock_guard lock(state_->mutex);
@@ -284,6 +392,7 @@ std::atomic<int> connectionCounter{0};
 struct DesktopServices::Host {
     QThread thread;
     QObject* root = nullptr; // lives in `thread`; the services are its children
+    std::unique_ptr<FakeLogindUsers> users;
     QString sessionName, systemName;
 };
 
@@ -292,6 +401,8 @@ DesktopServices::DesktopServices(const QString& sessionAddress, const QString& s
     : state_(std::make_shared<State>()), host_(std::make_unique<Host>()) {
     state_->options = options;
     state_->lidClosed = options.lidClosed;
+    state_->lockedHint = options.lockedHint;
+    state_->screenSaverActive = options.screenSaverActive;
     const int n = ++connectionCounter;
     host_->sessionName = QStringLiteral("test-services-session-%1").arg(n);
     host_->systemName = QStringLiteral("test-services-system-%1").arg(n);
@@ -313,10 +424,35 @@ DesktopServices::DesktopServices(const QString& sessionAddress, const QString& s
                 return bus.registerObject(path, object, QDBusConnection::ExportAllContents) &&
                        bus.registerService(service);
             };
-            if (!systemAddress.isEmpty() && options.logind)
+            if (!systemAddress.isEmpty() && options.logind) {
                 ok &= serve(systemAddress, host_->systemName, new FakeLogind(state_),
                             QStringLiteral("org.freedesktop.login1"),
                             QStringLiteral("/org/freedesktop/login1"));
+                QDBusConnection bus(host_->systemName);
+                auto* session = new FakeLogindSession(state_);
+                session->setParent(host_->root);
+                ok &=
+                    bus.registerObject(sessionPath(), session, QDBusConnection::ExportAllContents);
+                host_->users = std::make_unique<FakeLogindUsers>();
+                ok &= bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1/user"),
+                                                host_->users.get(), QDBusConnection::SubPath);
+            }
+            if (!systemAddress.isEmpty() && options.networkManager) {
+                ok &= serve(systemAddress, host_->systemName, new FakeNetworkManager(state_),
+                            QStringLiteral("org.freedesktop.NetworkManager"),
+                            QStringLiteral("/org/freedesktop/NetworkManager"));
+                QDBusConnection bus(host_->systemName);
+                auto* device = new FakeWifiDevice(state_);
+                device->setParent(host_->root);
+                ok &=
+                    bus.registerObject(QStringLiteral("/org/freedesktop/NetworkManager/Devices/3"),
+                                       device, QDBusConnection::ExportAllContents);
+                auto* ap = new FakeAccessPoint(state_);
+                ap->setParent(host_->root);
+                ok &= bus.registerObject(
+                    QStringLiteral("/org/freedesktop/NetworkManager/AccessPoint/7"), ap,
+                    QDBusConnection::ExportAllContents);
+            }
             if (!sessionAddress.isEmpty()) {
                 if (options.sessionManager)
                     ok &= serve(sessionAddress, host_->sessionName, new FakeSessionManager(state_),
@@ -352,6 +488,7 @@ DesktopServices::~DesktopServices() {
             QDBusConnection::disconnectFromBus(host_->systemName);
             delete host_->root;
             host_->root = nullptr;
+            host_->users.reset();
         },
         Qt::BlockingQueuedConnection);
     host_->thread.quit();
@@ -412,6 +549,35 @@ void DesktopServices::setLidClosed(bool closed) {
 std::vector<QStringList> DesktopServices::shownItems() const {
     std::lock_guard lock(state_->mutex);
     return state_->shownItems;
+}
+
+QString DesktopServices::sessionPath() {
+    return QStringLiteral("/org/freedesktop/login1/session/_32");
+}
+
+void DesktopServices::setLockedHint(bool locked) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->lockedHint = locked;
+    }
+    QDBusMessage signal =
+        QDBusMessage::createSignal(sessionPath(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("org.freedesktop.login1.Session")
+           << QVariantMap{{QStringLiteral("LockedHint"), locked}} << QStringList();
+    QDBusConnection(host_->systemName).send(signal);
+}
+
+void DesktopServices::setScreenSaverActive(bool active) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->screenSaverActive = active;
+    }
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                     QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                     QStringLiteral("ActiveChanged"));
+    signal << active;
+    QDBusConnection(host_->sessionName).send(signal);
 }
 
 #include "DesktopServices.moc"

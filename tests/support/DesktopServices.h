@@ -20,6 +20,16 @@ public:
         QStringList capabilities{QStringLiteral("body")};
         bool lidClosed = false;
         bool refuseInhibitors = false; // logind answers every Inhibit with an error
+        // logind's session: GetSessionByPID answers with it (else only the user's display
+        // session leads there), and its LockedHint.
+        bool sessionOfPID = true;
+        bool lockedHint = false;
+        bool screenSaverActive = false; // the screen saver's GetActive
+        // NetworkManager on the "system" bus with one Wi-Fi device; without an SSID the device
+        // has joined no network.
+        bool networkManager = false;
+        QString wifiInterface = QStringLiteral("wlan0");
+        std::optional<QByteArray> wifiSSID;
         // The session manager holds a logind "sleep" inhibitor of its own, under its own pid,
         // while any client holds a suspend inhibitor with it (as GNOME's does).
         bool sessionManagerTakesLogind = false;
@@ -69,6 +79,12 @@ public:
 
     // The addresses of every ShowItems call of the file manager, one list per call.
     std::vector<QStringList> shownItems() const;
+    // The object path of logind's one session.
+    static QString sessionPath();
+    // Sets the session's LockedHint and announces it with PropertiesChanged.
+    void setLockedHint(bool locked);
+    // Sets the screen saver's state and announces it with ActiveChanged.
+    void setScreenSaverActive(bool active);
 
     struct State;
 

@@ -1,0 +1,33 @@
+#include "machine/SensorMonitor.h"
+
+#include "app/Runtime.h"
+#include "machine/HIDTemperature.h"
+#include "machine/History.h"
+#include "machine/MonitorPattern.h"
+
+#include <cmath>
+
+SensorMonitor::SensorMonitor(QObject* parent) : QObject(parent) {}
+
+void SensorMonitor::start() {
+    if (Runtime::inert.load() || timer_) return;
+    timer_ = MonitorPattern::startTimer(this, [this] { tick(); });
+    tick();
+}
+
+void SensorMonitor::tick() {
+    // The sensors are files that drivers answer, some of them slowly: read them on the pool.
+    MonitorPattern::readOffMainThread(
+        this, [] { return HIDTemperature::readCPUAverage(); },
+        [](SensorMonitor* self, std::optional<double> reading) { self->store(reading); });
+}
+
+void SensorMonitor::store(std::optional<double> reading) {
+    if (cpuTemperature_ != reading) {
+        cpuTemperature_ = reading;
+        emit cpuTemperatureChanged();
+    }
+    if (!reading) return;
+    appendToHistory(temperatureHistory_, std::round(*reading * 10.0) / 10.0);
+    emit temperatureHistoryChanged();
+}
