@@ -1,25 +1,14 @@
 // The app rows: which apps the list keeps and in what order, and each row's texts and colours.
 
 #include "ui/panel/PanelAppRowModel.h"
+#include "status/AppInfo.h"
 #include "ui/panel/PanelUsingModel.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The fields of a snapshot's app workload that the list reads.
-struct App {
-    QString title;
-    int64_t cpu = 0;
-    double gb = 0;
-    int64_t procs = 1;
-    QString lead;
-    std::optional<QString> icon;
-    std::optional<bool> cli;
-    std::optional<QString> appName;
-    std::optional<QString> origin, dir, proc, tool, pkg, place;
-    std::optional<std::vector<AppPart>> parts;
-};
+using App = AppInfo;
 
 App app(const QString& title, int64_t cpu, double gb) {
     App a;

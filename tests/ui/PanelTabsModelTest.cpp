@@ -1,6 +1,7 @@
 // The tabs, their raw values and which of them carry an attention dot.
 
 #include "ui/panel/PanelTabsModel.h"
+#include "status/MachineStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -56,4 +57,26 @@ TEST(PanelTabsModel, TheSelectedTabIsStressedAndShowsNoDot) {
 
     // Switching away shows the Developer dot.
     EXPECT_TRUE(PanelTabsModel::make(PanelTab::now, dots).buttons[2].dot);
+}
+
+TEST(PanelTabsModel, OnlyAStrainedServerOfTheSnapshotRaisesTheDeveloperDot) {
+    EXPECT_FALSE(PanelTabsModel::serverStrained(std::nullopt));
+    MachineStatus status;
+    EXPECT_FALSE(PanelTabsModel::serverStrained(status)); // no developer section
+    status.agentkit = AgentKit{};
+    EXPECT_FALSE(PanelTabsModel::serverStrained(status)); // no server list
+
+    DevServerInfo calm;
+    calm.kind = QStringLiteral("Vite");
+    calm.gb = 0.4;
+    DevServerInfo busy = calm;
+    busy.cpu = 140;
+    busy.busyMin = 12;
+    status.agentkit->servers = std::vector<DevServerInfo>{calm};
+    EXPECT_FALSE(PanelTabsModel::serverStrained(status));
+    status.agentkit->servers->push_back(busy);
+    EXPECT_TRUE(PanelTabsModel::serverStrained(status));
+    // Paused, it has no strain.
+    status.agentkit->servers->back().paused = true;
+    EXPECT_FALSE(PanelTabsModel::serverStrained(status));
 }

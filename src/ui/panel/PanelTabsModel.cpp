@@ -1,5 +1,7 @@
 #include "ui/panel/PanelTabsModel.h"
 
+#include "status/MachineStatus.h"
+
 PanelTabsModel PanelTabsModel::make(PanelTab selected, const std::set<PanelTab>& dots) {
     PanelTabsModel m;
     for (PanelTab tab : allPanelTabs) {
@@ -20,4 +22,11 @@ std::set<PanelTab> PanelTabsModel::dots(const DotInputs& in) {
     if (in.serverStrained) out.insert(PanelTab::developer);
     if (in.setupIssues >= (in.diagnosisActive ? 1 : 2)) out.insert(PanelTab::mac);
     return out;
+}
+
+bool PanelTabsModel::serverStrained(const std::optional<MachineStatus>& status) {
+    if (!status || !status->agentkit || !status->agentkit->servers) return false;
+    for (const DevServerInfo& server : *status->agentkit->servers)
+        if (server.strain()) return true;
+    return false;
 }

@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+struct MachineStatus;
+
 struct PanelTabsModel {
     struct Button {
         PanelTab tab = PanelTab::now;
@@ -38,4 +40,6 @@ struct PanelTabsModel {
     // Developer with a strained server; Mac with two setup issues, or one while a diagnosis
     // sentence is up (the Now tab then shows the sentence, not the issue). Never Now or Apps.
     static std::set<PanelTab> dots(const DotInputs& inputs);
+    // Whether some dev server of the snapshot shows strain; never without a snapshot.
+    static bool serverStrained(const std::optional<MachineStatus>& status);
 };

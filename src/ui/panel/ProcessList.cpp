@@ -1,0 +1,41 @@
+#include "ui/panel/ProcessList.h"
+
+#include "ui/panel/PanelAppRow.h"
+#include "ui/panel/PanelCard.h"
+
+#include <QVBoxLayout>
+
+namespace {
+constexpr qreal kRadius = 10;
+
+// Whether the question button can do anything here at all.
+bool explainable() {
+    return false;
+}
+} // namespace
+
+ProcessList::ProcessList(QWidget* parent) : QWidget(parent) {
+    auto* body = new QWidget;
+    list_ = new QVBoxLayout(body);
+    list_->setContentsMargins(0, 3, 0, 3);
+    list_->setSpacing(0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new PanelCard(body, kRadius));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ProcessList::setRows(const std::vector<ProcessRow>& rows) {
+    for (PanelAppRow* row : rows_) {
+        row->hide();
+        row->deleteLater();
+    }
+    rows_.clear();
+    const bool canExplain = explainable();
+    for (const ProcessRow& r : rows) {
+        auto* row = new PanelAppRow(r, PanelAppRowModel::make(r, canExplain));
+        list_->addWidget(row);
+        rows_.push_back(row);
+    }
+    updateGeometry();
+}
