@@ -8,14 +8,19 @@
 
 #include "jobs/AgentHooks.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QDateTime>
 #include <QObject>
+#include <QVariantMap>
+#include <vector>
 
 class AgentWatcher;
+class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
+struct FileChangeInfo;
 class JobRegistry;
 class LoadMonitor;
 class LockMonitor;
@@ -51,6 +56,7 @@ public:
     Updater& updater() const { return *updater_; }
     SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
+    Analytics& analytics() const { return *analytics_; }
 
     // The Claude Code and Codex hook states.
     const AgentHooks::Status& hooks() const { return hooks_; }
@@ -86,6 +92,20 @@ public:
     // The distant past of `liveUntil`.
     static QDateTime distantPast();
 
+    // Carries out one command from the phone (or the command line), shaped like a path
+    // ("/hold/on", "/stop/<pid>"); true when it was recognised, well formed and carried out.
+    bool handleCommand(const QString& action);
+    // Two minutes of readings every 3 seconds, each pushed to the phone; a call while it runs
+    // only moves its end to two minutes from now.
+    void startLive();
+    // Writes the status record for the phone at once. Set by the cloud link; while it is
+    // empty, early pushes and live mode's pushes do nothing.
+    std::function<void()> pushLive;
+    // Sends a checkout's changed files to the phone under "<project>/<checkout>". Set by the
+    // cloud link; while it is empty, a changes command still reads them and sends nothing.
+    std::function<void(const QString& key, const std::vector<FileChangeInfo>& changes)>
+        publishChanges;
+
 signals:
     void hooksChanged();
     void launchAtLoginChanged();
@@ -98,6 +118,8 @@ private:
     void refreshHooks();
     // Gives the job registry its detectors and its change callback.
     void wireJobs();
+    // The feature switches sent with the daily analytics details.
+    QVariantMap analyticsFlags() const;
 
     // Declared in the order the services are kept; destroyed in reverse.
     std::unique_ptr<AwakeEngine> engine_;
@@ -115,6 +137,7 @@ private:
     std::unique_ptr<JobRegistry> jobs_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;
+    std::unique_ptr<Analytics> analytics_;
     QDateTime liveUntil_;
     QTimer* liveTimer_ = nullptr;
     std::optional<QDateTime> lastPong_;

@@ -3,6 +3,9 @@
 #include "status/MachineStatus.h"
 
 #include <cmath>
+#include "machine/CPUUse.h"
+#include "machine/ProcessRow.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 #include <QFile>
@@ -213,4 +216,23 @@ TEST(MachineStatusJSON, DoublesSurviveTheRoundTripExactly) {
     EXPECT_EQ(back->diskFree, s.diskFree);
     EXPECT_EQ(back->cpuHistory, s.cpuHistory);
     EXPECT_EQ(*back, s);
+}
+
+TEST(MachineStatusJSON, ProcessRowsAndCPUUseReadTheRealRecords) {
+    const auto s = MachineStatus::decode(fixture("status-full.json"));
+    ASSERT_TRUE(s && s->apps && !s->apps->empty());
+    const std::vector<ProcessRow> rows = ProcessRow::rows(*s);
+    ASSERT_FALSE(rows.empty());
+    // Every app of the snapshot is shown, as a row of its own or inside a merged one.
+    for (const auto& app : *s->apps) {
+        const bool shown = std::any_of(rows.begin(), rows.end(), [&](const ProcessRow& r) {
+            return r.title == app.title ||
+                   std::find(r.members.begin(), r.members.end(), app.title) != r.members.end();
+        });
+        EXPECT_TRUE(shown) << app.title.toStdString();
+    }
+    if (s->cpuTop && !s->cpuTop->empty()) {
+        const auto uses = CPUUse::rows(s->cpuTop->front());
+        EXPECT_EQ(uses.size(), size_t(s->cpuTop->front().n.size()));
+    }
 }
