@@ -1,14 +1,14 @@
 #include "platform/FileManager.h"
 
+#include "platform/FacilitySlot.h"
 #include "platform/linux/LinuxFileManager.h"
 
-#include <atomic>
 #include <QDir>
 #include <QFileInfo>
 
 namespace platform {
 namespace {
-std::atomic<FileManager*> installedFileManager{nullptr};
+FacilitySlot<FileManager, LinuxFileManager> slot;
 } // namespace
 
 std::optional<QString> FileManager::revealable(const QString& path) {
@@ -21,13 +21,11 @@ std::optional<QString> FileManager::revealable(const QString& path) {
 }
 
 FileManager& FileManager::current() {
-    if (FileManager* m = installedFileManager.load(std::memory_order_acquire)) return *m;
-    static LinuxFileManager real;
-    return real;
+    return slot.get();
 }
 
 void FileManager::install(FileManager* manager) {
-    installedFileManager.store(manager);
+    slot.install(manager);
 }
 
 } // namespace platform

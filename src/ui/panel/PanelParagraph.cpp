@@ -38,11 +38,14 @@ void PanelParagraph::setMaximumLines(int lines) {
     update();
 }
 
-QStringList PanelParagraph::lines(int width) const {
+void PanelParagraph::setElideMode(Qt::TextElideMode mode) {
+    elide_ = mode;
+    update();
+}
+
+QStringList PanelParagraph::wrapped(const QString& text, int width) const {
     QStringList out;
-    if (text_.isEmpty()) return out;
-    const QFontMetricsF fm(font());
-    QTextLayout layout(text_, font());
+    QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -51,15 +54,38 @@ QStringList PanelParagraph::lines(int width) const {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(std::max(1, width));
-        if (maxLines_ > 0 && out.size() == maxLines_ - 1) {
-            // The last line allowed holds the rest, cut at its end.
-            const QString rest = text_.mid(line.textStart()).simplified();
-            out << fm.elidedText(rest, Qt::ElideRight, std::max(1, width));
-            break;
-        }
-        out << text_.mid(line.textStart(), line.textLength()).trimmed();
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
+    return out;
+}
+
+QStringList PanelParagraph::lines(int width) const {
+    if (text_.isEmpty()) return {};
+    const QStringList all = wrapped(text_, width);
+    if (maxLines_ <= 0 || all.size() <= maxLines_) return all;
+    if (elide_ == Qt::ElideMiddle) {
+        // Keep as much of both ends as still wraps into the lines allowed.
+        const QString ellipsis = QStringLiteral("\u2026");
+        qsizetype low = 0, high = text_.size();
+        QStringList best = wrapped(ellipsis, width);
+        while (low < high) {
+            const qsizetype keep = (low + high + 1) / 2;
+            const QString cut = text_.left(keep - keep / 2) + ellipsis + text_.right(keep / 2);
+            const QStringList candidate = wrapped(cut, width);
+            if (candidate.size() <= maxLines_) {
+                low = keep;
+                best = candidate;
+            } else {
+                high = keep - 1;
+            }
+        }
+        return best;
+    }
+    // The last line allowed holds the rest, cut at its end.
+    QStringList out = all.mid(0, maxLines_ - 1);
+    const QString rest = all.mid(maxLines_ - 1).join(u' ');
+    out << QFontMetricsF(font()).elidedText(rest, Qt::ElideRight, std::max(1, width));
     return out;
 }
 

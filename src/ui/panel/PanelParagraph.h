@@ -21,6 +21,9 @@ public:
     std::optional<PaletteColor> color() const { return color_; }
     // 0 for no limit.
     void setMaximumLines(int lines);
+    // How a text too long for the lines allowed is cut: at its end (the default) or in its
+    // middle, so that its start and its end both show.
+    void setElideMode(Qt::TextElideMode mode);
 
     // The lines `text` takes at `width` in this paragraph's font and limit, the last one cut.
     QStringList lines(int width) const;
@@ -36,5 +39,9 @@ protected:
 private:
     QString text_;
     std::optional<PaletteColor> color_;
+    // The lines of `text` at `width`, without a limit.
+    QStringList wrapped(const QString& text, int width) const;
+
     int maxLines_ = 0;
+    Qt::TextElideMode elide_ = Qt::ElideRight;
 };
