@@ -331,5 +331,16 @@ TEST(PanelLists, AppsTabListsTheBusiestOrSaysNothingIsBusy) {
     EXPECT_EQ(rows[2]->model().memoryText, QStringLiteral("0.0 GB"));
     for (Scheme scheme : {Scheme::light, Scheme::dark})
         render(tab, scheme, "apps");
+
+    // The next snapshot: the same apps with new figures keep their rows; another app does not.
+    const PanelAppRow* first = rows[0];
+    (*status.apps)[1].cpu = 150;
+    tab.setStatus(status);
+    EXPECT_EQ(tab.list()->list()->rows()[0], first);
+    EXPECT_EQ(tab.list()->list()->rows()[0]->model().cpuText, QStringLiteral("150%"));
+    (*status.apps)[2].title = QStringLiteral("mdworker");
+    tab.setStatus(status);
+    EXPECT_EQ(tab.list()->list()->rows().size(), 3u);
+    EXPECT_EQ(tab.list()->list()->rows()[2]->model().title, QStringLiteral("mdworker"));
     EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().toStdString();
 }

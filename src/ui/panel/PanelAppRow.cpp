@@ -13,46 +13,64 @@ constexpr int kMemoryWidth = 50;
 } // namespace
 
 PanelAppRow::PanelAppRow(const ProcessRow& row, const PanelAppRowModel& model, QWidget* parent)
-    : QWidget(parent), row_(row), view_(model) {
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(10, 5, 10, 5);
-    line->setSpacing(9);
-    line->addWidget(new ProcessIcon(model.tool, model.name, model.bundleID, model.cli, kIcon, this),
-                    0, Qt::AlignVCenter);
+    : QWidget(parent), row_(row) {
+    line_ = new QHBoxLayout(this);
+    line_->setContentsMargins(10, 5, 10, 5);
+    // The row's own spacing keeps more than the 4 points wanted between texts and figures.
+    line_->setSpacing(9);
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(0);
-    auto* heading = new QHBoxLayout;
-    heading->setContentsMargins(0, 0, 0, 0);
-    heading->setSpacing(3);
-    auto* title = new PanelLabel(model.title, 12, FontWeight::medium, this);
-    title->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    heading->addWidget(title, 0, Qt::AlignVCenter);
-    heading->addStretch(1);
-    texts->addLayout(heading);
-    if (model.subtitle) {
-        auto* subtitle = new PanelLabel(*model.subtitle, 10.5, FontWeight::regular, this);
-        subtitle->setFontStyle(10.5, FontWeight::regular, FontDesign::monospaced);
-        subtitle->setColor(PaletteColor::moonText);
-        subtitle->setToolTip(*model.subtitle);
-        subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        texts->addWidget(subtitle);
-    }
-    // The row's own spacing keeps more than the 4 points wanted between texts and figures.
-    line->addLayout(texts, 1);
+    heading_ = new QHBoxLayout;
+    heading_->setContentsMargins(0, 0, 0, 0);
+    heading_->setSpacing(3);
+    title_ = new PanelLabel(QString(), 12, FontWeight::medium, this);
+    title_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    heading_->addWidget(title_, 0, Qt::AlignVCenter);
+    heading_->addStretch(1);
+    texts->addLayout(heading_);
+    subtitle_ = new PanelLabel(QString(), 10.5, FontWeight::regular, this);
+    subtitle_->setFontStyle(10.5, FontWeight::regular, FontDesign::monospaced);
+    subtitle_->setColor(PaletteColor::moonText);
+    subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    texts->addWidget(subtitle_);
+    line_->addLayout(texts, 1);
 
-    auto* cpu = new PanelLabel(model.cpuText, 11, FontWeight::regular, this);
-    cpu->setColor(model.cpuColor);
-    cpu->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    cpu->setElideMode(Qt::ElideNone);
-    cpu->setMinimumWidth(kCPUWidth);
-    line->addWidget(cpu, 0, Qt::AlignVCenter);
-    auto* memory = new PanelLabel(model.memoryText, 11, FontWeight::regular, this);
-    memory->setColor(PaletteColor::moonText);
-    memory->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    memory->setElideMode(Qt::ElideNone);
-    memory->setMinimumWidth(kMemoryWidth);
-    line->addWidget(memory, 0, Qt::AlignVCenter);
+    cpu_ = new PanelLabel(QString(), 11, FontWeight::regular, this);
+    cpu_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cpu_->setElideMode(Qt::ElideNone);
+    cpu_->setMinimumWidth(kCPUWidth);
+    line_->addWidget(cpu_, 0, Qt::AlignVCenter);
+    memory_ = new PanelLabel(QString(), 11, FontWeight::regular, this);
+    memory_->setColor(PaletteColor::moonText);
+    memory_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    memory_->setElideMode(Qt::ElideNone);
+    memory_->setMinimumWidth(kMemoryWidth);
+    line_->addWidget(memory_, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    present(model);
+}
+
+void PanelAppRow::setRow(const ProcessRow& row, const PanelAppRowModel& model) {
+    row_ = row;
+    present(model);
+}
+
+void PanelAppRow::present(const PanelAppRowModel& model) {
+    const bool picture = !icon_ || model.tool != view_.tool || model.name != view_.name ||
+                         model.bundleID != view_.bundleID || model.cli != view_.cli;
+    view_ = model;
+    if (picture) {
+        delete icon_;
+        icon_ = new ProcessIcon(model.tool, model.name, model.bundleID, model.cli, kIcon, this);
+        line_->insertWidget(0, icon_, 0, Qt::AlignVCenter);
+    }
+    title_->setText(model.title);
+    subtitle_->setText(model.subtitle.value_or(QString()));
+    subtitle_->setToolTip(model.subtitle.value_or(QString()));
+    subtitle_->setVisible(model.subtitle.has_value());
+    cpu_->setText(model.cpuText);
+    cpu_->setColor(model.cpuColor);
+    memory_->setText(model.memoryText);
 }

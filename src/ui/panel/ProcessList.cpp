@@ -26,12 +26,21 @@ ProcessList::ProcessList(QWidget* parent) : QWidget(parent) {
 }
 
 void ProcessList::setRows(const std::vector<ProcessRow>& rows) {
+    const bool canExplain = explainable();
+    // The same apps in the same order keep their rows (and an open question with them).
+    bool same = rows.size() == rows_.size();
+    for (size_t i = 0; same && i < rows.size(); ++i)
+        same = rows[i].id() == rows_[i]->row().id();
+    if (same) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows_[i]->setRow(rows[i], PanelAppRowModel::make(rows[i], canExplain));
+        return;
+    }
     for (PanelAppRow* row : rows_) {
         row->hide();
         row->deleteLater();
     }
     rows_.clear();
-    const bool canExplain = explainable();
     for (const ProcessRow& r : rows) {
         auto* row = new PanelAppRow(r, PanelAppRowModel::make(r, canExplain));
         list_->addWidget(row);
