@@ -13,6 +13,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/AgentFactsDetector.h"
 #include "jobs/AgentPlanDetector.h"
 #include "jobs/BusyAppsLog.h"
@@ -67,6 +68,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     load_ = factory.makeLoad();
     lock_ = factory.makeLock();
     process_ = factory.makeProcess();
+    diagnosis_ = factory.makeDiagnosis(*process_, *notifier_, *watcher_);
 
     launchAtLogin_ = factory.loginItemEnabled();
 
@@ -107,6 +109,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     factory.startLoad(*load_);
     factory.startLock(*lock_);
     factory.startProcess(*process_);
+    factory.startDiagnosis(*diagnosis_);
     const QPointer<AppModel> model(this);
     analytics_->flags = [model] { return model ? model->analyticsFlags() : QVariantMap(); };
     factory.startAnalytics(*analytics_);

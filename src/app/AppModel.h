@@ -20,6 +20,7 @@ class AgentWatcher;
 class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
+class DiagnosisEngine;
 struct FileChangeInfo;
 class JobRegistry;
 class LoadMonitor;
@@ -53,6 +54,7 @@ public:
     LoadMonitor& load() const { return *load_; }
     LockMonitor& lock() const { return *lock_; }
     ProcessMonitor& process() const { return *process_; }
+    DiagnosisEngine& diagnosis() const { return *diagnosis_; }
     Updater& updater() const { return *updater_; }
     SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
@@ -132,6 +134,7 @@ private:
     std::unique_ptr<LoadMonitor> load_;
     std::unique_ptr<LockMonitor> lock_;
     std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<DiagnosisEngine> diagnosis_;
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<SetupChecks> setup_;
     std::unique_ptr<JobRegistry> jobs_;

@@ -11,6 +11,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/LegacyNames.h"
 #include "machine/HardwareInfo.h"
@@ -100,6 +101,11 @@ std::unique_ptr<ProcessMonitor> ServiceFactory::makeProcess() {
     return std::make_unique<ProcessMonitor>();
 }
 
+std::unique_ptr<DiagnosisEngine>
+ServiceFactory::makeDiagnosis(ProcessMonitor& process, Notifier& notifier, AgentWatcher& watcher) {
+    return std::make_unique<DiagnosisEngine>(process, notifier, watcher);
+}
+
 bool ServiceFactory::loginItemEnabled() {
     return platform::LoginItem::current().enabled();
 }
@@ -133,6 +139,9 @@ void ServiceFactory::startLock(LockMonitor& lock) {
 }
 void ServiceFactory::startProcess(ProcessMonitor& process) {
     process.start();
+}
+void ServiceFactory::startDiagnosis(DiagnosisEngine& diagnosis) {
+    diagnosis.start();
 }
 void ServiceFactory::startAnalytics(Analytics& analytics) {
     analytics.start();

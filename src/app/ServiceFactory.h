@@ -12,6 +12,7 @@ class AgentWatcher;
 class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
+class DiagnosisEngine;
 class JobRegistry;
 class LoadMonitor;
 class LockMonitor;
@@ -49,6 +50,8 @@ public:
     virtual std::unique_ptr<LoadMonitor> makeLoad();
     virtual std::unique_ptr<LockMonitor> makeLock();
     virtual std::unique_ptr<ProcessMonitor> makeProcess();
+    virtual std::unique_ptr<DiagnosisEngine>
+    makeDiagnosis(ProcessMonitor& process, Notifier& notifier, AgentWatcher& watcher);
     // Whether the program is registered to start at login.
     virtual bool loginItemEnabled();
 
@@ -64,6 +67,7 @@ public:
     virtual void startLoad(LoadMonitor& load);
     virtual void startLock(LockMonitor& lock);
     virtual void startProcess(ProcessMonitor& process);
+    virtual void startDiagnosis(DiagnosisEngine& diagnosis);
     virtual void startAnalytics(Analytics& analytics);
     virtual void refreshSetup(SetupChecks& setup);
     virtual void startJobs(JobRegistry& jobs, double seconds);

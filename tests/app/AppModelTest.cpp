@@ -10,6 +10,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/BusyAppsLog.h"
 #include "jobs/ClaudeCodeHooks.h"
 #include "jobs/CodexNotify.h"
@@ -68,7 +69,8 @@ protected:
 bool anyTimerRunning(const AppModel& model) {
     for (QObject* service : std::initializer_list<QObject*>{
              &model.engine(), &model.notifier(), &model.battery(), &model.memory(),
-             &model.thermal(), &model.sensors(), &model.load(), &model.lock(), &model.process()})
+             &model.thermal(), &model.sensors(), &model.load(), &model.lock(), &model.process(),
+             &model.diagnosis()})
         for (QTimer* t : service->findChildren<QTimer*>())
             if (t->isActive()) return true;
     return false;
@@ -97,6 +99,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "LoadMonitor",
         "LockMonitor",
         "ProcessMonitor",
+        "DiagnosisEngine",
         "loginItemEnabled",
         "NetworkInfo.start",
         "AgentWatcher.start",
@@ -108,6 +111,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "LoadMonitor.start",
         "LockMonitor.start",
         "ProcessMonitor.start",
+        "DiagnosisEngine.start",
         "Analytics.start",
         "SetupChecks.refresh",
         "JobRegistry.start(5)",
@@ -146,7 +150,8 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
                   (QStringList{"Updater", "SetupChecks", "JobRegistry", "Analytics",
                                "migratePreferences", "AwakeEngine", "Notifier", "AgentWatcher",
                                "BatteryMonitor", "MemoryMonitor", "ThermalMonitor", "SensorMonitor",
-                               "LoadMonitor", "LockMonitor", "ProcessMonitor", "loginItemEnabled"})
+                               "LoadMonitor", "LockMonitor", "ProcessMonitor", "DiagnosisEngine",
+                               "loginItemEnabled"})
                       .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));
@@ -402,4 +407,18 @@ TEST_F(AppModelTest, PeakSamplerReadsTheMemoryInUse) {
     EXPECT_EQ(peak().ram, 0.0);
     QThreadPool::globalInstance()->waitForDone();
     platform::HostStatistics::install(nullptr);
+}
+
+TEST_F(AppModelTest, DiagnosisIsGivenTheModelsServices) {
+    ServiceJournal journal;
+    AppModel model(journal);
+    DiagnosisEngine& diagnosis = model.diagnosis();
+    EXPECT_EQ(diagnosis.notifier(), &model.notifier());
+    EXPECT_DOUBLE_EQ(diagnosis.sustainedWindow(), 90);
+    EXPECT_TRUE(diagnosis.notifiedNames().empty());
+    EXPECT_FALSE(diagnosis.activeName());
+    // Nothing is busy yet: a tick names nothing.
+    diagnosis.evaluate();
+    EXPECT_FALSE(diagnosis.activeName());
+    EXPECT_TRUE(diagnosis.findChildren<QTimer*>().isEmpty()); // the journal starts nothing
 }

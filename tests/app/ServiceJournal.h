@@ -11,6 +11,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
@@ -94,6 +95,11 @@ public:
         steps << "ProcessMonitor";
         return ServiceFactory::makeProcess();
     }
+    std::unique_ptr<DiagnosisEngine> makeDiagnosis(ProcessMonitor& p, Notifier& n,
+                                                   AgentWatcher& w) override {
+        steps << "DiagnosisEngine";
+        return ServiceFactory::makeDiagnosis(p, n, w);
+    }
     bool loginItemEnabled() override {
         steps << "loginItemEnabled";
         return ServiceFactory::loginItemEnabled();
@@ -137,6 +143,10 @@ public:
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";
         if (runStarts) ServiceFactory::startProcess(p);
+    }
+    void startDiagnosis(DiagnosisEngine& d) override {
+        steps << "DiagnosisEngine.start";
+        if (runStarts) ServiceFactory::startDiagnosis(d);
     }
     void startAnalytics(Analytics& a) override {
         steps << "Analytics.start";
