@@ -89,6 +89,7 @@ TEST(PanelAppRowModel, FiguresAndTheSecondLine) {
         {99, 0.04, "99%", PaletteColor::moonText, "0.0 GB"},
         {100, 1.26, "100%", PaletteColor::glow, "1.3 GB"},
         {250, 12, "250%", PaletteColor::glow, "12.0 GB"},
+        {5, 0.25, "5%", PaletteColor::moonText, "0.2 GB"}, // halves go to even, as printf does
         {std::nullopt, 1.3, "-", PaletteColor::moonText, "1.3 GB"},
         {0, 0, "0%", PaletteColor::moonText, "0.0 GB"},
     };

@@ -1,6 +1,9 @@
 // A setup issue as a row, and the issues the panel lists for a real model.
 
 #include "ui/panel/PanelIssueRowModel.h"
+#include "explain/DiagnosisEngine.h"
+#include "status/MachineStatus.h"
+#include "ui/panel/PanelTabsModel.h"
 
 #include "app/SetupChecks.h"
 #include "AppRig.h"
@@ -59,4 +62,32 @@ TEST(PanelIssueRowModel, DismissedIssuesAreNotListedAndChangesAreHeard) {
         EXPECT_NE(issue.kind, Kind::launchAtLogin);
     // Still there for everything that lists all of them.
     EXPECT_EQ(model.setup().issues(model, true).size(), before);
+}
+
+TEST(PanelTabsModel, DotsOfARealModelCountUndismissedIssuesAndTheDiagnosis) {
+    AppRig rig;
+    AppModel& model = *rig.model;
+    int heard = 0;
+    QObject context;
+    PanelTabsModel::observe(model, &context, [&] { ++heard; });
+
+    // One issue (not started at login), no diagnosis: no Mac dot.
+    ASSERT_EQ(PanelIssueRowModel::current(model).size(), 1u);
+    EXPECT_EQ(PanelTabsModel::dots(model, std::nullopt), std::set<PanelTab>{});
+    // A diagnosis sentence: the one issue now earns the dot.
+    model.diagnosis().setActive(QStringLiteral("node"), QStringLiteral("node is busy."));
+    EXPECT_GE(heard, 1);
+    EXPECT_EQ(PanelTabsModel::dots(model, std::nullopt), std::set<PanelTab>{PanelTab::mac});
+    // Dismissed, the issue no longer counts.
+    model.setup().dismiss(SetupIssue::Kind::launchAtLogin);
+    EXPECT_EQ(PanelTabsModel::inputs(model, std::nullopt).setupIssues, 0);
+    EXPECT_EQ(PanelTabsModel::dots(model, std::nullopt), std::set<PanelTab>{});
+    // Two issues without a diagnosis: the tripped guardrail and notifications turned off.
+    model.diagnosis().dismiss();
+    model.setLaunchAtLogin(true);
+    model.engine().setGuardrailBlocked(true);
+    model.setup().fixture(SetupChecks::NotificationStatus::denied,
+                          SetupChecks::LoginItemStatus::enabled);
+    EXPECT_EQ(PanelTabsModel::inputs(model, std::nullopt).setupIssues, 2);
+    EXPECT_EQ(PanelTabsModel::dots(model, std::nullopt), std::set<PanelTab>{PanelTab::mac});
 }

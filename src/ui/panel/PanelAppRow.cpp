@@ -1,6 +1,7 @@
 #include "ui/panel/PanelAppRow.h"
 
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/ProcessExplainButton.h"
 #include "ui/panel/ProcessIcon.h"
 
 #include <QHBoxLayout>
@@ -67,6 +68,15 @@ void PanelAppRow::present(const PanelAppRowModel& model) {
         line_->insertWidget(0, icon_, 0, Qt::AlignVCenter);
     }
     title_->setText(model.title);
+    if (model.explainable && !explain_) {
+        explain_ = new ProcessExplainButton(row_, Qt::RightEdge, this);
+        heading_->insertWidget(1, explain_, 0, Qt::AlignVCenter);
+    } else if (!model.explainable && explain_) {
+        delete explain_;
+        explain_ = nullptr;
+    }
+    // The next opening asks about the new figures; an open popover keeps its question.
+    if (explain_) explain_->setRow(row_);
     subtitle_->setText(model.subtitle.value_or(QString()));
     subtitle_->setToolTip(model.subtitle.value_or(QString()));
     subtitle_->setVisible(model.subtitle.has_value());

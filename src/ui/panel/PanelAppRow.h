@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class PanelLabel;
+class ProcessExplainButton;
 class ProcessIcon;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -23,7 +24,7 @@ public:
     const ProcessRow& row() const { return row_; }
     const PanelAppRowModel& model() const { return view_; }
     // The question button; null where the model cannot explain.
-    QWidget* explainButton() const { return explain_; }
+    ProcessExplainButton* explainButton() const { return explain_; }
 
 private:
     void present(const PanelAppRowModel& model);
@@ -37,5 +38,5 @@ private:
     PanelLabel* subtitle_;
     PanelLabel* cpu_;
     PanelLabel* memory_;
-    QWidget* explain_ = nullptr;
+    ProcessExplainButton* explain_ = nullptr;
 };

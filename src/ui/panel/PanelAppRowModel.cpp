@@ -1,5 +1,7 @@
 #include "ui/panel/PanelAppRowModel.h"
 
+#include "explain/CFormat.h"
+
 PanelAppRowModel PanelAppRowModel::make(const ProcessRow& row, bool explainable) {
     PanelAppRowModel m;
     m.tool = row.tool;
@@ -11,7 +13,7 @@ PanelAppRowModel PanelAppRowModel::make(const ProcessRow& row, bool explainable)
     m.cpuText = row.cpu ? QString::number(*row.cpu) + u'%' : QStringLiteral("-");
     // More than a whole core.
     m.cpuColor = row.cpu && *row.cpu > 99 ? PaletteColor::glow : PaletteColor::moonText;
-    m.memoryText = QString::asprintf("%.1f GB", row.gb);
+    m.memoryText = CFormat::fixed(row.gb, 1) + QStringLiteral(" GB");
     m.explainable = explainable;
     return m;
 }

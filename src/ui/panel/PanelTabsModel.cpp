@@ -1,6 +1,9 @@
 #include "ui/panel/PanelTabsModel.h"
 
+#include "app/AppModel.h"
+#include "explain/DiagnosisEngine.h"
 #include "status/MachineStatus.h"
+#include "ui/panel/PanelIssueRowModel.h"
 
 PanelTabsModel PanelTabsModel::make(PanelTab selected, const std::set<PanelTab>& dots) {
     PanelTabsModel m;
@@ -29,4 +32,24 @@ bool PanelTabsModel::serverStrained(const std::optional<MachineStatus>& status) 
     for (const DevServerInfo& server : *status->agentkit->servers)
         if (server.strain()) return true;
     return false;
+}
+
+PanelTabsModel::DotInputs PanelTabsModel::inputs(const AppModel& model,
+                                                 const std::optional<MachineStatus>& status) {
+    DotInputs in;
+    in.serverStrained = serverStrained(status);
+    in.setupIssues = int(PanelIssueRowModel::current(model).size());
+    in.diagnosisActive = model.diagnosis().activeSentence().has_value();
+    return in;
+}
+
+std::set<PanelTab> PanelTabsModel::dots(const AppModel& model,
+                                        const std::optional<MachineStatus>& status) {
+    return dots(inputs(model, status));
+}
+
+void PanelTabsModel::observe(const AppModel& model, QObject* context,
+                             const std::function<void()>& changed) {
+    PanelIssueRowModel::observe(model, context, changed);
+    QObject::connect(&model.diagnosis(), &DiagnosisEngine::activeSentenceChanged, context, changed);
 }

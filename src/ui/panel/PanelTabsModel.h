@@ -6,10 +6,13 @@
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelTab.h"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
 
+class AppModel;
+class QObject;
 struct MachineStatus;
 
 struct PanelTabsModel {
@@ -42,4 +45,12 @@ struct PanelTabsModel {
     static std::set<PanelTab> dots(const DotInputs& inputs);
     // Whether some dev server of the snapshot shows strain; never without a snapshot.
     static bool serverStrained(const std::optional<MachineStatus>& status);
+    // The inputs from the snapshot, the model's setup checks and its diagnosis engine.
+    static DotInputs inputs(const AppModel& model, const std::optional<MachineStatus>& status);
+    static std::set<PanelTab> dots(const AppModel& model,
+                                   const std::optional<MachineStatus>& status);
+    // Calls `changed` whenever the model's part of the dots may have changed (the snapshot is
+    // the caller's), for as long as `context` lives.
+    static void observe(const AppModel& model, QObject* context,
+                        const std::function<void()>& changed);
 };

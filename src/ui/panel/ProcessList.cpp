@@ -2,16 +2,13 @@
 
 #include "ui/panel/PanelAppRow.h"
 #include "ui/panel/PanelCard.h"
+#include "ui/panel/ProcessExplainButton.h"
 
 #include <QVBoxLayout>
 
 namespace {
 constexpr qreal kRadius = 10;
 
-// Whether the question button can do anything here at all.
-bool explainable() {
-    return false;
-}
 } // namespace
 
 ProcessList::ProcessList(QWidget* parent) : QWidget(parent) {
@@ -26,7 +23,7 @@ ProcessList::ProcessList(QWidget* parent) : QWidget(parent) {
 }
 
 void ProcessList::setRows(const std::vector<ProcessRow>& rows) {
-    const bool canExplain = explainable();
+    const bool canExplain = ProcessExplainButton::available();
     // The same apps in the same order keep their rows (and an open question with them).
     bool same = rows.size() == rows_.size();
     for (size_t i = 0; same && i < rows.size(); ++i)
