@@ -23,6 +23,7 @@
 #include "ui/panel/PanelTabs.h"
 #include "ui/panel/PanelTextButton.h"
 #include "ui/panel/PanelUsing.h"
+#include "ui/panel/PlainToolTip.h"
 #include "ui/panel/ProcessList.h"
 #include "ui/panel/SetupIssuesCard.h"
 #include "ui/panel/SymbolButton.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -343,4 +345,33 @@ TEST(PanelLists, AppsTabListsTheBusiestOrSaysNothingIsBusy) {
     EXPECT_EQ(tab.list()->list()->rows().size(), 3u);
     EXPECT_EQ(tab.list()->list()->rows()[2]->model().title, QStringLiteral("mdworker"));
     EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().toStdString();
+}
+
+TEST(PanelLists, OutsideTextInTooltipsStaysLiteral) {
+    // A job's title comes from an agent's hook event; a folder from another process.
+    const QString title = QStringLiteral("<img src=\"/etc/hosts\"><b>deploy</b> & ship");
+    PanelJobs jobs(QStringLiteral("Running"));
+    jobs.setJobs({job("a", "Claude", title, Job::running())});
+    ProcessRow r;
+    r.title = QStringLiteral("node");
+    r.dir = QStringLiteral("~/src/<i>site</i>");
+    ProcessList list;
+    list.setRows({r});
+
+    const auto literal = [](const QString& tip) {
+        QTextDocument doc;
+        doc.setHtml(tip);
+        return doc.toPlainText();
+    };
+    QStringList tips;
+    for (QWidget* w : jobs.rows()[0]->findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty()) tips << w->toolTip();
+    for (QWidget* w : list.rows()[0]->findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty()) tips << w->toolTip();
+    EXPECT_TRUE(tips.contains(PlainToolTip::of(title)));
+    EXPECT_EQ(literal(PlainToolTip::of(title)), title);
+    EXPECT_EQ(literal(PlainToolTip::of(*r.dir)), *r.dir);
+    EXPECT_TRUE(tips.contains(PlainToolTip::of(*r.dir)));
+    for (const QString& tip : tips)
+        EXPECT_FALSE(tip.contains(QStringLiteral("<img"))) << tip.toStdString();
 }

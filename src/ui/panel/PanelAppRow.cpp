@@ -1,6 +1,7 @@
 #include "ui/panel/PanelAppRow.h"
 
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/PlainToolTip.h"
 #include "ui/panel/ProcessExplainButton.h"
 #include "ui/panel/ProcessIcon.h"
 
@@ -78,7 +79,7 @@ void PanelAppRow::present(const PanelAppRowModel& model) {
     // The next opening asks about the new figures; an open popover keeps its question.
     if (explain_) explain_->setRow(row_);
     subtitle_->setText(model.subtitle.value_or(QString()));
-    subtitle_->setToolTip(model.subtitle.value_or(QString()));
+    subtitle_->setToolTip(PlainToolTip::of(model.subtitle.value_or(QString())));
     subtitle_->setVisible(model.subtitle.has_value());
     cpu_->setText(model.cpuText);
     cpu_->setColor(model.cpuColor);

@@ -2,6 +2,7 @@
 
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelParagraph.h"
+#include "ui/panel/PlainToolTip.h"
 #include "ui/panel/SymbolButton.h"
 #include "ui/panel/SymbolIcon.h"
 #include "ui/panel/Theme.h"
@@ -93,7 +94,7 @@ PanelJobRow::PanelJobRow(const PanelJobRowModel& model, QWidget* parent)
     auto* title = new PanelLabel(model.title, 12, FontWeight::regular, this);
     title->setElideMode(Qt::ElideMiddle);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    title->setToolTip(model.title);
+    title->setToolTip(PlainToolTip::of(model.title));
     heading->addWidget(source, 0);
     heading->addWidget(dot, 0);
     heading->addWidget(title, 1);
