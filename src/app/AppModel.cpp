@@ -25,13 +25,16 @@
 #include "jobs/LiveSystem.h"
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "machine/BrowserTabsReader.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
+#include "machine/UsageHistory.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
+#include "status/StatusBuilder.h"
 #include "ui/panel/AwakeMode.h"
 #include "ui/panel/AwakeState.h"
 
@@ -44,6 +47,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     const bool inert = Runtime::inert.load();
 
     updater_ = factory.makeUpdater();
+    usage_ = factory.makeUsage();
     setup_ = factory.makeSetupChecks();
     jobs_ = factory.makeJobs();
 
@@ -51,6 +55,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     // they show what the person had. An inert model reads nothing.
     if (!inert) hooks_ = factory.readHooks();
 
+    browserTabs_ = factory.makeBrowserTabs();
     // Built inert too: an inert process gives it no key, so it counts as not configured.
     analytics_ = factory.makeAnalytics();
 
@@ -96,6 +101,15 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
         if (!sensors) return std::nullopt;
         return sensors->cpuTemperature();
     };
+    // Every sample is booked in the usage history, on battery when a battery runs the machine.
+    process_->setOnSample([usage = std::weak_ptr<UsageHistory>(usage_),
+                           battery = QPointer<BatteryMonitor>(battery_.get())](
+                              const std::vector<Workload>& workloads, double elapsed) {
+        const std::shared_ptr<UsageHistory> history = usage.lock();
+        if (!history) return;
+        const bool onBattery = battery && battery->hasBattery() && !battery->onAC();
+        history->record(workloads, elapsed, onBattery);
+    });
 
     if (inert) return;
 
@@ -246,4 +260,24 @@ void AppModel::setAwake(bool on) {
 
 QString AppModel::awakeSummary() const {
     return AwakeMode::summary(AwakeState::read(*this));
+}
+
+MachineStatus AppModel::statusPayload() const {
+    return StatusBuilder(*this).statusPayload();
+}
+
+std::optional<QString> AppModel::loadState() const {
+    return StatusBuilder(*this).loadState();
+}
+
+bool AppModel::memoryCritical() const {
+    return StatusBuilder(*this).memoryCritical();
+}
+
+std::map<QString, QString> AppModel::whyLines(const std::vector<Workload>& workloads) const {
+    return StatusBuilder(*this).whyLines(workloads);
+}
+
+std::optional<CauseInfo> AppModel::causePayload(const std::vector<Workload>& workloads) const {
+    return StatusBuilder(*this).causePayload(workloads);
 }

@@ -9,6 +9,7 @@
 #include "jobs/AgentHooks.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <QDateTime>
@@ -16,8 +17,14 @@
 #include <QVariantMap>
 #include <vector>
 
+struct Workload;
+
 class AgentWatcher;
 class Analytics;
+class BrowserTabsReader;
+struct AppInfo;
+struct CauseInfo;
+struct MachineStatus;
 class AwakeEngine;
 class BatteryMonitor;
 class DiagnosisEngine;
@@ -33,6 +40,7 @@ class QTimer;
 class ServiceFactory;
 class SetupChecks;
 class ThermalMonitor;
+class UsageHistory;
 class Updater;
 
 class AppModel : public QObject {
@@ -59,6 +67,20 @@ public:
     SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
     Analytics& analytics() const { return *analytics_; }
+    UsageHistory& usage() const { return *usage_; }
+    BrowserTabsReader& browserTabs() const { return *browserTabs_; }
+
+    // The status snapshot of this machine as the phone receives it (see StatusBuilder).
+    MachineStatus statusPayload() const;
+    // The one-word load state: "squeezed", "throttled", "warm" or "busy"; nothing otherwise.
+    std::optional<QString> loadState() const;
+    // Memory is critically short.
+    bool memoryCritical() const;
+    // Why the machine is busy, warm, draining or short of memory, by topic, for these
+    // workloads (the snapshot's: this program's own left out).
+    std::map<QString, QString> whyLines(const std::vector<Workload>& workloads) const;
+    // The one thing most to blame for the load, for these workloads.
+    std::optional<CauseInfo> causePayload(const std::vector<Workload>& workloads) const;
 
     // The Claude Code and Codex hook states.
     const AgentHooks::Status& hooks() const { return hooks_; }
@@ -138,6 +160,9 @@ private:
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<SetupChecks> setup_;
     std::unique_ptr<JobRegistry> jobs_;
+    // Shared so that the sampler's callback can hold it weakly.
+    std::shared_ptr<UsageHistory> usage_;
+    std::unique_ptr<BrowserTabsReader> browserTabs_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;
     std::unique_ptr<Analytics> analytics_;

@@ -3,7 +3,9 @@
 #include "analytics/AnalyticsProbe.h"
 #include "app/AppModel.h"
 #include "app/SelfTestChains.h"
+#include "app/StatusPrint.h"
 #include "app/WorkloadReport.h"
+#include "awake/AwakeEngine.h"
 #include "jobs/JobsProbe.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLocale>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace DebugCLI {
@@ -97,14 +100,21 @@ void runEventLoopFor(double seconds) {
 
 std::optional<int> handle(const QStringList& arguments, AppModel& model) {
     // Tested top to bottom; the first switch present acts.
+    if (arguments.contains(QStringLiteral("--print-status"))) return StatusPrint::run(model);
     if (auto code = runCommand(arguments, model)) return code;
     return std::nullopt;
 }
 
 void runIfRequested(const QStringList& arguments, AppModel& model) {
     if (auto code = handle(arguments, model)) {
+        // The services are running: give the holds back, let the workers finish, then end at
+        // once. Running the static destructors now would pull objects from under threads of
+        // services that are still alive.
+        model.engine().shutdown();
+        QThreadPool::globalInstance()->waitForDone(5000);
         std::fflush(stdout);
-        std::exit(*code);
+        std::fflush(stderr);
+        std::_Exit(*code);
     }
 }
 

@@ -14,13 +14,15 @@
 #include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/LegacyNames.h"
+#include "machine/BrowserTabsReader.h"
 #include "machine/HardwareInfo.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
-#include "platform/Defaults.h"
 #include "machine/NetworkInfo.h"
 #include "machine/SensorMonitor.h"
+#include "machine/UsageHistory.h"
+#include "platform/Defaults.h"
 #include "platform/LoginItem.h"
 #include "process/Paths.h"
 #include "process/ProcessMonitor.h"
@@ -37,8 +39,16 @@ void ServiceFactory::migratePreferences() {
     PreferencesMigration::runIfNeeded(platform::Defaults::standard());
 }
 
+std::unique_ptr<UsageHistory> ServiceFactory::makeUsage() {
+    return std::make_unique<UsageHistory>();
+}
+
 std::unique_ptr<JobRegistry> ServiceFactory::makeJobs() {
     return std::make_unique<JobRegistry>();
+}
+
+std::unique_ptr<BrowserTabsReader> ServiceFactory::makeBrowserTabs() {
+    return std::make_unique<BrowserTabsReader>();
 }
 
 AgentHooks::Status ServiceFactory::readHooks() {

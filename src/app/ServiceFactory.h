@@ -12,6 +12,7 @@ class AgentWatcher;
 class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
+class BrowserTabsReader;
 class DiagnosisEngine;
 class JobRegistry;
 class LoadMonitor;
@@ -22,6 +23,7 @@ class ProcessMonitor;
 class SetupChecks;
 class SensorMonitor;
 class ThermalMonitor;
+class UsageHistory;
 class Updater;
 
 class ServiceFactory {
@@ -29,8 +31,12 @@ public:
     virtual ~ServiceFactory() = default;
 
     virtual std::unique_ptr<Updater> makeUpdater();
+    // The hourly usage, loaded from the user defaults.
+    virtual std::unique_ptr<UsageHistory> makeUsage();
     virtual std::unique_ptr<SetupChecks> makeSetupChecks();
     virtual std::unique_ptr<JobRegistry> makeJobs();
+    // The browser-tab count, with the person's switch as it was left.
+    virtual std::unique_ptr<BrowserTabsReader> makeBrowserTabs();
     // The Claude Code state, then the Codex state, from the current user's files.
     virtual AgentHooks::Status readHooks();
     // Carries an installation under the former product name over; the outcome is not used.

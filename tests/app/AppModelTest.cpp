@@ -21,9 +21,11 @@
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
+#include "platform/Defaults.h"
 #include "platform/fake/FakeHostStatistics.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
+#include "platform/fake/FakeProcessTable.h"
 #include "platform/fake/FakeSensors.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
@@ -36,6 +38,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 
@@ -83,9 +86,11 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
     AppModel model(journal);
     const QStringList expected{
         "Updater",
+        "UsageHistory",
         "SetupChecks",
         "JobRegistry",
         "readHooks",
+        "BrowserTabsReader",
         "Analytics",
         "migratePreferences",
         "migrateLegacyNames",
@@ -147,10 +152,11 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     {
         AppModel model(journal);
         EXPECT_EQ(journal.steps.join(", "),
-                  (QStringList{"Updater", "SetupChecks", "JobRegistry", "Analytics",
-                               "migratePreferences", "AwakeEngine", "Notifier", "AgentWatcher",
-                               "BatteryMonitor", "MemoryMonitor", "ThermalMonitor", "SensorMonitor",
-                               "LoadMonitor", "LockMonitor", "ProcessMonitor", "DiagnosisEngine",
+                  (QStringList{"Updater", "UsageHistory", "SetupChecks", "JobRegistry",
+                               "BrowserTabsReader", "Analytics", "migratePreferences",
+                               "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
+                               "MemoryMonitor", "ThermalMonitor", "SensorMonitor", "LoadMonitor",
+                               "LockMonitor", "ProcessMonitor", "DiagnosisEngine",
                                "loginItemEnabled"})
                       .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
@@ -421,4 +427,34 @@ TEST_F(AppModelTest, DiagnosisIsGivenTheModelsServices) {
     diagnosis.evaluate();
     EXPECT_FALSE(diagnosis.activeName());
     EXPECT_TRUE(diagnosis.findChildren<QTimer*>().isEmpty()); // the journal starts nothing
+}
+
+TEST_F(AppModelTest, EverySampleIsBookedInTheUsageHistoryOnBattery) {
+    platform::Defaults::standard().remove(QStringLiteral("usageHours.v1"));
+    platform::FakeProcessTable table;
+    platform::ProcessTable::install(&table);
+    platform::FakeProcessTable::Process encoder;
+    encoder.identity.ppid = 1;
+    encoder.identity.uid = uint32_t(::getuid());
+    encoder.identity.shortName = QStringLiteral("ffmpeg");
+    encoder.path = QStringLiteral("/usr/bin/ffmpeg");
+    table.put(4242, encoder);
+
+    ServiceJournal journal;
+    AppModel model(journal);
+    model.battery().fixture(true, 50, false, false);
+    model.process().tick(); // lays the baseline
+    ASSERT_TRUE(waitUntil([&] { return !model.process().lastRecords().empty(); }));
+    encoder.usage->cpuTimeNs = 2'000'000'000;
+    table.put(4242, encoder);
+    model.process().tick();
+    ASSERT_TRUE(waitUntil([&] {
+        return !model.usage().hours().empty() &&
+               model.usage().hours().back().cpuSeconds.count(QStringLiteral("ffmpeg"));
+    }));
+
+    const auto& hour = model.usage().hours().back();
+    EXPECT_TRUE(hour.batteryJoules.count(QStringLiteral("ffmpeg")));
+    QThreadPool::globalInstance()->waitForDone();
+    platform::ProcessTable::install(nullptr);
 }

@@ -13,10 +13,12 @@
 #include "awake/ThermalMonitor.h"
 #include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
+#include "machine/BrowserTabsReader.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
+#include "machine/UsageHistory.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -39,9 +41,17 @@ public:
         steps << "migratePreferences";
         ServiceFactory::migratePreferences();
     }
+    std::unique_ptr<UsageHistory> makeUsage() override {
+        steps << "UsageHistory";
+        return ServiceFactory::makeUsage();
+    }
     std::unique_ptr<JobRegistry> makeJobs() override {
         steps << "JobRegistry";
         return ServiceFactory::makeJobs();
+    }
+    std::unique_ptr<BrowserTabsReader> makeBrowserTabs() override {
+        steps << "BrowserTabsReader";
+        return ServiceFactory::makeBrowserTabs();
     }
     AgentHooks::Status readHooks() override {
         steps << "readHooks";
