@@ -106,6 +106,8 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "ProcessMonitor",
         "DiagnosisEngine",
         "loginItemEnabled",
+        "CloudSync",
+        "CloudSync.start",
         "NetworkInfo.start",
         "AgentWatcher.start",
         "BatteryMonitor.start",
@@ -157,7 +159,7 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
                                "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
                                "MemoryMonitor", "ThermalMonitor", "SensorMonitor", "LoadMonitor",
                                "LockMonitor", "ProcessMonitor", "DiagnosisEngine",
-                               "loginItemEnabled"})
+                               "loginItemEnabled", "CloudSync"})
                       .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));
