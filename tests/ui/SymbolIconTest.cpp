@@ -4,8 +4,9 @@
 #include "process/ToolBrands.h"
 #include "ui/panel/AwakeState.h"
 #include "ui/panel/DeviceGlyph.h"
-#include "ui/panel/PanelJobRowModel.h"
+#include "ui/panel/NowTabModel.h"
 #include "ui/panel/PanelAttentionModel.h"
+#include "ui/panel/PanelJobRowModel.h"
 #include "ui/panel/PanelRingModel.h"
 #include "ui/panel/PanelRunningModel.h"
 
@@ -78,6 +79,7 @@ std::set<QString> namesInUse() {
         s.busyMin = 15;
         names.insert(*PanelServerRowModel::memoryOf(s).symbol);
         names.insert(PanelAttentionModel{}.symbol);
+        names.insert(NowTabModel{}.allAppsSymbol);
     }
     return names;
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "jobs/JobRegistry.h"
+#include "ui/panel/PanelJobs.h"
 #include "ui/panel/PanelQuiet.h"
 #include "ui/panel/PanelRunning.h"
 
@@ -13,11 +14,13 @@ constexpr int kSpacing = 12; // the panel column's
 
 DeveloperTab::DeveloperTab(QWidget* parent) : QWidget(parent) {
     running_ = new PanelRunning;
+    jobs_ = new PanelJobs(view_.jobsTitle); // starts collapsed
     quiet_ = new PanelQuiet(QString());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kSpacing);
     column->addWidget(running_);
+    column->addWidget(jobs_);
     column->addWidget(quiet_);
     column->addStretch(1);
     setModel(view_);
@@ -47,6 +50,8 @@ void DeveloperTab::attach(AppModel& app) {
 }
 
 void DeveloperTab::refresh() {
-    const bool anyJob = app_ && !app_->jobs().visible().empty();
-    setModel(DeveloperTabModel::make(status_, anyJob));
+    std::vector<Job> visible;
+    if (app_) visible = app_->jobs().visible();
+    jobs_->setJobs(visible);
+    setModel(DeveloperTabModel::make(status_, !visible.empty()));
 }

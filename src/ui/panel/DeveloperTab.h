@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class AppModel;
+class PanelJobs;
 class PanelQuiet;
 class PanelRunning;
 
@@ -29,6 +30,7 @@ public:
     void refresh();
 
     PanelRunning* running() const { return running_; }
+    PanelJobs* jobs() const { return jobs_; }
     PanelQuiet* quiet() const { return quiet_; }
 
 private:
@@ -36,5 +38,6 @@ private:
     std::optional<MachineStatus> status_;
     AppModel* app_ = nullptr;
     PanelRunning* running_;
+    PanelJobs* jobs_;
     PanelQuiet* quiet_;
 };

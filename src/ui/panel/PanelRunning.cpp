@@ -5,42 +5,23 @@
 #include "platform/Workspace.h"
 #include "process/ProcessMonitor.h"
 #include "ui/panel/PanelCard.h"
+#include "ui/panel/PanelDivider.h"
 #include "ui/panel/PanelFixtures.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelServerRow.h"
 #include "ui/panel/PanelServiceRow.h"
 #include "ui/panel/SymbolView.h"
-#include "ui/panel/Theme.h"
 
 #include <algorithm>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMimeData>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr qreal kRadius = 10;
-
-// A hairline across the card, starting `inset` points from the leading edge.
-class Divider : public QWidget {
-public:
-    Divider(int inset, QWidget* parent = nullptr) : QWidget(parent), inset_(inset) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(QRect(inset_, 0, width() - inset_, 1), Theme::of(this).primary(0.1));
-    }
-
-private:
-    int inset_;
-};
 
 } // namespace
 
@@ -69,7 +50,7 @@ PanelRunning::PanelRunning(QWidget* parent) : QWidget(parent) {
     header->addWidget(strain_, 0, Qt::AlignVCenter);
     header->addStretch(1);
     column->addLayout(header);
-    column->addWidget(new Divider(12));
+    column->addWidget(new PanelDivider(12));
 
     rows_ = new QVBoxLayout;
     rows_->setContentsMargins(0, 0, 0, 0);

@@ -72,8 +72,8 @@ const std::map<QString, QString>& table() {
                       QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
         // The Running card, its server rows and the attention card.
         for (const char* name : {"arrow.up.right", "chevron.left.forwardslash.chevron.right",
-                                 "exclamationmark.circle.fill", "hourglass", "pause.fill",
-                                 "play.fill", "speedometer", "stop.fill", "wifi"})
+                                 "chevron.right", "exclamationmark.circle.fill", "hourglass",
+                                 "pause.fill", "play.fill", "speedometer", "stop.fill", "wifi"})
             t.emplace(QString::fromLatin1(name),
                       QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
         return t;
