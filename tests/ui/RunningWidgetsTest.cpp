@@ -252,6 +252,8 @@ TEST(RunningWidgets, RowClicksCursorAndMenu) {
         titles << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(titles, QStringList({"Open in Browser", "Copy Link", "Pause", "-",
                                    QStringLiteral("Stop Server\u2026")}));
+    entry(*menu, "Pause")->trigger();
+    EXPECT_EQ(c.pauses.back(), (std::pair<int32_t, bool>{100, false}));
     entry(*menu, QStringLiteral("Stop Server\u2026"))->trigger();
     EXPECT_TRUE(vite->asking());
     EXPECT_TRUE(vite->toolTip().isEmpty());

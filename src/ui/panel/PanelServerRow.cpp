@@ -194,8 +194,11 @@ QMenu* PanelServerRow::makeMenu() {
                     [this, url = *view_.localURL] { emit copyRequested(url); });
             break;
         case Action::pause:
+            // What the entry says when the menu opened, even if a refresh comes in between.
             connect(menu->addAction(entry.title), &QAction::triggered, this,
-                    &PanelServerRow::pauseOrResume);
+                    [this, pid = view_.pid, resume = view_.resumes] {
+                        if (pid) emit pauseRequested(*pid, resume);
+                    });
             break;
         case Action::stop: {
             QAction* stop = menu->addAction(entry.title);
