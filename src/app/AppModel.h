@@ -26,6 +26,7 @@ class Notifier;
 class ProcessMonitor;
 class SensorMonitor;
 class QTimer;
+struct MachineStatus;
 class ServiceFactory;
 class SetupChecks;
 class ThermalMonitor;
@@ -85,6 +86,9 @@ public:
     // The awake mode in one sentence ("off, sleeps normally", "1:30:00 left, then it sleeps"),
     // worked out afresh at each read.
     QString awakeSummary() const;
+    // A copy of `status` whose CPU, memory and temperature histories are the monitors' own
+    // (present, possibly empty); every other field as given.
+    MachineStatus withLocalHistories(const MachineStatus& status) const;
 
     // The distant past of `liveUntil`.
     static QDateTime distantPast();

@@ -1,9 +1,12 @@
 #include "ui/panel/SymbolIcon.h"
 #include "LogRecorder.h"
 #include "process/ToolBrands.h"
+#include "status/MachineStatus.h"
 #include "ui/panel/AwakeState.h"
 #include "ui/panel/DeviceGlyph.h"
 #include "ui/panel/PanelRingModel.h"
+#include "ui/panel/VitalSheet.h"
+#include "ui/panel/VitalsStripModel.h"
 
 #include <gtest/gtest.h>
 #include <QPainter>
@@ -34,6 +37,20 @@ std::set<QString> namesInUse() {
                     s.percent = percent;
                     names.insert(PanelRingModel::make(s, DeviceKind::laptop).chipSymbol);
                 }
+    // The vitals: each sheet's symbol (both temperature symbols), every warning and the "?".
+    for (std::optional<qint64> thermal : {std::optional<qint64>(0), std::optional<qint64>(3)}) {
+        MachineStatus s;
+        s.thermal = thermal;
+        s.swapUsed = 8;
+        s.ram.pressure = 4;
+        s.fan = FanInfo{3000, 1};
+        s.diskFree = 5;
+        for (Vital v : allVitals)
+            names.insert(VitalSheet::make(v, s).icon);
+        for (const auto& w : VitalsStripModel::warningsOf(s))
+            names.insert(w.icon);
+    }
+    names.insert(QStringLiteral("questionmark.circle"));
     return names;
 }
 

@@ -61,6 +61,11 @@ const std::map<QString, QString>& table() {
               "terminal", "terminal.fill"})
             t.emplace(QString::fromLatin1(name),
                       QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
+        // The vitals: the sheets' and the warnings' symbols, and the heat question.
+        for (const char* name : {"cpu", "fanblades", "flame.fill", "internaldrive", "memorychip",
+                                 "questionmark.circle", "thermometer.variable"})
+            t.emplace(QString::fromLatin1(name),
+                      QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
         return t;
     }();
     return glyphs;
