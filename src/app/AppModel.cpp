@@ -2,6 +2,8 @@
 
 #include "analytics/Analytics.h"
 #include "app/AgentWorkloads.h"
+#include "app/CommandRouter.h"
+#include "app/LiveMode.h"
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
 #include "app/SetupChecks.h"
@@ -11,6 +13,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/AgentFactsDetector.h"
 #include "jobs/AgentPlanDetector.h"
 #include "jobs/BusyAppsLog.h"
@@ -22,14 +25,17 @@
 #include "jobs/LiveSystem.h"
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "machine/BrowserTabsReader.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
+#include "machine/UsageHistory.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
 #include "status/MachineStatus.h"
+#include "status/StatusBuilder.h"
 #include "ui/panel/AwakeMode.h"
 #include "ui/panel/AwakeState.h"
 #include "ui/panel/LocalVitals.h"
@@ -43,6 +49,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     const bool inert = Runtime::inert.load();
 
     updater_ = factory.makeUpdater();
+    usage_ = factory.makeUsage();
     setup_ = factory.makeSetupChecks();
     jobs_ = factory.makeJobs();
 
@@ -50,6 +57,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     // they show what the person had. An inert model reads nothing.
     if (!inert) hooks_ = factory.readHooks();
 
+    browserTabs_ = factory.makeBrowserTabs();
     // Built inert too: an inert process gives it no key, so it counts as not configured.
     analytics_ = factory.makeAnalytics();
 
@@ -67,6 +75,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     load_ = factory.makeLoad();
     lock_ = factory.makeLock();
     process_ = factory.makeProcess();
+    diagnosis_ = factory.makeDiagnosis(*process_, *notifier_, *watcher_);
 
     launchAtLogin_ = factory.loginItemEnabled();
 
@@ -94,6 +103,15 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
         if (!sensors) return std::nullopt;
         return sensors->cpuTemperature();
     };
+    // Every sample is booked in the usage history, on battery when a battery runs the machine.
+    process_->setOnSample([usage = std::weak_ptr<UsageHistory>(usage_),
+                           battery = QPointer<BatteryMonitor>(battery_.get())](
+                              const std::vector<Workload>& workloads, double elapsed) {
+        const std::shared_ptr<UsageHistory> history = usage.lock();
+        if (!history) return;
+        const bool onBattery = battery && battery->hasBattery() && !battery->onAC();
+        history->record(workloads, elapsed, onBattery);
+    });
 
     if (inert) return;
 
@@ -107,6 +125,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     factory.startLoad(*load_);
     factory.startLock(*lock_);
     factory.startProcess(*process_);
+    factory.startDiagnosis(*diagnosis_);
     const QPointer<AppModel> model(this);
     analytics_->flags = [model] { return model ? model->analyticsFlags() : QVariantMap(); };
     factory.startAnalytics(*analytics_);
@@ -227,6 +246,14 @@ void AppModel::setLaunchAtLogin(bool on) {
     storeLaunchAtLogin(error ? item.enabled() : on);
 }
 
+bool AppModel::handleCommand(const QString& action) {
+    return CommandRouter(*this).handle(action);
+}
+
+void AppModel::startLive() {
+    LiveMode::start(*this);
+}
+
 void AppModel::setAwake(bool on) {
     engine_->setDeadline(std::nullopt);
     engine_->setManualOn(false);
@@ -239,4 +266,24 @@ QString AppModel::awakeSummary() const {
 
 MachineStatus AppModel::withLocalHistories(const MachineStatus& status) const {
     return LocalVitals::read(*this).withLocalHistories(status);
+}
+
+MachineStatus AppModel::statusPayload() const {
+    return StatusBuilder(*this).statusPayload();
+}
+
+std::optional<QString> AppModel::loadState() const {
+    return StatusBuilder(*this).loadState();
+}
+
+bool AppModel::memoryCritical() const {
+    return StatusBuilder(*this).memoryCritical();
+}
+
+std::map<QString, QString> AppModel::whyLines(const std::vector<Workload>& workloads) const {
+    return StatusBuilder(*this).whyLines(workloads);
+}
+
+std::optional<CauseInfo> AppModel::causePayload(const std::vector<Workload>& workloads) const {
+    return StatusBuilder(*this).causePayload(workloads);
 }

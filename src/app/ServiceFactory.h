@@ -12,6 +12,8 @@ class AgentWatcher;
 class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
+class BrowserTabsReader;
+class DiagnosisEngine;
 class JobRegistry;
 class LoadMonitor;
 class LockMonitor;
@@ -21,6 +23,7 @@ class ProcessMonitor;
 class SetupChecks;
 class SensorMonitor;
 class ThermalMonitor;
+class UsageHistory;
 class Updater;
 
 class ServiceFactory {
@@ -28,8 +31,12 @@ public:
     virtual ~ServiceFactory() = default;
 
     virtual std::unique_ptr<Updater> makeUpdater();
+    // The hourly usage, loaded from the user defaults.
+    virtual std::unique_ptr<UsageHistory> makeUsage();
     virtual std::unique_ptr<SetupChecks> makeSetupChecks();
     virtual std::unique_ptr<JobRegistry> makeJobs();
+    // The browser-tab count, with the person's switch as it was left.
+    virtual std::unique_ptr<BrowserTabsReader> makeBrowserTabs();
     // The Claude Code state, then the Codex state, from the current user's files.
     virtual AgentHooks::Status readHooks();
     // Carries an installation under the former product name over; the outcome is not used.
@@ -49,6 +56,8 @@ public:
     virtual std::unique_ptr<LoadMonitor> makeLoad();
     virtual std::unique_ptr<LockMonitor> makeLock();
     virtual std::unique_ptr<ProcessMonitor> makeProcess();
+    virtual std::unique_ptr<DiagnosisEngine>
+    makeDiagnosis(ProcessMonitor& process, Notifier& notifier, AgentWatcher& watcher);
     // Whether the program is registered to start at login.
     virtual bool loginItemEnabled();
 
@@ -64,6 +73,7 @@ public:
     virtual void startLoad(LoadMonitor& load);
     virtual void startLock(LockMonitor& lock);
     virtual void startProcess(ProcessMonitor& process);
+    virtual void startDiagnosis(DiagnosisEngine& diagnosis);
     virtual void startAnalytics(Analytics& analytics);
     virtual void refreshSetup(SetupChecks& setup);
     virtual void startJobs(JobRegistry& jobs, double seconds);

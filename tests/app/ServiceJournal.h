@@ -11,11 +11,14 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
+#include "machine/BrowserTabsReader.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
+#include "machine/UsageHistory.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -38,9 +41,17 @@ public:
         steps << "migratePreferences";
         ServiceFactory::migratePreferences();
     }
+    std::unique_ptr<UsageHistory> makeUsage() override {
+        steps << "UsageHistory";
+        return ServiceFactory::makeUsage();
+    }
     std::unique_ptr<JobRegistry> makeJobs() override {
         steps << "JobRegistry";
         return ServiceFactory::makeJobs();
+    }
+    std::unique_ptr<BrowserTabsReader> makeBrowserTabs() override {
+        steps << "BrowserTabsReader";
+        return ServiceFactory::makeBrowserTabs();
     }
     AgentHooks::Status readHooks() override {
         steps << "readHooks";
@@ -94,6 +105,11 @@ public:
         steps << "ProcessMonitor";
         return ServiceFactory::makeProcess();
     }
+    std::unique_ptr<DiagnosisEngine> makeDiagnosis(ProcessMonitor& p, Notifier& n,
+                                                   AgentWatcher& w) override {
+        steps << "DiagnosisEngine";
+        return ServiceFactory::makeDiagnosis(p, n, w);
+    }
     bool loginItemEnabled() override {
         steps << "loginItemEnabled";
         return ServiceFactory::loginItemEnabled();
@@ -137,6 +153,10 @@ public:
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";
         if (runStarts) ServiceFactory::startProcess(p);
+    }
+    void startDiagnosis(DiagnosisEngine& d) override {
+        steps << "DiagnosisEngine.start";
+        if (runStarts) ServiceFactory::startDiagnosis(d);
     }
     void startAnalytics(Analytics& a) override {
         steps << "Analytics.start";
