@@ -135,28 +135,67 @@ int countNear(const QImage& image, const QColor& c, int top, int bottom) {
 
 } // namespace
 
-TEST(ChartPaint, TheCurvePassesThroughEveryPoint) {
-    EXPECT_TRUE(ChartPaint::smoothPath({}).isEmpty());
-    EXPECT_EQ(ChartPaint::smoothPath({{3, 4}}).elementCount(), 1);
-    const std::vector<QPointF> points = {{0, 10},  {10, 0},  {11, 0},
-                                         {20, 30}, {30, 30}, {30.0, 30.0}};
-    const QPainterPath path = ChartPaint::smoothPath(points);
-    std::vector<QPointF> ends; // where each element of the path ends
-    for (int i = 0; i < path.elementCount();) {
-        const bool curve = path.elementAt(i).type == QPainterPath::CurveToElement;
-        const auto e = path.elementAt(curve ? i + 2 : i);
-        ends.push_back(QPointF(e.x, e.y));
-        i += curve ? 3 : 1;
+TEST(ChartPaint, TheCurvePassesThroughEveryPointWithinTheTolerance) {
+    EXPECT_TRUE(ChartPaint::smoothPolygon({}).isEmpty());
+    EXPECT_EQ(ChartPaint::smoothPolygon({{3, 4}}), QPolygonF({QPointF(3, 4)}));
+    const std::vector<QPointF> points = {{0, 10}, {10, 0}, {11, 0}, {20, 30}, {30, 30}, {30, 30}};
+    const QPolygonF curve = ChartPaint::smoothPolygon(points, 0.1);
+    // Every point is on it, in order (the repeated last one once).
+    qsizetype from = 0;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const qsizetype at = curve.indexOf(points[i], from);
+        ASSERT_GE(at, from) << i;
+        from = at;
     }
-    // The repeated last point adds nothing.
-    ASSERT_EQ(ends.size(), points.size() - 1);
-    for (size_t i = 0; i < ends.size(); ++i) {
-        EXPECT_NEAR(ends[i].x(), points[i].x(), 1e-9) << i;
-        EXPECT_NEAR(ends[i].y(), points[i].y(), 1e-9) << i;
+    EXPECT_EQ(curve.back(), points.back());
+    for (const QPointF& pt : curve)
+        EXPECT_TRUE(std::isfinite(pt.x()) && std::isfinite(pt.y()));
+    // A straight run needs no pieces in between; a bend is cut finer with a finer tolerance.
+    EXPECT_EQ(ChartPaint::smoothPolygon({{0, 0}, {10, 0}, {20, 0}}).size(), 3);
+    EXPECT_GT(curve.size(), ChartPaint::smoothPolygon(points, 2).size());
+}
+
+TEST(ChartPaint, RibbonIsTheLinesOutlineWithRoundCaps) {
+    const QPolygonF flat = ChartPaint::ribbon(QPolygonF({QPointF(0, 10), QPointF(100, 10)}), 4);
+    const QRectF box = flat.boundingRect();
+    EXPECT_NEAR(box.left(), -2, 1e-9);
+    EXPECT_NEAR(box.right(), 102, 1e-9);
+    EXPECT_NEAR(box.top(), 8, 1e-9);
+    EXPECT_NEAR(box.bottom(), 12, 1e-9);
+    EXPECT_TRUE(ChartPaint::ribbon(QPolygonF({QPointF(0, 0)}), 4).isEmpty());
+    EXPECT_TRUE(ChartPaint::ribbon(QPolygonF({QPointF(0, 0), QPointF(5, 5)}), 0).isEmpty());
+
+    // Along a chart's line the band covers the line and nothing more than half its width away
+    // (a little more at a join's mitre).
+    const QPolygonF line =
+        ChartPaint::smoothPolygon({{0, 50}, {10, 40}, {20, 45}, {30, 20}, {40, 22}, {50, 60}});
+    const QPolygonF band = ChartPaint::ribbon(line, 2);
+    const auto distance = [&](const QPointF& probe) {
+        qreal best = 1e9;
+        for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+            const QPointF a = line[i], b = line[i + 1];
+            const QPointF ab = b - a;
+            const qreal len2 = QPointF::dotProduct(ab, ab);
+            const qreal t =
+                len2 > 0 ? std::clamp(QPointF::dotProduct(probe - a, ab) / len2, 0.0, 1.0) : 0;
+            best = std::min(best, QLineF(probe, a + ab * t).length());
+        }
+        return best;
+    };
+    int outside = 0;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const QLineF piece(line[i], line[i + 1]);
+        const QPointF n = QPointF(-piece.dy(), piece.dx()) / piece.length();
+        for (qreal side : {-1.0, 1.0}) {
+            EXPECT_TRUE(band.containsPoint(piece.center() + n * side * 0.8, Qt::WindingFill)) << i;
+            const QPointF far = piece.center() + n * side * 2;
+            if (distance(far) > 1.3) {
+                EXPECT_FALSE(band.containsPoint(far, Qt::WindingFill)) << i;
+                ++outside;
+            }
+        }
     }
-    // Every coordinate is a number, even with a repeated point.
-    for (int i = 0; i < path.elementCount(); ++i)
-        EXPECT_TRUE(std::isfinite(path.elementAt(i).x) && std::isfinite(path.elementAt(i).y));
+    EXPECT_GT(outside, 20);
 }
 
 TEST(VitalWidgets, SparklineIsThresholdColouredAboveTheLevelAndEmptyWithoutValues) {

@@ -6,19 +6,26 @@
 #include "ui/panel/ThresholdGradient.h"
 
 #include <QLinearGradient>
-#include <QPainterPath>
 #include <QPointF>
+#include <QPolygonF>
 #include <vector>
 
 class Theme;
 
 namespace ChartPaint {
 
-// The curve through every point, left to right, in the points' own coordinates. One point
-// gives a path that only moves there; none an empty path.
-QPainterPath smoothPath(const std::vector<QPointF>& points);
-// The area between the curve and the horizontal line at `floorY`.
-QPainterPath areaPath(const QPainterPath& curve, const std::vector<QPointF>& points, qreal floorY);
+// The curve through every point, left to right, in the points' own coordinates, as straight
+// pieces that stay within `tolerance` of it: a painter fills these far faster than it
+// flattens the curve's Bézier segments itself, and at a fraction of a pixel they cannot be told
+// apart. One point gives that point; none an empty polygon.
+QPolygonF smoothPolygon(const std::vector<QPointF>& points, qreal tolerance = 0.1);
+// The outline of the line along `curve`, `width` wide, with round caps and mitred joins, as
+// one polygon to fill (non-zero winding). For a line that runs left to right, as a chart's
+// does, this is a simple band, which the painter fills many times faster than it strokes the
+// curve with a wide pen (a stroke is filled as overlapping pieces, one per segment and join).
+QPolygonF ribbon(const QPolygonF& curve, qreal width);
+// The area between the curve and the horizontal line at `floorY`; empty below two points.
+QPolygonF areaPolygon(const QPolygonF& curve, qreal floorY);
 
 // The stops laid over the height from `top` (location 0) to `bottom` (location 1). Two stops at
 // one location make a hard edge: the second is moved down by a hair, since a gradient keeps one

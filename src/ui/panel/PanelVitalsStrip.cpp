@@ -1,6 +1,7 @@
 #include "ui/panel/PanelVitalsStrip.h"
 
 #include "app/AppModel.h"
+#include "platform/LanguageModel.h"
 #include "ui/panel/LocalVitals.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelLabel.h"
@@ -151,7 +152,9 @@ void PanelVitalsStrip::attach(AppModel& app) {
 
 void PanelVitalsStrip::refresh() {
     const LocalVitals local = app_ ? LocalVitals::read(*app_) : LocalVitals{};
-    setModel(VitalsStripModel::make(status_, local, false));
+    // The heat question needs the on-device model; a system without one shows no "?".
+    setModel(
+        VitalsStripModel::make(status_, local, platform::LanguageModel::current().supported()));
 }
 
 VitalCell* PanelVitalsStrip::cell(Vital vital) const {

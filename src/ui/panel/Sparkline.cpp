@@ -38,16 +38,18 @@ void Sparkline::paint(QPainter& painter, const QRectF& rect, const SparklineMode
     // A plain rectangle clip: its edge is not smoothed.
     painter.setClipRect(rect);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath curve = ChartPaint::smoothPath(points);
+    const QPolygonF curve = ChartPaint::smoothPolygon(points);
     const QColor base = theme.color(model.color);
-    painter.fillPath(ChartPaint::areaPath(curve, points, rect.bottom()),
-                     ChartPaint::fade(base, fillTop, fillBottom, rect.top(), rect.bottom()));
-    QPen pen(QBrush(ChartPaint::lineGradient(model.gradient(scale.floor, scale.top), theme,
-                                             rect.top(), rect.bottom())),
-             lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(curve);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ChartPaint::fade(base, fillTop, fillBottom, rect.top(), rect.bottom()));
+    // The area's upper edge lies under the line, so it needs no smoothing of its own.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawPolygon(ChartPaint::areaPolygon(curve, rect.bottom()));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The line, round-capped and mitred, filled as one band.
+    painter.setBrush(ChartPaint::lineGradient(model.gradient(scale.floor, scale.top), theme,
+                                              rect.top(), rect.bottom()));
+    painter.drawPolygon(ChartPaint::ribbon(curve, lineWidth), Qt::WindingFill);
     painter.restore();
 }
 
