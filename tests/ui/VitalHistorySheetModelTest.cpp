@@ -282,8 +282,11 @@ TEST(VitalHistorySheetModel, TimeAndValueAxisMarks) {
     const Sheet s = sheet(ramp(20, 0, 100)); // domain -20 … 120
     const auto ticks = s.valueTicks();
     EXPECT_EQ(ticks, (std::vector<double>{0, 50, 100}));
-    const Sheet flat = sheet({90, 90}); // 89 … 91
-    EXPECT_EQ(flat.valueTicks(), (std::vector<double>{89, 89.5, 90, 90.5, 91}));
+    // 89 … 91 would take half steps, which "%.0f%%" cannot tell apart.
+    const Sheet flat = sheet({90, 90});
+    EXPECT_EQ(flat.valueTicks(), (std::vector<double>{89, 90, 91}));
+    const Sheet memory = sheet({12, 12}, Sheet::Format::gigabytes);
+    EXPECT_EQ(memory.valueTicks(), (std::vector<double>{11, 11.5, 12, 12.5, 13}));
 }
 
 TEST(VitalHistorySheetModel, SpanAndCpuTexts) {

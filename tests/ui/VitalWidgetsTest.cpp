@@ -233,6 +233,15 @@ TEST(VitalWidgets, SparklineIsThresholdColouredAboveTheLevelAndEmptyWithoutValue
                     ASSERT_EQ(qAlpha(framed.pixel(x, y)), 0) << x << "," << y;
                 }
 
+        // One value is a dot at most; nothing breaks.
+        QImage dot(100, 40, QImage::Format_ARGB32_Premultiplied);
+        dot.fill(Qt::transparent);
+        {
+            QPainter p(&dot);
+            Sparkline::paint(p, QRectF(0, 0, 100, 40),
+                             SparklineModel{{7}, PaletteColor::moonlight, {}}, theme);
+        }
+
         QImage empty(100, 40, QImage::Format_ARGB32_Premultiplied);
         empty.fill(Qt::transparent);
         {
@@ -340,6 +349,16 @@ TEST(VitalWidgets, EveryVitalSheetRendersFullAndCompact) {
                 EXPECT_TRUE(sheet.usageLists().empty());
             }
         }
+    // A single sample: drawn at its place, selectable.
+    VitalHistorySheetModel single = VitalSheet::make(Vital::cpu, MachineStatus{});
+    single.values = {42};
+    VitalHistorySheet one(single);
+    for (Scheme scheme : {Scheme::light, Scheme::dark})
+        render(one, scheme, "sheet-one-value", 360);
+    press(one.chart(), QEvent::MouseButtonPress, QPointF(10, 40), Qt::LeftButton);
+    EXPECT_EQ(one.model().selectedIndex(one.selected()), 0u);
+    EXPECT_EQ(one.age()->text(), "now");
+
     // An empty history and a sheet that is live.
     VitalHistorySheetModel empty = VitalSheet::make(Vital::temperature, MachineStatus{});
     empty.isLive = true;

@@ -173,7 +173,9 @@ std::vector<double> VitalHistorySheetModel::valueTicks() const {
     const double raw = spread / 4;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double r = raw / magnitude;
-    const double step = (r < 1.5 ? 1 : r < 3 ? 2 : r < 7 ? 5 : 10) * magnitude;
+    // Never finer than the value text can tell apart, so no two marks read alike.
+    const double resolution = format == Format::gigabytes ? 0.1 : 1;
+    const double step = std::max((r < 1.5 ? 1 : r < 3 ? 2 : r < 7 ? 5 : 10) * magnitude, resolution);
     std::vector<double> out;
     for (double v = std::ceil(d.low / step) * step; v <= d.high + step * 1e-9; v += step)
         out.push_back(std::abs(v) < step * 1e-9 ? 0 : v);

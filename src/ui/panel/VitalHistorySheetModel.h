@@ -141,7 +141,7 @@ struct VitalHistorySheetModel {
     std::vector<double> timeTicks() const;
     // "now" at 0, else the whole minutes back and "m" ("25m").
     static QString timeLabel(double minutes);
-    // About four round values inside the value axis's domain.
+    // About four round values inside the value axis's domain, no two of which read the same.
     std::vector<double> valueTicks() const;
 
     // The line under the chart; empty in the compact form.
