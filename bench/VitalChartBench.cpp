@@ -4,6 +4,7 @@
 // Prints the time of a frame of each, their ratio, and whether the chart stays within a
 // 4 ms frame.
 
+#include "RatioReporter.h"
 #include "ui/panel/Theme.h"
 #include "ui/panel/VitalChart.h"
 #include "ui/panel/VitalHistorySheetModel.h"
@@ -11,7 +12,6 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -78,17 +78,6 @@ void BM_StraightPolyline(benchmark::State& state) {
 BENCHMARK(BM_SheetChart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StraightPolyline)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times; // milliseconds
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,8 +86,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double chart = reporter.times["BM_SheetChart"];
-    const double line = reporter.times["BM_StraightPolyline"];
+    const double chart = reporter.seconds["BM_SheetChart"] * 1e3;
+    const double line = reporter.seconds["BM_StraightPolyline"] * 1e3;
     if (chart > 0 && line > 0)
         std::printf("History chart, 120 samples at 360x220 (2x): %.2f ms a frame (%s 4 ms), "
                     "straight polyline %.2f ms, chart / polyline: %.1fx\n",

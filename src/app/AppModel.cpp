@@ -13,6 +13,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "cloud/CloudSync.h"
 #include "explain/DiagnosisEngine.h"
 #include "jobs/AgentFactsDetector.h"
 #include "jobs/AgentPlanDetector.h"
@@ -79,6 +80,16 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
 
     launchAtLogin_ = factory.loginItemEnabled();
 
+    // The cloud link comes last. It holds the model weakly: no snapshot and no command once
+    // the model is gone.
+    const QPointer<AppModel> self(this);
+    setCloud(factory.makeCloud(
+        [self]() -> std::optional<MachineStatus> {
+            if (!self) return std::nullopt;
+            return self->statusPayload();
+        },
+        [self](const QString& action) { return self && self->handleCommand(action); }));
+
     // Wiring, for every model, inert or not. Each callback holds what it reads weakly and
     // gives its neutral answer once that is gone.
     // An agent session's peaks: memory in use and the processor's temperature.
@@ -113,10 +124,39 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
         history->record(workloads, elapsed, onBattery);
     });
 
+    // The phone's side of the status JSON, the notifications as events, and the link's two
+    // pushes for the command router and live mode.
+    cloud_->setExtrasProvider([self] {
+        if (!self) return QJsonObject();
+        return QJsonObject{{QStringLiteral("jobs"), self->jobs().wire()},
+                           {QStringLiteral("needsYou"), self->jobs().needingYou()}};
+    });
+    const QPointer<CloudSync> cloud(cloud_.get());
+    notifier_->setCloudEventSink(
+        [cloud](const QString& title, const QString& body, const QString& kind) {
+            if (cloud) cloud->publishEvent(title, body, kind);
+        });
+    pushLive = [cloud] {
+        if (cloud) cloud->pushLive();
+    };
+    publishChanges = [cloud](const QString& key, const std::vector<FileChangeInfo>& changes) {
+        if (cloud) cloud->publishChanges(key, changes);
+    };
+
     if (inert) return;
 
+    factory.startCloud(*cloud_);
     factory.startNetwork();
     factory.startWatcher(*watcher_);
+    // A charger plugged in or out reaches the phone at once, after the battery monitor's turn.
+    battery_->onPowerChange = [cloud] {
+        QMetaObject::invokeMethod(
+            cloud,
+            [cloud] {
+                if (cloud) cloud->pushNow();
+            },
+            Qt::QueuedConnection);
+    };
     factory.startBattery(*battery_);
     factory.startMemory(*memory_);
     factory.loadHardware();
@@ -179,8 +219,7 @@ QVariantMap AppModel::analyticsFlags() const {
         {QStringLiteral("keep_screen_on"), engine_->keepScreenOn()},
         {QStringLiteral("lid_closed_mode"), engine_->lidOverride()},
         {QStringLiteral("launch_at_login"), launchAtLogin_},
-        // No cloud link runs yet, so the phone is never being synced with.
-        {QStringLiteral("iphone_sync"), false},
+        {QStringLiteral("iphone_sync"), cloud_ && cloud_->state().isSyncing()},
         {QStringLiteral("has_battery"), battery_->hasBattery()},
     };
 }
@@ -188,6 +227,11 @@ QVariantMap AppModel::analyticsFlags() const {
 QDateTime AppModel::distantPast() {
     static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     return past;
+}
+
+void AppModel::setCloud(std::unique_ptr<CloudSync> cloud) {
+    cloud_ = std::move(cloud);
+    emit cloudChanged();
 }
 
 void AppModel::setHooks(const AgentHooks::Status& hooks) {

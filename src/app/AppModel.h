@@ -27,6 +27,7 @@ struct CauseInfo;
 struct MachineStatus;
 class AwakeEngine;
 class BatteryMonitor;
+class CloudSync;
 class DiagnosisEngine;
 struct FileChangeInfo;
 class JobRegistry;
@@ -69,6 +70,8 @@ public:
     Analytics& analytics() const { return *analytics_; }
     UsageHistory& usage() const { return *usage_; }
     BrowserTabsReader& browserTabs() const { return *browserTabs_; }
+    // The link to the phone, made at the end of construction; never absent afterwards.
+    CloudSync* cloud() const { return cloud_.get(); }
 
     // The status snapshot of this machine as the phone receives it (see StatusBuilder).
     MachineStatus statusPayload() const;
@@ -134,6 +137,7 @@ public:
         publishChanges;
 
 signals:
+    void cloudChanged();
     void hooksChanged();
     void launchAtLoginChanged();
     void liveUntilChanged();
@@ -141,6 +145,8 @@ signals:
     void lastPongChanged();
 
 private:
+    // Notifies on every assignment.
+    void setCloud(std::unique_ptr<CloudSync> cloud);
     void storeLaunchAtLogin(bool on);
     void refreshHooks();
     // Gives the job registry its detectors and its change callback.
@@ -172,4 +178,6 @@ private:
     QDateTime liveUntil_;
     QTimer* liveTimer_ = nullptr;
     std::optional<QDateTime> lastPong_;
+    // Last, so it goes first: its answers never reach a half-destroyed model.
+    std::unique_ptr<CloudSync> cloud_;
 };

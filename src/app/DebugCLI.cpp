@@ -2,6 +2,7 @@
 
 #include "analytics/AnalyticsProbe.h"
 #include "app/AppModel.h"
+#include "app/CloudProbes.h"
 #include "app/SelfTestChains.h"
 #include "app/StatusPrint.h"
 #include "app/WorkloadReport.h"
@@ -61,6 +62,7 @@ std::optional<int> runCommand(const QStringList& arguments, AppModel& model) {
 std::optional<int> handle(const QStringList& arguments) {
     if (arguments.contains(QStringLiteral("--selftest")))
         return selftests::runChains(selftests::all()) ? 0 : 1;
+    if (arguments.contains(QStringLiteral("--dump-status"))) return CloudProbes::dumpStatus();
     if (arguments.contains(QStringLiteral("--probe-jobs")))
         return JobsProbe::run(JobsProbe::seconds(arguments));
     if (arguments.contains(QStringLiteral("--analytics-probe"))) return AnalyticsProbe::run();
@@ -68,6 +70,14 @@ std::optional<int> handle(const QStringList& arguments) {
         printWorkloads();
         return 0;
     }
+    // The machine identifier and the action follow the first "--send-command"; without both
+    // the switch is passed over.
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--send-command"));
+        at >= 0 && at + 2 < arguments.size())
+        return CloudProbes::sendCommand(arguments[at + 1], arguments[at + 2]);
+    if (arguments.contains(QStringLiteral("--fire-event"))) return CloudProbes::fireEvent();
+    if (arguments.contains(QStringLiteral("--arm-push"))) return CloudProbes::armPush();
+    if (arguments.contains(QStringLiteral("--debug-cloud"))) return CloudProbes::debugCloud();
     return std::nullopt;
 }
 

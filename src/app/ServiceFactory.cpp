@@ -163,6 +163,15 @@ void ServiceFactory::startJobs(JobRegistry& jobs, double seconds) {
     jobs.start(seconds);
 }
 
+std::unique_ptr<CloudSync> ServiceFactory::makeCloud(CloudSync::StatusProvider statusProvider,
+                                                     CloudSync::CommandHandler commandHandler) {
+    return std::make_unique<CloudSync>(std::move(statusProvider), std::move(commandHandler));
+}
+
+void ServiceFactory::startCloud(CloudSync& cloud) {
+    cloud.start();
+}
+
 ServiceFactory& ServiceFactory::standard() {
     static ServiceFactory real;
     return real;

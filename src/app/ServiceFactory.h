@@ -3,6 +3,7 @@
 // outside the program. The model decides the order; this class carries out each step. Tests
 // derive from it to write the steps down or to keep services from running.
 
+#include "cloud/CloudSync.h"
 #include "jobs/AgentHooks.h"
 
 #include <memory>
@@ -77,6 +78,10 @@ public:
     virtual void startAnalytics(Analytics& analytics);
     virtual void refreshSetup(SetupChecks& setup);
     virtual void startJobs(JobRegistry& jobs, double seconds);
+    // The link to the phone, over the given status provider and command handler.
+    virtual std::unique_ptr<CloudSync> makeCloud(CloudSync::StatusProvider statusProvider,
+                                                 CloudSync::CommandHandler commandHandler);
+    virtual void startCloud(CloudSync& cloud);
 
     // The one that builds the real services.
     static ServiceFactory& standard();

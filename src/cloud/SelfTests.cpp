@@ -1,6 +1,9 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
+#include "cloud/CloudSync.h"
 
 std::vector<SelfTestStep> selftests::cloud() {
-    return {};
+    return {
+        {"B5", CloudSync::selfTest},
+    };
 }

@@ -499,6 +499,7 @@ MachineStatus StatusBuilder::statusPayload() {
     s.cpuTop = m.usage().recentPayload();
     s.usage = m.usage().dayPayload(now_);
     s.live = now_ < m.liveUntil();
+    if (const CloudSync* link = m.cloud()) s.cloud = link->state().label();
     s.agentkit = WorkspaceSection::agentKitPayload(list, m.process());
     if (LoadWord::memoryCritical(r)) s.memoryCritical = true;
 

@@ -11,6 +11,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "cloud/CloudSync.h"
 #include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
 #include "machine/BrowserTabsReader.h"
@@ -165,6 +166,15 @@ public:
     void refreshSetup(SetupChecks& s) override {
         steps << "SetupChecks.refresh";
         if (runStarts) ServiceFactory::refreshSetup(s);
+    }
+    std::unique_ptr<CloudSync> makeCloud(CloudSync::StatusProvider p,
+                                         CloudSync::CommandHandler h) override {
+        steps << "CloudSync";
+        return ServiceFactory::makeCloud(std::move(p), std::move(h));
+    }
+    void startCloud(CloudSync& c) override {
+        steps << "CloudSync.start";
+        if (runStarts) ServiceFactory::startCloud(c);
     }
     void startJobs(JobRegistry& j, double seconds) override {
         steps << QStringLiteral("JobRegistry.start(%1)").arg(seconds);

@@ -126,7 +126,8 @@ TEST(StatusPrint, TheRealProgramPrintsThisMachine) {
     EXPECT_TRUE(status->agentkit);
     EXPECT_FALSE(status->ram.top.empty());
     EXPECT_EQ(status->build, 10);
-    EXPECT_FALSE(status->cloud); // no cloud link yet
+    // The link's first tick has long ended on the store in the private home.
+    EXPECT_EQ(status->cloud, QStringLiteral("syncing"));
     // Keys sorted, no newline added.
     EXPECT_LT(json.indexOf("\"agents\""), json.indexOf("\"host\""));
     EXPECT_FALSE(json.endsWith('\n'));

@@ -125,11 +125,12 @@ TEST_F(StatusBuilderTest, FieldsComeFromTheServices) {
     EXPECT_FALSE(s.battery);
     EXPECT_EQ(s.guardPct, 20);
     EXPECT_EQ(s.guardOn, true);
-    // Nothing here reports a lid, a network, the hardware (not loaded) or the cloud yet.
+    // Nothing here reports a lid, a network or the hardware (not loaded); the cloud link has
+    // not started.
     EXPECT_FALSE(s.lidClosed);
     EXPECT_FALSE(s.network);
     EXPECT_FALSE(s.hw);
-    EXPECT_FALSE(s.cloud);
+    EXPECT_EQ(s.cloud, QStringLiteral("disabled: starting"));
     EXPECT_TRUE(s.agentkit);
     EXPECT_FALSE(s.browserTabs);
 
