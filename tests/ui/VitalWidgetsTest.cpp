@@ -3,13 +3,18 @@
 // pictures are also written there as PNG files to look at.
 
 #include "AppRig.h"
+#include "explain/ModelRequest.h"
 #include "LogRecorder.h"
+#include "platform/fake/FakeLanguageModel.h"
 #include "status/MachineStatus.h"
 #include "ui/panel/ChartPaint.h"
+#include "ui/panel/ExplainPopover.h"
 #include "ui/panel/LocalVitals.h"
+#include "ui/panel/PanelExplain.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelVitalGraph.h"
 #include "ui/panel/PanelVitalsStrip.h"
+#include "ui/panel/ProcessList.h"
 #include "ui/panel/Sparkline.h"
 #include "ui/panel/Theme.h"
 #include "ui/panel/UsageListView.h"
@@ -28,6 +33,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -486,4 +492,66 @@ TEST(VitalWidgets, TappingACellOpensOneGraphAtATime) {
     EXPECT_FALSE(strip.graphOf());
     EXPECT_EQ(seen, (std::vector<std::optional<Vital>>{Vital::cpu, Vital::memory, std::nullopt}));
     EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().toStdString();
+}
+
+TEST(VitalWidgets, WarmTemperatureAsksWhyOnlyWhereTheModelExists) {
+    LogRecorder log;
+    platform::FakeLanguageModel model;
+    model.hold(); // the question stays asked while the test looks
+    platform::LanguageModel::install(&model);
+    {
+        AppRig rig;
+        PanelVitalsStrip strip;
+        MachineStatus s = busyStatus(); // 96.4 degrees, thermal state fair
+        strip.setStatus(s);
+        strip.attach(*rig.model);
+        strip.show();
+        VitalCell* temp = strip.cell(Vital::temperature);
+        ASSERT_TRUE(temp);
+        ASSERT_TRUE(temp->heatButton()->isVisibleTo(temp));
+        EXPECT_FALSE(strip.cell(Vital::cpu)->heatButton()->isVisibleTo(&strip));
+        EXPECT_EQ(temp->heatButton()->toolTip(), "Why is it warm? Ask Apple Intelligence");
+
+        // The press opens the explanation only, not the graph.
+        const QPointF centre = QRectF(temp->heatButton()->rect()).center();
+        press(temp->heatButton(), QEvent::MouseButtonPress, centre, Qt::LeftButton);
+        press(temp->heatButton(), QEvent::MouseButtonRelease, centre, Qt::NoButton);
+        EXPECT_TRUE(strip.askHeat());
+        EXPECT_FALSE(strip.graphOf());
+        auto* popover = strip.findChild<ExplainPopover*>();
+        ASSERT_TRUE(popover);
+        EXPECT_TRUE(popover->isVisible());
+        EXPECT_EQ(popover->content()->model().state, PanelExplainModel::State::asking);
+        popover->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(strip.askHeat());
+
+        // 94 degrees at a nominal thermal state is calm: no question.
+        s.temp = 94;
+        s.thermal = 0;
+        strip.setStatus(s);
+        EXPECT_FALSE(strip.cell(Vital::temperature)->heatButton()->isVisibleTo(&strip));
+        // Without the on-device model there is never a question.
+        s.temp = 112;
+        model.setSupported(false);
+        strip.setStatus(s);
+        EXPECT_EQ(strip.model().cells[2].level, Reading::harm);
+        EXPECT_FALSE(strip.cell(Vital::temperature)->heatButton()->isVisibleTo(&strip));
+    }
+    model.close();
+    ModelRequest::pool().waitForDone();
+    QCoreApplication::processEvents();
+    platform::LanguageModel::install(nullptr);
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().toStdString();
+}
+
+TEST(VitalWidgets, ContributorsAreListedAsAppRows) {
+    MachineStatus s = busyStatus();
+    s.cpuTop.reset(); // no averages: up to five contributors
+    VitalHistorySheet sheet(VitalSheet::make(Vital::cpu, s));
+    for (Scheme scheme : {Scheme::light, Scheme::dark})
+        render(sheet, scheme, "sheet-cpu-contributors", 360);
+    ASSERT_TRUE(sheet.contributors());
+    EXPECT_EQ(sheet.contributors()->rows().size(), 2u); // Xcode and node
+    EXPECT_TRUE(sheet.usageLists().empty());
 }

@@ -1,9 +1,15 @@
 #include "ui/panel/PanelVitalsStrip.h"
 
 #include "app/AppModel.h"
+#include "explain/Explainers.h"
+#include "explain/ExplanationCopy.h"
 #include "platform/LanguageModel.h"
+#include "ui/panel/ExplainPopover.h"
 #include "ui/panel/LocalVitals.h"
 #include "ui/panel/PanelCard.h"
+#include "ui/panel/PanelDivider.h"
+#include "ui/panel/PanelExplain.h"
+#include "ui/panel/PanelHeatHeader.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelVitalGraph.h"
 #include "ui/panel/SymbolView.h"
@@ -11,6 +17,7 @@
 #include "ui/panel/VitalCell.h"
 #include "ui/panel/VitalPopover.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -20,29 +27,16 @@ namespace {
 constexpr int kCellDivider = 40;
 constexpr int kWarningInset = 12;
 
-// A hairline between two cells (vertical) or above a warning row (horizontal).
-class Divider : public QWidget {
+// The hairline between two cells.
+class CellDivider : public QWidget {
 public:
-    Divider(Qt::Orientation orientation, int length, int inset = 0)
-        : orientation_(orientation), inset_(inset) {
-        if (orientation == Qt::Vertical) {
-            setFixedSize(1, length);
-        } else {
-            setFixedHeight(1);
-            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        }
-    }
+    explicit CellDivider(int length) { setFixedSize(1, length); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(orientation_ == Qt::Vertical ? rect() : rect().adjusted(inset_, 0, 0, 0),
-                   Theme::of(this).primary(0.1));
+        p.fillRect(rect(), Theme::of(this).primary(0.1));
     }
-
-private:
-    Qt::Orientation orientation_;
-    int inset_;
 };
 
 QWidget* warningRow(const VitalsStripModel::Warning& warning) {
@@ -50,7 +44,7 @@ QWidget* warningRow(const VitalsStripModel::Warning& warning) {
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new Divider(Qt::Horizontal, 0, kWarningInset));
+    column->addWidget(new PanelDivider(kWarningInset));
     auto* line = new QHBoxLayout;
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(8);
@@ -84,9 +78,12 @@ PanelVitalsStrip::PanelVitalsStrip(QWidget* parent) : QWidget(parent) {
 }
 
 PanelVitalsStrip::~PanelVitalsStrip() {
-    // The popovers are windows of their own: they go with the strip.
-    delete graph_.data();
-    delete heat_.data();
+    // The popovers are windows of their own: they go with the strip, without telling it.
+    for (QWidget* popover : {graph_.data(), heat_.data()})
+        if (popover) {
+            popover->disconnect(this);
+            delete popover;
+        }
 }
 
 void PanelVitalsStrip::setModel(const VitalsStripModel& model) {
@@ -122,10 +119,10 @@ void PanelVitalsStrip::rebuild() {
         cellsRow->setContentsMargins(0, 8, 0, 8);
         cellsRow->setSpacing(0);
         for (size_t i = 0; i < view_.cells.size(); ++i) {
-            if (i > 0)
-                cellsRow->addWidget(new Divider(Qt::Vertical, kCellDivider), 0, Qt::AlignVCenter);
+            if (i > 0) cellsRow->addWidget(new CellDivider(kCellDivider), 0, Qt::AlignVCenter);
             auto* cell = new VitalCell(view_.cells[i]);
             connect(cell, &VitalCell::tapped, this, [this](Vital v) { setGraphOf(v); });
+            connect(cell, &VitalCell::heatAsked, this, [this, cell] { openHeatQuestion(cell); });
             cellsRow->addWidget(cell, 1);
             cells_.push_back(cell);
         }
@@ -177,7 +174,7 @@ void PanelVitalsStrip::openGraph(Vital vital) {
         graphOf_.reset();
         return;
     }
-    auto* popover = new VitalPopover(new PanelVitalGraph(vital, status_, app_));
+    auto* popover = new VitalPopover(new PanelVitalGraph(vital, status_, app_), window());
     graph_ = popover;
     connect(popover, &VitalPopover::closed, this, [this, popover] {
         // Only the popover that is open now clears the choice; one replaced by another
@@ -194,4 +191,23 @@ void PanelVitalsStrip::closeGraph() {
     QPointer<QWidget> open = graph_;
     graph_ = nullptr;
     if (open) open->hide();
+}
+
+void PanelVitalsStrip::openHeatQuestion(VitalCell* cell) {
+    // The button only ever opens; the popover is closed by dismissing it.
+    if (heat_) return;
+    // The question is the snapshot's facts as they are now; the popover keeps it while open.
+    const HeatQuestion question(status_);
+    auto* content = new PanelExplain(PanelExplain::sourceFor(Explainers::heat(), question),
+                                     ExplanationCopy::heat(), new PanelHeatHeader(status_.cause));
+    auto* popover = new ExplainPopover(content, window());
+    heat_ = popover;
+    askHeat_ = true;
+    emit askHeatChanged();
+    connect(popover, &QObject::destroyed, this, [this] {
+        askHeat_ = false;
+        emit askHeatChanged();
+    });
+    // Above the button, its arrow on the popover's bottom edge.
+    popover->showBeside(cell->heatButton(), Qt::TopEdge);
 }

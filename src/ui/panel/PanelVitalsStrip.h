@@ -57,6 +57,7 @@ private:
     void rebuild();
     void openGraph(Vital vital);
     void closeGraph();
+    void openHeatQuestion(VitalCell* cell);
 
     VitalsStripModel view_;
     MachineStatus status_;

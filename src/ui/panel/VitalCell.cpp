@@ -2,39 +2,17 @@
 
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/Sparkline.h"
-#include "ui/panel/SymbolIcon.h"
-#include "ui/panel/Theme.h"
+#include "ui/panel/SymbolButton.h"
 
 #include <cmath>
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr qreal kSparkHeight = 12;
 constexpr qreal kHeatSymbol = 10;
-
-// A borderless button that is only its symbol.
-class QuestionButton : public QAbstractButton {
-public:
-    explicit QuestionButton(QWidget* parent = nullptr) : QAbstractButton(parent) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        const int s = int(std::ceil(SymbolIcon::side(kHeatSymbol)));
-        setFixedSize(s, s);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        SymbolIcon::paint(p, SymbolIcon::box(QRectF(rect()).center(), kHeatSymbol),
-                          QStringLiteral("questionmark.circle"),
-                          Theme::of(this).color(PaletteColor::moonText));
-    }
-};
 
 } // namespace
 
@@ -49,9 +27,10 @@ VitalCell::VitalCell(const VitalsStripModel::Cell& model, QWidget* parent) : QWi
     label_ = new PanelLabel(QString(), 10.5);
     label_->setColor(PaletteColor::moonText);
     label_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    heat_ = new QuestionButton;
-    heat_->setToolTip(QStringLiteral("Why is it warm? Ask Apple Intelligence"));
-    heat_->setAccessibleName(QStringLiteral("Why is it warm?"));
+    auto* heat = new SymbolButton(QStringLiteral("questionmark.circle"), kHeatSymbol,
+                                  QStringLiteral("Why is it warm? Ask Apple Intelligence"));
+    heat->setColor(PaletteColor::moonText);
+    heat_ = heat;
     labelRow->addWidget(label_, 0, Qt::AlignVCenter);
     labelRow->addWidget(heat_, 0, Qt::AlignVCenter);
     labelRow->addStretch(1);

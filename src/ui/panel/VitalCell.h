@@ -9,7 +9,6 @@
 
 class PanelLabel;
 class QAbstractButton;
-class QStackedLayout;
 class Sparkline;
 
 class VitalCell : public QWidget {

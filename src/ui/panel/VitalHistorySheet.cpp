@@ -1,6 +1,7 @@
 #include "ui/panel/VitalHistorySheet.h"
 
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/ProcessList.h"
 #include "ui/panel/SymbolView.h"
 #include "ui/panel/Theme.h"
 #include "ui/panel/UsageListView.h"
@@ -152,12 +153,16 @@ void VitalHistorySheet::rebuildLists() {
         delete item;
     }
     contributorsTitle_ = nullptr;
+    contributors_ = nullptr;
     if (shown_.sampleList) layout->addWidget(new UsageListView(*shown_.sampleList));
     if (!shown_.contributors.empty()) {
         contributorsTitle_ = new PanelLabel(shown_.contributorsTitle, 12.5, FontWeight::semibold);
         contributorsTitle_->setColor(PaletteColor::moonText);
         contributorsTitle_->setContentsMargins(4, 6, 0, 0);
         layout->addWidget(contributorsTitle_);
+        contributors_ = new ProcessList;
+        contributors_->setRows(shown_.contributors);
+        layout->addWidget(contributors_);
     }
     if (shown_.averages) layout->addWidget(new UsageListView(*shown_.averages));
     lists_->setVisible(!view_.compact && layout->count() > 0);

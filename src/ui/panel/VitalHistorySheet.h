@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class PanelLabel;
+class ProcessList;
 class QTimer;
 class QVBoxLayout;
 class SymbolView;
@@ -42,6 +43,7 @@ public:
     // The lists shown now, top to bottom.
     std::vector<UsageListView*> usageLists() const;
     PanelLabel* contributorsTitle() const { return contributorsTitle_; }
+    ProcessList* contributors() const { return contributors_; }
     QTimer* liveTimer() const { return timer_; }
 
     static constexpr int liveIntervalMs = 60'000;
@@ -68,5 +70,6 @@ private:
     VitalLegend* legend_;
     QWidget* lists_;
     PanelLabel* contributorsTitle_ = nullptr;
+    ProcessList* contributors_ = nullptr;
     QTimer* timer_;
 };
