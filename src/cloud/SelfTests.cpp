@@ -1,6 +1,9 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
+#include "cloud/RelayKey.h"
 
 std::vector<SelfTestStep> selftests::cloud() {
-    return {};
+    return {
+        {"B6", RelayKey::selfTest},
+    };
 }
