@@ -95,8 +95,9 @@ std::optional<QUrl> WidgetPusher::relayAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
     if (url.scheme() == QStringLiteral("https")) return url;
-    if (url.scheme() == QStringLiteral("http") && QHostAddress(url.host()).isLoopback())
-        return url;
+    const bool loopback = url.host() == QStringLiteral("localhost") ||
+                          QHostAddress(url.host()).isLoopback();
+    if (url.scheme() == QStringLiteral("http") && loopback) return url;
     return std::nullopt;
 }
 
