@@ -19,7 +19,8 @@ void NetworkHttpClient::send(const Request& request, Done done) {
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
         out.setSslConfiguration(tls);
     }
-    for (const auto& [name, value] : request.headers) out.setRawHeader(name, value);
+    for (const auto& [name, value] : request.headers)
+        out.setRawHeader(name, value);
     QNetworkReply* reply = network_.sendCustomRequest(out, request.method, request.body);
     // The reply belongs to the manager, which belongs to this client: once the client is gone,
     // so is the connection, and `done` is never called.

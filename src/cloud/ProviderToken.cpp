@@ -2,8 +2,6 @@
 
 #include "cloud/Base64URL.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <cstring>
 #include <memory>
 #include <openssl/bio.h>
@@ -11,6 +9,8 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace ProviderToken {
 namespace {
@@ -23,7 +23,9 @@ QByteArray jsonString(const QString& text) {
 
 // Refuses every password prompt: a key that needs one is not a key this program can use, and
 // OpenSSL's default would ask on the terminal.
-int noPassword(char*, int, int, void*) { return -1; }
+int noPassword(char*, int, int, void*) {
+    return -1;
+}
 
 struct Free {
     void operator()(BIO* p) const { BIO_free(p); }
@@ -77,8 +79,8 @@ QByteArray headerText(const QString& keyID) {
 }
 
 QByteArray claimsText(const QString& teamID, qint64 iat) {
-    return QByteArrayLiteral("{\"iss\":") + jsonString(teamID) + ",\"iat\":" +
-           QByteArray::number(iat) + '}';
+    return QByteArrayLiteral("{\"iss\":") + jsonString(teamID) +
+           ",\"iat\":" + QByteArray::number(iat) + '}';
 }
 
 std::optional<QString> make(const QByteArray& pem, const QString& keyID, const QString& teamID,
@@ -87,8 +89,8 @@ std::optional<QString> make(const QByteArray& pem, const QString& keyID, const Q
     std::optional<QByteArray> signature;
     QByteArray input;
     if (key) {
-        input = Base64URL::encode(headerText(keyID)) + '.' +
-                Base64URL::encode(claimsText(teamID, iat));
+        input =
+            Base64URL::encode(headerText(keyID)) + '.' + Base64URL::encode(claimsText(teamID, iat));
         signature = sign(key.get(), input);
     }
     // Leave nothing of a refused key in OpenSSL's error queue for the next user to trip on.

@@ -4,10 +4,10 @@
 #include "cloud/WidgetPusher.h"
 #include "process/SelfTestOutput.h"
 
+#include <openssl/rand.h>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <openssl/rand.h>
 
 namespace RelayKey {
 namespace {
@@ -89,11 +89,11 @@ bool selfTest() {
     check("hand-written relay without a secret uses the key",
           WP::route(relayOnly, k1, defaultRelay) ==
               WP::Route(WP::Relay{QUrl(handRelay), WP::UserKey{k1}}));
-    check("hand-written push key signs on this Mac",
-          WP::route(direct, k1, defaultRelay) ==
-              WP::Route(WP::Direct{QStringLiteral("/k.p8"), QStringLiteral("k"),
-                                   QStringLiteral("t"),
-                                   QStringLiteral("app.tolvenor.ios.push-type.widgets")}));
+    check(
+        "hand-written push key signs on this Mac",
+        WP::route(direct, k1, defaultRelay) ==
+            WP::Route(WP::Direct{QStringLiteral("/k.p8"), QStringLiteral("k"), QStringLiteral("t"),
+                                 QStringLiteral("app.tolvenor.ios.push-type.widgets")}));
     check("empty config falls back to the key",
           WP::route(WP::Config{}, k1, defaultRelay) ==
               WP::Route(WP::Relay{defaultRelay, WP::UserKey{k1}}));

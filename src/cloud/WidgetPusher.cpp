@@ -39,7 +39,9 @@ QString expandTilde(const QString& path) {
     return path;
 }
 
-QString bodyText(const QByteArray& body) { return QString::fromUtf8(body); }
+QString bodyText(const QByteArray& body) {
+    return QString::fromUtf8(body);
+}
 
 } // namespace
 
@@ -95,8 +97,8 @@ std::optional<QUrl> WidgetPusher::relayAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
     if (url.scheme() == QStringLiteral("https")) return url;
-    const bool loopback = url.host() == QStringLiteral("localhost") ||
-                          QHostAddress(url.host()).isLoopback();
+    const bool loopback =
+        url.host() == QStringLiteral("localhost") || QHostAddress(url.host()).isLoopback();
     if (url.scheme() == QStringLiteral("http") && loopback) return url;
     return std::nullopt;
 }
@@ -165,8 +167,8 @@ void WidgetPusher::sendViaRelay(const QUrl& url, const Credential& credential,
                                 std::function<void(QString)> done) {
     QJsonArray list;
     for (const Token& token : tokens)
-        list.append(QJsonObject{{QStringLiteral("env"), token.env},
-                                {QStringLiteral("token"), token.hex}});
+        list.append(
+            QJsonObject{{QStringLiteral("env"), token.env}, {QStringLiteral("token"), token.hex}});
     HttpClient::Request request;
     request.url = url;
     request.timeoutMs = options_.relayTimeoutMs;
@@ -175,8 +177,8 @@ void WidgetPusher::sendViaRelay(const QUrl& url, const Credential& credential,
         request.headers.emplace_back("x-relay-secret", secret->secret.toUtf8());
     else
         request.headers.emplace_back("x-tolvenor-key", std::get<UserKey>(credential).key.toUtf8());
-    request.body = QJsonDocument(QJsonObject{{QStringLiteral("tokens"), list}})
-                       .toJson(QJsonDocument::Compact);
+    request.body =
+        QJsonDocument(QJsonObject{{QStringLiteral("tokens"), list}}).toJson(QJsonDocument::Compact);
     QPointer<WidgetPusher> self(this);
     options_.http->send(request, [self, done = std::move(done)](const HttpClient::Answer& answer) {
         if (!self) return;
@@ -198,7 +200,8 @@ QUrl WidgetPusher::apnsAddress(const Token& token) const {
     const QUrl& host =
         token.env == QStringLiteral("development") ? options_.apnsSandbox : options_.apnsProduction;
     QString base = host.toString();
-    while (base.endsWith(u'/')) base.chop(1);
+    while (base.endsWith(u'/'))
+        base.chop(1);
     return QUrl(base + QStringLiteral("/3/device/") + token.hex, QUrl::StrictMode);
 }
 
@@ -223,24 +226,24 @@ void WidgetPusher::sendDirect(const Token& token, const Direct& route,
     request.body = QByteArrayLiteral("{\"aps\":{\"content-changed\":true}}");
     const QString prefix = token.env + u' ' + token.hex.left(8) + QStringLiteral(": ");
     QPointer<WidgetPusher> self(this);
-    options_.http->send(request, [self, token, prefix,
-                                  done = std::move(done)](const HttpClient::Answer& answer) {
-        if (!self) return;
-        if (!answer.status) {
-            self->setLive(Unreachable{}, self->now());
-            done(prefix + QStringLiteral("no answer"));
-            return;
-        }
-        const int status = *answer.status;
-        const bool gone =
-            status == 410 || (status == 400 && answer.body.contains("BadDeviceToken"));
-        if (gone)
-            self->dead_.insert(token.hex);
-        else
-            self->setLive(status >= 200 && status <= 299 ? Live(On{}) : Live(Refused{status}),
-                          self->now());
-        done(prefix + QString::number(status) + u' ' + bodyText(answer.body));
-    });
+    options_.http->send(
+        request, [self, token, prefix, done = std::move(done)](const HttpClient::Answer& answer) {
+            if (!self) return;
+            if (!answer.status) {
+                self->setLive(Unreachable{}, self->now());
+                done(prefix + QStringLiteral("no answer"));
+                return;
+            }
+            const int status = *answer.status;
+            const bool gone =
+                status == 410 || (status == 400 && answer.body.contains("BadDeviceToken"));
+            if (gone)
+                self->dead_.insert(token.hex);
+            else
+                self->setLive(status >= 200 && status <= 299 ? Live(On{}) : Live(Refused{status}),
+                              self->now());
+            done(prefix + QString::number(status) + u' ' + bodyText(answer.body));
+        });
 }
 
 std::optional<QString> WidgetPusher::bearerToken(const Direct& route) {
@@ -250,8 +253,8 @@ std::optional<QString> WidgetPusher::bearerToken(const Direct& route) {
         return jwt_->token;
     QFile file(expandTilde(route.keyPath));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const std::optional<QString> token = ProviderToken::make(
-        file.readAll(), route.keyID, route.teamID, current.toSecsSinceEpoch());
+    const std::optional<QString> token =
+        ProviderToken::make(file.readAll(), route.keyID, route.teamID, current.toSecsSinceEpoch());
     if (!token) return std::nullopt;
     jwt_ = ProviderJWT{*token, current, route.keyPath, route.keyID, route.teamID};
     return token;

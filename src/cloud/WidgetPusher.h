@@ -90,12 +90,13 @@ public:
         QUrl apnsSandbox;    // empty: its development host
         int relayTimeoutMs = 20000;
         int apnsTimeoutMs = 60000;
-        std::function<QDateTime()> clock;  // empty: the current time
-        std::shared_ptr<HttpClient> http;  // empty: a NetworkHttpClient
+        std::function<QDateTime()> clock; // empty: the current time
+        std::shared_ptr<HttpClient> http; // empty: a NetworkHttpClient
     };
 
     static constexpr const char* defaultTopic = "app.tolvenor.ios.push-type.widgets";
-    static constexpr const char* noTokensLine = "no widget push tokens yet (open the iPhone app once)";
+    static constexpr const char* noTokensLine =
+        "no widget push tokens yet (open the iPhone app once)";
 
     explicit WidgetPusher(QObject* parent = nullptr);
     explicit WidgetPusher(Options options, QObject* parent = nullptr);

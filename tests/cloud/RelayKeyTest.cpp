@@ -43,8 +43,8 @@ TEST(RelayKey, DecodeTakesOnlyLongUrlSafeKeys) {
         {"43 with a non-ASCII letter", doc(QString(42, u'b') + QChar(0xE9)), std::nullopt},
         {"43 url-safe", doc(k43), k43},
         {"no upper bound", doc(k60), k60},
-        {"version 2 and other members", QStringLiteral("{\"v\":2,\"x\":[1],\"key\":\"") + k43 + "\"}",
-         k43},
+        {"version 2 and other members",
+         QStringLiteral("{\"v\":2,\"x\":[1],\"key\":\"") + k43 + "\"}", k43},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

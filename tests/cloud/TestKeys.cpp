@@ -1,11 +1,11 @@
 #include "cloud/TestKeys.h"
 
-#include <QJsonDocument>
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <QJsonDocument>
 
 namespace TestKeys {
 namespace {
@@ -24,8 +24,8 @@ EVP_PKEY* generate(const char* kind) {
 }
 
 QByteArray decodeBase64URL(const QByteArray& text) {
-    return QByteArray::fromBase64(text, QByteArray::Base64UrlEncoding |
-                                            QByteArray::OmitTrailingEquals);
+    return QByteArray::fromBase64(text,
+                                  QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
 } // namespace
@@ -67,11 +67,10 @@ std::optional<JWT> verify(const QString& token, const QByteArray& pem) {
 
     const QByteArray input = parts[0] + '.' + parts[1];
     EVP_MD_CTX* context = EVP_MD_CTX_new();
-    const bool good =
-        EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-        EVP_DigestVerify(context, der, static_cast<size_t>(derLength),
-                         reinterpret_cast<const unsigned char*>(input.constData()),
-                         static_cast<size_t>(input.size())) == 1;
+    const bool good = EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+                      EVP_DigestVerify(context, der, static_cast<size_t>(derLength),
+                                       reinterpret_cast<const unsigned char*>(input.constData()),
+                                       static_cast<size_t>(input.size())) == 1;
     EVP_MD_CTX_free(context);
     OPENSSL_free(der);
     EVP_PKEY_free(key);

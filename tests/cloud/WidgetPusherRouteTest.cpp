@@ -58,8 +58,9 @@ TEST(WidgetPusherRoute, PrecedenceOfHandWrittenRelayDirectKeyAndDefault) {
         {"direct keys with their own topic",
          config({{"keyPath", "~/k.p8"}, {"keyID", "KID"}, {"teamID", "TEAM"}, {"topic", "t.x"}}),
          std::nullopt, WP::Direct{"~/k.p8", "KID", "TEAM", "t.x"}},
-        {"empty direct keys count as present", config({{"keyPath", ""}, {"keyID", ""}, {"teamID", ""}}),
-         std::nullopt, WP::Direct{"", "", "", WP::defaultTopic}},
+        {"empty direct keys count as present",
+         config({{"keyPath", ""}, {"keyID", ""}, {"teamID", ""}}), std::nullopt,
+         WP::Direct{"", "", "", WP::defaultTopic}},
         {"two of three direct keys", config({{"keyPath", "/k"}, {"keyID", "K"}}), kKey,
          WP::Relay{kDefault, WP::UserKey{kKey}}},
         {"empty configuration", WP::Config{}, kKey, WP::Relay{kDefault, WP::UserKey{kKey}}},
@@ -98,9 +99,14 @@ TEST(WidgetPusherRoute, ConfigurationDecodesStrictly) {
         std::optional<WP::Config> config;
     };
     const std::vector<Case> cases = {
-        {"all six", R"({"relayURL":"u","relaySecret":"s","keyPath":"p","keyID":"i","teamID":"t","topic":"o"})",
-         config({{"relayURL", "u"}, {"relaySecret", "s"}, {"keyPath", "p"}, {"keyID", "i"},
-                 {"teamID", "t"}, {"topic", "o"}})},
+        {"all six",
+         R"({"relayURL":"u","relaySecret":"s","keyPath":"p","keyID":"i","teamID":"t","topic":"o"})",
+         config({{"relayURL", "u"},
+                 {"relaySecret", "s"},
+                 {"keyPath", "p"},
+                 {"keyID", "i"},
+                 {"teamID", "t"},
+                 {"topic", "o"}})},
         {"empty object", "{}", WP::Config{}},
         {"null is absent, unknown keys ignored", R"({"relayURL":null,"other":5,"keyID":"i"})",
          config({{"keyID", "i"}})},
@@ -123,7 +129,8 @@ TEST(WidgetPusherRoute, ConfigurationDecodesStrictly) {
 TEST(WidgetPusherRoute, ConfigurationFileLivesInTheSupportFolder) {
     TempHome home;
     EXPECT_EQ(WP::configURL(),
-              home.path() + QStringLiteral("/Library/Application Support/Tolvenor/widget-push.json"));
+              home.path() +
+                  QStringLiteral("/Library/Application Support/Tolvenor/widget-push.json"));
     EXPECT_FALSE(WP::readConfig(WP::configURL()));
     home.write("Library/Application Support/Tolvenor/widget-push.json", "{\"keyID\":\"k\"");
     EXPECT_FALSE(WP::readConfig(WP::configURL()));
@@ -133,12 +140,12 @@ TEST(WidgetPusherRoute, ConfigurationFileLivesInTheSupportFolder) {
 
 TEST(WidgetPusherRoute, TokenEntriesNeedExactlyThreePieces) {
     const QStringList entries = {
-        "a|production|aa11",    // three pieces
-        "a|b|c|d",              // four: skipped
-        "a||development|bb22",  // the empty piece is dropped: three
-        "a|cc33",               // two: skipped
-        "",                     // none
-        "x|production|aa11",    // duplicates stay
+        "a|production|aa11",   // three pieces
+        "a|b|c|d",             // four: skipped
+        "a||development|bb22", // the empty piece is dropped: three
+        "a|cc33",              // two: skipped
+        "",                    // none
+        "x|production|aa11",   // duplicates stay
     };
     const std::vector<WP::Token> expected = {
         {"production", "aa11"}, {"development", "bb22"}, {"production", "aa11"}};

@@ -82,9 +82,9 @@ protected:
 TEST_F(WidgetPusherSend, RelayRequestCarriesTheCredentialAndEveryToken) {
     auto pusher = makePusher();
     server.answerAll(200, "ok");
-    EXPECT_EQ(relay(*pusher, WP::SharedSecret{kSecret},
-                    {{"production", kHex}, {"development", kHex2}}),
-              "relay 200: ok");
+    EXPECT_EQ(
+        relay(*pusher, WP::SharedSecret{kSecret}, {{"production", kHex}, {"development", kHex2}}),
+        "relay 200: ok");
     EXPECT_EQ(relay(*pusher, WP::UserKey{kKey}), "relay 200: ok");
     ASSERT_EQ(server.requests().size(), 2u);
 
@@ -121,8 +121,12 @@ TEST_F(WidgetPusherSend, RelayAnswersSetLiveByStatusAndNoAnswerIsUnreachable) {
         {"401", {Kind::answer, 401, "bad key"}, "relay 401: bad key", WP::Refused{401}},
         {"403", {Kind::answer, 403, "forbidden"}, "relay 403: forbidden", WP::Refused{403}},
         {"503", {Kind::answer, 503, "later"}, "relay 503: later", WP::Refused{503}},
-        {"invalid UTF-8 in the body", {Kind::answer, 500, "a\xff" "b"},
-         QStringLiteral("relay 500: a\uFFFDb"), WP::Refused{500}},
+        {"invalid UTF-8 in the body",
+         {Kind::answer, 500,
+          "a\xff"
+          "b"},
+         QStringLiteral("relay 500: a\uFFFDb"),
+         WP::Refused{500}},
         {"dropped connection", {Kind::drop, 0, {}}, "relay unreachable", WP::Unreachable{}},
         {"no answer in time", {Kind::hang, 0, {}}, "relay unreachable", WP::Unreachable{}},
     };
@@ -168,9 +172,8 @@ TEST_F(WidgetPusherSend, PushServiceRequestIsSignedAndShapedForWidgets) {
     const auto jwt = TestKeys::verify(bearerOf(request), keyPEM);
     ASSERT_TRUE(jwt) << "the signature does not verify with the key";
     EXPECT_EQ(jwt->headerText, "{\"alg\":\"ES256\",\"kid\":\"KEY123\"}");
-    EXPECT_EQ(jwt->claimsText,
-              "{\"iss\":\"TEAM456\",\"iat\":" + QByteArray::number(clockNow.toSecsSinceEpoch()) +
-                  "}");
+    EXPECT_EQ(jwt->claimsText, "{\"iss\":\"TEAM456\",\"iat\":" +
+                                   QByteArray::number(clockNow.toSecsSinceEpoch()) + "}");
     EXPECT_EQ(pusher->live(), WP::Live(WP::On{}));
     EXPECT_EQ(pusher->liveAt(), clockNow);
 }
@@ -181,7 +184,8 @@ TEST_F(WidgetPusherSend, DevelopmentTokensGoToTheSandbox) {
     for (const QString env : {"development", "production", "", "Development", "sandbox"})
         direct(*pusher, {env, kHex}, route());
     std::vector<QByteArray> targets;
-    for (const auto& r : server.requests()) targets.push_back(r.target);
+    for (const auto& r : server.requests())
+        targets.push_back(r.target);
     const QByteArray tail = "/3/device/" + kHex.toLatin1();
     EXPECT_EQ(targets, (std::vector<QByteArray>{"/sandbox" + tail, "/prod" + tail, "/prod" + tail,
                                                 "/prod" + tail, "/prod" + tail}));
@@ -198,16 +202,31 @@ TEST_F(WidgetPusherSend, PushServiceAnswersDropGoneTokensAndSetLiveOtherwise) {
     const QString head = QStringLiteral("production aa11bb22: ");
     const std::vector<Case> cases = {
         {"200", {Kind::answer, 200, ""}, head + "200 ", false, WP::On{}},
-        {"410 gone", {Kind::answer, 410, "{\"reason\":\"Unregistered\"}"},
-         head + "410 {\"reason\":\"Unregistered\"}", true, std::nullopt},
-        {"400 bad device token", {Kind::answer, 400, "{\"reason\":\"BadDeviceToken\"}"},
-         head + "400 {\"reason\":\"BadDeviceToken\"}", true, std::nullopt},
-        {"400 another reason", {Kind::answer, 400, "{\"reason\":\"BadTopic\"}"},
-         head + "400 {\"reason\":\"BadTopic\"}", false, WP::Refused{400}},
-        {"400 naming the reason in lower case", {Kind::answer, 400, "baddevicetoken"},
-         head + "400 baddevicetoken", false, WP::Refused{400}},
-        {"403", {Kind::answer, 403, "{\"reason\":\"InvalidProviderToken\"}"},
-         head + "403 {\"reason\":\"InvalidProviderToken\"}", false, WP::Refused{403}},
+        {"410 gone",
+         {Kind::answer, 410, "{\"reason\":\"Unregistered\"}"},
+         head + "410 {\"reason\":\"Unregistered\"}",
+         true,
+         std::nullopt},
+        {"400 bad device token",
+         {Kind::answer, 400, "{\"reason\":\"BadDeviceToken\"}"},
+         head + "400 {\"reason\":\"BadDeviceToken\"}",
+         true,
+         std::nullopt},
+        {"400 another reason",
+         {Kind::answer, 400, "{\"reason\":\"BadTopic\"}"},
+         head + "400 {\"reason\":\"BadTopic\"}",
+         false,
+         WP::Refused{400}},
+        {"400 naming the reason in lower case",
+         {Kind::answer, 400, "baddevicetoken"},
+         head + "400 baddevicetoken",
+         false,
+         WP::Refused{400}},
+        {"403",
+         {Kind::answer, 403, "{\"reason\":\"InvalidProviderToken\"}"},
+         head + "403 {\"reason\":\"InvalidProviderToken\"}",
+         false,
+         WP::Refused{403}},
         {"dropped connection", {Kind::drop, 0, {}}, head + "no answer", false, WP::Unreachable{}},
         {"no answer in time", {Kind::hang, 0, {}}, head + "no answer", false, WP::Unreachable{}},
     };
@@ -334,8 +353,8 @@ TEST_F(WidgetPusherSend, OnlyHexadecimalDeviceTokensReachThePath) {
     auto pusher = makePusher();
     server.answerAll(200);
     pusher->setLive(WP::Unreachable{}, clockNow);
-    for (const QString hex : {"zz11", "aa11/../../x", "aa11?x=1", "aa11#x", "aa 11", "..",
-                              "%2e%2e"}) {
+    for (const QString hex :
+         {"zz11", "aa11/../../x", "aa11?x=1", "aa11#x", "aa 11", "..", "%2e%2e"}) {
         SCOPED_TRACE(hex.toStdString());
         EXPECT_EQ(direct(*pusher, {"production", hex}, route()), "bad token");
     }
@@ -346,7 +365,9 @@ TEST_F(WidgetPusherSend, OnlyHexadecimalDeviceTokensReachThePath) {
 
 namespace {
 QStringList logged;
-void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; }
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    logged << text;
+}
 } // namespace
 
 TEST_F(WidgetPusherSend, SecretsReachNoLineNoLogAndNoSetting) {
@@ -365,10 +386,11 @@ TEST_F(WidgetPusherSend, SecretsReachNoLineNoLogAndNoSetting) {
     qInstallMessageHandler(previous);
 
     const QString jwt = bearerOf(server.requests()[2]);
-    const QString text = lines.join(u'\n') + u'\n' + logged.join(u'\n') + u'\n' +
-                         QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(
-                                               platform::Defaults::standard().dictionary()))
-                                               .toJson());
+    const QString text =
+        lines.join(u'\n') + u'\n' + logged.join(u'\n') + u'\n' +
+        QString::fromUtf8(
+            QJsonDocument(QJsonObject::fromVariantMap(platform::Defaults::standard().dictionary()))
+                .toJson());
     for (const QString& secret : {kSecret, kKey, jwt, QString::fromLatin1(keyPEM.mid(30, 40))})
         EXPECT_FALSE(text.contains(secret)) << text.toStdString();
     EXPECT_FALSE(text.contains(kHex)); // only its first 8 characters are shown

@@ -7,15 +7,24 @@ namespace {
 
 QByteArray reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 410: return "Gone";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 410:
+        return "Gone";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -27,7 +36,9 @@ LoopbackHttpServer::LoopbackHttpServer(QObject* parent) : QObject(parent) {
     server_.listen(QHostAddress::LocalHost, 0);
 }
 
-LoopbackHttpServer::~LoopbackHttpServer() { server_.close(); }
+LoopbackHttpServer::~LoopbackHttpServer() {
+    server_.close();
+}
 
 QUrl LoopbackHttpServer::url(const QString& path) const {
     return QUrl(QStringLiteral("http://127.0.0.1:") + QString::number(port()) + path);
