@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include "analytics/Analytics.h"
 #include "app/AgentWorkloads.h"
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
@@ -46,6 +47,9 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     // The hook states are read before the legacy migration may rewrite the agents' files, so
     // they show what the person had. An inert model reads nothing.
     if (!inert) hooks_ = factory.readHooks();
+
+    // Built inert too: an inert process gives it no key, so it counts as not configured.
+    analytics_ = factory.makeAnalytics();
 
     // The former identifier's settings come over even in an inert model.
     factory.migratePreferences();
@@ -101,6 +105,9 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     factory.startLoad(*load_);
     factory.startLock(*lock_);
     factory.startProcess(*process_);
+    const QPointer<AppModel> model(this);
+    analytics_->flags = [model] { return model ? model->analyticsFlags() : QVariantMap(); };
+    factory.startAnalytics(*analytics_);
     factory.refreshSetup(*setup_);
     factory.startJobs(*jobs_, 5);
 }
@@ -144,6 +151,18 @@ void AppModel::wireJobs() {
 }
 
 AppModel::~AppModel() = default;
+
+QVariantMap AppModel::analyticsFlags() const {
+    return {
+        {QStringLiteral("agents_watch"), watcher_->enabled()},
+        {QStringLiteral("keep_screen_on"), engine_->keepScreenOn()},
+        {QStringLiteral("lid_closed_mode"), engine_->lidOverride()},
+        {QStringLiteral("launch_at_login"), launchAtLogin_},
+        // No cloud link runs yet, so the phone is never being synced with.
+        {QStringLiteral("iphone_sync"), false},
+        {QStringLiteral("has_battery"), battery_->hasBattery()},
+    };
+}
 
 QDateTime AppModel::distantPast() {
     static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);

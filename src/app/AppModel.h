@@ -12,8 +12,10 @@
 #include <optional>
 #include <QDateTime>
 #include <QObject>
+#include <QVariantMap>
 
 class AgentWatcher;
+class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
@@ -51,6 +53,7 @@ public:
     Updater& updater() const { return *updater_; }
     SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
+    Analytics& analytics() const { return *analytics_; }
 
     // The Claude Code and Codex hook states.
     const AgentHooks::Status& hooks() const { return hooks_; }
@@ -98,6 +101,8 @@ private:
     void refreshHooks();
     // Gives the job registry its detectors and its change callback.
     void wireJobs();
+    // The feature switches sent with the daily analytics details.
+    QVariantMap analyticsFlags() const;
 
     // Declared in the order the services are kept; destroyed in reverse.
     std::unique_ptr<AwakeEngine> engine_;
@@ -115,6 +120,7 @@ private:
     std::unique_ptr<JobRegistry> jobs_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;
+    std::unique_ptr<Analytics> analytics_;
     QDateTime liveUntil_;
     QTimer* liveTimer_ = nullptr;
     std::optional<QDateTime> lastPong_;

@@ -1,5 +1,6 @@
 #include "app/DebugCLI.h"
 
+#include "analytics/AnalyticsProbe.h"
 #include "app/SelfTestChains.h"
 #include "app/WorkloadReport.h"
 #include "jobs/JobsProbe.h"
@@ -22,6 +23,7 @@ std::optional<int> handle(const QStringList& arguments) {
         return selftests::runChains(selftests::all()) ? 0 : 1;
     if (arguments.contains(QStringLiteral("--probe-jobs")))
         return JobsProbe::run(JobsProbe::seconds(arguments));
+    if (arguments.contains(QStringLiteral("--analytics-probe"))) return AnalyticsProbe::run();
     if (arguments.contains(QStringLiteral("--print-workloads"))) {
         printWorkloads();
         return 0;

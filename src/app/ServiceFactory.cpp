@@ -1,5 +1,8 @@
 #include "app/ServiceFactory.h"
 
+#include "analytics/Analytics.h"
+#include "analytics/DefaultsAnalyticsStore.h"
+#include "analytics/URLSessionTransport.h"
 #include "app/PreferencesMigration.h"
 #include "app/SetupChecks.h"
 #include "app/Updater.h"
@@ -47,6 +50,12 @@ AgentHooks::Status ServiceFactory::readHooks() {
 
 void ServiceFactory::migrateLegacyNames(const QDateTime& now) {
     LegacyNames::migrate(Paths::home(), AgentHooks::live().codexHome(), now);
+}
+
+std::unique_ptr<Analytics> ServiceFactory::makeAnalytics() {
+    return std::make_unique<Analytics>(std::make_shared<DefaultsAnalyticsStore>(), std::nullopt,
+                                       std::nullopt, std::nullopt,
+                                       std::make_shared<URLSessionTransport>());
 }
 
 std::unique_ptr<AwakeEngine> ServiceFactory::makeEngine() {
@@ -124,6 +133,9 @@ void ServiceFactory::startLock(LockMonitor& lock) {
 }
 void ServiceFactory::startProcess(ProcessMonitor& process) {
     process.start();
+}
+void ServiceFactory::startAnalytics(Analytics& analytics) {
+    analytics.start();
 }
 void ServiceFactory::refreshSetup(SetupChecks& setup) {
     setup.refresh();

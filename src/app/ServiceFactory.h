@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 class AgentWatcher;
+class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
 class JobRegistry;
@@ -33,6 +34,8 @@ public:
     virtual AgentHooks::Status readHooks();
     // Carries an installation under the former product name over; the outcome is not used.
     virtual void migrateLegacyNames(const QDateTime& now);
+    // Over the user defaults, with the build's key, host and details switch.
+    virtual std::unique_ptr<Analytics> makeAnalytics();
     // Copies the settings of the app's former identifier into its defaults, once.
     virtual void migratePreferences();
 
@@ -61,6 +64,7 @@ public:
     virtual void startLoad(LoadMonitor& load);
     virtual void startLock(LockMonitor& lock);
     virtual void startProcess(ProcessMonitor& process);
+    virtual void startAnalytics(Analytics& analytics);
     virtual void refreshSetup(SetupChecks& setup);
     virtual void startJobs(JobRegistry& jobs, double seconds);
 

@@ -3,6 +3,8 @@
 // itself or other helpers) with the summed figures of its processes, and how a list of parts
 // is shown.
 
+#include "status/Wire.h"
+
 #include <cstdint>
 #include <optional>
 #include <QString>
@@ -16,6 +18,14 @@ struct AppPart {
     int64_t n = 0;   // number of processes
 
     bool operator==(const AppPart&) const = default;
+
+    // Its form in the status snapshot: keys equal to the field names, all four required.
+    static auto fields() {
+        return std::tuple{Wire::field("k", &AppPart::k), Wire::field("cpu", &AppPart::cpu),
+                          Wire::field("gb", &AppPart::gb), Wire::field("n", &AppPart::n)};
+    }
+    TOLVENOR_WIRE_HASH(AppPart)
+    TOLVENOR_WIRE_JSON(AppPart)
 
     // The plain meaning of a kind word; any word outside the seven means other helpers.
     static QString meaning(const QString& kind);

@@ -80,6 +80,7 @@ public:
     const std::vector<Workload>& workloads() const { return workloads_; }
     void setWorkloads(const std::vector<Workload>& workloads);
     AgentScanner* scanner() const { return scanner_; }
+    const ActivityTracker& tracker() const { return tracker_; }
     const std::map<int32_t, ProcRecord>& lastRecords() const { return lastRecords_; }
     std::optional<QString> sustainedName() const { return sustainedName_; }
     std::optional<QDateTime> sustainedSince() const { return sustainedSince_; }

@@ -1,9 +1,53 @@
 #include "workspace/AgentScanner.h"
 
+#include "workspace/BackgroundServices.h"
+#include "workspace/DevServers.h"
+#include "workspace/Git.h"
+#include "workspace/MacAddresses.h"
+#include "workspace/VirtualDevices.h"
+#include "workspace/WorktreeLocator.h"
+#include "workspace/WorktreeProcesses.h"
+
+#include <memory>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <set>
+#include <utility>
+
 namespace {
 
-constexpr qint64 kRepoInterval = 60;   // seconds
-constexpr qint64 kDetailInterval = 30; // seconds
+constexpr qint64 kRepoIntervalMs = 60'000;
+constexpr qint64 kDetailIntervalMs = 30'000;
+// Below the live readings and the person's own requests.
+constexpr int kUtilityPriority = 0;
+
+const QString kMain = QStringLiteral("main");
+
+// Runs `work` on the shared pool and hands its result to `publish` on the main thread, unless
+// the scanner is gone by then.
+template <typename Work, typename Publish>
+void offMainThread(AgentScanner* scanner, Work work, Publish publish) {
+    QPointer<AgentScanner> self(scanner);
+    QThreadPool::globalInstance()->start(
+        [self, work = std::move(work), publish = std::move(publish)]() mutable {
+            auto result = std::make_shared<decltype(work())>(work());
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app) return;
+            QMetaObject::invokeMethod(
+                app,
+                [self, result, publish = std::move(publish)]() mutable {
+                    if (self) publish(self.data(), std::move(*result));
+                },
+                Qt::QueuedConnection);
+        },
+        kUtilityPriority);
+}
+
+QString lastComponent(const QString& path) {
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.last();
+}
 
 } // namespace
 
@@ -22,20 +66,163 @@ void AgentScanner::setLastDetailRefresh(const QDateTime& when) {
 }
 
 void AgentScanner::refreshRepos(const std::vector<Workload>& workloads, const QDateTime& now) {
-    if (lastRepoRefresh_.secsTo(now) < kRepoInterval) return;
+    if (lastRepoRefresh_.msecsTo(now) < kRepoIntervalMs) return;
+
+    // The repositories behind linked worktrees (a main checkout alone is not examined) and
+    // behind dev servers on a main checkout; ascending by folder.
+    std::set<QString> folders;
+    const QDateTime clock = QDateTime::currentDateTimeUtc();
+    for (const Workload& w : workloads) {
+        if (!w.root) continue;
+        const auto place = WorktreeLocator::shared().resolve(*w.root, clock);
+        if (place && place->kind == WorktreeLocator::Place::Kind::linked)
+            folders.insert(place->repo);
+    }
+    // The other checkouts that host dev servers get a dirty count; each (key, root) once.
+    std::set<std::pair<CheckoutKey, QString>> checkouts;
+    for (const DevServer& s : devServers_) {
+        if (!s.root) continue;
+        if (s.checkout == kMain)
+            folders.insert(*s.root);
+        else
+            checkouts.insert(
+                {CheckoutKey{s.project.value_or(QString()), s.checkout.value_or(QString())},
+                 *s.root});
+    }
+
+    if (folders.empty() && checkouts.empty()) {
+        // Nothing to look at: empty at once, and look again on the next tick. A refresh still
+        // running must not fill the lists again afterwards.
+        repoPublished_ = ++repoGeneration_;
+        setRepos({});
+        setCheckoutDirty({});
+        return;
+    }
+
     lastRepoRefresh_ = now;
-    // Reading the worktrees' git status is not written yet: for now a due refresh only moves
-    // the clock, and no status is published.
-    Q_UNUSED(workloads);
+    const quint64 generation = ++repoGeneration_;
+    struct Found {
+        std::vector<WorktreeGit::RepoStatus> repos;
+        std::map<CheckoutKey, int> dirty;
+    };
+    offMainThread(
+        this,
+        [folders = std::move(folders), checkouts = std::move(checkouts)] {
+            Found found;
+            for (const QString& folder : folders)
+                if (auto status = WorktreeGit::repoStatus(folder)) found.repos.push_back(*status);
+            for (const auto& [key, root] : checkouts) {
+                const auto out =
+                    Git::run(root, {QStringLiteral("status"), QStringLiteral("--porcelain")});
+                if (!out) continue;
+                const int count = int(out->split(u'\n', Qt::SkipEmptyParts).size());
+                if (count > 0) found.dirty[key] = count;
+            }
+            return found;
+        },
+        [generation](AgentScanner* self, Found found) {
+            self->publishRepos(generation, std::move(found.repos), std::move(found.dirty));
+        });
+}
+
+void AgentScanner::publishRepos(quint64 generation, std::vector<WorktreeGit::RepoStatus> repos,
+                                std::map<CheckoutKey, int> dirty) {
+    if (generation < repoPublished_) return;
+    repoPublished_ = generation;
+    setRepos(std::move(repos));
+    setCheckoutDirty(std::move(dirty));
+}
+
+void AgentScanner::setRepos(std::vector<WorktreeGit::RepoStatus> repos) {
+    if (repos_ == repos) return;
+    repos_ = std::move(repos);
+    emit reposChanged();
+}
+
+void AgentScanner::setCheckoutDirty(std::map<CheckoutKey, int> dirty) {
+    if (checkoutDirty_ == dirty) return;
+    checkoutDirty_ = std::move(dirty);
+    emit checkoutDirtyChanged();
 }
 
 void AgentScanner::refreshDetails(const std::vector<Workload>& workloads,
                                   const std::map<int32_t, ProcRecord>& records,
                                   const QDateTime& now) {
-    if (lastDetailRefresh_.secsTo(now) < kDetailInterval) return;
+    if (lastDetailRefresh_.msecsTo(now) < kDetailIntervalMs) return;
+
+    std::map<QString, std::vector<int32_t>> pidsByKey;
+    for (const Workload& w : workloads)
+        if (w.kind == Workload::Kind::worktree) pidsByKey[w.key()] = w.pids;
+
     setLastDetailRefresh(now);
-    // Gathering worktree details, dev servers, background services, devices and addresses is
-    // not written yet: for now a due refresh only moves the clock, and the lists stay empty.
-    Q_UNUSED(workloads);
-    Q_UNUSED(records);
+    const quint64 generation = ++detailGeneration_;
+    DetailGatherer gather = detailGatherer_ ? detailGatherer_ : DetailGatherer(gatherDetails);
+    offMainThread(
+        this,
+        [gather = std::move(gather), pidsByKey = std::move(pidsByKey), records] {
+            return gather(pidsByKey, records);
+        },
+        [generation](AgentScanner* self, Details details) {
+            self->publishDetails(generation, std::move(details));
+        });
+}
+
+AgentScanner::Details
+AgentScanner::gatherDetails(const std::map<QString, std::vector<int32_t>>& pidsByKey,
+                            const std::map<int32_t, ProcRecord>& records) {
+    Details d;
+    if (!pidsByKey.empty()) d.worktreeDetails = WorktreeProcesses::gather(pidsByKey, records);
+    d.devServers = DevServers::gather(records);
+    d.backgroundServices = BackgroundServices::gather(records, d.devServers);
+    std::vector<BackgroundService> devices = VirtualDevices::gather(records);
+    d.backgroundServices.insert(d.backgroundServices.end(),
+                                std::make_move_iterator(devices.begin()),
+                                std::make_move_iterator(devices.end()));
+    d.addresses = MacAddresses::current();
+    d.httpsLinks = MacAddresses::httpsServed(d.addresses.count(QStringLiteral("ts")) > 0);
+    return d;
+}
+
+void AgentScanner::publishDetails(quint64 generation, Details details) {
+    if (generation < detailPublished_) return;
+    detailPublished_ = generation;
+    // Lists of records without a notion of "unchanged" notify on every publication.
+    worktreeDetails_ = std::move(details.worktreeDetails);
+    emit worktreeDetailsChanged();
+    devServers_ =
+        serverHistory_.annotate(std::move(details.devServers), QDateTime::currentDateTimeUtc());
+    emit devServersChanged();
+    if (!devScanDone_) {
+        devScanDone_ = true;
+        emit devScanDoneChanged();
+    }
+    backgroundServices_ = std::move(details.backgroundServices);
+    emit backgroundServicesChanged();
+    if (addresses_ != details.addresses) {
+        addresses_ = std::move(details.addresses);
+        emit addressesChanged();
+    }
+    if (httpsLinks_ != details.httpsLinks) {
+        httpsLinks_ = std::move(details.httpsLinks);
+        emit httpsLinksChanged();
+    }
+}
+
+std::optional<QString> AgentScanner::checkoutRoot(const CheckoutKey& key,
+                                                  const std::vector<Workload>& workloads) const {
+    if (key.checkout == kMain) {
+        const auto repo = std::find_if(repos_.begin(), repos_.end(),
+                                       [&](const auto& r) { return r.name == key.project; });
+        if (repo != repos_.end() && !repo->path.isEmpty()) return repo->path;
+    }
+    const auto server =
+        std::find_if(devServers_.begin(), devServers_.end(), [&](const DevServer& s) {
+            return s.project == key.project && s.checkout == key.checkout;
+        });
+    if (server != devServers_.end() && server->root) return server->root;
+    // The project is not compared here: a worktree workload knows only its folder.
+    for (const Workload& w : workloads)
+        if (w.kind == Workload::Kind::worktree && w.root && lastComponent(*w.root) == key.checkout)
+            return w.root;
+    return std::nullopt;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <vector>
 
+struct WorkProgress;
+
 struct WorktreeProgress {
     struct Step {
         QString text; // at most 110 characters
@@ -28,4 +30,8 @@ struct WorktreeProgress {
     bool finished() const { return state == u"done" || (total >= 1 && done == total); }
 
     bool operator==(const WorktreeProgress&) const = default;
+
+    // The progress as the snapshot carries it, its age counted to `now`.
+    WorkProgress wire(const QDateTime& now) const;
+    WorkProgress wire() const;
 };

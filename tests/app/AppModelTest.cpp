@@ -84,6 +84,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "SetupChecks",
         "JobRegistry",
         "readHooks",
+        "Analytics",
         "migratePreferences",
         "migrateLegacyNames",
         "AwakeEngine",
@@ -107,6 +108,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "LoadMonitor.start",
         "LockMonitor.start",
         "ProcessMonitor.start",
+        "Analytics.start",
         "SetupChecks.refresh",
         "JobRegistry.start(5)",
     };
@@ -141,10 +143,10 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     {
         AppModel model(journal);
         EXPECT_EQ(journal.steps.join(", "),
-                  (QStringList{"Updater", "SetupChecks", "JobRegistry", "migratePreferences",
-                               "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
-                               "MemoryMonitor", "ThermalMonitor", "SensorMonitor", "LoadMonitor",
-                               "LockMonitor", "ProcessMonitor", "loginItemEnabled"})
+                  (QStringList{"Updater", "SetupChecks", "JobRegistry", "Analytics",
+                               "migratePreferences", "AwakeEngine", "Notifier", "AgentWatcher",
+                               "BatteryMonitor", "MemoryMonitor", "ThermalMonitor", "SensorMonitor",
+                               "LoadMonitor", "LockMonitor", "ProcessMonitor", "loginItemEnabled"})
                       .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));

@@ -2,6 +2,7 @@
 // A service factory that writes down every step the model asks of it, in order. It makes the
 // real services but, unless told otherwise, does not start them, so tests stay quiet.
 
+#include "analytics/Analytics.h"
 #include "app/ServiceFactory.h"
 #include "app/SetupChecks.h"
 #include "app/Updater.h"
@@ -48,6 +49,10 @@ public:
     void migrateLegacyNames(const QDateTime& now) override {
         steps << "migrateLegacyNames";
         ServiceFactory::migrateLegacyNames(now);
+    }
+    std::unique_ptr<Analytics> makeAnalytics() override {
+        steps << "Analytics";
+        return ServiceFactory::makeAnalytics();
     }
     std::unique_ptr<AwakeEngine> makeEngine() override {
         steps << "AwakeEngine";
@@ -132,6 +137,10 @@ public:
     void startProcess(ProcessMonitor& p) override {
         steps << "ProcessMonitor.start";
         if (runStarts) ServiceFactory::startProcess(p);
+    }
+    void startAnalytics(Analytics& a) override {
+        steps << "Analytics.start";
+        if (runStarts) ServiceFactory::startAnalytics(a);
     }
     void refreshSetup(SetupChecks& s) override {
         steps << "SetupChecks.refresh";

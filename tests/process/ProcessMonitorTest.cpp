@@ -368,3 +368,45 @@ TEST(ProcessMonitorTick, ABusyLoopInAWorktreeShowsUpAsItsWorkload) {
     EXPECT_EQ(m.lastRecords().at(busy.pid()).cwd, wt);
     EXPECT_EQ(m.lastRecords().at(busy.pid()).ppid, ProcInfo::ownPID());
 }
+
+// The sampler's ticks drive the workspace scanner: repositories at most once a minute,
+// details every 30 s, and both again at once (under their own gates) after a rescan request.
+
+#include "workspace/AgentScannerProbe.h"
+#include "workspace/GitSandbox.h"
+
+TEST(ProcessMonitorApply, TicksDriveTheScannerOnItsOwnIntervals) {
+    GitSandbox sandbox;
+    ASSERT_TRUE(sandbox.isValid());
+    const QString repo = sandbox.init("shop");
+    GitSandbox::write(repo + "/a.txt", "a\n");
+    GitSandbox::commitAll(repo, "first");
+    const QString feature = sandbox.at("shop-feature");
+    GitSandbox::git(repo, {"worktree", "add", "-q", "-b", "feature", feature});
+    Workload wt;
+    wt.kind = Workload::Kind::worktree;
+    wt.title = "shop-feature";
+    wt.root = feature;
+
+    ProcessMonitor m;
+    AgentScanner& scanner = *m.scanner();
+    auto gathered = std::make_shared<std::atomic<int>>(0);
+    AgentScannerProbe::setGatherer(scanner, [gathered](const auto&, const auto&) {
+        ++*gathered;
+        return AgentScanner::Details{};
+    });
+    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    for (int i = 0; i <= 8; ++i)
+        ProcessMonitorProbe::apply(m, reading({}, {wt}), t0.addSecs(15 * i), 15);
+    EXPECT_EQ(AgentScannerProbe::repoGeneration(scanner), 3u);  // at 0, 60 and 120 s
+    EXPECT_EQ(AgentScannerProbe::detailRefreshes(scanner), 5u); // every 30 s
+
+    ProcessMonitorProbe::requestRescan(m);
+    ProcessMonitorProbe::apply(m, reading({}, {wt}), t0.addSecs(135), 15);
+    EXPECT_EQ(AgentScannerProbe::repoGeneration(scanner), 3u);
+    EXPECT_EQ(AgentScannerProbe::detailRefreshes(scanner), 6u);
+
+    ASSERT_TRUE(waitUntil([&] { return *gathered == 6 && scanner.repos().size() == 1; }));
+    EXPECT_EQ(scanner.repos()[0].path, repo);
+    EXPECT_TRUE(scanner.devScanDone());
+}

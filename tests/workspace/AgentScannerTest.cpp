@@ -24,3 +24,228 @@ TEST(AgentScanner, RefreshesRunWhenDueAndAtOnceAfterAReset) {
     scanner.refreshDetails({}, {}, t0.addSecs(31));
     EXPECT_EQ(scanner.lastDetailRefresh(), t0.addSecs(31));
 }
+
+// The scanner's two refreshes on real git repositories and a controllable detail gatherer.
+
+#include "support/WaitUntil.h"
+#include "workspace/AgentScannerProbe.h"
+#include "workspace/GitSandbox.h"
+
+#include <atomic>
+#include <memory>
+#include <QSemaphore>
+
+namespace {
+
+const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+
+Workload worktreeWorkload(const QString& title, const std::optional<QString>& root) {
+    Workload w;
+    w.kind = Workload::Kind::worktree;
+    w.title = title;
+    w.root = root;
+    return w;
+}
+
+DevServer server(int32_t pid, const std::optional<QString>& project,
+                 const std::optional<QString>& checkout, const std::optional<QString>& root) {
+    DevServer s;
+    s.pid = pid;
+    s.ports = {3000};
+    s.project = project;
+    s.checkout = checkout;
+    s.root = root;
+    return s;
+}
+
+WorktreeGit::RepoStatus repoStatus(const QString& name, const QString& path) {
+    WorktreeGit::RepoStatus r;
+    r.name = name;
+    r.path = path;
+    return r;
+}
+
+// A repository with one commit on "main".
+QString committedRepo(const GitSandbox& sandbox, const QString& relative) {
+    const QString repo = sandbox.init(relative);
+    GitSandbox::write(repo + "/README.md", "hello\n");
+    GitSandbox::commitAll(repo, "first");
+    return repo;
+}
+
+QString addWorktree(const QString& repo, const QString& folder, const QString& branch) {
+    GitSandbox::git(repo, {"worktree", "add", "-q", "-b", branch, folder});
+    return folder;
+}
+
+} // namespace
+
+TEST(AgentScannerRepos, LinkedWorktreesNameTheirRepositoryOnceInFolderOrder) {
+    GitSandbox sandbox;
+    ASSERT_TRUE(sandbox.isValid());
+    const QString app = committedRepo(sandbox, "b/app");
+    const QString lib = committedRepo(sandbox, "a/lib");
+    const QString one = addWorktree(app, sandbox.at("wt/app-one"), "one");
+    const QString two = addWorktree(app, sandbox.at("wt/app-two"), "two");
+    const QString libWt = addWorktree(lib, sandbox.at("wt/lib-x"), "x");
+
+    AgentScanner scanner;
+    const std::vector<Workload> workloads{
+        worktreeWorkload("app-one", one),
+        worktreeWorkload("app-two", two),
+        worktreeWorkload("lib-x", libWt),
+        worktreeWorkload("app", app), // a main checkout alone is not examined
+        Workload{},
+    };
+    scanner.refreshRepos(workloads, t0);
+    ASSERT_TRUE(waitUntil([&] { return scanner.repos().size() == 2; }, 20000));
+    EXPECT_EQ(scanner.repos()[0].path, lib);
+    EXPECT_EQ(scanner.repos()[1].path, app);
+    EXPECT_EQ(scanner.repos()[1].name, QStringLiteral("app"));
+    EXPECT_TRUE(scanner.checkoutDirty().empty());
+
+    EXPECT_EQ(AgentScannerProbe::lastRepoRefresh(scanner), t0);
+    scanner.refreshRepos(workloads, t0.addSecs(59));
+    EXPECT_EQ(AgentScannerProbe::lastRepoRefresh(scanner), t0);
+    scanner.refreshRepos(workloads, t0.addSecs(60));
+    EXPECT_EQ(AgentScannerProbe::lastRepoRefresh(scanner), t0.addSecs(60));
+}
+
+TEST(AgentScannerRepos, NothingToExamineEmptiesAtOnceAndLooksAgainNextTick) {
+    AgentScanner scanner;
+    AgentScannerProbe::setRepos(scanner, {repoStatus("old", "/x")});
+    int notified = 0;
+    QObject::connect(&scanner, &AgentScanner::reposChanged, [&] { ++notified; });
+    scanner.refreshRepos({worktreeWorkload("w", std::nullopt)}, t0);
+    EXPECT_TRUE(scanner.repos().empty());
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(AgentScannerProbe::lastRepoRefresh(scanner), AgentScanner::distantPast());
+    scanner.refreshRepos({}, t0.addSecs(15));
+    EXPECT_EQ(notified, 1); // an equal value stays silent
+}
+
+TEST(AgentScannerRepos, DevServersBringTheirRepositoryOrTheirCheckoutsDirtyCount) {
+    GitSandbox sandbox;
+    ASSERT_TRUE(sandbox.isValid());
+    const QString app = committedRepo(sandbox, "app");
+    const QString shop = committedRepo(sandbox, "shop");
+    const QString shopX = addWorktree(shop, sandbox.at("shop-x"), "x");
+    GitSandbox::write(shopX + "/README.md", "changed\n");
+    GitSandbox::write(shopX + "/new.txt", "new\n");
+    GitSandbox::write(shopX + "/more/deeper.txt", "new\n");
+    const QString clean = addWorktree(shop, sandbox.at("shop-clean"), "clean");
+    const QString loose = committedRepo(sandbox, "loose");
+    GitSandbox::write(loose + "/scratch.txt", "x\n");
+
+    AgentScanner scanner;
+    AgentScannerProbe::setDevServers(scanner, {
+                                                  server(1, "app", "main", app),
+                                                  server(2, "shop", "shop-x", shopX),
+                                                  server(3, "shop", "shop-x", shopX),
+                                                  server(4, "shop", "shop-clean", clean),
+                                                  server(5, std::nullopt, std::nullopt, loose),
+                                                  server(6, "gone", "g", std::nullopt),
+                                              });
+    scanner.refreshRepos({}, t0);
+    ASSERT_TRUE(waitUntil([&] { return !scanner.repos().empty(); }, 20000));
+    ASSERT_EQ(scanner.repos().size(), 1u);
+    EXPECT_EQ(scanner.repos()[0].path, app);
+    const std::map<CheckoutKey, int> expected{{{"shop", "shop-x"}, 3}, {{"", ""}, 1}};
+    EXPECT_EQ(scanner.checkoutDirty(), expected);
+}
+
+TEST(AgentScannerDetails, GateForcedRefreshAndTheFirstScan) {
+    AgentScanner scanner;
+    std::atomic<int> calls{0};
+    std::map<QString, std::vector<int32_t>> seenKeys;
+    AgentScannerProbe::setGatherer(scanner, [&](const auto& pidsByKey, const auto&) {
+        if (calls++ == 0) seenKeys = pidsByKey;
+        return AgentScanner::Details{};
+    });
+    Workload app;
+    app.title = "Safari";
+    app.pids = {9};
+    Workload wt = worktreeWorkload("feature", "/nowhere/feature");
+    wt.pids = {3, 4};
+    Workload wtAgain = wt;
+    wtAgain.pids = {5};
+
+    EXPECT_FALSE(scanner.devScanDone());
+    scanner.refreshDetails({app, wt, wtAgain}, {}, t0);
+    ASSERT_TRUE(waitUntil([&] { return scanner.devScanDone(); }));
+    EXPECT_TRUE(scanner.devServers().empty()); // nothing found, yet the first scan is done
+    const std::map<QString, std::vector<int32_t>> keys{{"wt:feature", {5}}};
+    EXPECT_EQ(seenKeys, keys);
+
+    scanner.refreshDetails({}, {}, t0.addSecs(20));
+    EXPECT_EQ(AgentScannerProbe::detailRefreshes(scanner), 1u);
+    scanner.setLastDetailRefresh(AgentScanner::distantPast());
+    scanner.refreshDetails({}, {}, t0.addSecs(20));
+    EXPECT_EQ(AgentScannerProbe::detailRefreshes(scanner), 2u);
+    EXPECT_TRUE(waitUntil([&] { return calls == 2; }));
+}
+
+TEST(AgentScannerDetails, OverlappingRefreshesEndWithTheLastStartedAndSurviveTheScanner) {
+    auto release = std::make_shared<QSemaphore>();
+    auto finished = std::make_shared<std::atomic<int>>(0);
+    auto gatherer = [release, finished](const auto&, const auto& records) {
+        AgentScanner::Details d;
+        const bool slow = records.empty();
+        if (slow) release->acquire();
+        d.devServers.push_back(server(slow ? 1 : 2, "p", "c", std::nullopt));
+        d.addresses = {{"lan", slow ? "10.0.0.1" : "10.0.0.2"}};
+        ++*finished;
+        return d;
+    };
+
+    AgentScanner scanner;
+    AgentScannerProbe::setGatherer(scanner, gatherer);
+    scanner.refreshDetails({}, {}, t0); // slow: it started first
+    scanner.setLastDetailRefresh(AgentScanner::distantPast());
+    ProcRecord record;
+    record.pid = 7;
+    scanner.refreshDetails({}, {{7, record}}, t0); // forced, quick
+    ASSERT_TRUE(waitUntil([&] { return !scanner.devServers().empty(); }));
+    EXPECT_EQ(scanner.devServers()[0].pid, 2);
+    release->release();
+    ASSERT_TRUE(waitUntil([&] { return *finished == 2; }));
+    waitUntil([] { return false; }, 100); // let the slow one's publication arrive
+    EXPECT_EQ(scanner.devServers()[0].pid, 2);
+    EXPECT_EQ(scanner.addresses().at("lan"), QStringLiteral("10.0.0.2"));
+
+    // A scanner gone before its refresh ends drops the results.
+    auto doomed = std::make_unique<AgentScanner>();
+    AgentScannerProbe::setGatherer(*doomed, gatherer);
+    doomed->refreshDetails({}, {}, t0);
+    doomed.reset();
+    release->release();
+    ASSERT_TRUE(waitUntil([&] { return *finished == 3; }));
+    waitUntil([] { return false; }, 100);
+}
+
+TEST(AgentScanner, CheckoutRootAnswersFromReposThenServersThenWorktrees) {
+    AgentScanner scanner;
+    AgentScannerProbe::setRepos(scanner, {repoStatus("shop", "/r/shop"), repoStatus("api", "")});
+    AgentScannerProbe::setDevServers(scanner, {server(1, "api", "main", "/s/api"),
+                                               server(2, "shop", "fix", std::nullopt),
+                                               server(3, "shop", "fix", "/s/shop-fix-later"),
+                                               server(4, "web", "feat", "/s/web-feat")});
+    const std::vector<Workload> workloads{Workload{}, worktreeWorkload("a", std::nullopt),
+                                          worktreeWorkload("fix", "/w/other/fix/"),
+                                          worktreeWorkload("lone", "/w/lone")};
+    const struct {
+        CheckoutKey key;
+        std::optional<QString> root;
+    } cases[] = {
+        {{"shop", "main"}, "/r/shop"},
+        {{"api", "main"}, "/s/api"},        // the repository has no path: the servers answer
+        {{"shop", "fix"}, "/w/other/fix/"}, // the first matching server has no root
+        {{"web", "feat"}, "/s/web-feat"},
+        {{"elsewhere", "lone"}, "/w/lone"}, // a worktree's project is not compared
+        {{"web", "main"}, std::nullopt},
+        {{"x", "nothing"}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scanner.checkoutRoot(c.key, workloads), c.root)
+            << c.key.project.toStdString() << "/" << c.key.checkout.toStdString();
+}

@@ -1,0 +1,5 @@
+#include "status/BrowserTabs.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(BrowserTabs)

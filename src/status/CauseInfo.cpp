@@ -1,0 +1,5 @@
+#include "status/CauseInfo.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(CauseInfo)

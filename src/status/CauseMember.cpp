@@ -1,0 +1,5 @@
+#include "status/CauseMember.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(CauseMember)

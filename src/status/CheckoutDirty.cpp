@@ -1,0 +1,5 @@
+#include "status/CheckoutDirty.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(CheckoutDirty)

@@ -1,0 +1,5 @@
+#include "status/HardwareDesc.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(HardwareDesc)

@@ -1,0 +1,5 @@
+#include "status/ProcGroup.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(ProcGroup)

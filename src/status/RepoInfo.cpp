@@ -1,0 +1,5 @@
+#include "status/RepoInfo.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(RepoInfo)

@@ -1,0 +1,5 @@
+#include "status/ServerInfo.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(ServerInfo)

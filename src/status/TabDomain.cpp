@@ -1,0 +1,5 @@
+#include "status/TabDomain.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(TabDomain)

@@ -1,0 +1,5 @@
+#include "status/WorkProgress.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(WorkProgress)

@@ -1,0 +1,5 @@
+#include "status/WorkloadInfo.h"
+
+#include "status/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(WorkloadInfo)
