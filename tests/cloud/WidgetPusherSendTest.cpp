@@ -3,7 +3,7 @@
 
 #include "cloud/TestKeys.h"
 #include "platform/Defaults.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -15,7 +15,16 @@
 namespace {
 
 using WP = WidgetPusher;
-using Kind = LoopbackHttpServer::Response::Kind;
+
+// What the server does with a request: answer it, drop the connection unanswered, or keep it
+// waiting past the sender's time-out.
+struct Reply {
+    enum class Kind { answer, drop, hang };
+    Kind kind = Kind::answer;
+    int status = 200;
+    QByteArray body;
+};
+using Kind = Reply::Kind;
 
 const QString kKey = QStringLiteral("K1e2y3-_abcdefghijklmnopqrstuvwxyzABCDEFGHIJ");
 const QString kSecret = QStringLiteral("relay-secret-0815");
@@ -31,12 +40,30 @@ protected:
         keyPath = home.write("keys/AuthKey.p8", keyPEM);
     }
 
+    QUrl url(const QString& path) const { return QUrl(server.baseUrl() + path); }
+
+    void serve(const Reply& reply) {
+        ASSERT_TRUE(server.listen());
+        server.setHandler([this, reply](const LocalHttpServer::Request&) {
+            LocalHttpServer::Response response;
+            response.status = reply.status;
+            response.body = reply.body;
+            if (reply.kind == Kind::hang) response.delayMs = 10000;
+            // Closing drops the connection unanswered (and refuses the client's retry).
+            if (reply.kind == Kind::drop) server.close();
+            return response;
+        });
+    }
+    void serve(int status, const QByteArray& body = {}) {
+        serve(Reply{Kind::answer, status, body});
+    }
+
     std::unique_ptr<WP> makePusher(int timeoutMs = 5000) {
         WP::Options options;
         options.configPath = home.file("Library/Application Support/Tolvenor/widget-push.json");
-        options.defaultRelay = server.url("/push");
-        options.apnsProduction = server.url("/prod");
-        options.apnsSandbox = server.url("/sandbox");
+        options.defaultRelay = url("/push");
+        options.apnsProduction = url("/prod");
+        options.apnsSandbox = url("/sandbox");
         options.relayTimeoutMs = timeoutMs;
         options.apnsTimeoutMs = timeoutMs;
         options.clock = [this] { return clockNow; };
@@ -45,9 +72,9 @@ protected:
 
     // Runs one send and waits for its line.
     QString relay(WP& pusher, const WP::Credential& credential,
-                  const std::vector<WP::Token>& tokens = {}, QUrl url = {}) {
+                  const std::vector<WP::Token>& tokens = {}, QUrl to = {}) {
         std::optional<QString> line;
-        pusher.sendViaRelay(url.isEmpty() ? server.url("/push") : url, credential, tokens,
+        pusher.sendViaRelay(to.isEmpty() ? url("/push") : to, credential, tokens,
                             [&](const QString& l) { line = l; });
         EXPECT_TRUE(waitUntil([&] { return line.has_value(); }, 10000));
         return line.value_or(QString());
@@ -64,14 +91,14 @@ protected:
         return WP::Direct{keyPath, keyID, teamID, WP::defaultTopic};
     }
 
-    QString bearerOf(const LoopbackHttpServer::Request& request) const {
+    QString bearerOf(const LocalHttpServer::Request& request) const {
         const QByteArray value = request.header("authorization");
         EXPECT_TRUE(value.startsWith("bearer ")) << value.toStdString();
         return QString::fromLatin1(value.mid(7));
     }
 
     TempHome home;
-    LoopbackHttpServer server;
+    LocalHttpServer server;
     QDateTime clockNow;
     QByteArray keyPEM;
     QString keyPath;
@@ -81,7 +108,7 @@ protected:
 
 TEST_F(WidgetPusherSend, RelayRequestCarriesTheCredentialAndEveryToken) {
     auto pusher = makePusher();
-    server.answerAll(200, "ok");
+    serve(200, "ok");
     EXPECT_EQ(
         relay(*pusher, WP::SharedSecret{kSecret}, {{"production", kHex}, {"development", kHex2}}),
         "relay 200: ok");
@@ -111,7 +138,7 @@ TEST_F(WidgetPusherSend, RelayRequestCarriesTheCredentialAndEveryToken) {
 TEST_F(WidgetPusherSend, RelayAnswersSetLiveByStatusAndNoAnswerIsUnreachable) {
     struct Case {
         const char* label;
-        LoopbackHttpServer::Response response;
+        Reply response;
         QString line;
         WP::Live live;
     };
@@ -135,7 +162,7 @@ TEST_F(WidgetPusherSend, RelayAnswersSetLiveByStatusAndNoAnswerIsUnreachable) {
         auto pusher = makePusher(300);
         EXPECT_EQ(pusher->live(), WP::Live(WP::Connecting{}));
         EXPECT_FALSE(pusher->liveAt());
-        server.setHandler([&](const auto&) { return c.response; });
+        serve(c.response);
         clockNow = clockNow.addSecs(60);
         EXPECT_EQ(relay(*pusher, WP::UserKey{kKey}), c.line);
         EXPECT_EQ(pusher->live(), c.live);
@@ -155,7 +182,7 @@ TEST_F(WidgetPusherSend, RelayThatIsNotListeningIsUnreachable) {
 
 TEST_F(WidgetPusherSend, PushServiceRequestIsSignedAndShapedForWidgets) {
     auto pusher = makePusher();
-    server.answerAll(200, "");
+    serve(200, "");
     EXPECT_EQ(direct(*pusher, {"production", kHex}, route()), "production aa11bb22: 200 ");
     ASSERT_EQ(server.requests().size(), 1u);
     const auto& request = server.requests()[0];
@@ -180,7 +207,7 @@ TEST_F(WidgetPusherSend, PushServiceRequestIsSignedAndShapedForWidgets) {
 
 TEST_F(WidgetPusherSend, DevelopmentTokensGoToTheSandbox) {
     auto pusher = makePusher();
-    server.answerAll(200);
+    serve(200);
     for (const QString env : {"development", "production", "", "Development", "sandbox"})
         direct(*pusher, {env, kHex}, route());
     std::vector<QByteArray> targets;
@@ -194,7 +221,7 @@ TEST_F(WidgetPusherSend, DevelopmentTokensGoToTheSandbox) {
 TEST_F(WidgetPusherSend, PushServiceAnswersDropGoneTokensAndSetLiveOtherwise) {
     struct Case {
         const char* label;
-        LoopbackHttpServer::Response response;
+        Reply response;
         QString line;
         bool dead;
         std::optional<WP::Live> live; // none: unchanged
@@ -236,7 +263,7 @@ TEST_F(WidgetPusherSend, PushServiceAnswersDropGoneTokensAndSetLiveOtherwise) {
         const QDateTime before = clockNow;
         pusher->setLive(WP::Refused{401}, before);
         clockNow = clockNow.addSecs(60);
-        server.setHandler([&](const auto&) { return c.response; });
+        serve(c.response);
         EXPECT_EQ(direct(*pusher, {"production", kHex}, route()), c.line);
         EXPECT_EQ(pusher->dead().count(kHex) == 1, c.dead);
         EXPECT_EQ(pusher->live(), c.live.value_or(WP::Refused{401}));
@@ -246,7 +273,7 @@ TEST_F(WidgetPusherSend, PushServiceAnswersDropGoneTokensAndSetLiveOtherwise) {
 
 TEST_F(WidgetPusherSend, ProviderTokenIsReusedFor2400SecondsThenSignedAgain) {
     auto pusher = makePusher();
-    server.answerAll(200);
+    serve(200);
     direct(*pusher, {"production", kHex}, route());
     const QString first = bearerOf(server.requests().back());
 
@@ -274,7 +301,7 @@ TEST_F(WidgetPusherSend, ProviderTokenIsReusedFor2400SecondsThenSignedAgain) {
 
 TEST_F(WidgetPusherSend, ProviderTokenIsKeptPerKeyFileKeyAndTeam) {
     auto pusher = makePusher();
-    server.answerAll(200);
+    serve(200);
     const QByteArray otherPEM = TestKeys::make("P-256");
     const QString otherPath = home.write("keys/Other.p8", otherPEM);
     direct(*pusher, {"production", kHex}, route());
@@ -298,7 +325,7 @@ TEST_F(WidgetPusherSend, ProviderTokenIsKeptPerKeyFileKeyAndTeam) {
 
 TEST_F(WidgetPusherSend, IdsAreEscapedInTheProviderToken) {
     auto pusher = makePusher();
-    server.answerAll(200);
+    serve(200);
     const QString keyID = QStringLiteral("K\",\"alg\":\"none");
     const QString teamID = QStringLiteral("T\\\"}\n");
     direct(*pusher, {"production", kHex}, route(keyID, teamID));
@@ -311,7 +338,7 @@ TEST_F(WidgetPusherSend, IdsAreEscapedInTheProviderToken) {
 
 TEST_F(WidgetPusherSend, KeyFilesThatAreNotP256KeysSendNothing) {
     auto pusher = makePusher();
-    server.answerAll(200);
+    serve(200);
     struct Case {
         const char* label;
         std::optional<QByteArray> content; // none: no file
@@ -341,7 +368,7 @@ TEST_F(WidgetPusherSend, KeyFilesThatAreNotP256KeysSendNothing) {
 
 TEST_F(WidgetPusherSend, KeyFileInTheHomeFolderAndInSec1FormIsRead) {
     auto pusher = makePusher();
-    server.answerAll(200);
+    serve(200);
     const QByteArray sec1 = TestKeys::makeSec1P256();
     home.write("AuthKey_SEC1.p8", sec1);
     direct(*pusher, {"production", kHex}, WP::Direct{"~/AuthKey_SEC1.p8", "K", "T", "t"});
@@ -351,7 +378,7 @@ TEST_F(WidgetPusherSend, KeyFileInTheHomeFolderAndInSec1FormIsRead) {
 
 TEST_F(WidgetPusherSend, OnlyHexadecimalDeviceTokensReachThePath) {
     auto pusher = makePusher();
-    server.answerAll(200);
+    serve(200);
     pusher->setLive(WP::Unreachable{}, clockNow);
     for (const QString hex :
          {"zz11", "aa11/../../x", "aa11?x=1", "aa11#x", "aa 11", "..", "%2e%2e"}) {
@@ -376,12 +403,12 @@ TEST_F(WidgetPusherSend, SecretsReachNoLineNoLogAndNoSetting) {
     auto pusher = makePusher(300);
     QStringList lines;
     for (int status : {200, 403}) {
-        server.answerAll(status, "answer");
+        serve(status, "answer");
         lines << relay(*pusher, WP::SharedSecret{kSecret}, {{"production", kHex}})
               << relay(*pusher, WP::UserKey{kKey})
               << direct(*pusher, {"production", kHex}, route());
     }
-    server.setHandler([](const auto&) { return LoopbackHttpServer::Response{Kind::drop, 0, {}}; });
+    serve(Reply{Kind::drop, 0, {}});
     lines << relay(*pusher, WP::UserKey{kKey}) << direct(*pusher, {"production", kHex}, route());
     qInstallMessageHandler(previous);
 
