@@ -2,6 +2,8 @@
 
 #include "analytics/Analytics.h"
 #include "app/AgentWorkloads.h"
+#include "app/CommandRouter.h"
+#include "app/LiveMode.h"
 #include "app/Runtime.h"
 #include "app/ServiceFactory.h"
 #include "app/SetupChecks.h"
@@ -11,6 +13,8 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "cloud/CloudSync.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/AgentFactsDetector.h"
 #include "jobs/AgentPlanDetector.h"
 #include "jobs/BusyAppsLog.h"
@@ -22,13 +26,16 @@
 #include "jobs/LiveSystem.h"
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "machine/BrowserTabsReader.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
+#include "machine/UsageHistory.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
+#include "status/StatusBuilder.h"
 #include "ui/panel/AwakeMode.h"
 #include "ui/panel/AwakeState.h"
 
@@ -41,6 +48,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     const bool inert = Runtime::inert.load();
 
     updater_ = factory.makeUpdater();
+    usage_ = factory.makeUsage();
     setup_ = factory.makeSetupChecks();
     jobs_ = factory.makeJobs();
 
@@ -48,6 +56,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     // they show what the person had. An inert model reads nothing.
     if (!inert) hooks_ = factory.readHooks();
 
+    browserTabs_ = factory.makeBrowserTabs();
     // Built inert too: an inert process gives it no key, so it counts as not configured.
     analytics_ = factory.makeAnalytics();
 
@@ -65,8 +74,19 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     load_ = factory.makeLoad();
     lock_ = factory.makeLock();
     process_ = factory.makeProcess();
+    diagnosis_ = factory.makeDiagnosis(*process_, *notifier_, *watcher_);
 
     launchAtLogin_ = factory.loginItemEnabled();
+
+    // The cloud link comes last. It holds the model weakly: no snapshot and no command once
+    // the model is gone.
+    const QPointer<AppModel> self(this);
+    setCloud(factory.makeCloud(
+        [self]() -> std::optional<MachineStatus> {
+            if (!self) return std::nullopt;
+            return self->statusPayload();
+        },
+        [self](const QString& action) { return self && self->handleCommand(action); }));
 
     // Wiring, for every model, inert or not. Each callback holds what it reads weakly and
     // gives its neutral answer once that is gone.
@@ -92,11 +112,49 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
         if (!sensors) return std::nullopt;
         return sensors->cpuTemperature();
     };
+    // Every sample is booked in the usage history, on battery when a battery runs the machine.
+    process_->setOnSample([usage = std::weak_ptr<UsageHistory>(usage_),
+                           battery = QPointer<BatteryMonitor>(battery_.get())](
+                              const std::vector<Workload>& workloads, double elapsed) {
+        const std::shared_ptr<UsageHistory> history = usage.lock();
+        if (!history) return;
+        const bool onBattery = battery && battery->hasBattery() && !battery->onAC();
+        history->record(workloads, elapsed, onBattery);
+    });
+
+    // The phone's side of the status JSON, the notifications as events, and the link's two
+    // pushes for the command router and live mode.
+    cloud_->setExtrasProvider([self] {
+        if (!self) return QJsonObject();
+        return QJsonObject{{QStringLiteral("jobs"), self->jobs().wire()},
+                           {QStringLiteral("needsYou"), self->jobs().needingYou()}};
+    });
+    const QPointer<CloudSync> cloud(cloud_.get());
+    notifier_->setCloudEventSink(
+        [cloud](const QString& title, const QString& body, const QString& kind) {
+            if (cloud) cloud->publishEvent(title, body, kind);
+        });
+    pushLive = [cloud] {
+        if (cloud) cloud->pushLive();
+    };
+    publishChanges = [cloud](const QString& key, const std::vector<FileChangeInfo>& changes) {
+        if (cloud) cloud->publishChanges(key, changes);
+    };
 
     if (inert) return;
 
+    factory.startCloud(*cloud_);
     factory.startNetwork();
     factory.startWatcher(*watcher_);
+    // A charger plugged in or out reaches the phone at once, after the battery monitor's turn.
+    battery_->onPowerChange = [cloud] {
+        QMetaObject::invokeMethod(
+            cloud,
+            [cloud] {
+                if (cloud) cloud->pushNow();
+            },
+            Qt::QueuedConnection);
+    };
     factory.startBattery(*battery_);
     factory.startMemory(*memory_);
     factory.loadHardware();
@@ -105,6 +163,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     factory.startLoad(*load_);
     factory.startLock(*lock_);
     factory.startProcess(*process_);
+    factory.startDiagnosis(*diagnosis_);
     const QPointer<AppModel> model(this);
     analytics_->flags = [model] { return model ? model->analyticsFlags() : QVariantMap(); };
     factory.startAnalytics(*analytics_);
@@ -158,8 +217,7 @@ QVariantMap AppModel::analyticsFlags() const {
         {QStringLiteral("keep_screen_on"), engine_->keepScreenOn()},
         {QStringLiteral("lid_closed_mode"), engine_->lidOverride()},
         {QStringLiteral("launch_at_login"), launchAtLogin_},
-        // No cloud link runs yet, so the phone is never being synced with.
-        {QStringLiteral("iphone_sync"), false},
+        {QStringLiteral("iphone_sync"), cloud_ && cloud_->state().isSyncing()},
         {QStringLiteral("has_battery"), battery_->hasBattery()},
     };
 }
@@ -167,6 +225,11 @@ QVariantMap AppModel::analyticsFlags() const {
 QDateTime AppModel::distantPast() {
     static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
     return past;
+}
+
+void AppModel::setCloud(std::unique_ptr<CloudSync> cloud) {
+    cloud_ = std::move(cloud);
+    emit cloudChanged();
 }
 
 void AppModel::setHooks(const AgentHooks::Status& hooks) {
@@ -225,6 +288,14 @@ void AppModel::setLaunchAtLogin(bool on) {
     storeLaunchAtLogin(error ? item.enabled() : on);
 }
 
+bool AppModel::handleCommand(const QString& action) {
+    return CommandRouter(*this).handle(action);
+}
+
+void AppModel::startLive() {
+    LiveMode::start(*this);
+}
+
 void AppModel::setAwake(bool on) {
     engine_->setDeadline(std::nullopt);
     engine_->setManualOn(false);
@@ -233,4 +304,24 @@ void AppModel::setAwake(bool on) {
 
 QString AppModel::awakeSummary() const {
     return AwakeMode::summary(AwakeState::read(*this));
+}
+
+MachineStatus AppModel::statusPayload() const {
+    return StatusBuilder(*this).statusPayload();
+}
+
+std::optional<QString> AppModel::loadState() const {
+    return StatusBuilder(*this).loadState();
+}
+
+bool AppModel::memoryCritical() const {
+    return StatusBuilder(*this).memoryCritical();
+}
+
+std::map<QString, QString> AppModel::whyLines(const std::vector<Workload>& workloads) const {
+    return StatusBuilder(*this).whyLines(workloads);
+}
+
+std::optional<CauseInfo> AppModel::causePayload(const std::vector<Workload>& workloads) const {
+    return StatusBuilder(*this).causePayload(workloads);
 }

@@ -8,16 +8,28 @@
 
 #include "jobs/AgentHooks.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <QDateTime>
 #include <QObject>
 #include <QVariantMap>
+#include <vector>
+
+struct Workload;
 
 class AgentWatcher;
 class Analytics;
+class BrowserTabsReader;
+struct AppInfo;
+struct CauseInfo;
+struct MachineStatus;
 class AwakeEngine;
 class BatteryMonitor;
+class CloudSync;
+class DiagnosisEngine;
+struct FileChangeInfo;
 class JobRegistry;
 class LoadMonitor;
 class LockMonitor;
@@ -29,6 +41,7 @@ class QTimer;
 class ServiceFactory;
 class SetupChecks;
 class ThermalMonitor;
+class UsageHistory;
 class Updater;
 
 class AppModel : public QObject {
@@ -50,10 +63,27 @@ public:
     LoadMonitor& load() const { return *load_; }
     LockMonitor& lock() const { return *lock_; }
     ProcessMonitor& process() const { return *process_; }
+    DiagnosisEngine& diagnosis() const { return *diagnosis_; }
     Updater& updater() const { return *updater_; }
     SetupChecks& setup() const { return *setup_; }
     JobRegistry& jobs() const { return *jobs_; }
     Analytics& analytics() const { return *analytics_; }
+    UsageHistory& usage() const { return *usage_; }
+    BrowserTabsReader& browserTabs() const { return *browserTabs_; }
+    // The link to the phone, made at the end of construction; never absent afterwards.
+    CloudSync* cloud() const { return cloud_.get(); }
+
+    // The status snapshot of this machine as the phone receives it (see StatusBuilder).
+    MachineStatus statusPayload() const;
+    // The one-word load state: "squeezed", "throttled", "warm" or "busy"; nothing otherwise.
+    std::optional<QString> loadState() const;
+    // Memory is critically short.
+    bool memoryCritical() const;
+    // Why the machine is busy, warm, draining or short of memory, by topic, for these
+    // workloads (the snapshot's: this program's own left out).
+    std::map<QString, QString> whyLines(const std::vector<Workload>& workloads) const;
+    // The one thing most to blame for the load, for these workloads.
+    std::optional<CauseInfo> causePayload(const std::vector<Workload>& workloads) const;
 
     // The Claude Code and Codex hook states.
     const AgentHooks::Status& hooks() const { return hooks_; }
@@ -89,7 +119,22 @@ public:
     // The distant past of `liveUntil`.
     static QDateTime distantPast();
 
+    // Carries out one command from the phone (or the command line), shaped like a path
+    // ("/hold/on", "/stop/<pid>"); true when it was recognised, well formed and carried out.
+    bool handleCommand(const QString& action);
+    // Two minutes of readings every 3 seconds, each pushed to the phone; a call while it runs
+    // only moves its end to two minutes from now.
+    void startLive();
+    // Writes the status record for the phone at once. Set by the cloud link; while it is
+    // empty, early pushes and live mode's pushes do nothing.
+    std::function<void()> pushLive;
+    // Sends a checkout's changed files to the phone under "<project>/<checkout>". Set by the
+    // cloud link; while it is empty, a changes command still reads them and sends nothing.
+    std::function<void(const QString& key, const std::vector<FileChangeInfo>& changes)>
+        publishChanges;
+
 signals:
+    void cloudChanged();
     void hooksChanged();
     void launchAtLoginChanged();
     void liveUntilChanged();
@@ -97,6 +142,8 @@ signals:
     void lastPongChanged();
 
 private:
+    // Notifies on every assignment.
+    void setCloud(std::unique_ptr<CloudSync> cloud);
     void storeLaunchAtLogin(bool on);
     void refreshHooks();
     // Gives the job registry its detectors and its change callback.
@@ -115,13 +162,19 @@ private:
     std::unique_ptr<LoadMonitor> load_;
     std::unique_ptr<LockMonitor> lock_;
     std::unique_ptr<ProcessMonitor> process_;
+    std::unique_ptr<DiagnosisEngine> diagnosis_;
     std::unique_ptr<Updater> updater_;
     std::unique_ptr<SetupChecks> setup_;
     std::unique_ptr<JobRegistry> jobs_;
+    // Shared so that the sampler's callback can hold it weakly.
+    std::shared_ptr<UsageHistory> usage_;
+    std::unique_ptr<BrowserTabsReader> browserTabs_;
     AgentHooks::Status hooks_;
     bool launchAtLogin_ = false;
     std::unique_ptr<Analytics> analytics_;
     QDateTime liveUntil_;
     QTimer* liveTimer_ = nullptr;
     std::optional<QDateTime> lastPong_;
+    // Last, so it goes first: its answers never reach a half-destroyed model.
+    std::unique_ptr<CloudSync> cloud_;
 };

@@ -1,12 +1,24 @@
 #include "app/DebugCLI.h"
 
 #include "analytics/AnalyticsProbe.h"
+#include "app/AppModel.h"
+#include "app/CloudProbes.h"
 #include "app/SelfTestChains.h"
+#include "app/StatusPrint.h"
 #include "app/WorkloadReport.h"
+#include "awake/AwakeEngine.h"
 #include "jobs/JobsProbe.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QLocale>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace DebugCLI {
 namespace {
@@ -16,11 +28,41 @@ void printWorkloads() {
     WorkloadReport::print();
 }
 
+// One line on standard output, at once: a caller may be watching while the process waits.
+void printLine(const QString& line) {
+    std::fputs((line + u'\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// The value of a switch: the argument right after its first occurrence.
+std::optional<QString> switchValue(const QStringList& arguments, const QString& name) {
+    const qsizetype at = arguments.indexOf(name);
+    if (at < 0 || at + 1 >= arguments.size()) return std::nullopt;
+    return arguments.at(at + 1);
+}
+
+// --run-command <action>: the action goes to the model's command router after the wait.
+std::optional<int> runCommand(const QStringList& arguments, AppModel& model) {
+    const std::optional<QString> action = switchValue(arguments, QStringLiteral("--run-command"));
+    if (!action) return std::nullopt;
+    runEventLoopFor(modelSwitchWait(qEnvironmentVariableIsSet("RENDER_WAIT")
+                                        ? std::optional(qEnvironmentVariable("RENDER_WAIT"))
+                                        : std::nullopt));
+    const bool accepted = model.handleCommand(*action);
+    printLine(QStringLiteral("command ") + *action + QStringLiteral(": ") +
+              (accepted ? QStringLiteral("accepted") : QStringLiteral("refused")));
+    if (!accepted) return 1;
+    // The work the command started (its tasks, the early status pushes) gets its time.
+    runEventLoopFor(10);
+    return 0;
+}
+
 } // namespace
 
 std::optional<int> handle(const QStringList& arguments) {
     if (arguments.contains(QStringLiteral("--selftest")))
         return selftests::runChains(selftests::all()) ? 0 : 1;
+    if (arguments.contains(QStringLiteral("--dump-status"))) return CloudProbes::dumpStatus();
     if (arguments.contains(QStringLiteral("--probe-jobs")))
         return JobsProbe::run(JobsProbe::seconds(arguments));
     if (arguments.contains(QStringLiteral("--analytics-probe"))) return AnalyticsProbe::run();
@@ -28,6 +70,14 @@ std::optional<int> handle(const QStringList& arguments) {
         printWorkloads();
         return 0;
     }
+    // The machine identifier and the action follow the first "--send-command"; without both
+    // the switch is passed over.
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--send-command"));
+        at >= 0 && at + 2 < arguments.size())
+        return CloudProbes::sendCommand(arguments[at + 1], arguments[at + 2]);
+    if (arguments.contains(QStringLiteral("--fire-event"))) return CloudProbes::fireEvent();
+    if (arguments.contains(QStringLiteral("--arm-push"))) return CloudProbes::armPush();
+    if (arguments.contains(QStringLiteral("--debug-cloud"))) return CloudProbes::debugCloud();
     return std::nullopt;
 }
 
@@ -38,18 +88,43 @@ void runIfRequested(const QStringList& arguments) {
     }
 }
 
+double modelSwitchWait(const std::optional<QString>& renderWait) {
+    constexpr double fallback = 8;
+    if (!renderWait) return fallback;
+    bool ok = false;
+    const double seconds = QLocale::c().toDouble(*renderWait, &ok);
+    // A wait without end, or one that is not a number, is not a wait anyone meant.
+    return ok && std::isfinite(seconds) ? seconds : fallback;
+}
+
+void runEventLoopFor(double seconds) {
+    if (!(seconds > 0)) return;
+    const QDeadlineTimer deadline(qint64(std::min(seconds, 1e12) * 1000), Qt::PreciseTimer);
+    while (!deadline.hasExpired()) {
+        QEventLoop loop;
+        const qint64 left = std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX);
+        QTimer::singleShot(int(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
 std::optional<int> handle(const QStringList& arguments, AppModel& model) {
-    // No switch of this program acts on the live model yet; each one is tested here, in its
-    // order, once it exists.
-    Q_UNUSED(arguments);
-    Q_UNUSED(model);
+    // Tested top to bottom; the first switch present acts.
+    if (arguments.contains(QStringLiteral("--print-status"))) return StatusPrint::run(model);
+    if (auto code = runCommand(arguments, model)) return code;
     return std::nullopt;
 }
 
 void runIfRequested(const QStringList& arguments, AppModel& model) {
     if (auto code = handle(arguments, model)) {
+        // The services are running: give the holds back, let the workers finish, then end at
+        // once. Running the static destructors now would pull objects from under threads of
+        // services that are still alive.
+        model.engine().shutdown();
+        QThreadPool::globalInstance()->waitForDone(5000);
         std::fflush(stdout);
-        std::exit(*code);
+        std::fflush(stderr);
+        std::_Exit(*code);
     }
 }
 

@@ -22,4 +22,12 @@ std::optional<int> handle(const QStringList& arguments, AppModel& model);
 // `handle` with the model on the process's own arguments; exits when a switch acted.
 void runIfRequested(const QStringList& arguments, AppModel& model);
 
+// How long the model switches wait before they act, in seconds, from the value of
+// RENDER_WAIT: 8 when it is absent or not a finite number.
+double modelSwitchWait(const std::optional<QString>& renderWait);
+
+// Runs the main event loop (timers fire, queued work runs) until `seconds` have passed; at
+// once for none.
+void runEventLoopFor(double seconds);
+
 } // namespace DebugCLI

@@ -14,6 +14,8 @@ namespace MenuBarIcon {
 enum class State { quiet, working, needsYou, broken };
 
 // The state rule: broken beats waiting on the person, which beats holding awake.
+// Waiting on the person: a job needs them, or the diagnosis names a process that keeps the CPU
+// busy.
 State stateFor(bool blocked, bool waitingOnPerson, bool holdingAwake);
 
 QString accessibilityText(State state);

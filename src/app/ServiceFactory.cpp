@@ -11,15 +11,18 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/LegacyNames.h"
+#include "machine/BrowserTabsReader.h"
 #include "machine/HardwareInfo.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
-#include "platform/Defaults.h"
 #include "machine/NetworkInfo.h"
 #include "machine/SensorMonitor.h"
+#include "machine/UsageHistory.h"
+#include "platform/Defaults.h"
 #include "platform/LoginItem.h"
 #include "process/Paths.h"
 #include "process/ProcessMonitor.h"
@@ -36,8 +39,16 @@ void ServiceFactory::migratePreferences() {
     PreferencesMigration::runIfNeeded(platform::Defaults::standard());
 }
 
+std::unique_ptr<UsageHistory> ServiceFactory::makeUsage() {
+    return std::make_unique<UsageHistory>();
+}
+
 std::unique_ptr<JobRegistry> ServiceFactory::makeJobs() {
     return std::make_unique<JobRegistry>();
+}
+
+std::unique_ptr<BrowserTabsReader> ServiceFactory::makeBrowserTabs() {
+    return std::make_unique<BrowserTabsReader>();
 }
 
 AgentHooks::Status ServiceFactory::readHooks() {
@@ -100,6 +111,11 @@ std::unique_ptr<ProcessMonitor> ServiceFactory::makeProcess() {
     return std::make_unique<ProcessMonitor>();
 }
 
+std::unique_ptr<DiagnosisEngine>
+ServiceFactory::makeDiagnosis(ProcessMonitor& process, Notifier& notifier, AgentWatcher& watcher) {
+    return std::make_unique<DiagnosisEngine>(process, notifier, watcher);
+}
+
 bool ServiceFactory::loginItemEnabled() {
     return platform::LoginItem::current().enabled();
 }
@@ -134,6 +150,9 @@ void ServiceFactory::startLock(LockMonitor& lock) {
 void ServiceFactory::startProcess(ProcessMonitor& process) {
     process.start();
 }
+void ServiceFactory::startDiagnosis(DiagnosisEngine& diagnosis) {
+    diagnosis.start();
+}
 void ServiceFactory::startAnalytics(Analytics& analytics) {
     analytics.start();
 }
@@ -142,6 +161,15 @@ void ServiceFactory::refreshSetup(SetupChecks& setup) {
 }
 void ServiceFactory::startJobs(JobRegistry& jobs, double seconds) {
     jobs.start(seconds);
+}
+
+std::unique_ptr<CloudSync> ServiceFactory::makeCloud(CloudSync::StatusProvider statusProvider,
+                                                     CloudSync::CommandHandler commandHandler) {
+    return std::make_unique<CloudSync>(std::move(statusProvider), std::move(commandHandler));
+}
+
+void ServiceFactory::startCloud(CloudSync& cloud) {
+    cloud.start();
 }
 
 ServiceFactory& ServiceFactory::standard() {

@@ -3,6 +3,7 @@
 // outside the program. The model decides the order; this class carries out each step. Tests
 // derive from it to write the steps down or to keep services from running.
 
+#include "cloud/CloudSync.h"
 #include "jobs/AgentHooks.h"
 
 #include <memory>
@@ -12,6 +13,8 @@ class AgentWatcher;
 class Analytics;
 class AwakeEngine;
 class BatteryMonitor;
+class BrowserTabsReader;
+class DiagnosisEngine;
 class JobRegistry;
 class LoadMonitor;
 class LockMonitor;
@@ -21,6 +24,7 @@ class ProcessMonitor;
 class SetupChecks;
 class SensorMonitor;
 class ThermalMonitor;
+class UsageHistory;
 class Updater;
 
 class ServiceFactory {
@@ -28,8 +32,12 @@ public:
     virtual ~ServiceFactory() = default;
 
     virtual std::unique_ptr<Updater> makeUpdater();
+    // The hourly usage, loaded from the user defaults.
+    virtual std::unique_ptr<UsageHistory> makeUsage();
     virtual std::unique_ptr<SetupChecks> makeSetupChecks();
     virtual std::unique_ptr<JobRegistry> makeJobs();
+    // The browser-tab count, with the person's switch as it was left.
+    virtual std::unique_ptr<BrowserTabsReader> makeBrowserTabs();
     // The Claude Code state, then the Codex state, from the current user's files.
     virtual AgentHooks::Status readHooks();
     // Carries an installation under the former product name over; the outcome is not used.
@@ -49,6 +57,8 @@ public:
     virtual std::unique_ptr<LoadMonitor> makeLoad();
     virtual std::unique_ptr<LockMonitor> makeLock();
     virtual std::unique_ptr<ProcessMonitor> makeProcess();
+    virtual std::unique_ptr<DiagnosisEngine>
+    makeDiagnosis(ProcessMonitor& process, Notifier& notifier, AgentWatcher& watcher);
     // Whether the program is registered to start at login.
     virtual bool loginItemEnabled();
 
@@ -64,9 +74,14 @@ public:
     virtual void startLoad(LoadMonitor& load);
     virtual void startLock(LockMonitor& lock);
     virtual void startProcess(ProcessMonitor& process);
+    virtual void startDiagnosis(DiagnosisEngine& diagnosis);
     virtual void startAnalytics(Analytics& analytics);
     virtual void refreshSetup(SetupChecks& setup);
     virtual void startJobs(JobRegistry& jobs, double seconds);
+    // The link to the phone, over the given status provider and command handler.
+    virtual std::unique_ptr<CloudSync> makeCloud(CloudSync::StatusProvider statusProvider,
+                                                 CloudSync::CommandHandler commandHandler);
+    virtual void startCloud(CloudSync& cloud);
 
     // The one that builds the real services.
     static ServiceFactory& standard();

@@ -5,6 +5,7 @@
 #include "app/SettingsPane.h"
 #include "app/Updater.h"
 #include "awake/BatteryMonitor.h"
+#include "cloud/CloudSync.h"
 #include "jobs/JobRegistry.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
@@ -157,9 +158,18 @@ SetupChecks::Inputs SetupChecks::inputs(const AwakeEngine& engine, const Battery
 }
 
 SetupChecks::Inputs SetupChecks::inputs(const AppModel& model) {
-    // The model has no cloud sync service yet: no iCloud row.
     return inputs(model.engine(), model.battery(), model.jobs(), model.updater(),
-                  model.launchAtLogin(), std::nullopt);
+                  model.launchAtLogin(), cloudOf(model.cloud()));
+}
+
+std::optional<SetupChecks::Cloud> SetupChecks::cloudOf(const CloudSync* link) {
+    if (!link) return std::nullopt;
+    Cloud cloud;
+    cloud.entitled = link->entitled();
+    // Both count the platform's account statuses in the same order.
+    if (link->accountStatus()) cloud.accountStatus = Cloud::Account(int(*link->accountStatus()));
+    if (link->state().kind == CloudSync::State::Kind::error) cloud.stateError = link->state().text;
+    return cloud;
 }
 
 SetupChecks::Fixes SetupChecks::fixes(AppModel& model) {

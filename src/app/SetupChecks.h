@@ -16,6 +16,7 @@
 #include <vector>
 
 template <typename T> class QFutureWatcher;
+class CloudSync;
 class AppModel;
 class BatteryMonitor;
 class JobRegistry;
@@ -86,6 +87,8 @@ public:
 
     // The same from the model's services.
     static Inputs inputs(const AppModel& model);
+    // What the iCloud row reads of the cloud link; none without one.
+    static std::optional<Cloud> cloudOf(const CloudSync* link);
     // The fix targets of the model.
     static Fixes fixes(AppModel& model);
 

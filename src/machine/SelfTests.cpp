@@ -1,9 +1,11 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
 #include "machine/AppParts.h"
+#include "machine/BrowserTabsReader.h"
 
 std::vector<SelfTestStep> selftests::machine() {
     return {
         {"B3", AppParts::selfTest},
+        {"B8", BrowserTabsReader::selfTest},
     };
 }

@@ -2,21 +2,15 @@
 
 #include "platform/linux/LinuxActivationPolicy.h"
 
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace platform {
 namespace {
-std::atomic<ActivationPolicy*> installedPolicy{nullptr};
+FacilitySlot<ActivationPolicy, LinuxActivationPolicy> slot;
 } // namespace
 
-ActivationPolicy& ActivationPolicy::current() {
-    if (ActivationPolicy* p = installedPolicy.load(std::memory_order_acquire)) return *p;
-    static LinuxActivationPolicy real;
-    return real;
-}
+ActivationPolicy& ActivationPolicy::current() { return slot.get(); }
 
-void ActivationPolicy::install(ActivationPolicy* policy) {
-    installedPolicy.store(policy);
-}
+void ActivationPolicy::install(ActivationPolicy* policy) { slot.install(policy); }
 
 } // namespace platform

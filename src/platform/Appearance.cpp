@@ -2,21 +2,15 @@
 
 #include "platform/linux/LinuxAppearance.h"
 
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace platform {
 namespace {
-std::atomic<Appearance*> installedAppearance{nullptr};
+FacilitySlot<Appearance, LinuxAppearance> slot;
 } // namespace
 
-Appearance& Appearance::current() {
-    if (Appearance* a = installedAppearance.load(std::memory_order_acquire)) return *a;
-    static LinuxAppearance real;
-    return real;
-}
+Appearance& Appearance::current() { return slot.get(); }
 
-void Appearance::install(Appearance* appearance) {
-    installedAppearance.store(appearance);
-}
+void Appearance::install(Appearance* appearance) { slot.install(appearance); }
 
 } // namespace platform

@@ -2,21 +2,15 @@
 
 #include "platform/linux/LinuxLocalNotifications.h"
 
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace platform {
 namespace {
-std::atomic<LocalNotifications*> installedNotifications{nullptr};
+FacilitySlot<LocalNotifications, LinuxLocalNotifications> slot;
 } // namespace
 
-LocalNotifications& LocalNotifications::current() {
-    if (LocalNotifications* n = installedNotifications.load(std::memory_order_acquire)) return *n;
-    static LinuxLocalNotifications real;
-    return real;
-}
+LocalNotifications& LocalNotifications::current() { return slot.get(); }
 
-void LocalNotifications::install(LocalNotifications* notifications) {
-    installedNotifications.store(notifications);
-}
+void LocalNotifications::install(LocalNotifications* notifications) { slot.install(notifications); }
 
 } // namespace platform

@@ -2,21 +2,15 @@
 
 #include "platform/linux/LinuxLoginItem.h"
 
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace platform {
 namespace {
-std::atomic<LoginItem*> installedLoginItem{nullptr};
+FacilitySlot<LoginItem, LinuxLoginItem> slot;
 } // namespace
 
-LoginItem& LoginItem::current() {
-    if (LoginItem* item = installedLoginItem.load(std::memory_order_acquire)) return *item;
-    static LinuxLoginItem real;
-    return real;
-}
+LoginItem& LoginItem::current() { return slot.get(); }
 
-void LoginItem::install(LoginItem* item) {
-    installedLoginItem.store(item);
-}
+void LoginItem::install(LoginItem* item) { slot.install(item); }
 
 } // namespace platform

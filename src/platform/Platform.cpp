@@ -25,66 +25,59 @@
 #include "platform/linux/LinuxScreenLock.h"
 #include "platform/linux/LinuxSensors.h"
 
+#include "platform/FacilitySlot.h"
+
 #include <atomic>
 
 namespace platform {
 namespace {
 
-template <typename T, typename Real> struct Slot {
-    std::atomic<T*> installed{nullptr};
-    T& get() {
-        if (T* t = installed.load(std::memory_order_acquire)) return *t;
-        static Real real;
-        return real;
-    }
-};
-
-Slot<ProcessTable, LinuxProcessTable> processTableSlot;
-Slot<Environment, LinuxEnvironment> environmentSlot;
-Slot<CommandRunner, LinuxCommandRunner> commandRunnerSlot;
-Slot<PowerSources, LinuxPowerSources> powerSourcesSlot;
-Slot<Thermal, LinuxThermal> thermalSlot;
-Slot<HostStatistics, LinuxHostStatistics> hostStatisticsSlot;
-Slot<DesktopApps, LinuxDesktopApps> desktopAppsSlot;
-Slot<Sensors, LinuxSensors> sensorsSlot;
-Slot<ScreenLock, LinuxScreenLock> screenLockSlot;
-Slot<Network, LinuxNetwork> networkSlot;
-Slot<Hardware, LinuxHardware> hardwareSlot;
+FacilitySlot<ProcessTable, LinuxProcessTable> processTableSlot;
+FacilitySlot<Environment, LinuxEnvironment> environmentSlot;
+FacilitySlot<CommandRunner, LinuxCommandRunner> commandRunnerSlot;
+FacilitySlot<PowerSources, LinuxPowerSources> powerSourcesSlot;
+FacilitySlot<Thermal, LinuxThermal> thermalSlot;
+FacilitySlot<HostStatistics, LinuxHostStatistics> hostStatisticsSlot;
+FacilitySlot<DesktopApps, LinuxDesktopApps> desktopAppsSlot;
+FacilitySlot<Sensors, LinuxSensors> sensorsSlot;
+FacilitySlot<ScreenLock, LinuxScreenLock> screenLockSlot;
+FacilitySlot<Network, LinuxNetwork> networkSlot;
+FacilitySlot<Hardware, LinuxHardware> hardwareSlot;
 std::atomic<Defaults*> installedDefaults{nullptr};
 
 } // namespace
 
 ProcessTable& ProcessTable::current() { return processTableSlot.get(); }
-void ProcessTable::install(ProcessTable* t) { processTableSlot.installed.store(t); }
+void ProcessTable::install(ProcessTable* t) { processTableSlot.install(t); }
 
 Environment& Environment::current() { return environmentSlot.get(); }
-void Environment::install(Environment* e) { environmentSlot.installed.store(e); }
+void Environment::install(Environment* e) { environmentSlot.install(e); }
 
 CommandRunner& CommandRunner::current() { return commandRunnerSlot.get(); }
-void CommandRunner::install(CommandRunner* r) { commandRunnerSlot.installed.store(r); }
+void CommandRunner::install(CommandRunner* r) { commandRunnerSlot.install(r); }
 
 PowerSources& PowerSources::current() { return powerSourcesSlot.get(); }
-void PowerSources::install(PowerSources* s) { powerSourcesSlot.installed.store(s); }
+void PowerSources::install(PowerSources* s) { powerSourcesSlot.install(s); }
 
 Thermal& Thermal::current() { return thermalSlot.get(); }
-void Thermal::install(Thermal* t) { thermalSlot.installed.store(t); }
+void Thermal::install(Thermal* t) { thermalSlot.install(t); }
 
 HostStatistics& HostStatistics::current() { return hostStatisticsSlot.get(); }
-void HostStatistics::install(HostStatistics* s) { hostStatisticsSlot.installed.store(s); }
+void HostStatistics::install(HostStatistics* s) { hostStatisticsSlot.install(s); }
 
 DesktopApps& DesktopApps::current() { return desktopAppsSlot.get(); }
-void DesktopApps::install(DesktopApps* a) { desktopAppsSlot.installed.store(a); }
+void DesktopApps::install(DesktopApps* a) { desktopAppsSlot.install(a); }
 Sensors& Sensors::current() { return sensorsSlot.get(); }
-void Sensors::install(Sensors* s) { sensorsSlot.installed.store(s); }
+void Sensors::install(Sensors* s) { sensorsSlot.install(s); }
 
 ScreenLock& ScreenLock::current() { return screenLockSlot.get(); }
-void ScreenLock::install(ScreenLock* l) { screenLockSlot.installed.store(l); }
+void ScreenLock::install(ScreenLock* l) { screenLockSlot.install(l); }
 
 Network& Network::current() { return networkSlot.get(); }
-void Network::install(Network* n) { networkSlot.installed.store(n); }
+void Network::install(Network* n) { networkSlot.install(n); }
 
 Hardware& Hardware::current() { return hardwareSlot.get(); }
-void Hardware::install(Hardware* h) { hardwareSlot.installed.store(h); }
+void Hardware::install(Hardware* h) { hardwareSlot.install(h); }
 
 Defaults& Defaults::standard() {
     if (Defaults* d = installedDefaults.load(std::memory_order_acquire)) return *d;

@@ -2,21 +2,15 @@
 
 #include "platform/linux/LinuxPowerControl.h"
 
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace platform {
 namespace {
-std::atomic<PowerControl*> installedPower{nullptr};
+FacilitySlot<PowerControl, LinuxPowerControl> slot;
 } // namespace
 
-PowerControl& PowerControl::current() {
-    if (PowerControl* p = installedPower.load(std::memory_order_acquire)) return *p;
-    static LinuxPowerControl real;
-    return real;
-}
+PowerControl& PowerControl::current() { return slot.get(); }
 
-void PowerControl::install(PowerControl* power) {
-    installedPower.store(power);
-}
+void PowerControl::install(PowerControl* power) { slot.install(power); }
 
 } // namespace platform

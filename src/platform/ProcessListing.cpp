@@ -2,21 +2,15 @@
 
 #include "platform/linux/LinuxProcessListing.h"
 
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace platform {
 namespace {
-std::atomic<ProcessListing*> installedListing{nullptr};
+FacilitySlot<ProcessListing, LinuxProcessListing> slot;
 } // namespace
 
-ProcessListing& ProcessListing::current() {
-    if (ProcessListing* l = installedListing.load(std::memory_order_acquire)) return *l;
-    static LinuxProcessListing real;
-    return real;
-}
+ProcessListing& ProcessListing::current() { return slot.get(); }
 
-void ProcessListing::install(ProcessListing* listing) {
-    installedListing.store(listing);
-}
+void ProcessListing::install(ProcessListing* listing) { slot.install(listing); }
 
 } // namespace platform

@@ -2,21 +2,15 @@
 
 #include "platform/linux/LinuxSleepHolders.h"
 
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace platform {
 namespace {
-std::atomic<SleepHolders*> installedHolders{nullptr};
+FacilitySlot<SleepHolders, LinuxSleepHolders> slot;
 } // namespace
 
-SleepHolders& SleepHolders::current() {
-    if (SleepHolders* h = installedHolders.load(std::memory_order_acquire)) return *h;
-    static LinuxSleepHolders real;
-    return real;
-}
+SleepHolders& SleepHolders::current() { return slot.get(); }
 
-void SleepHolders::install(SleepHolders* holders) {
-    installedHolders.store(holders);
-}
+void SleepHolders::install(SleepHolders* holders) { slot.install(holders); }
 
 } // namespace platform

@@ -2,25 +2,19 @@
 
 #include "platform/linux/LinuxSoftwareUpdate.h"
 
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace platform {
 namespace {
-std::atomic<SoftwareUpdate*> installedUpdate{nullptr};
+FacilitySlot<SoftwareUpdate, LinuxSoftwareUpdate> slot;
 } // namespace
 
 QString SoftwareUpdate::errorDomain() {
     return QStringLiteral("app.tolvenor.SoftwareUpdate");
 }
 
-SoftwareUpdate& SoftwareUpdate::current() {
-    if (SoftwareUpdate* u = installedUpdate.load(std::memory_order_acquire)) return *u;
-    static LinuxSoftwareUpdate real;
-    return real;
-}
+SoftwareUpdate& SoftwareUpdate::current() { return slot.get(); }
 
-void SoftwareUpdate::install(SoftwareUpdate* update) {
-    installedUpdate.store(update);
-}
+void SoftwareUpdate::install(SoftwareUpdate* update) { slot.install(update); }
 
 } // namespace platform

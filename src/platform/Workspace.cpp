@@ -2,21 +2,15 @@
 
 #include "platform/linux/LinuxWorkspace.h"
 
-#include <atomic>
+#include "platform/FacilitySlot.h"
 
 namespace platform {
 namespace {
-std::atomic<Workspace*> installedWorkspace{nullptr};
+FacilitySlot<Workspace, LinuxWorkspace> slot;
 } // namespace
 
-Workspace& Workspace::current() {
-    if (Workspace* w = installedWorkspace.load(std::memory_order_acquire)) return *w;
-    static LinuxWorkspace real;
-    return real;
-}
+Workspace& Workspace::current() { return slot.get(); }
 
-void Workspace::install(Workspace* workspace) {
-    installedWorkspace.store(workspace);
-}
+void Workspace::install(Workspace* workspace) { slot.install(workspace); }
 
 } // namespace platform

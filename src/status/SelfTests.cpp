@@ -1,6 +1,9 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
+#include "status/MemoryStrain.h"
 
 std::vector<SelfTestStep> selftests::status() {
-    return {};
+    return {
+        {"B2", MemoryStrain::selfTest},
+    };
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "awake/AwakeEngine.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@ TrayIcon::TrayIcon(AppModel& model, std::function<void()> terminate, QObject* pa
                         &AwakeEngine::manualOnChanged, &AwakeEngine::agentHoldChanged})
         connect(engine, signal, this, &TrayIcon::refresh);
     connect(&model.jobs(), &JobRegistry::jobsChanged, this, &TrayIcon::refresh);
+    connect(&model.diagnosis(), &DiagnosisEngine::activeNameChanged, this, &TrayIcon::refresh);
 
     state_ = stateOf(model);
     icon_->setIcon(iconFor(state_));
@@ -39,7 +41,9 @@ TrayIcon::~TrayIcon() = default;
 MenuBarIcon::State TrayIcon::stateOf(const AppModel& model) {
     const AwakeEngine& engine = model.engine();
     const bool blocked = engine.thermalBlocked() || engine.guardrailBlocked();
-    const bool waiting = model.jobs().needingYou() > 0;
+    // A process the diagnosis names as keeping the CPU busy waits on the person too.
+    const bool waiting =
+        model.jobs().needingYou() > 0 || model.diagnosis().activeName().has_value();
     return MenuBarIcon::stateFor(blocked, waiting, engine.isHolding());
 }
 

@@ -24,7 +24,8 @@ public:
     ~TrayIcon() override;
 
     // Broken while a guardrail or the heat blocks every hold, else waiting on the person when
-    // a job needs them, else working while the machine is kept awake, else quiet.
+    // a job needs them or the diagnosis names a busy process, else working while the machine
+    // is kept awake, else quiet.
     static MenuBarIcon::State stateOf(const AppModel& model);
 
     // Shows the icon when the desktop has a tray; false when it has none.

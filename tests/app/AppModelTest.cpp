@@ -10,6 +10,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/BusyAppsLog.h"
 #include "jobs/ClaudeCodeHooks.h"
 #include "jobs/CodexNotify.h"
@@ -20,9 +21,11 @@
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
+#include "platform/Defaults.h"
 #include "platform/fake/FakeHostStatistics.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
+#include "platform/fake/FakeProcessTable.h"
 #include "platform/fake/FakeSensors.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
@@ -35,6 +38,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
 
@@ -68,7 +72,8 @@ protected:
 bool anyTimerRunning(const AppModel& model) {
     for (QObject* service : std::initializer_list<QObject*>{
              &model.engine(), &model.notifier(), &model.battery(), &model.memory(),
-             &model.thermal(), &model.sensors(), &model.load(), &model.lock(), &model.process()})
+             &model.thermal(), &model.sensors(), &model.load(), &model.lock(), &model.process(),
+             &model.diagnosis()})
         for (QTimer* t : service->findChildren<QTimer*>())
             if (t->isActive()) return true;
     return false;
@@ -81,9 +86,11 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
     AppModel model(journal);
     const QStringList expected{
         "Updater",
+        "UsageHistory",
         "SetupChecks",
         "JobRegistry",
         "readHooks",
+        "BrowserTabsReader",
         "Analytics",
         "migratePreferences",
         "migrateLegacyNames",
@@ -97,7 +104,10 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "LoadMonitor",
         "LockMonitor",
         "ProcessMonitor",
+        "DiagnosisEngine",
         "loginItemEnabled",
+        "CloudSync",
+        "CloudSync.start",
         "NetworkInfo.start",
         "AgentWatcher.start",
         "BatteryMonitor.start",
@@ -108,6 +118,7 @@ TEST_F(AppModelTest, BuildsAndStartsInOrder) {
         "LoadMonitor.start",
         "LockMonitor.start",
         "ProcessMonitor.start",
+        "DiagnosisEngine.start",
         "Analytics.start",
         "SetupChecks.refresh",
         "JobRegistry.start(5)",
@@ -143,10 +154,12 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     {
         AppModel model(journal);
         EXPECT_EQ(journal.steps.join(", "),
-                  (QStringList{"Updater", "SetupChecks", "JobRegistry", "Analytics",
-                               "migratePreferences", "AwakeEngine", "Notifier", "AgentWatcher",
-                               "BatteryMonitor", "MemoryMonitor", "ThermalMonitor", "SensorMonitor",
-                               "LoadMonitor", "LockMonitor", "ProcessMonitor", "loginItemEnabled"})
+                  (QStringList{"Updater", "UsageHistory", "SetupChecks", "JobRegistry",
+                               "BrowserTabsReader", "Analytics", "migratePreferences",
+                               "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
+                               "MemoryMonitor", "ThermalMonitor", "SensorMonitor", "LoadMonitor",
+                               "LockMonitor", "ProcessMonitor", "DiagnosisEngine",
+                               "loginItemEnabled", "CloudSync"})
                       .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));
@@ -402,4 +415,48 @@ TEST_F(AppModelTest, PeakSamplerReadsTheMemoryInUse) {
     EXPECT_EQ(peak().ram, 0.0);
     QThreadPool::globalInstance()->waitForDone();
     platform::HostStatistics::install(nullptr);
+}
+
+TEST_F(AppModelTest, DiagnosisIsGivenTheModelsServices) {
+    ServiceJournal journal;
+    AppModel model(journal);
+    DiagnosisEngine& diagnosis = model.diagnosis();
+    EXPECT_EQ(diagnosis.notifier(), &model.notifier());
+    EXPECT_DOUBLE_EQ(diagnosis.sustainedWindow(), 90);
+    EXPECT_TRUE(diagnosis.notifiedNames().empty());
+    EXPECT_FALSE(diagnosis.activeName());
+    // Nothing is busy yet: a tick names nothing.
+    diagnosis.evaluate();
+    EXPECT_FALSE(diagnosis.activeName());
+    EXPECT_TRUE(diagnosis.findChildren<QTimer*>().isEmpty()); // the journal starts nothing
+}
+
+TEST_F(AppModelTest, EverySampleIsBookedInTheUsageHistoryOnBattery) {
+    platform::Defaults::standard().remove(QStringLiteral("usageHours.v1"));
+    platform::FakeProcessTable table;
+    platform::ProcessTable::install(&table);
+    platform::FakeProcessTable::Process encoder;
+    encoder.identity.ppid = 1;
+    encoder.identity.uid = uint32_t(::getuid());
+    encoder.identity.shortName = QStringLiteral("ffmpeg");
+    encoder.path = QStringLiteral("/usr/bin/ffmpeg");
+    table.put(4242, encoder);
+
+    ServiceJournal journal;
+    AppModel model(journal);
+    model.battery().fixture(true, 50, false, false);
+    model.process().tick(); // lays the baseline
+    ASSERT_TRUE(waitUntil([&] { return !model.process().lastRecords().empty(); }));
+    encoder.usage->cpuTimeNs = 2'000'000'000;
+    table.put(4242, encoder);
+    model.process().tick();
+    ASSERT_TRUE(waitUntil([&] {
+        return !model.usage().hours().empty() &&
+               model.usage().hours().back().cpuSeconds.count(QStringLiteral("ffmpeg"));
+    }));
+
+    const auto& hour = model.usage().hours().back();
+    EXPECT_TRUE(hour.batteryJoules.count(QStringLiteral("ffmpeg")));
+    QThreadPool::globalInstance()->waitForDone();
+    platform::ProcessTable::install(nullptr);
 }

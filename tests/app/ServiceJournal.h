@@ -11,11 +11,15 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
 #include "awake/ThermalMonitor.h"
+#include "cloud/CloudSync.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
+#include "machine/BrowserTabsReader.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
+#include "machine/UsageHistory.h"
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 
@@ -38,9 +42,17 @@ public:
         steps << "migratePreferences";
         ServiceFactory::migratePreferences();
     }
+    std::unique_ptr<UsageHistory> makeUsage() override {
+        steps << "UsageHistory";
+        return ServiceFactory::makeUsage();
+    }
     std::unique_ptr<JobRegistry> makeJobs() override {
         steps << "JobRegistry";
         return ServiceFactory::makeJobs();
+    }
+    std::unique_ptr<BrowserTabsReader> makeBrowserTabs() override {
+        steps << "BrowserTabsReader";
+        return ServiceFactory::makeBrowserTabs();
     }
     AgentHooks::Status readHooks() override {
         steps << "readHooks";
@@ -94,6 +106,11 @@ public:
         steps << "ProcessMonitor";
         return ServiceFactory::makeProcess();
     }
+    std::unique_ptr<DiagnosisEngine> makeDiagnosis(ProcessMonitor& p, Notifier& n,
+                                                   AgentWatcher& w) override {
+        steps << "DiagnosisEngine";
+        return ServiceFactory::makeDiagnosis(p, n, w);
+    }
     bool loginItemEnabled() override {
         steps << "loginItemEnabled";
         return ServiceFactory::loginItemEnabled();
@@ -138,6 +155,10 @@ public:
         steps << "ProcessMonitor.start";
         if (runStarts) ServiceFactory::startProcess(p);
     }
+    void startDiagnosis(DiagnosisEngine& d) override {
+        steps << "DiagnosisEngine.start";
+        if (runStarts) ServiceFactory::startDiagnosis(d);
+    }
     void startAnalytics(Analytics& a) override {
         steps << "Analytics.start";
         if (runStarts) ServiceFactory::startAnalytics(a);
@@ -145,6 +166,15 @@ public:
     void refreshSetup(SetupChecks& s) override {
         steps << "SetupChecks.refresh";
         if (runStarts) ServiceFactory::refreshSetup(s);
+    }
+    std::unique_ptr<CloudSync> makeCloud(CloudSync::StatusProvider p,
+                                         CloudSync::CommandHandler h) override {
+        steps << "CloudSync";
+        return ServiceFactory::makeCloud(std::move(p), std::move(h));
+    }
+    void startCloud(CloudSync& c) override {
+        steps << "CloudSync.start";
+        if (runStarts) ServiceFactory::startCloud(c);
     }
     void startJobs(JobRegistry& j, double seconds) override {
         steps << QStringLiteral("JobRegistry.start(%1)").arg(seconds);

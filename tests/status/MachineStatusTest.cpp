@@ -2,9 +2,9 @@
 
 #include "status/MachineStatus.h"
 
-#include <cmath>
 #include "machine/CPUUse.h"
 #include "machine/ProcessRow.h"
+#include <cmath>
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -4,6 +4,7 @@
 #include "app/AppModel.h"
 #include "app/ServiceJournal.h"
 #include "awake/AwakeEngine.h"
+#include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
@@ -124,4 +125,24 @@ TEST_F(TrayIconTest, GlyphKeepsItsShapeInTheTextColour) {
     ASSERT_EQ(image.size(), QSize(36, 36));
     EXPECT_GT(qAlpha(image.pixel(7, 7)), 200);
     EXPECT_EQ(qAlpha(image.pixel(35, 0)), 0);
+}
+
+TEST_F(TrayIconTest, AProcessTheDiagnosisNamesWaitsOnThePerson) {
+    using S = MenuBarIcon::State;
+    TrayIcon tray(*model, [] {});
+    model->engine().startManual(std::nullopt);
+    DiagnosisEngine& diagnosis = model->diagnosis();
+
+    diagnosis.setActive(QStringLiteral("node"),
+                        QStringLiteral("node has been busy 1m at 97% CPU."));
+    EXPECT_EQ(tray.state(), S::needsYou);
+    // The icon reads the name.
+    diagnosis.setActive(QStringLiteral("node"), std::nullopt);
+    EXPECT_EQ(tray.state(), S::needsYou);
+    model->engine().setGuardrailBlocked(true);
+    EXPECT_EQ(tray.state(), S::broken);
+    model->engine().setGuardrailBlocked(false);
+
+    diagnosis.dismiss();
+    EXPECT_EQ(tray.state(), S::working);
 }

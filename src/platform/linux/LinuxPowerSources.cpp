@@ -9,27 +9,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/linux/SysfsAttribute.h"
+
 namespace platform {
 namespace {
 
 const QString kUPowerService = QStringLiteral("org.freedesktop.UPower");
 
 std::optional<QByteArray> attribute(const QString& folder, const char* name) {
-    QFile f(folder + QLatin1Char('/') + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    // Power-supply attributes are one short line; a longer read means something odd.
-    const QByteArray text = f.read(4096);
-    if (f.error() != QFileDevice::NoError) return std::nullopt;
-    return text.trimmed();
+    return sysfs::attribute(folder + QLatin1Char('/') + QLatin1String(name));
 }
 
 std::optional<qint64> number(const QString& folder, const char* name) {
-    auto text = attribute(folder, name);
-    if (!text) return std::nullopt;
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return value;
+    return sysfs::number(folder + QLatin1Char('/') + QLatin1String(name));
 }
 
 // A supply whose scope is "Device" powers a peripheral, not this machine.

@@ -6,27 +6,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "platform/linux/SysfsAttribute.h"
+
 namespace platform {
 namespace {
 
-std::optional<QByteArray> attribute(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    // Attributes are one short line; a failed read (a sensor that is asleep or gone) says
-    // nothing.
-    const QByteArray text = f.read(4096);
-    if (f.error() != QFileDevice::NoError) return std::nullopt;
-    return text.trimmed();
-}
-
-std::optional<qint64> number(const QString& path) {
-    auto text = attribute(path);
-    if (!text) return std::nullopt;
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return value;
-}
+using sysfs::attribute;
+using sysfs::number;
 
 // The entries of `folder` whose names match `pattern` (its first group a number), ordered by
 // that number, so that hwmon10 follows hwmon9 and temp10 follows temp9.

@@ -4,26 +4,19 @@
 #include <QDir>
 #include <QFile>
 
+#include "platform/linux/SysfsAttribute.h"
+
 namespace platform {
 namespace {
 
 constexpr qint64 kFairMarginMilli = 10'000; // 10 °C below the lowest passive trip point
 
 std::optional<QByteArray> attribute(const QString& folder, const QString& name) {
-    QFile f(folder + QLatin1Char('/') + name);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray text = f.read(4096);
-    if (f.error() != QFileDevice::NoError) return std::nullopt;
-    return text.trimmed();
+    return sysfs::attribute(folder + QLatin1Char('/') + name);
 }
 
 std::optional<qint64> number(const QString& folder, const QString& name) {
-    auto text = attribute(folder, name);
-    if (!text) return std::nullopt;
-    bool ok = false;
-    const qint64 value = text->toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return value;
+    return sysfs::number(folder + QLatin1Char('/') + name);
 }
 
 ThermalState zoneState(const QString& zone) {

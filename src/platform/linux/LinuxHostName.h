@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/HostName.h"
+#include "platform/linux/DBusLink.h"
+
+#include <functional>
+
+namespace platform {
+
+// The "pretty" host name that systemd-hostnamed keeps (the one desktop settings show, with
+// spaces and capitals), asked over the system bus; when hostnamed does not answer or has none,
+// the kernel's host name; absent when that is empty too.
+class LinuxHostName : public HostName {
+public:
+    using KernelName = std::function<QString()>;
+
+    // An empty address means the system bus; `kernelName` defaults to the kernel's host name.
+    explicit LinuxHostName(QString systemBusAddress = {}, KernelName kernelName = {});
+
+    std::optional<QString> localizedName() override;
+
+    // The pretty name alone; absent without an answer or with an empty name.
+    std::optional<QString> prettyName();
+
+private:
+    DBusLink system_;
+    KernelName kernelName_;
+};
+
+} // namespace platform

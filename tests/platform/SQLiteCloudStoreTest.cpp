@@ -1,0 +1,335 @@
+// The cloud database on a SQLite file: records, change tags and save policies, atomic
+// batches, queries, subscriptions, the file itself, and the ways it fails to open.
+
+#include "platform/linux/SQLiteCloudStore.h"
+#include "platform/CloudService.h"
+#include "platform/linux/SQLiteCloudContainer.h"
+#include "platform/linux/SQLiteCloudService.h"
+#include "support/AnswerOf.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+
+using namespace platform;
+using Policy = CloudDatabase::SavePolicy;
+
+namespace {
+
+using RecordAnswer = CloudResult<CloudRecord>;
+using ModifyAnswer = CloudResult<CloudDatabase::PerRecord>;
+
+class SQLiteCloud : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        container_ = std::make_unique<SQLiteCloudContainer>(CloudService::appContainer(), path());
+    }
+    QString path() const { return dir_.path() + "/store/cloud.sqlite"; }
+    CloudDatabase& db() { return container_->privateDatabase(); }
+
+    RecordAnswer fetch(const QString& name) {
+        return *answerOf<RecordAnswer>([&](auto reply) { db().fetch(name, reply); });
+    }
+    RecordAnswer save(const CloudRecord& r) {
+        return *answerOf<RecordAnswer>([&](auto reply) { db().save(r, reply); });
+    }
+    ModifyAnswer modify(const std::vector<CloudRecord>& records, Policy policy,
+                        bool atomically = true) {
+        return *answerOf<ModifyAnswer>(
+            [&](auto reply) { db().modify(records, policy, atomically, reply); });
+    }
+    CloudRecord saved(const CloudRecord& r, Policy policy = Policy::allKeys) {
+        const ModifyAnswer a = modify({r}, policy);
+        EXPECT_TRUE(a.ok());
+        return a.value().at(r.recordName()).value();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<SQLiteCloudContainer> container_;
+};
+
+CloudRecord status(const QString& name, const QString& json) {
+    CloudRecord r("MachineStatus", name);
+    r.set("json", json);
+    return r;
+}
+
+} // namespace
+
+TEST_F(SQLiteCloud, KeepsEveryFieldTypeAndTagsEachSave) {
+    CloudRecord r("Registry", "machine-registry");
+    const QDateTime ts = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+    r.set("machineIDs", QStringList{"abc", "d|e \"f\""});
+    r.set("ts", ts);
+    r.set("json", QStringLiteral("{\"ü\": 1}"));
+    r.set("png", QByteArray("\x89PNG\0\1", 6));
+    r.set("empty", QStringList{});
+
+    const CloudRecord first = saved(r);
+    const RecordAnswer back = fetch("machine-registry");
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back.value(), first);
+    EXPECT_EQ(back.value().recordType(), "Registry");
+    EXPECT_EQ(back.value().date("ts"), ts);
+    EXPECT_EQ(back.value().stringList("machineIDs"), (QStringList{"abc", "d|e \"f\""}));
+    EXPECT_EQ(back.value().bytes("png"), QByteArray("\x89PNG\0\1", 6));
+    EXPECT_EQ(back.value().stringList("empty"), QStringList{});
+    // A value of another type reads as absent.
+    EXPECT_FALSE(back.value().string("ts"));
+    EXPECT_FALSE(back.value().stringList("json"));
+    EXPECT_FALSE(back.value().string("missing"));
+
+    // Each save gives the record a new tag; fields not sent stay.
+    CloudRecord change = back.value();
+    change.set("ts", ts.addSecs(5));
+    const CloudRecord second = saved(change, Policy::ifServerRecordUnchanged);
+    EXPECT_NE(second.changeTag(), first.changeTag());
+    EXPECT_EQ(second.string("json"), QStringLiteral("{\"ü\": 1}"));
+}
+
+TEST_F(SQLiteCloud, AMissingRecordIsCodeEleven) {
+    const RecordAnswer a = fetch("command-nobody");
+    ASSERT_FALSE(a.ok());
+    EXPECT_EQ(a.error().code, CloudError::unknownItem);
+    EXPECT_FALSE(a.error().text.isEmpty());
+}
+
+TEST_F(SQLiteCloud, IfUnchangedFailsWithTheServersCopyAllKeysOverwrites) {
+    const CloudRecord v1 = saved(status("mac-status-a", "one"));
+    CloudRecord stale = v1;
+    saved(status("mac-status-a", "two")); // someone else writes meanwhile
+
+    stale.set("json", QStringLiteral("three"));
+    const ModifyAnswer conflict = modify({stale}, Policy::ifServerRecordUnchanged);
+    ASSERT_TRUE(conflict.ok());
+    const auto& result = conflict.value().at("mac-status-a");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, CloudError::serverRecordChanged);
+    ASSERT_TRUE(result.error().serverRecord);
+    EXPECT_EQ(result.error().serverRecord->string("json"), QStringLiteral("two"));
+    EXPECT_EQ(fetch("mac-status-a").value().string("json"), QStringLiteral("two"));
+
+    // A record made here has no tag: under the unchanged policy it never replaces one there.
+    const RecordAnswer fresh = save(status("mac-status-a", "four"));
+    ASSERT_FALSE(fresh.ok());
+    EXPECT_EQ(fresh.error().code, CloudError::serverRecordChanged);
+
+    // The server's copy, changed and saved, goes through; so does any copy with all keys.
+    CloudRecord merged = *result.error().serverRecord;
+    merged.set("json", QStringLiteral("five"));
+    EXPECT_EQ(saved(merged, Policy::ifServerRecordUnchanged).string("json"),
+              QStringLiteral("five"));
+    EXPECT_EQ(saved(stale, Policy::allKeys).string("json"), QStringLiteral("three"));
+}
+
+TEST_F(SQLiteCloud, AnAtomicBatchSavesAllOrNothing) {
+    const CloudRecord old = saved(status("mac-status-a", "one"));
+    saved(status("mac-status-a", "two"));
+    CloudRecord stale = old;
+    stale.set("json", QStringLiteral("stale"));
+
+    const ModifyAnswer atomic =
+        modify({status("icon-x", "new"), stale}, Policy::ifServerRecordUnchanged, true);
+    ASSERT_TRUE(atomic.ok());
+    EXPECT_EQ(atomic.value().at("mac-status-a").error().code, CloudError::serverRecordChanged);
+    EXPECT_EQ(atomic.value().at("icon-x").error().code, CloudError::batchRequestFailed);
+    EXPECT_FALSE(fetch("icon-x").ok());
+
+    const ModifyAnswer loose =
+        modify({status("icon-x", "new"), stale}, Policy::ifServerRecordUnchanged, false);
+    ASSERT_TRUE(loose.ok());
+    EXPECT_TRUE(loose.value().at("icon-x").ok());
+    EXPECT_FALSE(loose.value().at("mac-status-a").ok());
+    EXPECT_TRUE(fetch("icon-x").ok());
+}
+
+TEST_F(SQLiteCloud, QueriesOneTypeSortedAndLimited) {
+    const QDateTime base = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    for (int i : {2, 0, 3, 1}) {
+        CloudRecord e("Event", QStringLiteral("event-%1").arg(i));
+        e.set("ts", base.addSecs(i));
+        saved(e);
+    }
+    saved(status("mac-status-a", "{}"));
+
+    CloudDatabase::Query q;
+    q.recordType = "Event";
+    auto all = *answerOf<CloudResult<std::vector<CloudRecord>>>(
+        [&](auto reply) { db().perform(q, reply); });
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ(all.value().size(), 4u);
+
+    q.sort = CloudDatabase::Query::Sort{"ts", false};
+    q.resultsLimit = 3;
+    auto newest = *answerOf<CloudResult<std::vector<CloudRecord>>>(
+        [&](auto reply) { db().perform(q, reply); });
+    ASSERT_TRUE(newest.ok());
+    QStringList names;
+    for (const CloudRecord& r : newest.value())
+        names << r.recordName();
+    EXPECT_EQ(names, (QStringList{"event-3", "event-2", "event-1"}));
+    EXPECT_EQ(newest.value().front().date("ts"), base.addSecs(3));
+}
+
+TEST_F(SQLiteCloud, SubscriptionsAreSavedListedAndDeleted) {
+    CloudSubscription alerts;
+    alerts.subscriptionID = "mundle-events-v1";
+    alerts.recordType = "Event";
+    alerts.notificationInfo = CloudSubscription::NotificationInfo{
+        "EVENT_TITLE", {"title"}, "EVENT_BODY", {"body"}, "default"};
+    CloudSubscription silent;
+    silent.subscriptionID = "zone-changes"; // not a query subscription: no record type
+
+    for (const CloudSubscription& s : {alerts, silent}) {
+        auto r = *answerOf<CloudResult<CloudSubscription>>(
+            [&](auto reply) { db().saveSubscription(s, reply); });
+        ASSERT_TRUE(r.ok());
+    }
+    auto listed = *answerOf<CloudResult<std::vector<CloudSubscription>>>(
+        [&](auto reply) { db().fetchAllSubscriptions(reply); });
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed.value().size(), 2u);
+    EXPECT_EQ(listed.value()[0], alerts);
+    EXPECT_EQ(listed.value()[1], silent);
+
+    auto gone = *answerOf<std::optional<CloudError>>(
+        [&](auto reply) { db().deleteSubscription("mundle-events-v1", reply); });
+    EXPECT_FALSE(gone);
+    auto again = *answerOf<std::optional<CloudError>>(
+        [&](auto reply) { db().deleteSubscription("mundle-events-v1", reply); });
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->code, CloudError::unknownItem);
+}
+
+TEST_F(SQLiteCloud, AnswersOnTheCallersThreadAfterTheCallReturns) {
+    bool returned = false;
+    QThread* answeredOn = nullptr;
+    container_->accountStatus([&](const CloudResult<CloudAccountStatus>& r) {
+        EXPECT_TRUE(returned);
+        EXPECT_TRUE(r.ok());
+        if (r.ok()) {
+            EXPECT_EQ(r.value(), CloudAccountStatus::available);
+        }
+        answeredOn = QThread::currentThread();
+    });
+    returned = true;
+    ASSERT_TRUE(waitUntil([&] { return answeredOn != nullptr; }));
+    EXPECT_EQ(answeredOn, QThread::currentThread());
+}
+
+TEST_F(SQLiteCloud, TheFileIsPrivateAndWriteAhead) {
+    ASSERT_TRUE(save(status("mac-status-a", "{}")).ok());
+    EXPECT_EQ(QFileInfo(path()).permissions() & 0x0077, 0) << "group or others may read";
+    EXPECT_EQ(QFileInfo(dir_.path() + "/store").permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    EXPECT_TRUE(QFileInfo::exists(path() + "-wal"));
+}
+
+TEST_F(SQLiteCloud, TwoConnectionsShareTheFile) {
+    SQLiteCloudContainer other(CloudService::appContainer(), path());
+    saved(status("mac-status-a", "from one"));
+    auto seen = *answerOf<RecordAnswer>(
+        [&](auto reply) { other.privateDatabase().fetch("mac-status-a", reply); });
+    ASSERT_TRUE(seen.ok());
+    EXPECT_EQ(seen.value().string("json"), QStringLiteral("from one"));
+}
+
+TEST_F(SQLiteCloud, LettingGoWithRequestsOnTheirWayDropsTheirAnswers) {
+    int answers = 0;
+    for (int i = 0; i < 20; ++i)
+        db().save(status(QStringLiteral("r%1").arg(i), "{}"),
+                  [&](const RecordAnswer&) { ++answers; });
+    container_.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, 0);
+}
+
+TEST(SQLiteCloudService, TheStoreLivesInTheDataFolderOfTheHome) {
+    TempHome home;
+    EXPECT_EQ(SQLiteCloudService::storePath("iCloud.app.tolvenor"),
+              home.path() + "/.local/share/Tolvenor/iCloud.app.tolvenor.sqlite");
+    home.env().setValue("XDG_DATA_HOME", home.path() + "/data");
+    EXPECT_EQ(SQLiteCloudService::storePath("iCloud.app.tolvenor"),
+              home.path() + "/data/Tolvenor/iCloud.app.tolvenor.sqlite");
+    // An identifier never leads out of the folder.
+    EXPECT_EQ(SQLiteCloudService::storePath("../x/y"),
+              home.path() + "/data/Tolvenor/_.._x_y.sqlite");
+
+    SQLiteCloudService service;
+    EXPECT_TRUE(service.entitled());
+    auto a = service.container("iCloud.app.tolvenor");
+    EXPECT_EQ(a, service.container("iCloud.app.tolvenor"));
+    EXPECT_EQ(a->identifier(), "iCloud.app.tolvenor");
+}
+
+// The ways the store fails to open: each fails the account-status request with a readable
+// text and no code, and leaves what is there untouched.
+class SQLiteCloudUnusable : public ::testing::Test {
+protected:
+    std::optional<CloudError> accountError(const QString& path) {
+        SQLiteCloudContainer c(CloudService::appContainer(), path);
+        auto r = *answerOf<CloudResult<CloudAccountStatus>>(
+            [&](auto reply) { c.accountStatus(reply); }, 15000);
+        if (r.ok()) return std::nullopt;
+        return r.error();
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(SQLiteCloudUnusable, AFolderThatCannotBeMade) {
+    QFile blocker(dir_.path() + "/data");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto e = accountError(dir_.path() + "/data/Tolvenor/cloud.sqlite");
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->code);
+    EXPECT_TRUE(e->text.contains("cannot open the cloud store")) << e->text.toStdString();
+}
+
+TEST_F(SQLiteCloudUnusable, ADamagedFileIsReportedAndKept) {
+    const QString path = dir_.path() + "/cloud.sqlite";
+    const QByteArray garbage = QByteArray("this is no database at all ").repeated(200);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    const auto e = accountError(path);
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->code);
+    EXPECT_TRUE(e->text.contains("not a database")) << e->text.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), garbage);
+}
+
+TEST_F(SQLiteCloudUnusable, ALockHeldTooLongThenLetGo) {
+    const QString path = dir_.path() + "/cloud.sqlite";
+    {
+        // Another process's writer, in the plain journal mode, holding its lock.
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "lock-holder");
+        other.setDatabaseName(path);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("CREATE TABLE t (x)"));
+        ASSERT_TRUE(q.exec("BEGIN EXCLUSIVE"));
+        ASSERT_TRUE(q.exec("INSERT INTO t VALUES (1)"));
+
+        // The wait for the lock ends well before the shortest limit of the debug switches.
+        static_assert(SQLiteCloudStore::busyTimeoutMs <= 2000);
+        const auto e = accountError(path);
+        ASSERT_TRUE(e);
+        EXPECT_FALSE(e->code);
+        EXPECT_TRUE(e->text.contains("locked")) << e->text.toStdString();
+
+        ASSERT_TRUE(q.exec("COMMIT"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("lock-holder");
+    EXPECT_FALSE(accountError(path));
+}
