@@ -1,7 +1,9 @@
 #include "cloud/RelayKey.h"
 
 #include "cloud/Base64URL.h"
+#include "cloud/CloudSync.h"
 #include "cloud/WidgetPusher.h"
+#include "platform/CloudDatabase.h"
 #include "process/SelfTestOutput.h"
 
 #include <openssl/rand.h>
@@ -21,6 +23,40 @@ public:
 private:
     Answer answer_;
 };
+
+const QString kRecordName = QStringLiteral("relay-key");
+
+std::optional<QString> keyIn(const platform::CloudRecord& record) {
+    return decode(record.string(QStringLiteral("json")));
+}
+
+void create(platform::CloudDatabase* db, const Done& done) {
+    const std::optional<QString> key = generate();
+    if (!key) {
+        done(std::nullopt,
+             platform::CloudError::other(QStringLiteral("no random key could be made")));
+        return;
+    }
+    platform::CloudRecord record(QStringLiteral("MachineStatus"), kRecordName);
+    record.set(QStringLiteral("json"), encode(*key));
+    record.set(QStringLiteral("ts"), QDateTime::currentDateTimeUtc());
+    db->modify(
+        {record}, platform::CloudDatabase::SavePolicy::ifServerRecordUnchanged, true,
+        [key, done](const platform::CloudResult<platform::CloudDatabase::PerRecord>& result) {
+            if (!result.ok()) return done(std::nullopt, result.error());
+            const auto saved = result.value().find(kRecordName);
+            if (saved == result.value().end()) return done(std::nullopt, Failure::unreadable);
+            if (saved->second.ok()) return done(key, std::nullopt);
+            const platform::CloudError& error = saved->second.error();
+            if (!error.is(platform::CloudError::serverRecordChanged))
+                return done(std::nullopt, error);
+            // Another computer saved its key first: that one is the account's key.
+            const std::optional<QString> theirs =
+                error.serverRecord ? keyIn(*error.serverRecord) : std::nullopt;
+            if (theirs) return done(theirs, std::nullopt);
+            done(std::nullopt, Failure::unreadable);
+        });
+}
 
 } // namespace
 
@@ -47,6 +83,24 @@ std::optional<QString> decode(const std::optional<QString>& document) {
     const QString text = key.toString();
     if (!urlSafe.match(text).hasMatch()) return std::nullopt;
     return text;
+}
+
+void loadOrCreate(platform::CloudDatabase* db, Done done) {
+    db->fetch(kRecordName, [db, done](const platform::CloudResult<platform::CloudRecord>& got) {
+        if (got.ok()) {
+            if (const std::optional<QString> key = keyIn(got.value()))
+                return done(key, std::nullopt);
+            return done(std::nullopt, Failure::unreadable);
+        }
+        if (got.error().is(platform::CloudError::unknownItem)) return create(db, done);
+        done(std::nullopt, got.error());
+    });
+}
+
+QString describe(const Error& error) {
+    if (std::holds_alternative<Failure>(error))
+        return QStringLiteral("the iCloud record is unreadable");
+    return CloudSync::describe(std::get<platform::CloudError>(error));
 }
 
 bool selfTest() {

@@ -1,10 +1,14 @@
 #include "cloud/WidgetPusher.h"
 
 #include "app/Links.h"
+#include "app/Runtime.h"
 #include "cloud/NetworkHttpClient.h"
 #include "cloud/ProviderToken.h"
+#include "cloud/RelayKey.h"
+#include "platform/CloudDatabase.h"
 #include "process/Paths.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -15,6 +19,14 @@
 namespace {
 
 constexpr qint64 providerTokenLifeMs = 2400 * 1000;
+constexpr qint64 retryMs = 300 * 1000;         // key loads and token reads
+constexpr qint64 healthyProbeMs = 1800 * 1000; // keep-alive after a good answer
+constexpr qint64 unhealthyProbeMs = 300 * 1000;
+
+// True while less than `spanMs` has passed since `at`, or `at` lies ahead.
+bool within(const std::optional<QDateTime>& at, const QDateTime& now, qint64 spanMs) {
+    return at && at->msecsTo(now) < spanMs;
+}
 
 const QUrl& apnsProductionHost() {
     static const QUrl url(QStringLiteral("https://api.push.apple.com"));
@@ -43,12 +55,27 @@ QString bodyText(const QByteArray& body) {
     return QString::fromUtf8(body);
 }
 
+std::optional<WidgetPusher::Options>& baseOptions() {
+    static std::optional<WidgetPusher::Options> options;
+    return options;
+}
+
 } // namespace
 
 WidgetPusher::WidgetPusher(QObject* parent) : WidgetPusher(Options{}, parent) {}
 
 WidgetPusher::WidgetPusher(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
+    if (const auto& base = baseOptions()) {
+        if (options_.configPath.isEmpty()) options_.configPath = base->configPath;
+        if (options_.defaultRelay.isEmpty()) options_.defaultRelay = base->defaultRelay;
+        if (options_.apnsProduction.isEmpty()) options_.apnsProduction = base->apnsProduction;
+        if (options_.apnsSandbox.isEmpty()) options_.apnsSandbox = base->apnsSandbox;
+        if (!options_.clock) options_.clock = base->clock;
+        if (!options_.http) options_.http = base->http;
+        options_.relayTimeoutMs = std::min(options_.relayTimeoutMs, base->relayTimeoutMs);
+        options_.apnsTimeoutMs = std::min(options_.apnsTimeoutMs, base->apnsTimeoutMs);
+    }
     if (options_.configPath.isEmpty()) options_.configPath = configURL();
     if (options_.defaultRelay.isEmpty()) options_.defaultRelay = Links::widgetRelayURL();
     if (options_.apnsProduction.isEmpty()) options_.apnsProduction = apnsProductionHost();
@@ -57,6 +84,12 @@ WidgetPusher::WidgetPusher(Options options, QObject* parent)
 }
 
 WidgetPusher::~WidgetPusher() = default;
+
+std::optional<WidgetPusher::Options>
+WidgetPusher::setBaseOptionsForTesting(std::optional<Options> options) {
+    std::swap(baseOptions(), options);
+    return options;
+}
 
 QString WidgetPusher::configURL() {
     return Paths::supportFolder() + QStringLiteral("/widget-push.json");
@@ -258,4 +291,137 @@ std::optional<QString> WidgetPusher::bearerToken(const Direct& route) {
     if (!token) return std::nullopt;
     jwt_ = ProviderJWT{*token, current, route.keyPath, route.keyID, route.teamID};
     return token;
+}
+
+void WidgetPusher::currentRoute(platform::CloudDatabase* db,
+                                std::function<void(std::optional<Route>)> done) {
+    const std::optional<Config> config = readConfig(options_.configPath);
+    setHandConfigured(config.has_value());
+    if (std::optional<Route> found = route(config, userKey_, options_.defaultRelay)) {
+        setSignsLocally(std::holds_alternative<Direct>(*found));
+        done(found);
+        return;
+    }
+    const QDateTime current = now();
+    // "No more than 300 s since the last try": a try exactly 300 s ago still waits.
+    if (keyTriedAt_ && keyTriedAt_->msecsTo(current) <= retryMs) {
+        done(std::nullopt);
+        return;
+    }
+    // Set before the wait, so that an overlapping lookup does not load the key again.
+    keyTriedAt_ = current;
+    QPointer<WidgetPusher> self(this);
+    RelayKey::loadOrCreate(db, [self, config, done](const std::optional<QString>& key,
+                                                    const std::optional<RelayKey::Error>& error) {
+        if (!self) return;
+        if (!key) {
+            self->setLive(NoKey{error ? RelayKey::describe(*error) : QString()}, self->now());
+            done(std::nullopt);
+            return;
+        }
+        self->userKey_ = key;
+        std::optional<Route> found = route(config, key, self->options_.defaultRelay);
+        if (found) self->setSignsLocally(std::holds_alternative<Direct>(*found));
+        done(found);
+    });
+}
+
+void WidgetPusher::refreshTokens(platform::CloudDatabase* db, bool force,
+                                 std::function<void()> done) {
+    const QDateTime current = now();
+    if (!force && tokensFetchedAt_ && tokensFetchedAt_->msecsTo(current) <= retryMs) {
+        done();
+        return;
+    }
+    // Set before the fetch, so that a failed fetch also waits its 300 s.
+    tokensFetchedAt_ = current;
+    QPointer<WidgetPusher> self(this);
+    db->fetch(QStringLiteral("widget-tokens"),
+              [self, done](const platform::CloudResult<platform::CloudRecord>& got) {
+                  if (!self) return;
+                  if (got.ok())
+                      self->tokens_ = tokensFrom(
+                          got.value().stringList(QStringLiteral("tokens")).value_or(QStringList()));
+                  done();
+              });
+}
+
+void WidgetPusher::push(platform::CloudDatabase* db, std::function<void(QStringList)> done) {
+    if (Runtime::inert) {
+        done({});
+        return;
+    }
+    QPointer<WidgetPusher> self(this);
+    currentRoute(db, [self, db, done](const std::optional<Route>& found) {
+        if (!self) return;
+        if (!found) {
+            const auto* noKey = std::get_if<NoKey>(&self->live_);
+            done({noKey ? QStringLiteral("no relay key: ") + noKey->text
+                        : QStringLiteral("no relay key yet")});
+            return;
+        }
+        const Route route = *found;
+        self->refreshTokens(db, false, [self, route, done] {
+            if (!self) return;
+            auto live = std::make_shared<std::vector<Token>>();
+            for (const Token& token : self->tokens_)
+                if (!self->dead_.count(token.hex)) live->push_back(token);
+            if (const auto* relay = std::get_if<Relay>(&route)) {
+                const bool none = live->empty();
+                self->sendViaRelay(relay->url, relay->credential, *live,
+                                   [none, done](const QString& line) {
+                                       QStringList lines{line};
+                                       if (none) lines << QString::fromLatin1(noTokensLine);
+                                       done(lines);
+                                   });
+                return;
+            }
+            if (live->empty()) {
+                done({QString::fromLatin1(noTokensLine)});
+                return;
+            }
+            self->sendDirectEach(live, 0, std::get<Direct>(route), std::make_shared<QStringList>(),
+                                 done);
+        });
+    });
+}
+
+void WidgetPusher::sendDirectEach(std::shared_ptr<std::vector<Token>> tokens, size_t next,
+                                  const Direct& route, std::shared_ptr<QStringList> lines,
+                                  std::function<void(QStringList)> done) {
+    if (next >= tokens->size()) {
+        done(*lines);
+        return;
+    }
+    QPointer<WidgetPusher> self(this);
+    sendDirect((*tokens)[next], route,
+               [self, tokens, next, route, lines, done](const QString& line) {
+                   if (!self) return;
+                   *lines << line;
+                   self->sendDirectEach(tokens, next + 1, route, lines, done);
+               });
+}
+
+void WidgetPusher::keepAlive(platform::CloudDatabase* db, std::function<void()> done) {
+    if (!done) done = [] {};
+    if (Runtime::inert || probing_) {
+        done();
+        return;
+    }
+    probing_ = true;
+    QPointer<WidgetPusher> self(this);
+    auto finish = [self, done] {
+        if (self) self->probing_ = false;
+        done();
+    };
+    currentRoute(db, [self, finish](const std::optional<Route>& found) {
+        if (!self) return;
+        const auto* relay = found ? std::get_if<Relay>(&*found) : nullptr;
+        if (!relay) return finish();
+        const qint64 threshold =
+            std::holds_alternative<On>(self->live_) ? healthyProbeMs : unhealthyProbeMs;
+        if (within(self->liveAt_, self->now(), threshold)) return finish();
+        self->sendViaRelay(relay->url, relay->credential, {},
+                           [finish](const QString&) { finish(); });
+    });
 }

@@ -19,6 +19,10 @@
 #include <variant>
 #include <vector>
 
+namespace platform {
+class CloudDatabase;
+}
+
 class WidgetPusher : public QObject {
     Q_OBJECT
 public:
@@ -102,6 +106,10 @@ public:
     explicit WidgetPusher(Options options, QObject* parent = nullptr);
     ~WidgetPusher() override;
 
+    // Tests: what every pusher made afterwards takes for the options its maker left empty
+    // (addresses, time-outs, clock); none restores the real services. Returns what was set.
+    static std::optional<Options> setBaseOptionsForTesting(std::optional<Options> options);
+
     // <support folder>/widget-push.json
     static QString configURL();
 
@@ -134,6 +142,17 @@ public:
     // Device tokens that the push service reported gone; they get no further request.
     const std::set<QString>& dead() const { return dead_; }
 
+    // One widget refresh: finds the route (loading the relay key if that is the only way),
+    // refreshes the phone's tokens (at most every 300 s) and sends to the relay once, or to
+    // the push service once per live token, one after the other. `done` gets the result lines,
+    // meant for a person: one per request, or one line saying why nothing was sent.
+    void push(platform::CloudDatabase* db, std::function<void(QStringList)> done);
+
+    // Keeps `live` fresh between pushes: an empty relay request when the last answer is 30
+    // minutes old (the relay was healthy) or 5 minutes old (it was not, or never answered).
+    // Never overlaps itself; the direct route is never probed. `done` is called when it ends.
+    void keepAlive(platform::CloudDatabase* db, std::function<void()> done = {});
+
     // One relay request carrying `tokens` (an empty list for the health probe); calls `done`
     // with its result line after `live` and `liveAt` have been set from the answer.
     void sendViaRelay(const QUrl& url, const Credential& credential,
@@ -157,6 +176,14 @@ private:
     };
 
     QDateTime now() const;
+    // The route for this moment: the configuration file read afresh, the relay key once it is
+    // loaded; with no route, a key load at most every 300 s.
+    void currentRoute(platform::CloudDatabase* db, std::function<void(std::optional<Route>)> done);
+    // Reads the phone's "widget-tokens" record unless it was read less than 300 s ago.
+    void refreshTokens(platform::CloudDatabase* db, bool force, std::function<void()> done);
+    void sendDirectEach(std::shared_ptr<std::vector<Token>> tokens, size_t next,
+                        const Direct& route, std::shared_ptr<QStringList> lines,
+                        std::function<void(QStringList)> done);
     void setHandConfigured(bool value);
     void setSignsLocally(bool value);
     // The cached provider token while it is younger than 2400 s and was made from the same
