@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -421,4 +422,49 @@ TEST_F(WidgetPusherSend, SecretsReachNoLineNoLogAndNoSetting) {
     for (const QString& secret : {kSecret, kKey, jwt, QString::fromLatin1(keyPEM.mid(30, 40))})
         EXPECT_FALSE(text.contains(secret)) << text.toStdString();
     EXPECT_FALSE(text.contains(kHex)); // only its first 8 characters are shown
+}
+
+namespace {
+
+// Answers every request with a 307 to `target(path)`; `path` is the request's own target.
+class Redirector : public QObject {
+public:
+    explicit Redirector(std::function<QByteArray(const QByteArray&)> target)
+        : target_(std::move(target)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    buffer_ += socket->readAll();
+                    const qsizetype end = buffer_.indexOf("\r\n\r\n");
+                    if (end < 0) return;
+                    const QByteArray path = buffer_.left(end).split(' ').value(1);
+                    buffer_.clear();
+                    socket->write("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + target_(path) +
+                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()) + path);
+    }
+
+private:
+    QTcpServer server_;
+    QByteArray buffer_;
+    std::function<QByteArray(const QByteArray&)> target_;
+};
+
+} // namespace
+
+TEST_F(WidgetPusherSend, TheCredentialIsNeverFollowedToAnotherOrigin) {
+    auto pusher = makePusher();
+    serve(200, "moved");
+    // Another origin (another port): not followed; the redirect is the relay's answer.
+    Redirector away([this](const QByteArray&) { return url("/elsewhere").toEncoded(); });
+    EXPECT_EQ(relay(*pusher, WP::UserKey{kKey}, {}, away.url("/push")), "relay 307: ");
+    EXPECT_EQ(pusher->live(), WP::Live(WP::Refused{307}));
+    EXPECT_TRUE(server.requests().empty());
 }
