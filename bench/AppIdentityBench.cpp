@@ -14,6 +14,8 @@
 #include "support/ChildProcess.h"
 #include "support/TempHome.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <csignal>
 #include <cstdio>
@@ -157,19 +159,6 @@ void BM_SnapshotWarm(benchmark::State& state) {
 BENCHMARK(BM_SnapshotCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotWarm)->Unit(benchmark::kMicrosecond);
 
-// Prints as usual and keeps each benchmark's seconds per iteration for the ratio (the two
-// are shown in different units).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                times[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -186,8 +175,8 @@ int main(int argc, char** argv) {
     std::printf("%zu processes in %d apps\n", m.records.size(), kApps);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double cold = reporter.times["BM_SnapshotCold"];
-    const double warm = reporter.times["BM_SnapshotWarm"];
+    const double cold = reporter.seconds["BM_SnapshotCold"];
+    const double warm = reporter.seconds["BM_SnapshotWarm"];
     if (cold > 0 && warm > 0)
         std::printf("identity + app parts, cold caches / warm caches: %.0fx\n", cold / warm);
     benchmark::Shutdown();

@@ -6,6 +6,8 @@
 
 #include "support/TempHome.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -104,16 +106,6 @@ void wholeFile(benchmark::State& state) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> realTime;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            realTime[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(tailRule)->Name("claude-scan/tail-64KiB")->Unit(benchmark::kMillisecond);
@@ -137,8 +129,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double tail = reporter.realTime["claude-scan/tail-64KiB"];
-    const double whole = reporter.realTime["claude-scan/whole-file"];
+    const double tail = reporter.times["claude-scan/tail-64KiB"];
+    const double whole = reporter.times["claude-scan/whole-file"];
     if (tail > 0 && whole > 0)
         std::printf("ratio whole-file read / tail rule: %.1fx\n", whole / tail);
     return 0;

@@ -7,6 +7,8 @@
 #include "support/TestListener.h"
 #include "workspace/Listening.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <dirent.h>
@@ -112,16 +114,6 @@ void BM_Proc(benchmark::State& state) {
 
 BENCHMARK(BM_Lsof)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Proc)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

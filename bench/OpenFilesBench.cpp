@@ -6,6 +6,8 @@
 #include "platform/PlatformFacts.h"
 #include "process/Shell.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <csignal>
 #include <cstdio>
@@ -94,16 +96,6 @@ void lsof(benchmark::State& state) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> realTime;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            realTime[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(walk)->Name("open-files/proc-fd-walk")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -136,8 +128,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     stopTree();
 
-    const double walked = reporter.realTime["open-files/proc-fd-walk/real_time"];
-    const double listed = reporter.realTime["open-files/lsof-p/real_time"];
+    const double walked = reporter.times["open-files/proc-fd-walk/real_time"];
+    const double listed = reporter.times["open-files/lsof-p/real_time"];
     if (walked > 0 && listed > 0) std::printf("ratio lsof -p / fd walk: %.1fx\n", listed / walked);
     return 0;
 }

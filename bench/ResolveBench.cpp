@@ -5,6 +5,8 @@
 #include "process/Shell.h"
 #include "workspace/WorktreeLocator.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -102,17 +104,6 @@ void BM_ResolveWarm(benchmark::State& state) {
 
 BENCHMARK(BM_ResolveCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResolveWarm)->Unit(benchmark::kMillisecond);
-
-// Prints as usual and keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

@@ -7,6 +7,8 @@
 
 #include "status/MachineStatus.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -187,16 +189,6 @@ BENCHMARK(BM_EncodeRecord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodePlainDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeRecord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParsePlainDocument)->Unit(benchmark::kMicrosecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

@@ -15,6 +15,8 @@
 #include "status/StatusBuilder.h"
 #include "status/StatusRig.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -128,18 +130,6 @@ BENCHMARK(BM_StatusPayloadCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StatusPayloadWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMicrosecond);
 
-// Prints as usual and keeps each benchmark's seconds per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                times[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,9 +154,9 @@ int main(int argc, char** argv) {
                 f.snapshot.cause ? "a cause" : "no cause");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double cold = reporter.times["BM_StatusPayloadCold"];
-    const double warm = reporter.times["BM_StatusPayloadWarm"];
-    const double encode = reporter.times["BM_EncodeOnly"];
+    const double cold = reporter.seconds["BM_StatusPayloadCold"];
+    const double warm = reporter.seconds["BM_StatusPayloadWarm"];
+    const double encode = reporter.seconds["BM_EncodeOnly"];
     if (cold > 0 && warm > 0 && encode > 0) {
         std::printf("statusPayload, cold caches / warm caches: %.1fx\n", cold / warm);
         std::printf("statusPayload with warm caches / JSON encoding alone: %.1fx\n", warm / encode);

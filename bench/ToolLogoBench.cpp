@@ -7,6 +7,8 @@
 #include "ui/panel/ToolLogo.h"
 #include "ui/panel/ToolLogoCache.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -70,17 +72,6 @@ void BM_TilesWarm(benchmark::State& state) {
 
 BENCHMARK(BM_TilesCold)->Arg(14)->Arg(28)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TilesWarm)->Arg(14)->Arg(28)->Unit(benchmark::kMillisecond);
-
-// Prints as usual and keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

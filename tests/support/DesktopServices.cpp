@@ -31,6 +31,7 @@ struct DesktopServices::State {
     std::vector<Cookie> sessionCookies;
     std::vector<Cookie> screenCookies;
     std::vector<Notification> notifications;
+    std::vector<QStringList> shownItems;
     int capabilityQueries = 0;
     quint32 nextCookie = 100;
     bool lidClosed = false;
@@ -368,6 +369,21 @@ private:
     std::shared_ptr<DesktopServices::State> state_;
 };
 
+class FakeFileManager1 : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    explicit FakeFileManager1(std::shared_ptr<DesktopServices::State> s) : state_(std::move(s)) {}
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) {
+        std::lock_guard lock(state_->mutex);
+        state_->shownItems.push_back(uris);
+    }
+
+private:
+    std::shared_ptr<DesktopServices::State> state_;
+};
+
 std::atomic<int> connectionCounter{0};
 
 } // namespace
@@ -454,6 +470,10 @@ DesktopServices::DesktopServices(const QString& sessionAddress, const QString& s
                     ok &= serve(sessionAddress, host_->sessionName, new FakePortalSettings(state_),
                                 QStringLiteral("org.freedesktop.portal.Desktop"),
                                 QStringLiteral("/org/freedesktop/portal/desktop"));
+                if (options.fileManager)
+                    ok &= serve(sessionAddress, host_->sessionName, new FakeFileManager1(state_),
+                                QStringLiteral("org.freedesktop.FileManager1"),
+                                QStringLiteral("/org/freedesktop/FileManager1"));
             }
         },
         Qt::BlockingQueuedConnection);
@@ -524,6 +544,11 @@ int DesktopServices::capabilityQueries() const {
 void DesktopServices::setLidClosed(bool closed) {
     std::lock_guard lock(state_->mutex);
     state_->lidClosed = closed;
+}
+
+std::vector<QStringList> DesktopServices::shownItems() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->shownItems;
 }
 
 QString DesktopServices::sessionPath() {

@@ -35,6 +35,8 @@ public:
         bool sessionManagerTakesLogind = false;
         // The desktop portal's "color-scheme" setting; no portal when absent.
         std::optional<uint> colorScheme;
+        // A file manager on the session bus (org.freedesktop.FileManager1).
+        bool fileManager = false;
     };
 
     // Empty addresses leave that bus without services.
@@ -75,6 +77,8 @@ public:
 
     void setLidClosed(bool closed);
 
+    // The addresses of every ShowItems call of the file manager, one list per call.
+    std::vector<QStringList> shownItems() const;
     // The object path of logind's one session.
     static QString sessionPath();
     // Sets the session's LockedHint and announces it with PropertiesChanged.

@@ -1,8 +1,10 @@
 #include "ui/panel/SymbolIcon.h"
+#include "app/SetupChecks.h"
 #include "LogRecorder.h"
 #include "process/ToolBrands.h"
 #include "ui/panel/AwakeState.h"
 #include "ui/panel/DeviceGlyph.h"
+#include "ui/panel/PanelJobRowModel.h"
 #include "ui/panel/PanelRingModel.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,20 @@ std::set<QString> namesInUse() {
                     s.percent = percent;
                     names.insert(PanelRingModel::make(s, DeviceKind::laptop).chipSymbol);
                 }
+    // The job list: every state's symbol, the dot of a job without one, the folder button.
+    for (const Job::State& state : {Job::needsYou(Job::Reason::permission), Job::running(),
+                                    Job::done(), Job::failed(), Job::cancelled(), Job::stuck()}) {
+        Job job;
+        job.state = state;
+        names.insert(PanelJobRowModel::make(job, QDateTime::currentDateTimeUtc()).glyphSymbol);
+    }
+    names.insert(PanelJobRowModel::make(Job{}, QDateTime::currentDateTimeUtc()).glyphSymbol);
+    names.insert("folder");
+    // The setup issues and their dismiss button; the question button of an app row.
+    for (SetupIssue::Kind kind : SetupIssue::allKinds)
+        names.insert(SetupChecks::make(kind).symbol);
+    names.insert("xmark");
+    names.insert("questionmark.circle");
     return names;
 }
 

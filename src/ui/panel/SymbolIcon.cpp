@@ -61,6 +61,15 @@ const std::map<QString, QString>& table() {
               "terminal", "terminal.fill"})
             t.emplace(QString::fromLatin1(name),
                       QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
+        // The job list, the setup issues and the explain button.
+        for (const char* name :
+             {"arrow.triangle.2.circlepath", "bell.slash", "checkmark.circle.fill", "circle.dotted",
+              "circle.fill", "exclamationmark.circle", "exclamationmark.icloud", "folder",
+              "hand.raised", "hand.raised.fill", "icloud.slash",
+              "laptopcomputer.trianglebadge.exclamationmark", "person.badge.clock", "power",
+              "questionmark.circle", "stop.circle", "xmark", "xmark.octagon.fill"})
+            t.emplace(QString::fromLatin1(name),
+                      QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
         return t;
     }();
     return glyphs;

@@ -1,0 +1,37 @@
+#pragma once
+// One job of a job list: the glyph, the heading (source · title), the state's words, the
+// agent's note, the facts and, for a finished job with an output file, the folder button that
+// asks for the file to be shown (`revealPressed`).
+
+#include "ui/panel/PanelJobRowModel.h"
+
+#include <QWidget>
+
+class PanelLabel;
+class QPainter;
+class Theme;
+class PanelParagraph;
+class SymbolButton;
+class QVBoxLayout;
+
+class PanelJobRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit PanelJobRow(const PanelJobRowModel& model, QWidget* parent = nullptr);
+
+    const PanelJobRowModel& model() const { return view_; }
+    // The folder button; null when the job offers no file.
+    SymbolButton* revealButton() const { return reveal_; }
+
+    // The glyph's box: the logo tile (or the symbol) sits in an 18 by 16 frame, and a badge
+    // hangs 4 points past the tile's bottom trailing corner.
+    static QSize glyphSize();
+    static void paintGlyph(QPainter& painter, const PanelJobRowModel& model, const Theme& theme);
+
+signals:
+    void revealPressed(const QString& path);
+
+private:
+    PanelJobRowModel view_;
+    SymbolButton* reveal_ = nullptr;
+};
