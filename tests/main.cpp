@@ -1,6 +1,7 @@
 // Test entry: every test process runs with a private home and in-memory defaults, so nothing
 // can reach the person's own files or settings.
 
+#include "cloud/WidgetPusher.h"
 #include "platform/Defaults.h"
 
 #include <QApplication>
@@ -23,6 +24,14 @@ int main(int argc, char** argv) {
 
     platform::MemoryDefaults defaults;
     platform::Defaults::install(&defaults);
+
+    // No widget push leaves the machine: unless a test points a pusher at a server of its own,
+    // the relay and the push service are a closed port on 127.0.0.1.
+    WidgetPusher::Options pushNowhere;
+    pushNowhere.defaultRelay = QUrl(QStringLiteral("http://127.0.0.1:1/push"));
+    pushNowhere.apnsProduction = QUrl(QStringLiteral("http://127.0.0.1:1"));
+    pushNowhere.apnsSandbox = pushNowhere.apnsProduction;
+    WidgetPusher::setBaseOptionsForTesting(pushNowhere);
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

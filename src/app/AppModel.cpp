@@ -35,9 +35,11 @@
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
+#include "status/MachineStatus.h"
 #include "status/StatusBuilder.h"
 #include "ui/panel/AwakeMode.h"
 #include "ui/panel/AwakeState.h"
+#include "ui/panel/LocalVitals.h"
 
 #include <QPointer>
 
@@ -304,6 +306,10 @@ void AppModel::setAwake(bool on) {
 
 QString AppModel::awakeSummary() const {
     return AwakeMode::summary(AwakeState::read(*this));
+}
+
+MachineStatus AppModel::withLocalHistories(const MachineStatus& status) const {
+    return LocalVitals::read(*this).withLocalHistories(status);
 }
 
 MachineStatus AppModel::statusPayload() const {

@@ -115,6 +115,9 @@ public:
     // The awake mode in one sentence ("off, sleeps normally", "1:30:00 left, then it sleeps"),
     // worked out afresh at each read.
     QString awakeSummary() const;
+    // A copy of `status` whose CPU, memory and temperature histories are the monitors' own
+    // (present, possibly empty); every other field as given.
+    MachineStatus withLocalHistories(const MachineStatus& status) const;
 
     // The distant past of `liveUntil`.
     static QDateTime distantPast();

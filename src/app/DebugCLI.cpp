@@ -7,6 +7,7 @@
 #include "app/StatusPrint.h"
 #include "app/WorkloadReport.h"
 #include "awake/AwakeEngine.h"
+#include "cloud/WidgetPushProbe.h"
 #include "jobs/JobsProbe.h"
 
 #include <algorithm>
@@ -77,6 +78,7 @@ std::optional<int> handle(const QStringList& arguments) {
         return CloudProbes::sendCommand(arguments[at + 1], arguments[at + 2]);
     if (arguments.contains(QStringLiteral("--fire-event"))) return CloudProbes::fireEvent();
     if (arguments.contains(QStringLiteral("--arm-push"))) return CloudProbes::armPush();
+    if (arguments.contains(QStringLiteral("--push-widget"))) return WidgetPushProbe::run();
     if (arguments.contains(QStringLiteral("--debug-cloud"))) return CloudProbes::debugCloud();
     return std::nullopt;
 }

@@ -177,7 +177,6 @@ void CloudSync::tickSteps(const std::shared_ptr<TickRun>& run) {
         run->finish();
     };
     auto registration = [this, db, run, finishOK] {
-        // (The widget pusher's keep-alive would come here; this build has no pusher.)
         if (registered_) return finishOK();
         registerMachine(db, [this, run, finishOK](const std::optional<CloudError>& error) {
             if (error) {
@@ -188,7 +187,8 @@ void CloudSync::tickSteps(const std::shared_ptr<TickRun>& run) {
             finishOK();
         });
     };
-    auto phoneLink = [this, db, registration] { refreshPhoneLink(db, false, registration); };
+    auto keepAlive = [this, db, registration] { widgetPusher_->keepAlive(db, registration); };
+    auto phoneLink = [this, db, keepAlive] { refreshPhoneLink(db, false, keepAlive); };
     auto prefs = [this, db, phoneLink] { refreshAlertPrefs(db, phoneLink); };
     auto signal = [this, db, run, prefs] { signalIfChanged(db, run->snapshot, false, prefs); };
     auto icons = [this, db, run, signal] { publishIcons(db, run->snapshot, signal); };
@@ -298,12 +298,12 @@ void CloudSync::signalIfChanged(CloudDatabase* db, const std::optional<MachineSt
     record.set(QStringLiteral("json"), machineID());
     record.set(QStringLiteral("ts"), now());
     db->modify({record}, CloudDatabase::SavePolicy::allKeys, true,
-               guard([this, key, done](const CloudResult<CloudDatabase::PerRecord>& result) {
+               guard([this, db, key, done](const CloudResult<CloudDatabase::PerRecord>& result) {
                    if (!saved(result, QStringLiteral("fleet-changed"))) return done();
                    signaledKey_ = key;
                    signaledAt_ = now();
-                   // (The widget pusher would refresh the widgets here; this build has none.)
-                   done();
+                   // The widgets reload what the phone reads; the lines are for people only.
+                   widgetPusher_->push(db, [done](const QStringList&) { done(); });
                }));
 }
 

@@ -7,6 +7,7 @@
 // Main thread only. Every request to the database is asynchronous; ticks, polls and pushes may
 // overlap, so every test-and-update of the state below happens without a wait in between.
 
+#include "cloud/WidgetPusher.h"
 #include "platform/CloudContainer.h"
 #include "platform/CloudError.h"
 #include "status/FileChangeInfo.h"
@@ -88,6 +89,10 @@ public:
     void setExtrasProvider(ExtrasProvider provider);
     // The app's container, opened by `start()`.
     const std::shared_ptr<platform::CloudContainer>& container() const { return container_; }
+
+    // Refreshes the phone's widgets after a fleet signal and keeps the relay's health fresh on
+    // every tick; made with the link, for its whole life.
+    WidgetPusher& widgetPusher() const { return *widgetPusher_; }
 
     // When the last phone command carried out was given (the start time at first).
     const QDateTime& lastCommandTS() const { return lastCommandTS_; }
@@ -194,6 +199,7 @@ private:
     std::shared_ptr<platform::CloudContainer> container_;
     bool registered_ = false;
     std::set<QString> publishedIcons_;
+    WidgetPusher* widgetPusher_ = new WidgetPusher(this);
     std::optional<QString> signaledKey_;
     QDateTime signaledAt_;
     std::map<QString, bool> alertPrefs_;

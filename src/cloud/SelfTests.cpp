@@ -1,9 +1,11 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
 #include "cloud/CloudSync.h"
+#include "cloud/RelayKey.h"
 
 std::vector<SelfTestStep> selftests::cloud() {
     return {
         {"B5", CloudSync::selfTest},
+        {"B6", RelayKey::selfTest},
     };
 }

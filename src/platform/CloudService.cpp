@@ -9,8 +9,12 @@ namespace {
 FacilitySlot<CloudService, SQLiteCloudService> slot;
 } // namespace
 
-CloudService& CloudService::current() { return slot.get(); }
+CloudService& CloudService::current() {
+    return slot.get();
+}
 
-void CloudService::install(CloudService* service) { slot.install(service); }
+void CloudService::install(CloudService* service) {
+    slot.install(service);
+}
 
 } // namespace platform

@@ -6,6 +6,7 @@
 // the phone app: keys are the field names, an absent optional is left out (never null), and
 // decoding is strict about the required keys.
 
+#include "machine/CPUUse.h"
 #include "machine/Reading.h"
 #include "status/AgentKit.h"
 #include "status/AppInfo.h"
@@ -200,4 +201,15 @@ struct MachineStatus {
     // plain internet date-time).
     bool isSilent() const;
     bool isSilent(const QDateTime& now) const;
+
+    // App and process names to the bundle identifier of their icon: the apps' titles and app
+    // names, then the day's usage items, a later entry winning over an earlier one.
+    std::map<QString, QString> usageIcons() const;
+    // One GiB of swap or more in use, or the heaviest memory users claiming more than the
+    // installed memory: part of their footprint then lies in swap.
+    bool memoryIncludesSwap() const;
+    // The busiest processes averaged over every sample of `cpuTop` (a name missing from a
+    // sample counts as 0% there), busiest first; names with equal averages keep the order in
+    // which they first appear.
+    std::vector<CPUUse> cpuOverHistory() const;
 };

@@ -153,14 +153,15 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
     ServiceJournal journal;
     {
         AppModel model(journal);
-        EXPECT_EQ(journal.steps.join(", "),
-                  (QStringList{"Updater", "UsageHistory", "SetupChecks", "JobRegistry",
-                               "BrowserTabsReader", "Analytics", "migratePreferences",
-                               "AwakeEngine", "Notifier", "AgentWatcher", "BatteryMonitor",
-                               "MemoryMonitor", "ThermalMonitor", "SensorMonitor", "LoadMonitor",
-                               "LockMonitor", "ProcessMonitor", "DiagnosisEngine",
-                               "loginItemEnabled", "CloudSync"})
-                      .join(", "));
+        EXPECT_EQ(
+            journal.steps.join(", "),
+            (QStringList{
+                 "Updater",           "UsageHistory",    "SetupChecks",        "JobRegistry",
+                 "BrowserTabsReader", "Analytics",       "migratePreferences", "AwakeEngine",
+                 "Notifier",          "AgentWatcher",    "BatteryMonitor",     "MemoryMonitor",
+                 "ThermalMonitor",    "SensorMonitor",   "LoadMonitor",        "LockMonitor",
+                 "ProcessMonitor",    "DiagnosisEngine", "loginItemEnabled",   "CloudSync"})
+                .join(", "));
         EXPECT_TRUE(isAbsent(model.hooks().claude));
         EXPECT_TRUE(isAbsent(model.hooks().codex));
         // Wired all the same.

@@ -2,6 +2,7 @@
 // headless writes its status record, a second process writes a phone command for it, and the
 // status record read back shows the command carried out.
 
+#include "support/LocalWidgetPush.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 // A private home and XDG folders, and no session or system bus (so no real inhibitor).
 QProcessEnvironment privateEnvironment(const QString& home) {
+    keepWidgetPushesLocal(home);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");

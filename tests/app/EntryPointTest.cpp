@@ -1,6 +1,7 @@
 // The real program under the offscreen platform: it runs until SIGTERM or SIGINT and then
 // ends cleanly, and its render switch acts before any model exists.
 
+#include "support/LocalWidgetPush.h"
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QFile>
@@ -13,6 +14,7 @@ namespace {
 
 // A private home and no desktop bus: the program touches nothing of the person's.
 QProcessEnvironment privateEnvironment(const QString& home) {
+    keepWidgetPushesLocal(home);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");

@@ -2,6 +2,7 @@
 // accepted hold is taken (on a private bus's stand-in logind, never the machine's) and the
 // program keeps running for its ten seconds before it ends with status 0.
 
+#include "support/LocalWidgetPush.h"
 #include "support/DesktopServices.h"
 #include "support/PrivateBus.h"
 #include "support/WaitUntil.h"
@@ -16,6 +17,7 @@ namespace {
 // A private home, no display, and the given buses (or none at all).
 QProcessEnvironment privateEnvironment(const QString& home, const QString& sessionBus,
                                        const QString& systemBus) {
+    keepWidgetPushesLocal(home);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");

@@ -1,6 +1,7 @@
 // The --print-status switch: its output, its failure, and one real run of the program on this
 // machine.
 
+#include "support/LocalWidgetPush.h"
 #include "app/StatusPrint.h"
 
 #include "status/MachineStatus.h"
@@ -84,6 +85,7 @@ TEST(StatusPrint, TheRealProgramPrintsThisMachine) {
     ASSERT_TRUE(busy.started());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
+    keepWidgetPushesLocal(home.path());
     env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
     env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
     env.insert("XDG_DATA_HOME", home.path() + "/.local/share");

@@ -31,9 +31,11 @@ TEST_F(CloudLink, ATickWalksItsStepsAndWritesTheStatusRecord) {
     EXPECT_EQ(rig.service.asked(), QStringList{"iCloud.app.tolvenor"});
     EXPECT_EQ(rig.cloud->calls(),
               (QStringList{"accountStatus", "fetch command-" + id(), "fetch mac-status-" + id(),
-                           "modify mac-status-" + id(), "modify fleet-changed", "fetch alert-prefs",
-                           "fetch phone-registry", "fetch widget-tokens", "fetch machine-registry",
-                           "modify machine-registry"}));
+                           "modify mac-status-" + id(), "modify fleet-changed",
+                           // The widget push after the signal: the relay key made, the tokens.
+                           "fetch relay-key", "modify relay-key", "fetch widget-tokens",
+                           "fetch alert-prefs", "fetch phone-registry", "fetch widget-tokens",
+                           "fetch machine-registry", "modify machine-registry"}));
     EXPECT_EQ(sync->lastPush(), clock);
     EXPECT_EQ(sync->accountStatus(), CloudAccountStatus::available);
     EXPECT_EQ(sync->phone(), CloudSync::PhoneLink::notSeen);

@@ -2,12 +2,15 @@
 #include "app/SetupChecks.h"
 #include "LogRecorder.h"
 #include "process/ToolBrands.h"
+#include "status/MachineStatus.h"
 #include "ui/panel/AwakeState.h"
 #include "ui/panel/DeviceGlyph.h"
 #include "ui/panel/NowTabModel.h"
 #include "ui/panel/PanelAttentionModel.h"
 #include "ui/panel/PanelJobRowModel.h"
 #include "ui/panel/PanelRingModel.h"
+#include "ui/panel/VitalSheet.h"
+#include "ui/panel/VitalsStripModel.h"
 #include "ui/panel/PanelRunningModel.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +42,20 @@ std::set<QString> namesInUse() {
                     s.percent = percent;
                     names.insert(PanelRingModel::make(s, DeviceKind::laptop).chipSymbol);
                 }
+    // The vitals: each sheet's symbol (both temperature symbols), every warning and the "?".
+    for (std::optional<qint64> thermal : {std::optional<qint64>(0), std::optional<qint64>(3)}) {
+        MachineStatus s;
+        s.thermal = thermal;
+        s.swapUsed = 8;
+        s.ram.pressure = 4;
+        s.fan = FanInfo{3000, 1};
+        s.diskFree = 5;
+        for (Vital v : allVitals)
+            names.insert(VitalSheet::make(v, s).icon);
+        for (const auto& w : VitalsStripModel::warningsOf(s))
+            names.insert(w.icon);
+    }
+    names.insert(QStringLiteral("questionmark.circle"));
     // The job list: every state's symbol, the dot of a job without one, the folder button.
     for (const Job::State& state : {Job::needsYou(Job::Reason::permission), Job::running(),
                                     Job::done(), Job::failed(), Job::cancelled(), Job::stuck()}) {

@@ -61,6 +61,11 @@ const std::map<QString, QString>& table() {
               "terminal", "terminal.fill"})
             t.emplace(QString::fromLatin1(name),
                       QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
+        // The vitals: the sheets' and the warnings' symbols.
+        for (const char* name : {"cpu", "fanblades", "flame.fill", "internaldrive", "memorychip",
+                                 "thermometer.variable"})
+            t.emplace(QString::fromLatin1(name),
+                      QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
         // The job list, the setup issues and the explain button.
         for (const char* name :
              {"arrow.triangle.2.circlepath", "bell.slash", "checkmark.circle.fill", "circle.dotted",

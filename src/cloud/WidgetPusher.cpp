@@ -1,0 +1,427 @@
+#include "cloud/WidgetPusher.h"
+
+#include "app/Links.h"
+#include "app/Runtime.h"
+#include "cloud/NetworkHttpClient.h"
+#include "cloud/ProviderToken.h"
+#include "cloud/RelayKey.h"
+#include "platform/CloudDatabase.h"
+#include "process/Paths.h"
+
+#include <algorithm>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr qint64 providerTokenLifeMs = 2400 * 1000;
+constexpr qint64 retryMs = 300 * 1000;         // key loads and token reads
+constexpr qint64 healthyProbeMs = 1800 * 1000; // keep-alive after a good answer
+constexpr qint64 unhealthyProbeMs = 300 * 1000;
+
+// True while less than `spanMs` has passed since `at`, or `at` lies ahead.
+bool within(const std::optional<QDateTime>& at, const QDateTime& now, qint64 spanMs) {
+    return at && at->msecsTo(now) < spanMs;
+}
+
+const QUrl& apnsProductionHost() {
+    static const QUrl url(QStringLiteral("https://api.push.apple.com"));
+    return url;
+}
+
+const QUrl& apnsSandboxHost() {
+    static const QUrl url(QStringLiteral("https://api.sandbox.push.apple.com"));
+    return url;
+}
+
+// A device token goes into the request path, so only hexadecimal digits are taken.
+bool isHexToken(const QString& hex) {
+    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Fa-f]+$"));
+    return pattern.match(hex).hasMatch();
+}
+
+// A leading "~" stands for the home folder ("~" alone or "~/...").
+QString expandTilde(const QString& path) {
+    if (path == QStringLiteral("~")) return Paths::home();
+    if (path.startsWith(QStringLiteral("~/"))) return Paths::home() + path.mid(1);
+    return path;
+}
+
+QString bodyText(const QByteArray& body) {
+    return QString::fromUtf8(body);
+}
+
+std::optional<WidgetPusher::Options>& baseOptions() {
+    static std::optional<WidgetPusher::Options> options;
+    return options;
+}
+
+} // namespace
+
+WidgetPusher::WidgetPusher(QObject* parent) : WidgetPusher(Options{}, parent) {}
+
+WidgetPusher::WidgetPusher(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+    if (const auto& base = baseOptions()) {
+        if (options_.configPath.isEmpty()) options_.configPath = base->configPath;
+        if (options_.defaultRelay.isEmpty()) options_.defaultRelay = base->defaultRelay;
+        if (options_.apnsProduction.isEmpty()) options_.apnsProduction = base->apnsProduction;
+        if (options_.apnsSandbox.isEmpty()) options_.apnsSandbox = base->apnsSandbox;
+        if (!options_.clock) options_.clock = base->clock;
+        if (!options_.http) options_.http = base->http;
+        options_.relayTimeoutMs = std::min(options_.relayTimeoutMs, base->relayTimeoutMs);
+        options_.apnsTimeoutMs = std::min(options_.apnsTimeoutMs, base->apnsTimeoutMs);
+    }
+    if (options_.configPath.isEmpty()) options_.configPath = configURL();
+    if (options_.defaultRelay.isEmpty()) options_.defaultRelay = Links::widgetRelayURL();
+    if (options_.apnsProduction.isEmpty()) options_.apnsProduction = apnsProductionHost();
+    if (options_.apnsSandbox.isEmpty()) options_.apnsSandbox = apnsSandboxHost();
+    if (!options_.http) options_.http = std::make_shared<NetworkHttpClient>();
+}
+
+WidgetPusher::~WidgetPusher() = default;
+
+std::optional<WidgetPusher::Options>
+WidgetPusher::setBaseOptionsForTesting(std::optional<Options> options) {
+    std::swap(baseOptions(), options);
+    return options;
+}
+
+QString WidgetPusher::configURL() {
+    return Paths::supportFolder() + QStringLiteral("/widget-push.json");
+}
+
+std::optional<WidgetPusher::Config> WidgetPusher::Config::fromJson(const QByteArray& json) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    const QJsonObject object = document.object();
+    Config config;
+    const std::pair<const char*, std::optional<QString> Config::*> fields[] = {
+        {"relayURL", &Config::relayURL}, {"relaySecret", &Config::relaySecret},
+        {"keyPath", &Config::keyPath},   {"keyID", &Config::keyID},
+        {"teamID", &Config::teamID},     {"topic", &Config::topic},
+    };
+    for (const auto& [key, member] : fields) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull()) continue;
+        if (!value.isString()) return std::nullopt;
+        config.*member = value.toString();
+    }
+    return config;
+}
+
+QJsonObject WidgetPusher::Config::toJson() const {
+    QJsonObject object;
+    const std::pair<const char*, const std::optional<QString>*> fields[] = {
+        {"relayURL", &relayURL}, {"relaySecret", &relaySecret}, {"keyPath", &keyPath},
+        {"keyID", &keyID},       {"teamID", &teamID},           {"topic", &topic},
+    };
+    for (const auto& [key, value] : fields)
+        if (*value) object.insert(QLatin1String(key), **value);
+    return object;
+}
+
+std::optional<QUrl> WidgetPusher::relayAddress(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+    if (url.scheme() == QStringLiteral("https")) return url;
+    const bool loopback =
+        url.host() == QStringLiteral("localhost") || QHostAddress(url.host()).isLoopback();
+    if (url.scheme() == QStringLiteral("http") && loopback) return url;
+    return std::nullopt;
+}
+
+std::optional<WidgetPusher::Route> WidgetPusher::route(const std::optional<Config>& config,
+                                                       const std::optional<QString>& userKey,
+                                                       const QUrl& defaultRelay) {
+    if (config && config->relayURL) {
+        if (const auto url = relayAddress(*config->relayURL)) {
+            if (config->relaySecret && !config->relaySecret->isEmpty())
+                return Relay{*url, SharedSecret{*config->relaySecret}};
+            if (userKey) return Relay{*url, UserKey{*userKey}};
+            // A hand-written relay rules out every other route until a key comes.
+            return std::nullopt;
+        }
+    }
+    if (config && config->keyPath && config->keyID && config->teamID)
+        return Direct{*config->keyPath, *config->keyID, *config->teamID,
+                      config->topic.value_or(QString::fromLatin1(defaultTopic))};
+    if (userKey) return Relay{defaultRelay, UserKey{*userKey}};
+    return std::nullopt;
+}
+
+std::optional<WidgetPusher::Config> WidgetPusher::readConfig(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return Config::fromJson(file.readAll());
+}
+
+std::vector<WidgetPusher::Token> WidgetPusher::tokensFrom(const QStringList& entries) {
+    std::vector<Token> tokens;
+    for (const QString& entry : entries) {
+        const QStringList pieces = entry.split(u'|', Qt::SkipEmptyParts);
+        if (pieces.size() == 3) tokens.push_back(Token{pieces[1], pieces[2]});
+    }
+    return tokens;
+}
+
+QDateTime WidgetPusher::now() const {
+    return options_.clock ? options_.clock() : QDateTime::currentDateTimeUtc();
+}
+
+void WidgetPusher::setLive(const Live& live, const std::optional<QDateTime>& at) {
+    const bool liveChanges = live != live_;
+    const bool atChanges = at != liveAt_;
+    live_ = live;
+    liveAt_ = at;
+    if (liveChanges) emit liveChanged();
+    if (atChanges) emit liveAtChanged();
+}
+
+void WidgetPusher::setHandConfigured(bool value) {
+    if (value == handConfigured_) return;
+    handConfigured_ = value;
+    emit handConfiguredChanged();
+}
+
+void WidgetPusher::setSignsLocally(bool value) {
+    if (value == signsLocally_) return;
+    signsLocally_ = value;
+    emit signsLocallyChanged();
+}
+
+void WidgetPusher::sendViaRelay(const QUrl& url, const Credential& credential,
+                                const std::vector<Token>& tokens,
+                                std::function<void(QString)> done) {
+    QJsonArray list;
+    for (const Token& token : tokens)
+        list.append(
+            QJsonObject{{QStringLiteral("env"), token.env}, {QStringLiteral("token"), token.hex}});
+    HttpClient::Request request;
+    request.url = url;
+    request.timeoutMs = options_.relayTimeoutMs;
+    request.headers.emplace_back("content-type", "application/json");
+    if (const auto* secret = std::get_if<SharedSecret>(&credential))
+        request.headers.emplace_back("x-relay-secret", secret->secret.toUtf8());
+    else
+        request.headers.emplace_back("x-tolvenor-key", std::get<UserKey>(credential).key.toUtf8());
+    request.body =
+        QJsonDocument(QJsonObject{{QStringLiteral("tokens"), list}}).toJson(QJsonDocument::Compact);
+    QPointer<WidgetPusher> self(this);
+    options_.http->send(request, [self, done = std::move(done)](const HttpClient::Answer& answer) {
+        if (!self) return;
+        if (!answer.status) {
+            self->setLive(Unreachable{}, self->now());
+            done(QStringLiteral("relay unreachable"));
+            return;
+        }
+        const int status = *answer.status;
+        self->setLive(status >= 200 && status <= 299 ? Live(On{}) : Live(Refused{status}),
+                      self->now());
+        done(QStringLiteral("relay ") + QString::number(status) + QStringLiteral(": ") +
+             bodyText(answer.body));
+    });
+}
+
+QUrl WidgetPusher::apnsAddress(const Token& token) const {
+    if (!isHexToken(token.hex)) return {};
+    const QUrl& host =
+        token.env == QStringLiteral("development") ? options_.apnsSandbox : options_.apnsProduction;
+    QString base = host.toString();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return QUrl(base + QStringLiteral("/3/device/") + token.hex, QUrl::StrictMode);
+}
+
+void WidgetPusher::sendDirect(const Token& token, const Direct& route,
+                              std::function<void(QString)> done) {
+    const std::optional<QString> bearer = bearerToken(route);
+    if (!bearer) {
+        done(QStringLiteral("can't read the push key"));
+        return;
+    }
+    const QUrl address = apnsAddress(token);
+    if (!address.isValid()) {
+        done(QStringLiteral("bad token"));
+        return;
+    }
+    HttpClient::Request request;
+    request.url = address;
+    request.timeoutMs = options_.apnsTimeoutMs;
+    request.headers.emplace_back("authorization", "bearer " + bearer->toUtf8());
+    request.headers.emplace_back("apns-push-type", "widgets");
+    request.headers.emplace_back("apns-topic", route.topic.toUtf8());
+    request.body = QByteArrayLiteral("{\"aps\":{\"content-changed\":true}}");
+    const QString prefix = token.env + u' ' + token.hex.left(8) + QStringLiteral(": ");
+    QPointer<WidgetPusher> self(this);
+    options_.http->send(
+        request, [self, token, prefix, done = std::move(done)](const HttpClient::Answer& answer) {
+            if (!self) return;
+            if (!answer.status) {
+                self->setLive(Unreachable{}, self->now());
+                done(prefix + QStringLiteral("no answer"));
+                return;
+            }
+            const int status = *answer.status;
+            const bool gone =
+                status == 410 || (status == 400 && answer.body.contains("BadDeviceToken"));
+            if (gone)
+                self->dead_.insert(token.hex);
+            else
+                self->setLive(status >= 200 && status <= 299 ? Live(On{}) : Live(Refused{status}),
+                              self->now());
+            done(prefix + QString::number(status) + u' ' + bodyText(answer.body));
+        });
+}
+
+std::optional<QString> WidgetPusher::bearerToken(const Direct& route) {
+    const QDateTime current = now();
+    if (jwt_ && jwt_->keyPath == route.keyPath && jwt_->keyID == route.keyID &&
+        jwt_->teamID == route.teamID && jwt_->made.msecsTo(current) < providerTokenLifeMs)
+        return jwt_->token;
+    QFile file(expandTilde(route.keyPath));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const std::optional<QString> token =
+        ProviderToken::make(file.readAll(), route.keyID, route.teamID, current.toSecsSinceEpoch());
+    if (!token) return std::nullopt;
+    jwt_ = ProviderJWT{*token, current, route.keyPath, route.keyID, route.teamID};
+    return token;
+}
+
+void WidgetPusher::currentRoute(platform::CloudDatabase* db,
+                                std::function<void(std::optional<Route>)> done) {
+    const std::optional<Config> config = readConfig(options_.configPath);
+    setHandConfigured(config.has_value());
+    if (std::optional<Route> found = route(config, userKey_, options_.defaultRelay)) {
+        setSignsLocally(std::holds_alternative<Direct>(*found));
+        done(found);
+        return;
+    }
+    const QDateTime current = now();
+    // "No more than 300 s since the last try": a try exactly 300 s ago still waits.
+    if (keyTriedAt_ && keyTriedAt_->msecsTo(current) <= retryMs) {
+        done(std::nullopt);
+        return;
+    }
+    // Set before the wait, so that an overlapping lookup does not load the key again.
+    keyTriedAt_ = current;
+    QPointer<WidgetPusher> self(this);
+    RelayKey::loadOrCreate(db, [self, config, done](const std::optional<QString>& key,
+                                                    const std::optional<RelayKey::Error>& error) {
+        if (!self) return;
+        if (!key) {
+            self->setLive(NoKey{error ? RelayKey::describe(*error) : QString()}, self->now());
+            done(std::nullopt);
+            return;
+        }
+        self->userKey_ = key;
+        std::optional<Route> found = route(config, key, self->options_.defaultRelay);
+        if (found) self->setSignsLocally(std::holds_alternative<Direct>(*found));
+        done(found);
+    });
+}
+
+void WidgetPusher::refreshTokens(platform::CloudDatabase* db, bool force,
+                                 std::function<void()> done) {
+    const QDateTime current = now();
+    if (!force && tokensFetchedAt_ && tokensFetchedAt_->msecsTo(current) <= retryMs) {
+        done();
+        return;
+    }
+    // Set before the fetch, so that a failed fetch also waits its 300 s.
+    tokensFetchedAt_ = current;
+    QPointer<WidgetPusher> self(this);
+    db->fetch(QStringLiteral("widget-tokens"),
+              [self, done](const platform::CloudResult<platform::CloudRecord>& got) {
+                  if (!self) return;
+                  if (got.ok())
+                      self->tokens_ = tokensFrom(
+                          got.value().stringList(QStringLiteral("tokens")).value_or(QStringList()));
+                  done();
+              });
+}
+
+void WidgetPusher::push(platform::CloudDatabase* db, std::function<void(QStringList)> done) {
+    if (Runtime::inert) {
+        done({});
+        return;
+    }
+    QPointer<WidgetPusher> self(this);
+    currentRoute(db, [self, db, done](const std::optional<Route>& found) {
+        if (!self) return;
+        if (!found) {
+            const auto* noKey = std::get_if<NoKey>(&self->live_);
+            done({noKey ? QStringLiteral("no relay key: ") + noKey->text
+                        : QStringLiteral("no relay key yet")});
+            return;
+        }
+        const Route route = *found;
+        self->refreshTokens(db, false, [self, route, done] {
+            if (!self) return;
+            auto live = std::make_shared<std::vector<Token>>();
+            for (const Token& token : self->tokens_)
+                if (!self->dead_.count(token.hex)) live->push_back(token);
+            if (const auto* relay = std::get_if<Relay>(&route)) {
+                const bool none = live->empty();
+                self->sendViaRelay(relay->url, relay->credential, *live,
+                                   [none, done](const QString& line) {
+                                       QStringList lines{line};
+                                       if (none) lines << QString::fromLatin1(noTokensLine);
+                                       done(lines);
+                                   });
+                return;
+            }
+            if (live->empty()) {
+                done({QString::fromLatin1(noTokensLine)});
+                return;
+            }
+            self->sendDirectEach(live, 0, std::get<Direct>(route), std::make_shared<QStringList>(),
+                                 done);
+        });
+    });
+}
+
+void WidgetPusher::sendDirectEach(std::shared_ptr<std::vector<Token>> tokens, size_t next,
+                                  const Direct& route, std::shared_ptr<QStringList> lines,
+                                  std::function<void(QStringList)> done) {
+    if (next >= tokens->size()) {
+        done(*lines);
+        return;
+    }
+    QPointer<WidgetPusher> self(this);
+    sendDirect((*tokens)[next], route,
+               [self, tokens, next, route, lines, done](const QString& line) {
+                   if (!self) return;
+                   *lines << line;
+                   self->sendDirectEach(tokens, next + 1, route, lines, done);
+               });
+}
+
+void WidgetPusher::keepAlive(platform::CloudDatabase* db, std::function<void()> done) {
+    if (!done) done = [] {};
+    if (Runtime::inert || probing_) {
+        done();
+        return;
+    }
+    probing_ = true;
+    QPointer<WidgetPusher> self(this);
+    auto finish = [self, done] {
+        if (self) self->probing_ = false;
+        done();
+    };
+    currentRoute(db, [self, finish](const std::optional<Route>& found) {
+        if (!self) return;
+        const auto* relay = found ? std::get_if<Relay>(&*found) : nullptr;
+        if (!relay) return finish();
+        const qint64 threshold =
+            std::holds_alternative<On>(self->live_) ? healthyProbeMs : unhealthyProbeMs;
+        if (within(self->liveAt_, self->now(), threshold)) return finish();
+        self->sendViaRelay(relay->url, relay->credential, {},
+                           [finish](const QString&) { finish(); });
+    });
+}

@@ -1,0 +1,30 @@
+#include "ui/panel/PanelVitalGraph.h"
+
+#include "app/AppModel.h"
+#include "ui/panel/LocalVitals.h"
+#include "ui/panel/VitalHistorySheet.h"
+#include "ui/panel/VitalSheet.h"
+
+#include <QVBoxLayout>
+
+PanelVitalGraph::PanelVitalGraph(Vital vital, const MachineStatus& status, AppModel* app,
+                                 QWidget* parent)
+    : QWidget(parent), vital_(vital), status_(status), app_(app) {
+    const MachineStatus shown = app_ ? app_->withLocalHistories(status_) : status_;
+    sheet_ = new VitalHistorySheet(VitalSheet::make(vital_, shown));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sheet_);
+    setFixedWidth(sheetWidth);
+    if (app_) LocalVitals::observe(*app_, this, [this] { refresh(); });
+}
+
+void PanelVitalGraph::setStatus(const MachineStatus& status) {
+    status_ = status;
+    refresh();
+}
+
+void PanelVitalGraph::refresh() {
+    const MachineStatus shown = app_ ? app_->withLocalHistories(status_) : status_;
+    sheet_->setModel(VitalSheet::make(vital_, shown));
+}

@@ -1,0 +1,66 @@
+#include "cloud/RelayKey.h"
+
+#include <gtest/gtest.h>
+#include <QRegularExpression>
+
+TEST(RelayKey, GeneratedKeysAre32RandomBytesInUrlSafeBase64) {
+    const QRegularExpression urlSafe(QStringLiteral("^[A-Za-z0-9_-]{43}$"));
+    std::set<QString> seen;
+    for (int i = 0; i < 20; ++i) {
+        const std::optional<QString> key = RelayKey::generate();
+        ASSERT_TRUE(key);
+        EXPECT_TRUE(urlSafe.match(*key).hasMatch()) << key->toStdString();
+        EXPECT_EQ(QByteArray::fromBase64(key->toLatin1(), QByteArray::Base64UrlEncoding).size(),
+                  32);
+        seen.insert(*key);
+    }
+    EXPECT_EQ(seen.size(), 20u);
+}
+
+TEST(RelayKey, DocumentIsCompactWithSortedKeys) {
+    const QString key(43, u'a');
+    EXPECT_EQ(RelayKey::encode(key), QStringLiteral("{\"key\":\"") + key + "\",\"v\":1}");
+}
+
+TEST(RelayKey, DecodeTakesOnlyLongUrlSafeKeys) {
+    const QString k43 = QString(42, u'A') + u'_';
+    const QString k60 = QString(59, u'z') + u'-';
+    auto doc = [](const QString& key) { return QStringLiteral("{\"key\":\"") + key + "\"}"; };
+    struct Case {
+        const char* label;
+        std::optional<QString> text;
+        std::optional<QString> key;
+    };
+    const std::vector<Case> cases = {
+        {"no text", std::nullopt, std::nullopt},
+        {"not JSON", QStringLiteral("nonsense"), std::nullopt},
+        {"an array", QStringLiteral("[\"") + k43 + "\"]", std::nullopt},
+        {"no key member", QStringLiteral("{\"v\":1}"), std::nullopt},
+        {"key not a string", QStringLiteral("{\"key\":5}"), std::nullopt},
+        {"42 characters", doc(QString(42, u'b')), std::nullopt},
+        {"43 with a plus", doc(QString(42, u'b') + u'+'), std::nullopt},
+        {"43 with an equals sign", doc(QString(42, u'b') + u'='), std::nullopt},
+        {"43 with a non-ASCII letter", doc(QString(42, u'b') + QChar(0xE9)), std::nullopt},
+        {"43 url-safe", doc(k43), k43},
+        {"no upper bound", doc(k60), k60},
+        {"version 2 and other members",
+         QStringLiteral("{\"v\":2,\"x\":[1],\"key\":\"") + k43 + "\"}", k43},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(RelayKey::decode(c.text), c.key);
+    }
+}
+
+TEST(RelayKey, SelfTestPrintsItsSixteenRulesAllPassing) {
+    testing::internal::CaptureStdout();
+    const bool passed = RelayKey::selfTest();
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(passed) << out.toStdString();
+    const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 16) << out.toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("PASS relay key: "))) << line.toStdString();
+    EXPECT_EQ(lines.first(), QStringLiteral("PASS relay key: 43 url-safe characters"));
+    EXPECT_EQ(lines.last(), QStringLiteral("PASS relay key: 503: refused with its status"));
+}
