@@ -15,6 +15,7 @@
 #include "ui/panel/PanelJobs.h"
 #include "ui/panel/PanelLink.h"
 #include "ui/panel/PanelUsing.h"
+#include "ui/panel/PanelVitalsStrip.h"
 #include "ui/panel/SymbolButton.h"
 #include "ui/panel/Theme.h"
 #include "ui/WidgetImage.h"
@@ -126,7 +127,8 @@ TEST(NowTab, BlocksFollowTheSnapshot) {
     std::vector<PanelTab> picked;
     QObject::connect(&tab, &NowTab::tabPicked, [&](PanelTab t) { picked.push_back(t); });
     tab.attach(*rig.model, *diagnosis.engine);
-    // Before the first snapshot: no apps block and no link; no job waits.
+    // Before the first snapshot: no vitals, no apps block and no link; no job waits.
+    EXPECT_TRUE(tab.vitals()->isHidden());
     EXPECT_TRUE(tab.apps()->isHidden());
     EXPECT_TRUE(tab.allApps()->isHidden());
     EXPECT_TRUE(tab.waiting()->isHidden());
@@ -144,6 +146,8 @@ TEST(NowTab, BlocksFollowTheSnapshot) {
     }
     status.apps = std::vector<AppInfo>(apps.begin(), apps.begin() + 3);
     tab.setStatus(status);
+    EXPECT_FALSE(tab.vitals()->isHidden());
+    EXPECT_EQ(tab.vitals()->status(), status);
     EXPECT_FALSE(tab.apps()->isHidden());
     EXPECT_EQ(tab.apps()->model().rows.size(), 3u);
     EXPECT_TRUE(tab.allApps()->isHidden());

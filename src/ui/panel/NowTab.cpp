@@ -6,6 +6,7 @@
 #include "ui/panel/PanelJobs.h"
 #include "ui/panel/PanelLink.h"
 #include "ui/panel/PanelUsing.h"
+#include "ui/panel/PanelVitalsStrip.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@ constexpr int kLinkInset = 2;
 NowTab::NowTab(QWidget* parent) : QWidget(parent) {
     attention_ = new PanelAttention;
     waiting_ = new PanelJobs(view_.waitingTitle);
+    vitals_ = new PanelVitalsStrip;
 
     appsBlock_ = new QWidget;
     apps_ = new PanelUsing;
@@ -40,6 +42,7 @@ NowTab::NowTab(QWidget* parent) : QWidget(parent) {
     column->setSpacing(kSpacing);
     column->addWidget(attention_);
     column->addWidget(waiting_);
+    column->addWidget(vitals_);
     column->addWidget(appsBlock_);
     column->addStretch(1);
 
@@ -52,6 +55,8 @@ NowTab::NowTab(QWidget* parent) : QWidget(parent) {
 void NowTab::setModel(const NowTabModel& model) {
     view_ = model;
     waiting_->setJobs(model.waiting);
+    vitals_->setVisible(model.vitals);
+    if (model.vitals && status_) vitals_->setStatus(*status_);
     appsBlock_->setVisible(model.apps);
     if (model.apps && status_ && status_->apps)
         apps_->setApps(*status_->apps, NowTabModel::appsLimit, model.appsTitle);
@@ -73,6 +78,7 @@ void NowTab::attach(AppModel& app) {
 void NowTab::attach(AppModel& app, DiagnosisEngine& diagnosis) {
     app_ = &app;
     attention_->attach(app, diagnosis);
+    vitals_->attach(app);
     connect(&app.jobs(), &JobRegistry::jobsChanged, this, &NowTab::refresh);
     refresh();
 }

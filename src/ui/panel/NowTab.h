@@ -16,6 +16,7 @@ class PanelAttention;
 class PanelJobs;
 class PanelLink;
 class PanelUsing;
+class PanelVitalsStrip;
 
 class NowTab : public QWidget {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
 
     PanelAttention* attention() const { return attention_; }
     PanelJobs* waiting() const { return waiting_; }
+    PanelVitalsStrip* vitals() const { return vitals_; }
     PanelUsing* apps() const { return apps_; }
     PanelLink* allApps() const { return allApps_; }
 
@@ -49,6 +51,7 @@ private:
     AppModel* app_ = nullptr;
     PanelAttention* attention_;
     PanelJobs* waiting_;
+    PanelVitalsStrip* vitals_;
     QWidget* appsBlock_;
     PanelUsing* apps_;
     PanelLink* allApps_;
