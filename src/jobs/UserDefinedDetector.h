@@ -3,7 +3,7 @@
 // it reports nothing whatever its specifications say.
 
 #include "jobs/JobDetector.h"
-#include "jobs/UserJobSpec.h"
+#include "jobs/UserJobs.h"
 
 #include <vector>
 

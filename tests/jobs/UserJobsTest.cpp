@@ -1,4 +1,4 @@
-#include "jobs/UserJobSpec.h"
+#include "jobs/UserJobs.h"
 #include "jobs/UserDefinedDetector.h"
 
 #include <gtest/gtest.h>
