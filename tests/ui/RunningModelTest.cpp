@@ -300,9 +300,10 @@ TEST(PanelServiceRowModel, StatusLinesTakeTheFirstRuleThatApplies) {
         .name = "build", .workflow = "CI", .branch = "feature", .pr = 42, .startedMin = 3};
     const auto b = PanelServiceRowModel::make(busy, 1);
     EXPECT_EQ(b.status, PanelServiceRowModel::Status::job);
-    EXPECT_EQ(b.jobTitle, busy.job->titleLine());
-    EXPECT_TRUE(b.jobTitle.contains("build") && b.jobTitle.contains("CI") &&
-                b.jobTitle.endsWith("3m"));
+    EXPECT_EQ(b.jobTitle, "build" + dot + "CI" + dot + "3m");
+    RunnerInfo fresh = busy; // just started, no workflow: the name and at least a minute
+    fresh.job = RunnerJob{.name = "lint", .startedMin = 0};
+    EXPECT_EQ(PanelServiceRowModel::make(fresh, 1).jobTitle, "lint" + dot + "1m");
     EXPECT_EQ(b.jobWhere, "#42" + dot + "Run tests" + dot + "feature");
     EXPECT_FALSE(b.multiplier);
 

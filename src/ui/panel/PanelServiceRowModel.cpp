@@ -2,9 +2,21 @@
 
 #include "app/Format.h"
 
+#include <algorithm>
+#include <QStringList>
+
 namespace {
 
 const QString kSeparator = QStringLiteral(" \u00B7 ");
+
+// The row leads with what the runner is doing, so the job's own name comes before its
+// workflow here ("build · CI · 3m"); elsewhere the job's title line leads with the workflow.
+QString jobTitleOf(const RunnerJob& job) {
+    QStringList parts{job.name};
+    if (job.workflow) parts << *job.workflow;
+    if (job.startedMin) parts << Format::age(std::max<qint64>(*job.startedMin, 1));
+    return parts.join(kSeparator);
+}
 
 } // namespace
 
@@ -15,7 +27,7 @@ PanelServiceRowModel PanelServiceRowModel::make(const RunnerInfo& s, qint64 coun
     if (count >= 2) m.multiplier = u'\u00D7' + QString::number(count);
     if (s.job) {
         m.status = Status::job;
-        m.jobTitle = s.job->titleLine();
+        m.jobTitle = jobTitleOf(*s.job);
         m.jobWhere = s.job->whereLine(s.step);
     } else if (s.lastJob) {
         const RunnerJob::Outcome outcome = s.lastJob->outcome();
