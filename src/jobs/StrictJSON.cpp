@@ -169,59 +169,45 @@ private:
             return literal("false");
         case 'n':
             return literal("null");
-        case '[': {
-            if (depth >= maxDepth) return false;
-            ++pos_;
-            skip();
-            if (peek() == ']') {
-                ++pos_;
-                return true;
-            }
-            for (;;) {
-                skip();
-                if (!value(depth + 1)) return false;
-                skip();
-                if (peek() == ',') {
-                    ++pos_;
-                    continue;
-                }
-                if (peek() == ']') {
-                    ++pos_;
-                    return true;
-                }
-                return false;
-            }
-        }
-        case '{': {
-            if (depth >= maxDepth) return false;
-            ++pos_;
-            skip();
-            if (peek() == '}') {
-                ++pos_;
-                return true;
-            }
-            for (;;) {
-                skip();
+        case '[':
+            return container(']', depth, [this](int d) { return value(d); });
+        case '{':
+            return container('}', depth, [this](int d) {
                 if (!string(nullptr)) return false;
                 skip();
                 if (peek() != ':') return false;
                 ++pos_;
                 skip();
-                if (!value(depth + 1)) return false;
-                skip();
-                if (peek() == ',') {
-                    ++pos_;
-                    continue;
-                }
-                if (peek() == '}') {
-                    ++pos_;
-                    return true;
-                }
-                return false;
-            }
-        }
+                return value(d);
+            });
         default:
             return number();
+        }
+    }
+
+    // An array or object after its opening bracket: members separated by commas up to `close`.
+    template <typename Member>
+    bool container(char close, int depth, Member member) {
+        if (depth >= maxDepth) return false;
+        ++pos_;
+        skip();
+        if (peek() == close) {
+            ++pos_;
+            return true;
+        }
+        for (;;) {
+            skip();
+            if (!member(depth + 1)) return false;
+            skip();
+            if (peek() == ',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == close) {
+                ++pos_;
+                return true;
+            }
+            return false;
         }
     }
 
