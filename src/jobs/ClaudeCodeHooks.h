@@ -3,21 +3,16 @@
 // prompt, a tool run, a permission request, a notification that a question waits, the end of
 // a turn, an API error, the end of the session.
 
-#include "jobs/JobDetector.h"
+#include "jobs/SpoolDetector.h"
 
-#include <memory>
 #include <optional>
 #include <QJsonObject>
 
-class HookSpool;
-
-class ClaudeCodeHooks : public JobDetector {
+class ClaudeCodeHooks : public SpoolDetector {
 public:
-    explicit ClaudeCodeHooks(std::shared_ptr<HookSpool> spool) : spool_(std::move(spool)) {}
+    using SpoolDetector::SpoolDetector;
 
     QString name() const override { return QStringLiteral("exact:claude-code"); }
-    bool isExact() const override { return true; }
-    const std::shared_ptr<HookSpool>& spool() const { return spool_; }
 
     // Takes the "claude" events and applies them in order, each seeing what the ones before
     // it did.
@@ -26,7 +21,4 @@ public:
     // One event against a job table; none when the event is not one this detector acts on.
     static std::optional<JobUpdate> apply(const QJsonObject& payload, const QDateTime& at,
                                           const JobTable& jobs);
-
-private:
-    std::shared_ptr<HookSpool> spool_;
 };
