@@ -5,7 +5,7 @@
 #include "process/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/Shell.h"
-#include "workspace/SmallFile.h"
+#include "platform/SmallFile.h"
 #include "workspace/WorktreeProcesses.h"
 
 #include <QBuffer>

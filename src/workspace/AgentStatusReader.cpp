@@ -1,6 +1,6 @@
 #include "workspace/AgentStatusReader.h"
 
-#include "workspace/SmallFile.h"
+#include "platform/SmallFile.h"
 
 #include <cstdio>
 #include <functional>

@@ -11,7 +11,7 @@
 #include "process/Tools.h"
 #include "workspace/Checkout.h"
 #include "workspace/RunnerJobs.h"
-#include "workspace/SmallFile.h"
+#include "platform/SmallFile.h"
 #include "workspace/WorktreeProcesses.h"
 
 #include <algorithm>

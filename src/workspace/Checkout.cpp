@@ -1,6 +1,6 @@
 #include "workspace/Checkout.h"
 
-#include "workspace/SmallFile.h"
+#include "platform/SmallFile.h"
 #include "workspace/WorktreeLocator.h"
 
 namespace {

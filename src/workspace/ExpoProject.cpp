@@ -2,7 +2,7 @@
 
 #include "process/ProcInfo.h"
 #include "process/SelfTestOutput.h"
-#include "workspace/SmallFile.h"
+#include "platform/SmallFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "workspace/RunnerJobs.h"
 
 #include "process/SelfTestOutput.h"
-#include "workspace/SmallFile.h"
+#include "platform/SmallFile.h"
 
 #include <algorithm>
 #include <QDir>

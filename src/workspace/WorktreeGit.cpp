@@ -2,7 +2,7 @@
 
 #include "workspace/Checkout.h"
 #include "workspace/Git.h"
-#include "workspace/SmallFile.h"
+#include "platform/SmallFile.h"
 #include "workspace/WorktreeLocator.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "process/SelfTestOutput.h"
 #include "workspace/Checkout.h"
 #include "workspace/Git.h"
-#include "workspace/SmallFile.h"
+#include "platform/SmallFile.h"
 
 #include <QDir>
 #include <QFileInfo>

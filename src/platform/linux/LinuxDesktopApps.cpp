@@ -2,7 +2,7 @@
 
 #include "platform/Environment.h"
 #include "platform/PlatformFacts.h"
-#include "workspace/SmallFile.h"
+#include "platform/SmallFile.h"
 
 #include <algorithm>
 #include <climits>

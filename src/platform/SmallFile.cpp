@@ -1,4 +1,4 @@
-#include "workspace/SmallFile.h"
+#include "platform/SmallFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
