@@ -10,6 +10,7 @@
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelHeader.h"
+#include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelQuiet.h"
 #include "ui/panel/PanelRing.h"
 #include "ui/panel/ProcessIcon.h"
@@ -312,4 +313,22 @@ TEST(PanelWidgets, LogoTilesAndProcessIcons) {
     AppIcons::forgetAll();
     platform::DesktopApps::install(nullptr);
     EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().toStdString();
+}
+
+TEST(PanelWidgets, WrappedLabelGetsTheHeightOfItsLines) {
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new PanelLabel(
+        QStringLiteral("A sentence long enough to need three or four lines in a narrow column."),
+        12);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    layout->addStretch();
+    column.resize(120, 400);
+    column.layout()->activate();
+    EXPECT_EQ(layout->totalHeightForWidth(120), label->heightForWidth(120));
+    const int oneLine = QFontMetrics(label->font()).height();
+    EXPECT_GE(label->height(), 3 * oneLine);
+    EXPECT_EQ(label->height(), label->heightForWidth(label->width()));
 }

@@ -44,6 +44,9 @@ void PanelLabel::setAlignment(Qt::Alignment alignment) {
 void PanelLabel::setWordWrap(bool wrap) {
     wrap_ = wrap;
     QSizePolicy policy = sizePolicy();
+    // A wrapped paragraph takes the height its lines need at the width it gets; a fixed
+    // height would cut it to one line.
+    policy.setVerticalPolicy(wrap ? QSizePolicy::Minimum : QSizePolicy::Fixed);
     policy.setHeightForWidth(wrap);
     setSizePolicy(policy);
     updateGeometry();
