@@ -362,7 +362,10 @@ bool ProcessMonitor::selfTestStop() {
 bool ProcessMonitor::selfTestReap() {
     // A private folder of our own: only it is removed afterwards, never a shared ".claude".
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/tolvenor-reap-XXXXXX"));
-    const QString folder = temp.path() + QStringLiteral("/.claude/worktrees/selftest-wt");
+    // Workloads are keyed by the worktree's name: a name of this run's own keeps a second
+    // self-test running at the same moment from merging its sleeper into ours.
+    const QString name = QStringLiteral("selftest-wt-%1").arg(ProcInfo::ownPID());
+    const QString folder = temp.path() + QStringLiteral("/.claude/worktrees/") + name;
     if (temp.isValid()) QDir().mkpath(folder);
 
     QProcess sleeper;
@@ -383,7 +386,7 @@ bool ProcessMonitor::selfTestReap() {
     QThread::sleep(1);
     const Snapshot second = snapshot({}, first.current, 1);
     auto found = std::find_if(second.workloads.begin(), second.workloads.end(),
-                              [](const Workload& w) { return w.title == u"selftest-wt"; });
+                              [&](const Workload& w) { return w.title == name; });
     if (found == second.workloads.end()) {
         SelfTestOutput::report(QString(), QStringLiteral("fake worktree not grouped"), false);
         stopSleeper();
