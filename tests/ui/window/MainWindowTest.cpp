@@ -219,8 +219,13 @@ TEST(MainWindow, SnapshotOnShowThenEveryFiveSecondsAndNotOnceHidden) {
     ASSERT_EQ(nowPage(window)->model().items.back(), WindowNowModel::Item::reading);
     EXPECT_EQ(calls, 0);
 
+    rig.login.calls.clear();
+    rig.login.registered = true;
     window.show();
     EXPECT_EQ(calls, 1);
+    // Coming on screen has the setup checks read the login item again.
+    EXPECT_EQ(rig.login.calls, QStringList{"enabled"});
+    EXPECT_EQ(rig.model->setup().loginItem(), SetupChecks::LoginItemStatus::enabled);
     ASSERT_TRUE(window.status());
     EXPECT_EQ(window.status()->host, QStringLiteral("snapshot 1"));
     EXPECT_EQ(nowPage(window)->status()->host, QStringLiteral("snapshot 1"));
@@ -264,8 +269,10 @@ TEST(MainWindow, InertKeepsTheGivenSnapshotAndNeverBuildsOne) {
         ++calls;
         return MachineStatus{};
     });
+    rig.login.calls.clear();
     window.show();
     EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(rig.login.calls.isEmpty());
     EXPECT_FALSE(window.refreshTimer()->isActive());
     ASSERT_TRUE(window.status());
     EXPECT_EQ(window.status()->host, QStringLiteral("MacBook Pro"));

@@ -59,6 +59,13 @@ TEST(WindowNowModel, WithoutASnapshotTheReadingLineTakesThePlaceOfGraphsAndFacts
     const WindowNowModel withStatus = WindowNowModel::make(snapshot(), {}, live(5), english);
     EXPECT_EQ(withStatus.items, (std::vector<Item>{Item::header, Item::attention, Item::waiting,
                                                    Item::vitals, Item::facts}));
+
+    // A snapshot with none of its optional fields: CPU and memory cells, the memory fact alone.
+    const WindowNowModel bare = WindowNowModel::make(MachineStatus{}, {}, {}, english);
+    ASSERT_EQ(bare.graphs.size(), 2u);
+    EXPECT_TRUE(bare.graphs[0].placeholder);
+    ASSERT_EQ(bare.facts.facts.size(), 1u);
+    EXPECT_EQ(bare.facts.facts[0].text, QStringLiteral("No swap in use"));
 }
 
 TEST(WindowNowModel, OnlyJobsThatNeedThePersonWaitInRegistryOrder) {
