@@ -12,6 +12,7 @@
 #include "ui/panel/VitalSheet.h"
 #include "ui/panel/VitalsStripModel.h"
 #include "ui/panel/PanelRunningModel.h"
+#include "ui/window/MainWindowModel.h"
 
 #include <gtest/gtest.h>
 #include <QPainter>
@@ -98,6 +99,9 @@ std::set<QString> namesInUse() {
         names.insert(PanelAttentionModel{}.symbol);
         names.insert(NowTabModel{}.allAppsSymbol);
     }
+    // The main window's sidebar.
+    for (PanelTab tab : allPanelTabs)
+        names.insert(MainWindowModel::symbol(tab));
     return names;
 }
 

@@ -81,6 +81,10 @@ const std::map<QString, QString>& table() {
                                  "pause.fill", "play.fill", "speedometer", "stop.fill", "wifi"})
             t.emplace(QString::fromLatin1(name),
                       QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
+        // The main window's sidebar.
+        for (const char* name : {"gauge.with.dots.needle.33percent", "square.grid.2x2"})
+            t.emplace(QString::fromLatin1(name),
+                      QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
         return t;
     }();
     return glyphs;

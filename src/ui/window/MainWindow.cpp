@@ -1,0 +1,152 @@
+#include "ui/window/MainWindow.h"
+
+#include "app/AppModel.h"
+#include "app/Runtime.h"
+#include "app/SetupChecks.h"
+#include "ui/panel/PanelTabsModel.h"
+#include "ui/panel/Theme.h"
+#include "ui/window/WindowPages.h"
+#include "ui/window/WindowSidebar.h"
+#include "ui/WindowRouter.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTimer>
+
+namespace {
+QPointer<MainWindow> openWindow;
+} // namespace
+
+MainWindow::MainWindow(AppModel& app, std::optional<MachineStatus> status,
+                       std::optional<PanelTab> section, QWidget* parent)
+    : QWidget(parent), app_(app), status_(std::move(status)), section_(section),
+      source_([&app] { return app.statusPayload(); }) {
+    setWindowTitle(MainWindowModel::titleFor(std::nullopt));
+    setMinimumSize(MainWindowModel::minimumWidth, MainWindowModel::minimumHeight);
+    resize(MainWindowModel::defaultWidth, MainWindowModel::defaultHeight);
+    Theme::apply(this, Theme::systemScheme());
+
+    sidebar_ = new WindowSidebar;
+    sidebar_->setMinimumWidth(MainWindowModel::sidebarMinimum);
+    sidebar_->setMaximumWidth(MainWindowModel::sidebarMaximum);
+    detail_ = new QWidget;
+    detail_->setBackgroundRole(QPalette::Window);
+    detail_->setAutoFillBackground(true);
+    detailLayout_ = new QVBoxLayout(detail_);
+    detailLayout_->setContentsMargins(0, 0, 0, 0);
+
+    splitter_ = new QSplitter(Qt::Horizontal);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(sidebar_);
+    splitter_->addWidget(detail_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({MainWindowModel::sidebarIdeal,
+                         MainWindowModel::defaultWidth - MainWindowModel::sidebarIdeal});
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
+
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    timer_->setInterval(MainWindowModel::refreshIntervalMs);
+    connect(timer_, &QTimer::timeout, this, &MainWindow::refreshSnapshot);
+
+    // The program has no menu bar: the window carries its own "Open Tolvenor" shortcut.
+    openShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(openShortcut_, &QShortcut::activated, this, [] { WindowRouter::current().openMain(); });
+
+    connect(sidebar_, &WindowSidebar::selectionPicked, this, &MainWindow::setSection);
+    PanelTabsModel::observe(app_, this, [this] { refreshDots(); });
+    dots_ = PanelTabsModel::dots(app_, status_);
+    apply();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::registerWith(WindowRouter& router, AppModel& app) {
+    router.registerMain([&app] { openOrRaise(app); });
+}
+
+MainWindow* MainWindow::openOrRaise(AppModel& app) {
+    if (!openWindow) {
+        // No snapshot and no page selected: the window starts like a fresh one every time.
+        openWindow = new MainWindow(app);
+        openWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    MainWindow* window = openWindow;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+MainWindow* MainWindow::instance() {
+    return openWindow;
+}
+
+void MainWindow::setSection(std::optional<PanelTab> section) {
+    if (section == section_) return;
+    section_ = section;
+    apply();
+}
+
+void MainWindow::setSnapshotSource(SnapshotSource source) {
+    source_ = std::move(source);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (timer_->isActive()) return;
+    // Does nothing in an inert program.
+    app_.setup().refresh();
+    refreshSnapshot();
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    timer_->stop();
+}
+
+void MainWindow::refreshSnapshot() {
+    // Checked before every snapshot: off screen or inert, the refreshing ends here.
+    if (Runtime::inert.load() || !isVisible()) {
+        timer_->stop();
+        return;
+    }
+    setStatus(source_());
+    timer_->start();
+}
+
+void MainWindow::setStatus(const std::optional<MachineStatus>& status) {
+    status_ = status;
+    emit statusChanged(status_);
+    refreshDots();
+}
+
+void MainWindow::refreshDots() {
+    dots_ = PanelTabsModel::dots(app_, status_);
+    apply();
+}
+
+void MainWindow::apply() {
+    view_ = MainWindowModel::make(section_, dots_);
+    setWindowTitle(view_.title);
+    sidebar_->setRows(view_.sidebar);
+    const WindowPages::Maker maker = WindowPages::makerFor(view_.page);
+    if (maker != pageMaker_ || !page_) {
+        // The old page may be the one asking for the switch: it goes once its signal returns.
+        if (page_) {
+            page_->hide();
+            page_->deleteLater();
+        }
+        pageMaker_ = maker;
+        page_ = maker(*this);
+        detailLayout_->addWidget(page_);
+    }
+}
