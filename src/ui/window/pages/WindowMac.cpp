@@ -39,7 +39,7 @@ WindowMac::WindowMac(HeadingMaker makeHeading, QWidget* parent) : QWidget(parent
     lastRowLayout_->addWidget(settings_, 0, Qt::AlignVCenter);
 
     if (stayAwakeHeading_) column_->addWidget(stayAwakeHeading_, 0, Qt::AlignLeft);
-    column_->addWidget(capped(controls_), 0, Qt::AlignLeft);
+    column_->addWidget(capped(controls_));
     if (setupHeading_) column_->addWidget(setupHeading_, 0, Qt::AlignLeft);
     column_->addWidget(capped(setup_));
     column_->addWidget(capped(lastRow_));
