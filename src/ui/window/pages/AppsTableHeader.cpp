@@ -37,8 +37,8 @@ std::optional<WindowAppsModel::Column> AppsTableHeader::columnAt(const QPoint& a
 }
 
 void AppsTableHeader::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton ? columnAt(event->position().toPoint())
-                                                 : std::nullopt;
+    pressed_ =
+        event->button() == Qt::LeftButton ? columnAt(event->position().toPoint()) : std::nullopt;
     if (pressed_)
         event->accept();
     else

@@ -98,10 +98,8 @@ ServerTableRowView::ServerTableRowView(const WindowServerTableModel::Row& row, Q
     if (row.confirming) {
         confirm_ = new StopConfirmButtons;
         buttons->addWidget(confirm_, 0, Qt::AlignVCenter);
-        connect(confirm_, &StopConfirmButtons::cancelled, this,
-                &ServerTableRowView::cancelPressed);
-        connect(confirm_, &StopConfirmButtons::stopped, this,
-                &ServerTableRowView::confirmPressed);
+        connect(confirm_, &StopConfirmButtons::cancelled, this, &ServerTableRowView::cancelPressed);
+        connect(confirm_, &StopConfirmButtons::stopped, this, &ServerTableRowView::confirmPressed);
     } else {
         if (row.hasOpen()) {
             open_ = new OpenCapsule(WindowServerTableModel::openTitle);

@@ -50,37 +50,41 @@ bool WindowAppsModel::matches(const ProcessRow& row, const QString& needle) {
            (row.place && has(*row.place));
 }
 
+namespace {
+
+// Sorts by a key taken once per row, moving each row once: rows are large, keys are small.
+template <class Key> void sortByKey(std::vector<AppTableRow>& rows, bool ascending, Key key) {
+    using K = decltype(key(rows.front()));
+    std::vector<std::pair<K, size_t>> keys;
+    keys.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keys.emplace_back(key(rows[i]), i);
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        return ascending ? a.first < b.first : b.first < a.first;
+    });
+    std::vector<AppTableRow> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(rows[k.second]));
+    rows = std::move(sorted);
+}
+
+} // namespace
+
 void WindowAppsModel::sort(std::vector<AppTableRow>& rows, const SortOrder& order) {
-    const auto by = [&](auto key) {
-        std::stable_sort(rows.begin(), rows.end(), [&](const AppTableRow& a, const AppTableRow& b) {
-            return order.ascending ? key(a) < key(b) : key(b) < key(a);
-        });
-    };
+    if (rows.empty()) return;
     switch (order.column) {
-    case Column::name: {
-        // Lower-cased once per row, not once per comparison.
-        std::vector<std::pair<QString, size_t>> keys;
-        keys.reserve(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            keys.emplace_back(rows[i].nameKey(), i);
-        std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-            return order.ascending ? a.first < b.first : b.first < a.first;
-        });
-        std::vector<AppTableRow> sorted;
-        sorted.reserve(rows.size());
-        for (const auto& key : keys)
-            sorted.push_back(std::move(rows[key.second]));
-        rows = std::move(sorted);
+    case Column::name:
+        sortByKey(rows, order.ascending, [](const AppTableRow& r) { return r.nameKey(); });
         break;
-    }
     case Column::cpu:
-        by([](const AppTableRow& r) { return r.cpuKey(); });
+        sortByKey(rows, order.ascending, [](const AppTableRow& r) { return r.cpuKey(); });
         break;
     case Column::memory:
-        by([](const AppTableRow& r) { return r.row.gb; });
+        sortByKey(rows, order.ascending, [](const AppTableRow& r) { return r.row.gb; });
         break;
     case Column::processes:
-        by([](const AppTableRow& r) { return r.row.procs; });
+        sortByKey(rows, order.ascending, [](const AppTableRow& r) { return r.row.procs; });
         break;
     }
 }

@@ -28,8 +28,8 @@ struct WindowAppsModel {
     // What one row shows in the four columns.
     struct Cells {
         QString title;
-        std::optional<QString> subtitle; // also its tooltip, as it is cut in the middle
-        QString cpuText;                 // "-" without a reading
+        std::optional<QString> subtitle;      // also its tooltip, as it is cut in the middle
+        QString cpuText;                      // "-" without a reading
         std::optional<PaletteColor> cpuColor; // glow past one full core; none: the text colour
         QString memoryText;
         QString processesText;

@@ -125,8 +125,7 @@ void WindowServerTable::rebuild() {
             connect(view, &ServerTableRowView::pausePressed, this,
                     &WindowServerTable::pauseRequested);
             connect(view, &ServerTableRowView::stopPressed, this, [this, id] { askToStop(id); });
-            connect(view, &ServerTableRowView::cancelPressed, this,
-                    &WindowServerTable::cancelStop);
+            connect(view, &ServerTableRowView::cancelPressed, this, &WindowServerTable::cancelStop);
             connect(view, &ServerTableRowView::confirmPressed, this,
                     &WindowServerTable::confirmStop);
             column->addWidget(view);

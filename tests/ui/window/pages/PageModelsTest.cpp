@@ -105,8 +105,8 @@ const QDateTime kNow = QDateTime::fromSecsSinceEpoch(2'000'000'600, Qt::UTC);
 } // namespace
 
 TEST(AppTableRow, RepeatedIdentitiesAreNumberedAndNeverCollide) {
-    const std::vector<ProcessRow> rows{titled("node"), titled("node"), titled("vite"),
-                                       titled("node"), titled("vite#1"), titled("vite"),
+    const std::vector<ProcessRow> rows{titled("node"),  titled("node"),   titled("vite"),
+                                       titled("node"),  titled("vite#1"), titled("vite"),
                                        titled("node#1")};
     std::vector<QString> ids;
     for (const AppTableRow& r : AppTableRow::rows(rows))
@@ -180,9 +180,8 @@ TEST(WindowAppsModel, SearchTrimsAndMatchesEveryNamedText) {
 
 TEST(WindowAppsModel, SortsByEachColumnWithRowsWithoutCPULastByDefault) {
     MachineStatus status;
-    status.apps =
-        std::vector<AppInfo>{app("beta", 40, 0.5, 3), app("Alpha", 120, 2.0, 1),
-                             app("gamma", 0, 1.0, 9)};
+    status.apps = std::vector<AppInfo>{app("beta", 40, 0.5, 3), app("Alpha", 120, 2.0, 1),
+                                       app("gamma", 0, 1.0, 9)};
     status.ram.top = {proc("zeta", 4.0), proc("Delta", 0.1)};
 
     struct Case {
@@ -382,9 +381,9 @@ TEST(WindowMacModel, TheSetupSectionComesAndGoesWithTheIssues) {
               (std::vector<Item>{Item::stayAwakeHeading, Item::stayAwakeControls,
                                  Item::phoneAndSettings}));
     const auto m = WindowMacModel::make(1);
-    EXPECT_EQ(m.items, (std::vector<Item>{Item::stayAwakeHeading, Item::stayAwakeControls,
-                                          Item::setupHeading, Item::setupCard,
-                                          Item::phoneAndSettings}));
+    EXPECT_EQ(m.items,
+              (std::vector<Item>{Item::stayAwakeHeading, Item::stayAwakeControls,
+                                 Item::setupHeading, Item::setupCard, Item::phoneAndSettings}));
     EXPECT_EQ(m.stayAwakeHeading, (PageHeading{"Stay awake", std::nullopt}));
     EXPECT_EQ(m.setupHeading, (PageHeading{"Setup", std::nullopt}));
     EXPECT_EQ(m.settingsTitle, QStringLiteral("Settings\u2026"));

@@ -12,13 +12,13 @@
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelDivider.h"
+#include "ui/panel/PanelIssueRowModel.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelQuiet.h"
 #include "ui/panel/RowActionButton.h"
 #include "ui/panel/SetupIssuesCard.h"
 #include "ui/panel/StopConfirmButtons.h"
 #include "ui/panel/Theme.h"
-#include "ui/panel/PanelIssueRowModel.h"
 #include "ui/WidgetImage.h"
 #include "ui/window/pages/AppsTable.h"
 #include "ui/window/pages/AppsTableHeader.h"
@@ -49,9 +49,9 @@ struct Headings {
         return [this](const PageHeading& h) {
             made.push_back(h);
             auto* label = new PanelLabel(h.title, 13, FontWeight::semibold);
-            label->setObjectName(QStringLiteral("heading:") + h.title +
-                                 (h.count ? QStringLiteral(" ") + QString::number(*h.count)
-                                          : QString()));
+            label->setObjectName(
+                QStringLiteral("heading:") + h.title +
+                (h.count ? QStringLiteral(" ") + QString::number(*h.count) : QString()));
             return label;
         };
     }
@@ -124,8 +124,8 @@ MachineStatus appsStatus(int count, int cpuShift = 0) {
     MachineStatus status;
     std::vector<AppInfo> apps;
     for (int i = 0; i < count; ++i)
-        apps.push_back(app(QStringLiteral("app %1").arg(i, 3, 10, QChar(u'0')),
-                           (i * 37 + cpuShift) % 240));
+        apps.push_back(
+            app(QStringLiteral("app %1").arg(i, 3, 10, QChar(u'0')), (i * 37 + cpuShift) % 240));
     status.apps = apps;
     return status;
 }
@@ -163,7 +163,9 @@ struct Table {
         QObject::connect(&table, &WindowServerTable::stopRequested,
                          [this](int32_t pid) { stops.push_back(pid); });
         QObject::connect(&table, &WindowServerTable::pauseRequested,
-                         [this](int32_t pid, bool resume) { pauses.push_back({pid, resume}); });
+                         [this](int32_t pid, bool resume) {
+                             pauses.push_back({pid, resume});
+                         });
         QObject::connect(&table, &WindowServerTable::openRequested,
                          [this](const QUrl& url) { opened.push_back(url); });
     }
@@ -307,7 +309,8 @@ TEST(WindowServerTable, StopAsksFirstThenStopsTheRowsPidOnce) {
     EXPECT_EQ(t.asking(), std::vector<QString>{"200"});
     EXPECT_EQ(t.row("200")->folderLabel()->text(), "Stop? Ends everything it started.");
     EXPECT_EQ(t.row("200")->folderLabel()->color(), PaletteColor::alert);
-    EXPECT_EQ(t.row("200")->folderLabel()->toolTip(), "Stop Expo :8081? Ends everything it started.");
+    EXPECT_EQ(t.row("200")->folderLabel()->toolTip(),
+              "Stop Expo :8081? Ends everything it started.");
     EXPECT_FALSE(t.row("200")->stopButton());
     EXPECT_TRUE(t.row("100")->stopButton());
     render(t.table, "server-table-asking", {640, t.table.height()});

@@ -73,9 +73,8 @@ TEST(PagesIntegration, ARealServerIsPausedAndStoppedFromTheServerTable) {
     const int32_t pid = server.pid();
     const QString id = QString::number(pid);
 
-    MachineStatus status = scanUntil(*rig.model, [&](const MachineStatus& s) {
-        return listed(s, pid) != nullptr;
-    });
+    MachineStatus status =
+        scanUntil(*rig.model, [&](const MachineStatus& s) { return listed(s, pid) != nullptr; });
     ASSERT_TRUE(listed(status, pid)) << "the monitor's scan never listed the server";
 
     WindowDeveloper page;
