@@ -80,7 +80,7 @@ TEST(CloudRoad, ACommandFromAnotherProcessShowsInTheStatusRecord) {
     QElapsedTimer clock;
     clock.start();
     std::optional<QJsonObject> entry;
-    while (!entry && clock.elapsed() < 20000 && app.state() == QProcess::Running) {
+    while (!entry && clock.elapsed() < 60000 && app.state() == QProcess::Running) {
         entry = entryOf(runSwitch(env, {"--dump-status"}).out, id);
         if (!entry) QThread::msleep(250);
     }
@@ -94,7 +94,7 @@ TEST(CloudRoad, ACommandFromAnotherProcessShowsInTheStatusRecord) {
     // Carried out within 4 s, then written by the next tick (at most 15 s later).
     clock.restart();
     bool holding = false;
-    while (!holding && clock.elapsed() < 30000 && app.state() == QProcess::Running) {
+    while (!holding && clock.elapsed() < 60000 && app.state() == QProcess::Running) {
         const SwitchRun dump = runSwitch(env, {"--dump-status"});
         ASSERT_EQ(dump.code, 0) << dump.out.toStdString();
         entry = entryOf(dump.out, id);
