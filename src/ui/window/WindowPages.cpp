@@ -1,21 +1,40 @@
 #include "ui/window/WindowPages.h"
 
 #include "ui/window/MainWindow.h"
+#include "ui/window/WindowHeading.h"
 #include "ui/window/WindowNow.h"
+#include "ui/window/WindowPage.h"
+#include "ui/window/pages/WindowApps.h"
+#include "ui/window/pages/WindowDeveloper.h"
+#include "ui/window/pages/WindowMac.h"
 
 namespace WindowPages {
+
+namespace {
+
+QWidget* heading(const PageHeading& h) {
+    return new WindowHeading(h.title, h.count);
+}
+
+// A body stacked with no margins of its own goes into the page frame as its one item.
+QWidget* framed(QWidget* body) {
+    auto* page = new WindowPage;
+    page->addItem(body);
+    return page;
+}
+
+} // namespace
 
 Maker makerFor(PanelTab page) {
     switch (page) {
     case PanelTab::now:
         return makeNow;
-    // Until the Apps, Developer and Mac pages exist, their sections show the Now page.
     case PanelTab::apps:
-        return makeNow;
+        return makeApps;
     case PanelTab::developer:
-        return makeNow;
+        return makeDeveloper;
     case PanelTab::mac:
-        return makeNow;
+        return makeMac;
     }
     return makeNow;
 }
@@ -27,6 +46,28 @@ QWidget* makeNow(MainWindow& window) {
     QObject::connect(page, &WindowNow::sectionPicked, &window,
                      [&window](PanelTab section) { window.setSection(section); });
     return page;
+}
+
+QWidget* makeApps(MainWindow& window) {
+    // Its own padding and scrolling: the table keeps its header in view.
+    auto* page = new WindowApps(heading);
+    page->setStatus(window.status());
+    QObject::connect(&window, &MainWindow::statusChanged, page, &WindowApps::setStatus);
+    return page;
+}
+
+QWidget* makeDeveloper(MainWindow& window) {
+    auto* body = new WindowDeveloper(heading);
+    body->attach(window.app());
+    body->setStatus(window.status());
+    QObject::connect(&window, &MainWindow::statusChanged, body, &WindowDeveloper::setStatus);
+    return framed(body);
+}
+
+QWidget* makeMac(MainWindow& window) {
+    auto* body = new WindowMac(heading);
+    body->attach(window.app());
+    return framed(body);
 }
 
 } // namespace WindowPages

@@ -17,5 +17,8 @@ using Maker = QWidget* (*)(MainWindow& window);
 Maker makerFor(PanelTab page);
 
 QWidget* makeNow(MainWindow& window);
+QWidget* makeApps(MainWindow& window);
+QWidget* makeDeveloper(MainWindow& window);
+QWidget* makeMac(MainWindow& window);
 
 } // namespace WindowPages

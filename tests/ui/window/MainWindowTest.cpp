@@ -19,11 +19,15 @@
 #include "ui/window/WindowFacts.h"
 #include "ui/window/WindowHeading.h"
 #include "ui/window/WindowNow.h"
+#include "ui/window/pages/WindowApps.h"
+#include "ui/window/pages/WindowDeveloper.h"
+#include "ui/window/pages/WindowMac.h"
 #include "ui/window/WindowPage.h"
 #include "ui/window/WindowSidebar.h"
 #include "ui/window/WindowVitalsGrid.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
@@ -108,23 +112,29 @@ TEST(MainWindow, TitleSidebarAndPageFollowTheSection) {
     WindowNow* now = nowPage(window);
     ASSERT_NE(now, nullptr);
 
+    auto holds = [](QWidget* page, auto* type) {
+        using T = std::remove_pointer_t<decltype(type)>;
+        return qobject_cast<T*>(page) || (page && page->findChild<T*>());
+    };
     struct Case {
         std::optional<PanelTab> section;
         const char* title;
+        std::function<bool(QWidget*)> shows;
     };
-    const std::vector<Case> cases = {{PanelTab::now, "Now"},
-                                     {PanelTab::apps, "Apps"},
-                                     {PanelTab::developer, "Developer"},
-                                     {PanelTab::mac, "Mac"},
-                                     {std::nullopt, "Tolvenor"}};
+    const std::vector<Case> cases = {
+        {PanelTab::now, "Now", [&](QWidget* p) { return p == now; }},
+        {PanelTab::apps, "Apps", [&](QWidget* p) { return holds(p, (WindowApps*)nullptr); }},
+        {PanelTab::developer, "Developer",
+         [&](QWidget* p) { return holds(p, (WindowDeveloper*)nullptr); }},
+        {PanelTab::mac, "Mac", [&](QWidget* p) { return holds(p, (WindowMac*)nullptr); }},
+        {std::nullopt, "Tolvenor", [&](QWidget* p) { return holds(p, (WindowNow*)nullptr); }}};
     for (const Case& c : cases) {
         // Through the sidebar, as a click does.
         window.sidebar()->pick(c.section);
         EXPECT_EQ(window.section(), c.section) << c.title;
         EXPECT_EQ(window.windowTitle(), QString::fromLatin1(c.title));
         EXPECT_EQ(window.model().page, c.section.value_or(PanelTab::now));
-        // Pages still to come show the Now page: the very same one.
-        EXPECT_EQ(window.page(), now) << c.title;
+        EXPECT_TRUE(c.shows(window.page())) << c.title;
         for (const auto& row : window.model().sidebar)
             EXPECT_EQ(row.selected, row.tab == c.section);
     }
@@ -135,9 +145,10 @@ TEST(MainWindow, TitleSidebarAndPageFollowTheSection) {
     EXPECT_EQ(onMac.sidebar()->selection(), PanelTab::mac);
 
     // The attention card's link switches the window's page.
-    nowPage(onMac)->attention()->tabPicked(PanelTab::developer);
-    EXPECT_EQ(onMac.section(), PanelTab::developer);
-    EXPECT_EQ(onMac.sidebar()->selection(), PanelTab::developer);
+    ASSERT_NE(nowPage(window), nullptr);
+    nowPage(window)->attention()->tabPicked(PanelTab::developer);
+    EXPECT_EQ(window.section(), PanelTab::developer);
+    EXPECT_EQ(window.sidebar()->selection(), PanelTab::developer);
 }
 
 TEST(MainWindowModel, SidebarRowsInOrderWithTheirSymbols) {
@@ -264,7 +275,7 @@ TEST(MainWindow, InertKeepsTheGivenSnapshotAndNeverBuildsOne) {
     AppRig rig;
     InertGuard inert;
     int calls = 0;
-    MainWindow window(*rig.model, fixtureStatus(), PanelTab::apps);
+    MainWindow window(*rig.model, fixtureStatus(), PanelTab::now);
     window.setSnapshotSource([&] {
         ++calls;
         return MachineStatus{};
@@ -276,7 +287,8 @@ TEST(MainWindow, InertKeepsTheGivenSnapshotAndNeverBuildsOne) {
     EXPECT_FALSE(window.refreshTimer()->isActive());
     ASSERT_TRUE(window.status());
     EXPECT_EQ(window.status()->host, QStringLiteral("MacBook Pro"));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Apps"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Now"));
+    ASSERT_NE(nowPage(window), nullptr);
     EXPECT_EQ(nowPage(window)->status()->host, QStringLiteral("MacBook Pro"));
     save(window, QStringLiteral("window-main"));
     window.close();
