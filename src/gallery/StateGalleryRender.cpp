@@ -57,11 +57,18 @@ void settle(QWidget* view) {
 
 std::optional<QString> writeFile(const QString& path, const QByteArray& data) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(data) != data.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
+    // Unbuffered: a buffered file loses the error of a short write when it flushes at commit
+    // and would replace a good file with a cut one, reporting success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
+    qint64 done = 0;
+    while (done < data.size()) {
+        const qint64 wrote = file.write(data.constData() + done, data.size() - done);
+        if (wrote <= 0) {
+            const QString error = file.errorString();
+            file.cancelWriting();
+            return error;
+        }
+        done += wrote;
     }
     if (!file.commit()) return file.errorString();
     return std::nullopt;
