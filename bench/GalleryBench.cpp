@@ -3,12 +3,12 @@
 // wide), applied from the baseline and drawn dark at 2x to PNG, as a full run draws each one;
 // and a full run over the registered states, where their views are registered.
 
-#include "RatioReporter.h"
 #include "app/AppModel.h"
 #include "app/Runtime.h"
 #include "gallery/GalleryServiceFactory.h"
 #include "gallery/StateGallery.h"
 #include "platform/Defaults.h"
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -95,10 +95,11 @@ int main(int argc, char** argv) {
                              StateGallery::ViewKind::settings, StateGallery::ViewKind::onboarding})
         allViews &= StateGallery::hasView(QString::fromLatin1(kind));
     if (run > 0 && pictures > 0)
-        std::printf("Full run: %zu pictures, %.1f ms a picture, fixed wait %.0f ms, ratio %.3fx%s\n",
-                    pictures, run / double(pictures) * 1e3, kFixedWait * 1e3,
-                    run / double(pictures) / kFixedWait,
-                    allViews ? "" : " (views not all registered: failed pictures are cheap)");
+        std::printf(
+            "Full run: %zu pictures, %.1f ms a picture, fixed wait %.0f ms, ratio %.3fx%s\n",
+            pictures, run / double(pictures) * 1e3, kFixedWait * 1e3,
+            run / double(pictures) / kFixedWait,
+            allViews ? "" : " (views not all registered: failed pictures are cheap)");
     benchmark::Shutdown();
     return 0;
 }

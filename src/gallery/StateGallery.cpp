@@ -110,8 +110,8 @@ const GalleryState* find(const std::vector<GalleryState>& list, const QString& i
 }
 
 GalleryState panelState(const QString& id, const QString& title, const QString& description,
-                        std::function<void(AppModel&)> apply,
-                        std::function<MachineStatus()> status, PanelTab tab) {
+                        std::function<void(AppModel&)> apply, std::function<MachineStatus()> status,
+                        PanelTab tab) {
     GalleryState s;
     s.group = QStringLiteral("panel");
     s.state = id;
@@ -140,8 +140,8 @@ std::vector<double> series(double base, double spread, double trend, int count) 
     points.reserve(size_t(std::max(count, 0)));
     for (int n = 0; n < count; ++n) {
         const double i = n;
-        points.push_back(base + spread * 0.5 * std::sin(i / 2.3) + spread * 0.5 * std::cos(i / 5.1) +
-                         trend * i / count);
+        points.push_back(base + spread * 0.5 * std::sin(i / 2.3) +
+                         spread * 0.5 * std::cos(i / 5.1) + trend * i / count);
     }
     return points;
 }

@@ -89,8 +89,8 @@ const GalleryState* find(const std::vector<GalleryState>& list, const QString& i
 const std::vector<GalleryState>& panelStates();
 // A panel state: `view` asks `status` for a fresh snapshot each time and shows it on `tab`.
 GalleryState panelState(const QString& id, const QString& title, const QString& description,
-                        std::function<void(AppModel&)> apply,
-                        std::function<MachineStatus()> status, PanelTab tab);
+                        std::function<void(AppModel&)> apply, std::function<MachineStatus()> status,
+                        PanelTab tab);
 
 // ---- fixtures ----------------------------------------------------------------------------
 

@@ -3,8 +3,8 @@
 
 #include "gallery/GalleryCard.h"
 #include "gallery/StateGallery.h"
-#include "ui/WidgetImage.h"
 #include "ui/panel/Theme.h"
+#include "ui/WidgetImage.h"
 
 #include <cstdio>
 #include <QBuffer>
@@ -133,8 +133,8 @@ bool renderAll(AppModel& model, const QString& folder, const std::vector<Gallery
         ManifestEntry entry{state.group, state.state, state.title, state.description, {}, {}};
         for (const bool dark : {false, true}) {
             state.apply(model);
-            const QString file = state.state + (dark ? QStringLiteral("-dark") : QString()) +
-                                 QStringLiteral(".png");
+            const QString file =
+                state.state + (dark ? QStringLiteral("-dark") : QString()) + QStringLiteral(".png");
             const QString name = state.group + u'/' + file;
             const std::unique_ptr<QWidget> view = state.view ? state.view(model) : nullptr;
             const std::optional<QByteArray> data = png(view.get(), dark);

@@ -173,16 +173,16 @@ QJsonArray runnerRows(const QString& busyRepo, const QString& idleRepo, const QS
 } // namespace
 
 const QJsonArray& runners() {
-    static const QJsonArray rows = runnerRows(QStringLiteral("acme/storefront"),
-                                              QStringLiteral("acme/api"),
-                                              QStringLiteral("feat/checkout"));
+    static const QJsonArray rows =
+        runnerRows(QStringLiteral("acme/storefront"), QStringLiteral("acme/api"),
+                   QStringLiteral("feat/checkout"));
     return rows;
 }
 
 const QJsonArray& miniRunners() {
-    static const QJsonArray rows = runnerRows(QStringLiteral("mirel/shop"),
-                                              QStringLiteral("mirel/api"),
-                                              QStringLiteral("feat/price-alerts"));
+    static const QJsonArray rows =
+        runnerRows(QStringLiteral("mirel/shop"), QStringLiteral("mirel/api"),
+                   QStringLiteral("feat/price-alerts"));
     return rows;
 }
 

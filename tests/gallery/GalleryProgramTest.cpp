@@ -80,8 +80,8 @@ TEST(GalleryProgram, AFullRunLeavesThePersonsDefaultsByteForByte) {
     const qsizetype rendered = run.out.filter(QRegularExpression("^rendered ")).size();
     const bool anyFailure = !run.out.filter(QRegularExpression("^FAIL ")).isEmpty();
     EXPECT_GE(rendered, 2);
-    EXPECT_EQ(run.out.first(), anyFailure ? "FAIL render panel/auto-resting.png"
-                                          : "rendered panel/auto-resting");
+    EXPECT_EQ(run.out.first(),
+              anyFailure ? "FAIL render panel/auto-resting.png" : "rendered panel/auto-resting");
     EXPECT_EQ(run.out.last(), QStringLiteral("wrote %1 states to %2/pictures")
                                   .arg(rendered)
                                   .arg(QDir(home.path()).canonicalPath()));

@@ -1,10 +1,10 @@
 // Pictures, the all-states run and the command line's in-process forms, drawn with a small test
 // view registered for test kinds of view.
 
-#include "GalleryRig.h"
 #include "awake/AwakeEngine.h"
 #include "gallery/GalleryCard.h"
 #include "gallery/PanelRenderer.h"
+#include "GalleryRig.h"
 #include "platform/Defaults.h"
 #include "ui/panel/Theme.h"
 
@@ -106,12 +106,12 @@ TEST_F(GalleryRenderTest, CardsHaveTransparentMarginsAndCorners) {
         ASSERT_EQ(image.size(), QSize(712, 272));
         const QColor background = Theme(dark ? Scheme::dark : Scheme::light).windowBackground();
         EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
-        EXPECT_EQ(qAlpha(image.pixel(8, 136)), 0);     // the left margin
-        EXPECT_EQ(qAlpha(image.pixel(705, 136)), 0);   // the right margin
-        EXPECT_EQ(qAlpha(image.pixel(17, 17)), 0);     // outside the rounded corner
-        EXPECT_EQ(qAlpha(image.pixel(694, 254)), 0);   // the opposite corner
+        EXPECT_EQ(qAlpha(image.pixel(8, 136)), 0);            // the left margin
+        EXPECT_EQ(qAlpha(image.pixel(705, 136)), 0);          // the right margin
+        EXPECT_EQ(qAlpha(image.pixel(17, 17)), 0);            // outside the rounded corner
+        EXPECT_EQ(qAlpha(image.pixel(694, 254)), 0);          // the opposite corner
         EXPECT_EQ(QColor(image.pixel(356, 136)), background); // the inside
-        EXPECT_EQ(qAlpha(image.pixel(356, 17)), 255);  // the border
+        EXPECT_EQ(qAlpha(image.pixel(356, 17)), 255);         // the border
     }
 }
 
@@ -127,9 +127,8 @@ TEST_F(GalleryRenderTest, TheOnboardingCardHasNoBackgroundAndTheWindowAFixedFram
                                    EXPECT_EQ(r.tab, PanelTab::apps);
                                    return std::make_unique<SizedView>(QSize(100, 100));
                                });
-    const QImage onboarding =
-        decode(StateGallery::png(StateGallery::onboarding(*rig.model, Onboarding::Step::lid).get(),
-                                 false));
+    const QImage onboarding = decode(StateGallery::png(
+        StateGallery::onboarding(*rig.model, Onboarding::Step::lid).get(), false));
     EXPECT_EQ(onboarding.size(), QSize(232, 232));
     EXPECT_EQ(qAlpha(onboarding.pixel(116, 116)), 0);
     const QImage window = decode(StateGallery::png(
@@ -150,8 +149,8 @@ TEST_F(GalleryRenderTest, RenderAllWritesPicturesAndManifestAndReportsFailures) 
     };
     QStringList lines;
     const QString folder = out.filePath("gallery");
-    EXPECT_FALSE(StateGallery::renderAll(*rig.model, folder, list,
-                                         [&](const QString& l) { lines << l; }));
+    EXPECT_FALSE(
+        StateGallery::renderAll(*rig.model, folder, list, [&](const QString& l) { lines << l; }));
     EXPECT_EQ(lines, QStringList({"rendered alpha/one", "FAIL render beta/two.png",
                                   "FAIL render beta/two-dark.png", "rendered beta/two",
                                   "rendered alpha/three", "wrote 3 states to " + folder}));
@@ -224,9 +223,9 @@ TEST_F(GalleryRenderTest, SingleFormWritesTheWorkingStateDark) {
 
 TEST_F(GalleryRenderTest, SingleFormFailuresGoToStandardErrorWithStatusOne) {
     Recorded noView;
-    EXPECT_EQ(PanelRenderer::run({}, {testState("panel", "working", "no-such-kind")},
-                                 noView.output()),
-              1);
+    EXPECT_EQ(
+        PanelRenderer::run({}, {testState("panel", "working", "no-such-kind")}, noView.output()),
+        1);
     EXPECT_EQ(noView.err, QStringList{"render failed"});
     EXPECT_TRUE(noView.out.isEmpty());
     EXPECT_FALSE(QFile::exists(out.filePath("panel@2x.png")));
@@ -321,8 +320,7 @@ TEST_F(GalleryRenderTest, ThePersonsDefaultsAreNeverWritten) {
     EXPECT_EQ(PanelRenderer::run({"--all", "good"}, {spy}, good.output()), 0);
     Recorded failed;
     EXPECT_EQ(PanelRenderer::run({"--all", "failed"},
-                                 {spy, testState("panel", "off", "no-such-kind")},
-                                 failed.output()),
+                                 {spy, testState("panel", "off", "no-such-kind")}, failed.output()),
               1);
     EXPECT_EQ(platform::Defaults::installed(), &person);
     platform::Defaults::install(testStore);

@@ -2,11 +2,11 @@
 // The gallery's own model as a rendering run builds it: inert, over doubles that write down
 // any call that would leave the process, in a private home, at a fixed moment.
 
-#include "StrictPlatform.h"
 #include "app/AppModel.h"
 #include "app/Runtime.h"
 #include "gallery/GalleryServiceFactory.h"
 #include "gallery/StateGallery.h"
+#include "StrictPlatform.h"
 #include "support/TempHome.h"
 
 #include <memory>

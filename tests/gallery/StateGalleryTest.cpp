@@ -1,7 +1,6 @@
 // The gallery's states, baseline, fixture history, snapshots and sample data, on the gallery's
 // own inert model; and every fixture entry point, which must leave nothing outside the process.
 
-#include "GalleryRig.h"
 #include "app/SetupChecks.h"
 #include "app/Updater.h"
 #include "awake/AgentWatcher.h"
@@ -10,6 +9,7 @@
 #include "cloud/CloudSync.h"
 #include "cloud/WidgetPusher.h"
 #include "explain/DiagnosisEngine.h"
+#include "GalleryRig.h"
 #include "jobs/JobRegistry.h"
 #include "machine/LoadMonitor.h"
 #include "machine/MemoryMonitor.h"
@@ -67,7 +67,8 @@ std::map<QString, QString> fixtureProperties(const AppModel& m) {
                             .arg(e.lidOverride())
                             .arg(e.keepScreenOn());
     p["engine.deadline"] = text(e.deadline());
-    p["diagnosis"] = text(m.diagnosis().activeName()) + " / " + text(m.diagnosis().activeSentence());
+    p["diagnosis"] =
+        text(m.diagnosis().activeName()) + " / " + text(m.diagnosis().activeSentence());
     p["load"] = QString::number(m.load().cpuPercent()) + " " + text(m.load().cpuHistory());
     p["memory"] = QString::number(m.memory().usedGB()) + " " + text(m.memory().usedHistory());
     p["sensors"] =
@@ -79,8 +80,8 @@ std::map<QString, QString> fixtureProperties(const AppModel& m) {
                      .arg(c.accountStatus() ? int(*c.accountStatus()) : -1)
                      .arg(c.entitled())
                      .arg(int(c.phone()));
-    p["pusher"] = QString::number(c.widgetPusher().live().index()) + " " +
-                  text(c.widgetPusher().liveAt());
+    p["pusher"] =
+        QString::number(c.widgetPusher().live().index()) + " " + text(c.widgetPusher().liveAt());
     p["setup"] = QStringLiteral("%1 %2 %3")
                      .arg(m.setup().notifications() ? int(*m.setup().notifications()) : -1)
                      .arg(int(m.setup().loginItem()))
@@ -101,7 +102,8 @@ std::map<QString, QString> fixtureProperties(const AppModel& m) {
 // Connects a change signal to a callback.
 using Watch = std::function<QMetaObject::Connection(std::function<void()>)>;
 template <typename T> Watch on(T* sender, void (T::*signal)()) {
-    return [sender, signal](std::function<void()> f) { return QObject::connect(sender, signal, f); };
+    return
+        [sender, signal](std::function<void()> f) { return QObject::connect(sender, signal, f); };
 }
 
 class StateGalleryTest : public ::testing::Test {
@@ -183,9 +185,8 @@ TEST_F(StateGalleryTest, EveryStateResetsWhatTheOthersSet) {
 
 TEST_F(StateGalleryTest, WorkingHoldsForTheTwoAgents) {
     StateGallery::find(StateGallery::states(), "working")->apply(model());
-    EXPECT_EQ(model().watcher().matches(),
-              QStringList({QStringLiteral("claude \u00B7 storefront"),
-                           QStringLiteral("codex \u00B7 api")}));
+    EXPECT_EQ(model().watcher().matches(), QStringList({QStringLiteral("claude \u00B7 storefront"),
+                                                        QStringLiteral("codex \u00B7 api")}));
     EXPECT_TRUE(model().engine().agentHold());
     EXPECT_TRUE(model().engine().isHolding());
     EXPECT_FALSE(model().engine().lidAssertionActive());
@@ -229,7 +230,8 @@ TEST_F(StateGalleryTest, FixtureEntryPointsStoreAndStayInside) {
         {"engine lidSupportReady", on(&m.engine(), &AwakeEngine::lidSupportReadyChanged),
          [&] { m.engine().setLidSupportReady(false); },
          [&] { return !m.engine().lidSupportReady(); }},
-        {"battery guardrail trips while holding", on(&m.engine(), &AwakeEngine::guardrailBlockedChanged),
+        {"battery guardrail trips while holding",
+         on(&m.engine(), &AwakeEngine::guardrailBlockedChanged),
          [&] {
              m.engine().setAgentHold(true);
              m.battery().fixture(true, 12, false, false);
@@ -246,7 +248,9 @@ TEST_F(StateGalleryTest, FixtureEntryPointsStoreAndStayInside) {
          },
          [&] { return m.jobs().jobs().count("fixture:1") == 1; }},
         {"hooks", on(&m, &AppModel::hooksChanged),
-         [&] { m.setHooks({AgentHooks::NotInstalled{}, AgentHooks::NotInstalled{}}); },
+         [&] {
+             m.setHooks({AgentHooks::NotInstalled{}, AgentHooks::NotInstalled{}});
+         },
          [&] { return std::holds_alternative<AgentHooks::NotInstalled>(m.hooks().codex); }},
         {"launchAtLogin", on(&m, &AppModel::launchAtLoginChanged),
          [&] { m.storeLaunchAtLogin(false); }, [&] { return !m.launchAtLogin(); }},
@@ -264,8 +268,12 @@ TEST_F(StateGalleryTest, FixtureEntryPointsStoreAndStayInside) {
         {"load cpuPercent", on(&m.load(), &LoadMonitor::cpuPercentChanged),
          [&] { m.load().setCpuPercent(96); }, [&] { return m.load().cpuPercent() == 96; }},
         {"load cpuHistory", on(&m.load(), &LoadMonitor::cpuHistoryChanged),
-         [&] { m.load().setCpuHistory({1, 2}); },
-         [&] { return m.load().cpuHistory() == std::vector<double>{1, 2}; }},
+         [&] {
+             m.load().setCpuHistory({1, 2});
+         },
+         [&] {
+             return m.load().cpuHistory() == std::vector<double>{1, 2};
+         }},
         {"memory usedGB", on(&m.memory(), &MemoryMonitor::usedGBChanged),
          [&] { m.memory().setUsedGB(44.1); }, [&] { return m.memory().usedGB() == 44.1; }},
         {"memory usedHistory", on(&m.memory(), &MemoryMonitor::usedHistoryChanged),
@@ -384,10 +392,9 @@ TEST(StateGallerySamples, RowsDecodeAsTheirRecords) {
     EXPECT_EQ(s.agentkit->runners->at(0).job->branch, QStringLiteral("feat/checkout"));
 
     // Every list decodes; the untouched rows carry none of the history keys.
-    for (const QJsonArray* apps :
-         {&StateGallery::calmApps(), &StateGallery::busyApps(), &StateGallery::hotApps(),
-          &StateGallery::hotServerApps(), &StateGallery::afterStopApps(),
-          &StateGallery::miniBusyApps()}) {
+    for (const QJsonArray* apps : {&StateGallery::calmApps(), &StateGallery::busyApps(),
+                                   &StateGallery::hotApps(), &StateGallery::hotServerApps(),
+                                   &StateGallery::afterStopApps(), &StateGallery::miniBusyApps()}) {
         StateGallery::StatusFixture g;
         g.apps = *apps;
         g.servers = StateGallery::miniServers();
@@ -400,7 +407,8 @@ TEST(StateGallerySamples, RowsDecodeAsTheirRecords) {
     EXPECT_EQ(StateGallery::hotApps().at(0)[QStringLiteral("cpu")].toInt(), 780);
     EXPECT_EQ(StateGallery::miniBusyApps().at(0)[QStringLiteral("cpu")].toInt(), 480);
     const QJsonObject plain = StateGallery::servers().at(0).toObject();
-    EXPECT_FALSE(plain.contains("gbWas") || plain.contains("gbWasMin") || plain.contains("busyMin"));
+    EXPECT_FALSE(plain.contains("gbWas") || plain.contains("gbWasMin") ||
+                 plain.contains("busyMin"));
     const QJsonObject vite = StateGallery::servers().at(2).toObject();
     EXPECT_TRUE(vite["paused"].toBool());
     EXPECT_EQ(vite["cpu"].toInt(), 0);
