@@ -90,6 +90,8 @@ public:
     void setHooks(const AgentHooks::Status& hooks);
     // Mirror of the program's login-item registration.
     bool launchAtLogin() const { return launchAtLogin_; }
+    // Stores the mirror only, registering nothing (the state gallery's fixtures).
+    void storeLaunchAtLogin(bool on);
     // Until when live mode runs; the distant past while it is off.
     const QDateTime& liveUntil() const { return liveUntil_; }
     void setLiveUntil(const QDateTime& until);
@@ -147,7 +149,6 @@ signals:
 private:
     // Notifies on every assignment.
     void setCloud(std::unique_ptr<CloudSync> cloud);
-    void storeLaunchAtLogin(bool on);
     void refreshHooks();
     // Gives the job registry its detectors and its change callback.
     void wireJobs();

@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "app/DebugCLI.h"
 #include "app/MenuBarIcon.h"
+#include "gallery/PanelRenderer.h"
 #include "platform/Bundle.h"
 #include "ui/TrayIcon.h"
 #include "ui/WindowRouter.h"
@@ -15,6 +16,9 @@
 #include <QTimer>
 
 int main(int argc, char** argv) {
+    // The state gallery's rendering run, before anything else exists; it ends the process.
+    PanelRenderer::renderIfRequested(argc, argv);
+
     // Without a display the services and the debug switches still run, off screen.
     const bool noDisplay =
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");

@@ -67,6 +67,11 @@ public:
     const std::optional<QString>& activeSentence() const { return activeSentence_; }
     // Sets both (the state gallery shows its fixtures this way).
     void setActive(const std::optional<QString>& name, const std::optional<QString>& sentence);
+    // One of the two alone, as plain setters.
+    void setActiveName(const std::optional<QString>& name) { setActive(name, activeSentence_); }
+    void setActiveSentence(const std::optional<QString>& sentence) {
+        setActive(activeName_, sentence);
+    }
     // The attention card's Dismiss: clears both; the name stays diagnosed.
     void dismiss() { setActive(std::nullopt, std::nullopt); }
     Notifier* notifier() const;

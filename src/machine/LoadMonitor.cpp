@@ -87,6 +87,12 @@ void LoadMonitor::setCpuPercent(double value) {
     emit cpuPercentChanged();
 }
 
+void LoadMonitor::setCpuHistory(std::vector<double> history) {
+    if (cpuHistory_ == history) return;
+    cpuHistory_ = std::move(history);
+    emit cpuHistoryChanged();
+}
+
 void LoadMonitor::setDiskFreeGB(double value) {
     if (diskFreeGB_ == value) return;
     diskFreeGB_ = value;

@@ -39,6 +39,11 @@ public:
     double swapUsedGB() const { return swapUsedGB_; }
     double swapTotalGB() const { return swapTotalGB_; }
 
+    // Plain setters for the state gallery's fixtures: they store, notify on a change and read
+    // nothing.
+    void setCpuPercent(double value);
+    void setCpuHistory(std::vector<double> history);
+
 signals:
     void cpuPercentChanged();
     void cpuHistoryChanged();
@@ -53,7 +58,6 @@ private:
     void readSwap();
     static std::optional<Ticks> ticks();
 
-    void setCpuPercent(double value);
     void setDiskFreeGB(double value);
     void setDiskTotalGB(double value);
     void setSwapUsedGB(double value);

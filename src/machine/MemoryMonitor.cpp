@@ -97,6 +97,18 @@ void MemoryMonitor::tick() {
         });
 }
 
+void MemoryMonitor::setUsedGB(double value) {
+    if (usedGB_ == value) return;
+    usedGB_ = value;
+    emit usedGBChanged();
+}
+
+void MemoryMonitor::setUsedHistory(std::vector<double> history) {
+    if (usedHistory_ == history) return;
+    usedHistory_ = std::move(history);
+    emit usedHistoryChanged();
+}
+
 void MemoryMonitor::publish(uint64_t sequence, Reading reading) {
     // Readings are not serialised: one that was held up must not overwrite a newer one.
     if (sequence <= published_) return;

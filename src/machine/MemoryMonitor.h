@@ -56,6 +56,11 @@ public:
     // Installed memory in 2^30 bytes, read once at construction.
     double totalGB() const { return totalGB_; }
 
+    // Plain setters for the state gallery's fixtures: they store, notify on a change and read
+    // nothing.
+    void setUsedGB(double value);
+    void setUsedHistory(std::vector<double> history);
+
     // The readers a tick runs; they keep no state and are safe on any thread.
     static Pressure readPressure();
     static std::optional<double> readUsedGB();

@@ -22,6 +22,18 @@ void SensorMonitor::tick() {
         [](SensorMonitor* self, std::optional<double> reading) { self->store(reading); });
 }
 
+void SensorMonitor::setCpuTemperature(std::optional<double> value) {
+    if (cpuTemperature_ == value) return;
+    cpuTemperature_ = value;
+    emit cpuTemperatureChanged();
+}
+
+void SensorMonitor::setTemperatureHistory(std::vector<double> history) {
+    if (temperatureHistory_ == history) return;
+    temperatureHistory_ = std::move(history);
+    emit temperatureHistoryChanged();
+}
+
 void SensorMonitor::store(std::optional<double> reading) {
     if (cpuTemperature_ != reading) {
         cpuTemperature_ = reading;

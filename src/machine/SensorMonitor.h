@@ -22,6 +22,11 @@ public:
     // One entry per reading that gave a value, rounded to 0.1, oldest first, at most 120.
     const std::vector<double>& temperatureHistory() const { return temperatureHistory_; }
 
+    // Plain setters for the state gallery's fixtures: they store, notify on a change and read
+    // no sensor.
+    void setCpuTemperature(std::optional<double> value);
+    void setTemperatureHistory(std::vector<double> history);
+
 signals:
     void cpuTemperatureChanged();
     void temperatureHistoryChanged();

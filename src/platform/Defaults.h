@@ -42,6 +42,8 @@ public:
     // another.
     static Defaults& standard();
     static void install(Defaults* defaults); // nullptr restores the real one; not owned
+    // The store a test or the gallery installed; nullptr while the real one serves.
+    static Defaults* installed();
 };
 
 // A store in memory only: tests, and the gallery's throw-away model.

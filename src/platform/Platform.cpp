@@ -85,5 +85,6 @@ Defaults& Defaults::standard() {
     return real;
 }
 void Defaults::install(Defaults* d) { installedDefaults.store(d); }
+Defaults* Defaults::installed() { return installedDefaults.load(std::memory_order_acquire); }
 
 } // namespace platform

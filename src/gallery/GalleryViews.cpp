@@ -1,0 +1,15 @@
+// The program's own views, registered with the gallery by kind. Each builder returns the bare
+// view with its state given at construction; the gallery frames it as a card. One line per
+// kind, for example:
+//
+//   registerView(QString::fromLatin1(ViewKind::panel), [](const ViewRequest& r) {
+//       return std::make_unique<MenuView>(r.model, r.status, *r.tab);
+//   });
+
+#include "gallery/StateGallery.h"
+
+namespace StateGallery {
+
+void registerStandardViews() {}
+
+} // namespace StateGallery
