@@ -7,9 +7,14 @@
 //   });
 
 #include "gallery/StateGallery.h"
+#include "ui/window/MainWindow.h"
 
 namespace StateGallery {
 
-void registerStandardViews() {}
+void registerStandardViews() {
+    registerView(QString::fromLatin1(ViewKind::window), [](const ViewRequest& r) {
+        return std::make_unique<MainWindow>(r.model, r.status, r.tab);
+    });
+}
 
 } // namespace StateGallery
