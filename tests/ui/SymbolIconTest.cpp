@@ -12,6 +12,7 @@
 #include "ui/panel/VitalSheet.h"
 #include "ui/panel/VitalsStripModel.h"
 #include "ui/panel/PanelRunningModel.h"
+#include "ui/settings/SettingsModel.h"
 
 #include <gtest/gtest.h>
 #include <QPainter>
@@ -98,6 +99,12 @@ std::set<QString> namesInUse() {
         names.insert(PanelAttentionModel{}.symbol);
         names.insert(NowTabModel{}.allAppsSymbol);
     }
+    // The settings window: the battery row both ways, the phone, widget and feedback rows.
+    for (bool ac : {false, true})
+        names.insert(SettingsModel::batterySymbol(ac));
+    for (const QString& s : {SettingsModel::iPhoneSymbol, SettingsModel::widgetLiveSymbol,
+                             SettingsModel::allInPlaceSymbol, SettingsModel::feedbackSymbol})
+        names.insert(s);
     return names;
 }
 

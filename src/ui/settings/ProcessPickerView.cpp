@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "awake/AgentWatcher.h"
+#include "ui/panel/PanelFont.h"
 #include "ui/settings/ProcessPickerModel.h"
 #include "ui/settings/SettingsStyle.h"
 
@@ -20,15 +21,13 @@ ProcessPickerView::ProcessPickerView(AppModel& model, QWidget* parent)
     setObjectName(QStringLiteral("processPicker"));
     setWindowTitle(QStringLiteral("Watch while running"));
     setFixedSize(300, 380);
+    setFont(PanelFont::make(13));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
 
     auto* heading = new QLabel(QStringLiteral("Watch while running"), this);
-    QFont bold = heading->font();
-    bold.setPointSizeF(13);
-    bold.setBold(true);
-    heading->setFont(bold);
+    heading->setFont(PanelFont::make(13, FontWeight::bold));
     column->addWidget(heading);
 
     search_ = new QLineEdit(this);
@@ -39,9 +38,7 @@ ProcessPickerView::ProcessPickerView(AppModel& model, QWidget* parent)
     list_ = new QListWidget(this);
     list_->setMinimumHeight(260);
     list_->setUniformItemSizes(true);
-    QFont rowFont = list_->font();
-    rowFont.setPointSizeF(12);
-    list_->setFont(rowFont);
+    list_->setFont(PanelFont::make(12));
     column->addWidget(list_, 1);
 
     auto* bottom = new QHBoxLayout;

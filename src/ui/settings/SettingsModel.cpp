@@ -30,6 +30,11 @@ QString encodedValue(const QString& value) {
 
 } // namespace
 
+const QString SettingsModel::iPhoneSymbol = QStringLiteral("iphone");
+const QString SettingsModel::widgetLiveSymbol = QStringLiteral("bolt.horizontal");
+const QString SettingsModel::allInPlaceSymbol = QStringLiteral("checkmark.circle.fill");
+const QString SettingsModel::feedbackSymbol = QStringLiteral("envelope");
+
 const QString SettingsModel::heatCaption = QStringLiteral(
     "Always on: a Mac running hot with the lid closed is let sleep until it cools, then picks "
     "up again.");

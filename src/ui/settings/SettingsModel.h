@@ -20,7 +20,7 @@ class AppModel;
 
 struct SettingsModel {
     // The colour a text or symbol is drawn in.
-    enum class Ink { primary, secondary, red, okGreen, glow, alert };
+    enum class Ink { primary, secondary, red, okGreen, glow, alert, link };
 
     // What the window is built from, read from the model's services.
     struct Inputs {
@@ -166,6 +166,13 @@ struct SettingsModel {
     static Stepper thresholdStepper(int threshold);
     // The value one step up (`up`) or down from `threshold`, in range.
     static int steppedThreshold(int threshold, bool up);
+
+    // The symbols drawn beside the phone line, the widget refresh row, the all-clear label and
+    // the feedback link.
+    static const QString iPhoneSymbol;
+    static const QString widgetLiveSymbol;
+    static const QString allInPlaceSymbol;
+    static const QString feedbackSymbol;
 
     // Fixed texts.
     static const QString heatCaption;

@@ -1,7 +1,9 @@
 #include "ui/settings/SettingsStyle.h"
 
+#include "ui/panel/PanelFont.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/Theme.h"
+#include "ui/settings/InkFollower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,21 +26,19 @@ QColor color(SettingsModel::Ink ink, const QWidget* widget) {
         return theme.color(PaletteColor::glow);
     case SettingsModel::Ink::alert:
         return theme.color(PaletteColor::alert);
+    case SettingsModel::Ink::link:
+        return theme.color(PaletteColor::moonlight);
     }
     return theme.text();
 }
 
 void paint(QLabel* label, SettingsModel::Ink ink) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color(ink, label));
-    label->setPalette(palette);
+    InkFollower::attach(label, ink);
 }
 
 QLabel* caption(const QString& text, SettingsModel::Ink ink, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(11);
-    label->setFont(font);
+    label->setFont(PanelFont::make(11));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     paint(label, ink);
@@ -49,9 +49,7 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
-    button->setPalette(palette);
+    InkFollower::attach(button, SettingsModel::Ink::link, QPalette::ButtonText);
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
 }

@@ -16,7 +16,7 @@ namespace SettingsStyle {
 
 // The colour of an ink in the scheme of `widget`'s tree.
 QColor color(SettingsModel::Ink ink, const QWidget* widget);
-// Colours `label`'s text.
+// Colours `label`'s text, in the scheme its tree has now and any it is given later.
 void paint(QLabel* label, SettingsModel::Ink ink);
 // An 11-point text that wraps onto as many lines as it needs.
 QLabel* caption(const QString& text, SettingsModel::Ink ink, QWidget* parent);

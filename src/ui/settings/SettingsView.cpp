@@ -11,6 +11,7 @@
 #include "cloud/WidgetPusher.h"
 #include "machine/BrowserTabsReader.h"
 #include "platform/Workspace.h"
+#include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelIssueRow.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/SymbolView.h"
@@ -19,7 +20,6 @@
 #include "ui/settings/SettingsStyle.h"
 #include "ui/WindowRouter.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,6 +107,7 @@ SettingsView::SettingsView(AppModel& model, int height, QWidget* parent)
     : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("settingsView"));
     setFixedSize(width, height);
+    setFont(PanelFont::make(13));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
@@ -121,9 +122,7 @@ SettingsView::SettingsView(AppModel& model, int height, QWidget* parent)
     column->setSpacing(6);
     for (int s = 0; s < Section::count; ++s) {
         auto* header = new QLabel(QString::fromLatin1(kTitles[s]), content);
-        QFont bold = header->font();
-        bold.setBold(true);
-        header->setFont(bold);
+        header->setFont(PanelFont::make(13, FontWeight::semibold));
         if (s > 0) column->addSpacing(12);
         column->addWidget(header);
         auto* card = new QFrame(content);
@@ -238,11 +237,7 @@ void SettingsView::buildStayAwake(QVBoxLayout* rows) {
     if (view_.statusLine) {
         auto* line = SettingsStyle::caption(*view_.statusLine, Ink::secondary, body);
         line->setObjectName(QStringLiteral("watchStatusLine"));
-        line->setFont([&] {
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPointSizeF(11);
-            return mono;
-        }());
+        line->setFont(PanelFont::make(11, FontWeight::regular, FontDesign::monospaced));
         rows->addWidget(line);
     }
     if (view_.showPickerButton) {
@@ -351,7 +346,7 @@ void SettingsView::buildBattery(QVBoxLayout* rows) {
 void SettingsView::buildIPhone(QVBoxLayout* rows) {
     QWidget* body = bodies_[iPhone];
     QWidget* row = hrow(body);
-    hbox(row)->addWidget(symbol(QStringLiteral("iphone"), view_.cloudInk, row));
+    hbox(row)->addWidget(symbol(SettingsModel::iPhoneSymbol, view_.cloudInk, row));
     auto* line = plain(view_.cloudText, Ink::primary, row);
     line->setObjectName(QStringLiteral("cloudLine"));
     hbox(row)->addWidget(line);
@@ -371,7 +366,7 @@ void SettingsView::buildIPhone(QVBoxLayout* rows) {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
         QWidget* top = hrow(live);
-        hbox(top)->addWidget(symbol(QStringLiteral("bolt.horizontal"), view_.widgetLiveRow->ink, top));
+        hbox(top)->addWidget(symbol(SettingsModel::widgetLiveSymbol, view_.widgetLiveRow->ink, top));
         hbox(top)->addWidget(plain(view_.widgetLiveRow->title, Ink::primary, top));
         hbox(top)->addStretch(1);
         column->addWidget(top);
@@ -388,7 +383,7 @@ void SettingsView::buildPermissions(QVBoxLayout* rows) {
     if (view_.allInPlace) {
         QWidget* row = hrow(body);
         row->setObjectName(QStringLiteral("allInPlace"));
-        hbox(row)->addWidget(symbol(QStringLiteral("checkmark.circle.fill"), Ink::okGreen, row));
+        hbox(row)->addWidget(symbol(SettingsModel::allInPlaceSymbol, Ink::okGreen, row));
         hbox(row)->addWidget(plain(SettingsModel::allInPlaceText, Ink::okGreen, row));
         hbox(row)->addStretch(1);
         rows->addWidget(row);
@@ -463,7 +458,7 @@ void SettingsView::buildGeneral(QVBoxLayout* rows) {
     rows->addWidget(welcome);
 
     QWidget* feedback = hrow(body);
-    hbox(feedback)->addWidget(symbol(QStringLiteral("envelope"), Ink::primary, feedback));
+    hbox(feedback)->addWidget(symbol(SettingsModel::feedbackSymbol, Ink::primary, feedback));
     auto* send = SettingsStyle::linkButton(QStringLiteral("Send Feedback / Report a Problem"),
                                            feedback);
     send->setObjectName(QStringLiteral("feedback"));

@@ -2,6 +2,7 @@
 // service keeps, failures show as the services' real state, the buttons reach the router, the
 // desktop opener and the updater, and the window opens through the router at its full height.
 
+#include "../LogRecorder.h"
 #include "SettingsRig.h"
 #include "analytics/Analytics.h"
 #include "app/SetupChecks.h"
@@ -17,6 +18,8 @@
 #include "ui/settings/ProcessPickerView.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/settings/SettingsWindow.h"
+#include "ui/panel/Theme.h"
+#include "ui/WidgetImage.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -281,6 +284,27 @@ TEST(SettingsView, ShowingTheFormRefreshesTheSetupChecks) {
     view.hide();
     view.show();
     EXPECT_EQ(rig.login.calls.count("enabled"), reads + 2);
+}
+
+TEST(SettingsView, DrawsInBothSchemesWithNothingLogged) {
+    // With TOLVENOR_RENDER_DIR set, the pictures are written there to look at.
+    LogRecorder log;
+    SettingsRig rig(analyticsBuild());
+    AppModel& model = rig.model();
+    model.battery().fixture(true, 84, false, false);
+    model.cloud()->setState(CloudSync::State::syncing());
+    model.watcher().setMatches({"Claude Code", "Codex"});
+    model.engine().setGuardrailBlocked(true);
+    for (Scheme scheme : {Scheme::light, Scheme::dark}) {
+        SettingsView view(model, 1400);
+        Theme::apply(&view, scheme);
+        view.refresh();
+        const QImage image = WidgetImage::render(&view, 2);
+        EXPECT_EQ(image.size(), QSize(880, 2800));
+        if (const QString dir = qEnvironmentVariable("TOLVENOR_RENDER_DIR"); !dir.isEmpty())
+            image.save(dir + (scheme == Scheme::dark ? "/settings-dark.png" : "/settings.png"));
+    }
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().toStdString();
 }
 
 TEST(SettingsWindow, OpensThroughTheRouterOnceAt560Points) {
