@@ -5,8 +5,8 @@
 #include "awake/AgentWatcher.h"
 #include "platform/PlatformFacts.h"
 #include "process/Shell.h"
-#include "support/ChildProcess.h"
 #include "RatioReporter.h"
+#include "support/ChildProcess.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -35,9 +35,9 @@ void BM_RunningProcessNames(benchmark::State& state) {
 void BM_PsComm(benchmark::State& state) {
     size_t lines = 0;
     for (auto _ : state) {
-        const auto out = Shell::run(QString::fromLatin1(PlatformFacts::ps),
-                                    {QStringLiteral("-e"), QStringLiteral("-o"),
-                                     QStringLiteral("comm=")});
+        const auto out =
+            Shell::run(QString::fromLatin1(PlatformFacts::ps),
+                       {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("comm=")});
         if (!out) {
             state.SkipWithError("ps did not run");
             return;
@@ -69,13 +69,14 @@ int main(int argc, char** argv) {
 
     // Both ways see the children before they are timed.
     const QStringList names = AgentWatcher::runningProcessNames();
-    const auto ps = Shell::run(QString::fromLatin1(PlatformFacts::ps),
-                               {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("comm=")});
+    const auto ps =
+        Shell::run(QString::fromLatin1(PlatformFacts::ps),
+                   {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("comm=")});
     const qsizetype psKids = ps ? ps->count(kChildName) : 0;
     std::printf("%d children: the picker lists their name %s; ps shows it %lld times; %lld "
                 "names in all\n",
-                kChildren, names.contains(kChildName) ? "once" : "NOT AT ALL",
-                (long long)psKids, (long long)names.size());
+                kChildren, names.contains(kChildName) ? "once" : "NOT AT ALL", (long long)psKids,
+                (long long)names.size());
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -6,8 +6,8 @@
 #include "app/DebugCLI.h"
 #include "app/MenuBarIcon.h"
 #include "platform/Bundle.h"
-#include "ui/TrayIcon.h"
 #include "ui/settings/SettingsWindow.h"
+#include "ui/TrayIcon.h"
 #include "ui/WindowRouter.h"
 
 #include <QApplication>

@@ -24,12 +24,13 @@ QString AgentHooksRowModel::line(const AgentHooks::Status& status) {
     QStringList words;
     if (auto w = word(status.claude, QStringLiteral("Claude Code"))) words << *w;
     if (auto w = word(status.codex, QStringLiteral("Codex"))) words << *w;
-    if (words.isEmpty()) return QStringLiteral("Neither Claude Code nor Codex is set up on this Mac");
+    if (words.isEmpty())
+        return QStringLiteral("Neither Claude Code nor Codex is set up on this Mac");
     return words.join(QStringLiteral(" \u00B7 "));
 }
 
-std::optional<AgentHooksRowModel::Button> AgentHooksRowModel::button(
-    const AgentHooks::Status& status) {
+std::optional<AgentHooksRowModel::Button>
+AgentHooksRowModel::button(const AgentHooks::Status& status) {
     if (isInstalled(status.claude) || isInstalled(status.codex)) return Button::remove;
     if (isNotInstalled(status.claude) || isNotInstalled(status.codex)) return Button::setUp;
     return std::nullopt;

@@ -14,7 +14,7 @@ struct AgentHooksRowModel {
 
     QString title = QStringLiteral("Exact agent status");
     QString statusLine;
-    std::optional<Button> action; // the button shown, if any
+    std::optional<Button> action;     // the button shown, if any
     std::optional<QString> paragraph; // left out in the compact form
 
     bool operator==(const AgentHooksRowModel&) const = default;

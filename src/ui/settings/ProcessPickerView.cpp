@@ -83,7 +83,7 @@ void ProcessPickerView::rebuild() {
         auto* item = new QListWidgetItem(name, list_);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(ProcessPickerModel::isPicked(picked, name) ? Qt::Checked
-                                                                      : Qt::Unchecked);
+                                                                       : Qt::Unchecked);
     }
 }
 
@@ -94,14 +94,14 @@ void ProcessPickerView::refreshChecks() {
     for (int i = 0; i < list_->count(); ++i) {
         QListWidgetItem* item = list_->item(i);
         item->setCheckState(ProcessPickerModel::isPicked(picked, item->text()) ? Qt::Checked
-                                                                              : Qt::Unchecked);
+                                                                               : Qt::Unchecked);
     }
 }
 
 void ProcessPickerView::itemChanged(QListWidgetItem* item) {
     AgentWatcher& watcher = model_.watcher();
     // One assignment per change: the watcher saves the whole list and looks again once.
-    watcher.setPickedProcesses(ProcessPickerModel::toggled(
-        watcher.pickedProcesses(), item->text(), item->checkState() == Qt::Checked));
+    watcher.setPickedProcesses(ProcessPickerModel::toggled(watcher.pickedProcesses(), item->text(),
+                                                           item->checkState() == Qt::Checked));
     refreshChecks();
 }

@@ -73,7 +73,7 @@ struct SettingsModel {
         enum class Form { ready, broken, notInstalled };
         Form form = Form::notInstalled;
         QString label = QStringLiteral("Even with the lid closed");
-        bool on = false;            // ready: the switch
+        bool on = false;              // ready: the switch
         bool showRemoveSetup = false; // ready: "Remove Lid Setup…"
         QString removeSetupLabel = QStringLiteral("Remove Lid Setup\u2026");
         QString removeSetupHelp =

@@ -229,9 +229,8 @@ void SettingsView::openPicker() {
 void SettingsView::buildStayAwake(QVBoxLayout* rows) {
     QWidget* body = bodies_[stayAwake];
     SwitchControl* toggle = nullptr;
-    rows->addWidget(SettingsStyle::switchRow(QStringLiteral("While agents run"),
-                                             view_.watchEnabled, QStringLiteral("watchEnabled"),
-                                             body, &toggle));
+    rows->addWidget(SettingsStyle::switchRow(QStringLiteral("While agents run"), view_.watchEnabled,
+                                             QStringLiteral("watchEnabled"), body, &toggle));
     connect(toggle, &SwitchControl::flipped, this,
             [this](bool on) { model_.watcher().setEnabled(on); });
     if (view_.statusLine) {
@@ -256,8 +255,8 @@ void SettingsView::buildStayAwake(QVBoxLayout* rows) {
     const SettingsModel::LidRow& lid = view_.lid;
     switch (lid.form) {
     case SettingsModel::LidRow::Form::ready:
-        rows->addWidget(SettingsStyle::switchRow(lid.label, lid.on,
-                                                 QStringLiteral("lidOverride"), body, &toggle));
+        rows->addWidget(SettingsStyle::switchRow(lid.label, lid.on, QStringLiteral("lidOverride"),
+                                                 body, &toggle));
         connect(toggle, &SwitchControl::flipped, this,
                 [this](bool on) { model_.engine().setLidOverride(on); });
         if (lid.showRemoveSetup) {
@@ -326,7 +325,8 @@ void SettingsView::buildBattery(QVBoxLayout* rows) {
         hbox(row)->addStretch(1);
         auto* down = button(QStringLiteral("\u2212"), QStringLiteral("thresholdDown"), row);
         auto* up = button(QStringLiteral("+"), QStringLiteral("thresholdUp"), row);
-        for (QPushButton* b : {down, up}) b->setFixedWidth(28);
+        for (QPushButton* b : {down, up})
+            b->setFixedWidth(28);
         down->setEnabled(view_.threshold->canDecrement);
         up->setEnabled(view_.threshold->canIncrement);
         // Every write is brought into range, whatever was stored before.
@@ -366,7 +366,8 @@ void SettingsView::buildIPhone(QVBoxLayout* rows) {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
         QWidget* top = hrow(live);
-        hbox(top)->addWidget(symbol(SettingsModel::widgetLiveSymbol, view_.widgetLiveRow->ink, top));
+        hbox(top)->addWidget(
+            symbol(SettingsModel::widgetLiveSymbol, view_.widgetLiveRow->ink, top));
         hbox(top)->addWidget(plain(view_.widgetLiveRow->title, Ink::primary, top));
         hbox(top)->addStretch(1);
         column->addWidget(top);
@@ -402,9 +403,8 @@ void SettingsView::buildPermissions(QVBoxLayout* rows) {
 void SettingsView::buildGeneral(QVBoxLayout* rows) {
     QWidget* body = bodies_[general];
     SwitchControl* toggle = nullptr;
-    rows->addWidget(SettingsStyle::switchRow(QStringLiteral("Launch at login"),
-                                             view_.launchAtLogin, QStringLiteral("launchAtLogin"),
-                                             body, &toggle));
+    rows->addWidget(SettingsStyle::switchRow(QStringLiteral("Launch at login"), view_.launchAtLogin,
+                                             QStringLiteral("launchAtLogin"), body, &toggle));
     // A failed registration leaves the model at the system's real state, and the switch shows
     // that state, never the click.
     connect(toggle, &SwitchControl::flipped, this, [this](bool on) {
@@ -421,8 +421,8 @@ void SettingsView::buildGeneral(QVBoxLayout* rows) {
         rows->addWidget(SettingsStyle::caption(SettingsModel::countCopy, Ink::secondary, body));
         if (view_.showDetails) {
             rows->addWidget(SettingsStyle::switchRow(QStringLiteral("Share usage details"),
-                                                     view_.sharing, QStringLiteral("sharing"),
-                                                     body, &toggle));
+                                                     view_.sharing, QStringLiteral("sharing"), body,
+                                                     &toggle));
             connect(toggle, &SwitchControl::flipped, this,
                     [this](bool on) { model_.analytics().setConsent(on); });
             rows->addWidget(
@@ -459,8 +459,8 @@ void SettingsView::buildGeneral(QVBoxLayout* rows) {
 
     QWidget* feedback = hrow(body);
     hbox(feedback)->addWidget(symbol(SettingsModel::feedbackSymbol, Ink::primary, feedback));
-    auto* send = SettingsStyle::linkButton(QStringLiteral("Send Feedback / Report a Problem"),
-                                           feedback);
+    auto* send =
+        SettingsStyle::linkButton(QStringLiteral("Send Feedback / Report a Problem"), feedback);
     send->setObjectName(QStringLiteral("feedback"));
     const QUrl mail = view_.mailURL;
     connect(send, &QPushButton::clicked, this,

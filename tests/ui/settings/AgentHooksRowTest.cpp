@@ -1,9 +1,9 @@
 // The agent hooks row: its words and button by state, and the row over real agent settings in
 // a private home.
 
-#include "SettingsRig.h"
-#include "app/Runtime.h"
 #include "ui/settings/AgentHooksRow.h"
+#include "app/Runtime.h"
+#include "SettingsRig.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>

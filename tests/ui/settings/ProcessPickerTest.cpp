@@ -1,8 +1,8 @@
 // The process picker: its rules by table, and the sheet over the real process table with a
 // real, renamed child.
 
-#include "SettingsRig.h"
 #include "awake/AgentWatcher.h"
+#include "SettingsRig.h"
 #include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
 #include "ui/settings/ProcessPickerModel.h"
@@ -120,7 +120,8 @@ TEST_F(Picker, ListsTheRunningRenamedChildAndTicksIt) {
     EXPECT_EQ(sheet.countLabel()->text(), "2 picked");
     ASSERT_TRUE(waitUntil([&] { return passes == 2; }));
     // The pass that followed found the picked program and holds the machine awake.
-    EXPECT_TRUE(watcher.matches().contains(name.toLower())) << watcher.matches().join(",").toStdString();
+    EXPECT_TRUE(watcher.matches().contains(name.toLower()))
+        << watcher.matches().join(",").toStdString();
     EXPECT_TRUE(rig.model().engine().agentHold());
 
     row(sheet, name)->setCheckState(Qt::Unchecked);

@@ -1,7 +1,7 @@
 // The settings window's texts and rules, worked out without a window.
 
-#include "app/SetupChecks.h"
 #include "ui/settings/SettingsModel.h"
+#include "app/SetupChecks.h"
 
 #include <gtest/gtest.h>
 #include <QUrlQuery>
@@ -25,7 +25,8 @@ TEST(SettingsModel, WatchStatusLine) {
         {{}, soon, "no agents running \u00B7 releasing the hold soon"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SettingsModel::watchStatusLine(c.matches, c.grace), c.line) << c.line.toStdString();
+        EXPECT_EQ(SettingsModel::watchStatusLine(c.matches, c.grace), c.line)
+            << c.line.toStdString();
 }
 
 TEST(SettingsModel, LidRowTakesTheFirstFormThatHolds) {
@@ -84,24 +85,31 @@ TEST(SettingsModel, WidgetLive) {
         bool signsLocally;
         SettingsModel::WidgetLive out;
     } cases[] = {
-        {WidgetPusher::Refused{403}, false,
+        {WidgetPusher::Refused{403},
+         false,
          {"Widget live updates: relay refused this Mac",
           "The relay answered 403 to this Mac's key. " + still, Ink::glow}},
-        {WidgetPusher::Refused{500}, true,
+        {WidgetPusher::Refused{500},
+         true,
          {"Widget live updates: relay error 500", "The relay answered HTTP 500. " + still,
           Ink::glow}},
-        {WidgetPusher::Refused{401}, false,
+        {WidgetPusher::Refused{401},
+         false,
          {"Widget live updates: relay error 401", "The relay answered HTTP 401. " + still,
           Ink::glow}},
-        {WidgetPusher::NoKey{"no record"}, false,
+        {WidgetPusher::NoKey{"no record"},
+         false,
          {"Widget live updates: off", "Couldn't get the relay key from iCloud: no record. " + still,
           Ink::glow}},
-        {WidgetPusher::Connecting{}, true,
+        {WidgetPusher::Connecting{},
+         true,
          {"Widget live updates: no push sent yet", std::nullopt, Ink::secondary}},
-        {WidgetPusher::Connecting{}, false,
+        {WidgetPusher::Connecting{},
+         false,
          {"Widget live updates: connecting\u2026", std::nullopt, Ink::secondary}},
         {WidgetPusher::On{}, false, {"Widget live updates: on", std::nullopt, Ink::okGreen}},
-        {WidgetPusher::Unreachable{}, false,
+        {WidgetPusher::Unreachable{},
+         false,
          {"Widget live updates: relay unreachable", "No answer from the relay. " + still,
           Ink::glow}},
     };
@@ -247,12 +255,12 @@ TEST(SettingsModel, WhatIsShownFollowsTheState) {
 TEST(SettingsModel, IssueRowsNeverOfferToOpenSettingsOrToHide) {
     SettingsModel::Inputs in;
     SetupIssue guardrail = SetupChecks::make(SetupIssue::Kind::guardrail, 20);
-    guardrail.action = {{"Change limit\u2026", SetupIssue::Action::of(
-                                                   SetupIssue::Action::Case::openSettings)}};
+    guardrail.action = {
+        {"Change limit\u2026", SetupIssue::Action::of(SetupIssue::Action::Case::openSettings)}};
     guardrail.urgent = true;
     SetupIssue hooks = SetupChecks::make(SetupIssue::Kind::agentHooks);
-    hooks.action = {{"Set Up", SetupIssue::Action::of(
-                                   SetupIssue::Action::Case::installAgentHooks)}};
+    hooks.action = {
+        {"Set Up", SetupIssue::Action::of(SetupIssue::Action::Case::installAgentHooks)}};
     hooks.dismissible = true;
     in.issues = {guardrail, hooks};
     const SettingsModel m = SettingsModel::make(in);

@@ -25,7 +25,8 @@ struct SettingsRig {
                          bool lidReady = true)
         : previousDefaults(&platform::Defaults::standard()) {
         if (!bundle.isEmpty()) Bundle::setOverridesForTesting(bundle);
-        for (auto it = stored.begin(); it != stored.end(); ++it) defaults.set(it.key(), it.value());
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            defaults.set(it.key(), it.value());
         platform::Defaults::install(&defaults);
         platform::PowerControl::install(&power);
         platform::LoginItem::install(&login);

@@ -2,8 +2,8 @@
 // service keeps, failures show as the services' real state, the buttons reach the router, the
 // desktop opener and the updater, and the window opens through the router at its full height.
 
+#include "ui/settings/SettingsView.h"
 #include "../LogRecorder.h"
-#include "SettingsRig.h"
 #include "analytics/Analytics.h"
 #include "app/SetupChecks.h"
 #include "awake/AgentWatcher.h"
@@ -11,14 +11,14 @@
 #include "awake/BatteryMonitor.h"
 #include "cloud/CloudSync.h"
 #include "machine/BrowserTabsReader.h"
+#include "SettingsRig.h"
 #include "support/RecordingWindowRouter.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelIssueRow.h"
 #include "ui/panel/SwitchControl.h"
-#include "ui/settings/ProcessPickerView.h"
-#include "ui/settings/SettingsView.h"
-#include "ui/settings/SettingsWindow.h"
 #include "ui/panel/Theme.h"
+#include "ui/settings/ProcessPickerView.h"
+#include "ui/settings/SettingsWindow.h"
 #include "ui/WidgetImage.h"
 
 #include <functional>
@@ -69,11 +69,13 @@ TEST(SettingsView, EachControlWritesItsServiceAndItsKey) {
         QString key; // empty: the system keeps it, not the defaults
         QVariant value;
     } cases[] = {
-        {"watchEnabled", [&] { return QVariant(model.watcher().enabled()); }, "watchEnabled", false},
+        {"watchEnabled", [&] { return QVariant(model.watcher().enabled()); }, "watchEnabled",
+         false},
         {"watchEnabled", [&] { return QVariant(model.watcher().enabled()); }, "watchEnabled", true},
         {"keepScreenOn", [&] { return QVariant(model.engine().keepScreenOn()); }, "keepScreenOn",
          true},
-        {"lidOverride", [&] { return QVariant(model.engine().lidOverride()); }, "lidOverride", true},
+        {"lidOverride", [&] { return QVariant(model.engine().lidOverride()); }, "lidOverride",
+         true},
         {"guardrailEnabled", [&] { return QVariant(model.battery().guardrailEnabled()); },
          "guardrailEnabled", false},
         {"guardrailEnabled", [&] { return QVariant(model.battery().guardrailEnabled()); },
