@@ -9,6 +9,10 @@ QString webHost() {
                                       QStringLiteral("tolvenor.app"));
 }
 
+QString supportAddress() {
+    return QStringLiteral("support@") + webHost();
+}
+
 QUrl iPhone() {
     return DeploymentHost::httpsURL(webHost(), QStringLiteral("/iphone"));
 }

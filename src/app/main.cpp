@@ -7,6 +7,7 @@
 #include "app/MenuBarIcon.h"
 #include "gallery/PanelRenderer.h"
 #include "platform/Bundle.h"
+#include "ui/settings/SettingsWindow.h"
 #include "ui/TrayIcon.h"
 #include "ui/WindowRouter.h"
 #include "ui/window/MainWindow.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     TrayIcon tray(model);
     tray.show();
     MainWindow::registerWith(WindowRouter::current(), model);
+    SettingsWindow::registerWith(WindowRouter::current(), model);
 
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

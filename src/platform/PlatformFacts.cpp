@@ -3,6 +3,7 @@
 #include "platform/ProcessTable.h"
 
 #include <mutex>
+#include <QSysInfo>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -28,6 +29,13 @@ QString simulatorTool() {
 QString tailscale() {
     std::lock_guard lock(overridesMutex);
     return tailscaleOverride.isEmpty() ? QStringLiteral("/usr/bin/tailscale") : tailscaleOverride;
+}
+
+QString systemName() {
+    QString name = QSysInfo::productType();
+    if (name.isEmpty() || name == QStringLiteral("unknown")) return QStringLiteral("Linux");
+    name[0] = name[0].toUpper();
+    return name;
 }
 
 void setSimulatorToolForTesting(const QString& path) {

@@ -22,6 +22,10 @@ inline constexpr const char* xcrun = "/usr/bin/xcrun";
 // The hardware model text ("iMac21,1" on such a machine), as the firmware names the product.
 inline constexpr const char* hardwareModelFile = "/sys/class/dmi/id/product_name";
 
+// The lid-closed mode rests on a logind inhibitor that lasts only while it is held: there is no
+// administrator rule to take out again, so no "remove the lid setup" action is offered.
+inline constexpr bool lidSetupRemovable = false;
+
 // Browser and Electron helpers run the app's own executable again, marked by this argument
 // (renderers, the GPU process, utility services): on this platform that, not a helper bundle
 // of its own, is what makes a process a helper of its app.
@@ -40,6 +44,9 @@ inline constexpr std::array<std::string_view, 22> programRunners{
 QString simulatorTool();
 // The Tailscale command line.
 QString tailscale();
+// The running system's name as the person knows it ("Debian", "Ubuntu"), for reports they
+// send; "Linux" when the distribution does not say.
+QString systemName();
 
 // Tests point these at fake tools in a temporary folder; an empty string restores the
 // platform's own value.

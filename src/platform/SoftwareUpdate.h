@@ -42,6 +42,10 @@ public:
         virtual ~Controller() = default;
         // One update cycle now, without any window; ignored while a cycle runs.
         virtual void checkForUpdatesInBackground() = 0;
+        // The check the person asks for. An updater with windows of its own shows them; one
+        // without (ours) runs the same cycle as a background check, and its outcome shows
+        // where every cycle's does.
+        virtual void checkForUpdates() { checkForUpdatesInBackground(); }
     };
 
     virtual ~SoftwareUpdate() = default;

@@ -13,6 +13,7 @@
 #include "ui/panel/VitalsStripModel.h"
 #include "ui/panel/PanelRunningModel.h"
 #include "ui/window/MainWindowModel.h"
+#include "ui/settings/SettingsModel.h"
 
 #include <gtest/gtest.h>
 #include <QPainter>
@@ -102,6 +103,12 @@ std::set<QString> namesInUse() {
     // The main window's sidebar.
     for (PanelTab tab : allPanelTabs)
         names.insert(MainWindowModel::symbol(tab));
+    // The settings window: the battery row both ways, the phone, widget and feedback rows.
+    for (bool ac : {false, true})
+        names.insert(SettingsModel::batterySymbol(ac));
+    for (const QString& s : {SettingsModel::iPhoneSymbol, SettingsModel::widgetLiveSymbol,
+                             SettingsModel::allInPlaceSymbol, SettingsModel::feedbackSymbol})
+        names.insert(s);
     return names;
 }
 

@@ -61,6 +61,10 @@ const std::map<QString, QString>& table() {
               "terminal", "terminal.fill"})
             t.emplace(QString::fromLatin1(name),
                       QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
+        // The settings window: the charging battery, the widget refresh and feedback mail.
+        for (const char* name : {"battery.100percent.bolt", "bolt.horizontal", "envelope"})
+            t.emplace(QString::fromLatin1(name),
+                      QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
         // The vitals: the sheets' and the warnings' symbols.
         for (const char* name : {"cpu", "fanblades", "flame.fill", "internaldrive", "memorychip",
                                  "thermometer.variable"})

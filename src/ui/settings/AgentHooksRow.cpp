@@ -1,0 +1,65 @@
+#include "ui/settings/AgentHooksRow.h"
+
+#include "app/AppModel.h"
+#include "ui/settings/SettingsStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+AgentHooksRow::AgentHooksRow(AppModel& model, bool compact, QWidget* parent)
+    : QWidget(parent), model_(model), compact_(compact) {
+    setObjectName(QStringLiteral("agentHooksRow"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto* top = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(view_.title, this);
+    line_ = SettingsStyle::caption(QString(), SettingsModel::Ink::secondary, this);
+    line_->setObjectName(QStringLiteral("hooksLine"));
+    texts->addWidget(title);
+    texts->addWidget(line_);
+    top->addLayout(texts, 1);
+    button_ = new QPushButton(this);
+    button_->setObjectName(QStringLiteral("hooksButton"));
+    connect(button_, &QPushButton::clicked, this, &AgentHooksRow::pressed);
+    top->addWidget(button_, 0, Qt::AlignVCenter);
+    column->addLayout(top);
+
+    if (!compact_) {
+        paragraph_ = SettingsStyle::caption(AgentHooksRowModel::explanation,
+                                            SettingsModel::Ink::secondary, this);
+        paragraph_->setObjectName(QStringLiteral("hooksParagraph"));
+        column->addWidget(paragraph_);
+    }
+    connect(&model_, &AppModel::hooksChanged, this, &AgentHooksRow::update);
+    update();
+}
+
+void AgentHooksRow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A change made by hand in an agent's settings shows as soon as the row is shown again.
+    if (!event->spontaneous()) AgentHooksRowModel::reread(model_);
+}
+
+void AgentHooksRow::update() {
+    view_ = AgentHooksRowModel::make(model_.hooks(), compact_);
+    line_->setText(view_.statusLine);
+    button_->setVisible(view_.action.has_value());
+    if (view_.action) button_->setText(AgentHooksRowModel::label(*view_.action));
+}
+
+void AgentHooksRow::pressed() {
+    if (!view_.action) return;
+    // Both run to their end here and store the states read back from the files; a failure has
+    // already been logged and shows in the status line.
+    if (*view_.action == AgentHooksRowModel::Button::remove)
+        model_.removeAgentHooks();
+    else
+        model_.installAgentHooks();
+}

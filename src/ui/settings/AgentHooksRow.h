@@ -1,0 +1,39 @@
+#pragma once
+// The one control that installs or removes the agents' exact-status hooks: the title, one
+// status word per agent, "Set Up" or "Remove" as the states call for, and (unless compact) what
+// the hooks do. It keeps nothing of its own: each time it is shown it reads the agents'
+// settings afresh into the model (never while inert), and it redraws when the model's hook
+// states change.
+
+#include "ui/settings/AgentHooksRowModel.h"
+
+#include <QWidget>
+
+class AppModel;
+class QLabel;
+class QPushButton;
+
+class AgentHooksRow : public QWidget {
+    Q_OBJECT
+public:
+    AgentHooksRow(AppModel& model, bool compact, QWidget* parent = nullptr);
+
+    const AgentHooksRowModel& viewModel() const { return view_; }
+    QLabel* statusLabel() const { return line_; }
+    // Absent (hidden) when the states call for no button.
+    QPushButton* button() const { return button_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void update();
+    void pressed();
+
+    AppModel& model_;
+    bool compact_;
+    AgentHooksRowModel view_;
+    QLabel* line_;
+    QPushButton* button_;
+    QLabel* paragraph_ = nullptr;
+};

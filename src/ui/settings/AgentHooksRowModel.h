@@ -1,0 +1,38 @@
+#pragma once
+// The agent hooks row as text: one status word per agent, the button the states call for, and
+// the explanation. The row itself keeps nothing: the states are the model's.
+
+#include "jobs/AgentHooks.h"
+
+#include <optional>
+#include <QString>
+
+class AppModel;
+
+struct AgentHooksRowModel {
+    enum class Button { remove, setUp };
+
+    QString title = QStringLiteral("Exact agent status");
+    QString statusLine;
+    std::optional<Button> action;     // the button shown, if any
+    std::optional<QString> paragraph; // left out in the compact form
+
+    bool operator==(const AgentHooksRowModel&) const = default;
+
+    static AgentHooksRowModel make(const AgentHooks::Status& status, bool compact);
+
+    // "<name>: off", "<name>: on", "<name>: <reason>"; nothing for an absent agent.
+    static std::optional<QString> word(const AgentHooks::State& state, const QString& name);
+    // Claude Code's word, then Codex's, joined by " · "; the "neither" sentence when both are
+    // absent.
+    static QString line(const AgentHooks::Status& status);
+    // "Remove" while either agent is hooked, else "Set Up" while either could be; else none.
+    static std::optional<Button> button(const AgentHooks::Status& status);
+    static QString label(Button button);
+
+    // Reads both states afresh from the agents' settings into the model, so a change made by
+    // hand shows when the row is shown again. Nothing while the process runs inert.
+    static void reread(AppModel& model);
+
+    static const QString explanation;
+};

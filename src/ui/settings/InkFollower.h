@@ -1,0 +1,32 @@
+#pragma once
+// Keeps a widget's text in a named ink when its tree changes scheme: the colour is worked out
+// again from the scheme each time the widget's palette changes, so a form made before it was
+// given its scheme (or switched afterwards) never keeps the other scheme's colours.
+
+#include "ui/settings/SettingsModel.h"
+
+#include <QObject>
+#include <QPalette>
+
+class QWidget;
+
+class InkFollower : public QObject {
+    Q_OBJECT
+public:
+    // Colours `widget`'s `role` in `ink` now and on every later scheme change; owned by the
+    // widget.
+    static void attach(QWidget* widget, SettingsModel::Ink ink,
+                       QPalette::ColorRole role = QPalette::WindowText);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    InkFollower(QWidget* widget, SettingsModel::Ink ink, QPalette::ColorRole role);
+    void apply();
+
+    QWidget* widget_;
+    SettingsModel::Ink ink_;
+    QPalette::ColorRole role_;
+    bool applying_ = false;
+};

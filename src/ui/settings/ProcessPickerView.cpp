@@ -1,0 +1,107 @@
+#include "ui/settings/ProcessPickerView.h"
+
+#include "app/AppModel.h"
+#include "awake/AgentWatcher.h"
+#include "ui/panel/PanelFont.h"
+#include "ui/settings/ProcessPickerModel.h"
+#include "ui/settings/SettingsStyle.h"
+
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QVBoxLayout>
+
+ProcessPickerView::ProcessPickerView(AppModel& model, QWidget* parent)
+    : QDialog(parent), model_(model) {
+    setObjectName(QStringLiteral("processPicker"));
+    setWindowTitle(QStringLiteral("Watch while running"));
+    setFixedSize(300, 380);
+    setFont(PanelFont::make(13));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+
+    auto* heading = new QLabel(QStringLiteral("Watch while running"), this);
+    heading->setFont(PanelFont::make(13, FontWeight::bold));
+    column->addWidget(heading);
+
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(QStringLiteral("Search processes"));
+    search_->setClearButtonEnabled(true);
+    column->addWidget(search_);
+
+    list_ = new QListWidget(this);
+    list_->setMinimumHeight(260);
+    list_->setUniformItemSizes(true);
+    list_->setFont(PanelFont::make(12));
+    column->addWidget(list_, 1);
+
+    auto* bottom = new QHBoxLayout;
+    count_ = SettingsStyle::caption(QString(), SettingsModel::Ink::secondary, this);
+    count_->setWordWrap(false);
+    bottom->addWidget(count_, 0, Qt::AlignVCenter);
+    bottom->addStretch(1);
+    done_ = new QPushButton(QStringLiteral("Done"), this);
+    done_->setDefault(true);
+    done_->setAutoDefault(true);
+    bottom->addWidget(done_, 0, Qt::AlignVCenter);
+    column->addLayout(bottom);
+
+    connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(search_, &QLineEdit::textChanged, this, &ProcessPickerView::rebuild);
+    connect(list_, &QListWidget::itemChanged, this, &ProcessPickerView::itemChanged);
+    connect(&model_.watcher(), &AgentWatcher::pickedProcessesChanged, this,
+            &ProcessPickerView::refreshChecks);
+    refreshChecks();
+
+    // Read once per opening; a sheet closed before the answer simply drops it.
+    auto* reading = new QFutureWatcher<QStringList>(this);
+    connect(reading, &QFutureWatcher<QStringList>::finished, this,
+            [this, reading] { fill(reading->result()); });
+    reading->setFuture(QtConcurrent::run(&AgentWatcher::runningProcessNames));
+}
+
+ProcessPickerView::~ProcessPickerView() = default;
+
+void ProcessPickerView::fill(const QStringList& names) {
+    names_ = names;
+    loaded_ = true;
+    rebuild();
+    emit namesLoaded();
+}
+
+void ProcessPickerView::rebuild() {
+    const QSignalBlocker blocker(list_);
+    list_->clear();
+    const QStringList& picked = model_.watcher().pickedProcesses();
+    for (const QString& name : ProcessPickerModel::filtered(names_, search_->text())) {
+        auto* item = new QListWidgetItem(name, list_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(ProcessPickerModel::isPicked(picked, name) ? Qt::Checked
+                                                                       : Qt::Unchecked);
+    }
+}
+
+void ProcessPickerView::refreshChecks() {
+    const QStringList& picked = model_.watcher().pickedProcesses();
+    count_->setText(ProcessPickerModel::countText(picked));
+    const QSignalBlocker blocker(list_);
+    for (int i = 0; i < list_->count(); ++i) {
+        QListWidgetItem* item = list_->item(i);
+        item->setCheckState(ProcessPickerModel::isPicked(picked, item->text()) ? Qt::Checked
+                                                                               : Qt::Unchecked);
+    }
+}
+
+void ProcessPickerView::itemChanged(QListWidgetItem* item) {
+    AgentWatcher& watcher = model_.watcher();
+    // One assignment per change: the watcher saves the whole list and looks again once.
+    watcher.setPickedProcesses(ProcessPickerModel::toggled(watcher.pickedProcesses(), item->text(),
+                                                           item->checkState() == Qt::Checked));
+    refreshChecks();
+}

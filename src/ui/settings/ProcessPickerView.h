@@ -1,0 +1,51 @@
+#pragma once
+// The sheet in which the person picks running programs that count as agents: the programs
+// running when it opened, each with a checkbox, a search field that narrows them, how many
+// names are picked, and Done (Return). Every tick is saved by the watcher at once, which then
+// looks again; closing discards nothing.
+//
+// The process table is read once per opening, on the thread pool, so a machine with thousands
+// of processes never holds up the window; the list fills in when the read is back.
+
+#include <QDialog>
+#include <QStringList>
+
+class AppModel;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+class ProcessPickerView : public QDialog {
+    Q_OBJECT
+public:
+    explicit ProcessPickerView(AppModel& model, QWidget* parent = nullptr);
+    ~ProcessPickerView() override;
+
+    // The running programs' names as read when the sheet opened; empty until then.
+    const QStringList& names() const { return names_; }
+    bool loaded() const { return loaded_; }
+
+    QLineEdit* searchField() const { return search_; }
+    QListWidget* list() const { return list_; }
+    QLabel* countLabel() const { return count_; }
+    QPushButton* doneButton() const { return done_; }
+
+signals:
+    void namesLoaded();
+
+private:
+    void fill(const QStringList& names);
+    void rebuild();
+    void refreshChecks();
+    void itemChanged(QListWidgetItem* item);
+
+    AppModel& model_;
+    QStringList names_;
+    bool loaded_ = false;
+    QLineEdit* search_;
+    QListWidget* list_;
+    QLabel* count_;
+    QPushButton* done_;
+};

@@ -1,0 +1,486 @@
+#include "ui/settings/SettingsView.h"
+
+#include "analytics/Analytics.h"
+#include "app/AppModel.h"
+#include "app/SetupChecks.h"
+#include "app/Updater.h"
+#include "awake/AgentWatcher.h"
+#include "awake/AwakeEngine.h"
+#include "awake/BatteryMonitor.h"
+#include "cloud/CloudSync.h"
+#include "cloud/WidgetPusher.h"
+#include "machine/BrowserTabsReader.h"
+#include "platform/Workspace.h"
+#include "ui/panel/PanelFont.h"
+#include "ui/panel/PanelIssueRow.h"
+#include "ui/panel/SwitchControl.h"
+#include "ui/panel/SymbolView.h"
+#include "ui/settings/AgentHooksRow.h"
+#include "ui/settings/ProcessPickerView.h"
+#include "ui/settings/SettingsStyle.h"
+#include "ui/WindowRouter.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+using Ink = SettingsModel::Ink;
+
+const char* const kTitles[] = {"Stay awake", "Battery and heat", "Agents",
+                               "iPhone",     "Permissions",      "General"};
+
+// Hides and detaches every widget of a section's body, then lets it go: a control may still be
+// in the middle of the click that caused this.
+void clear(QWidget* body) {
+    QLayout* layout = body->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            delete inner;
+        }
+        delete item;
+    }
+}
+
+QLabel* plain(const QString& text, Ink ink, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (ink != Ink::primary) SettingsStyle::paint(label, ink);
+    return label;
+}
+
+// A row of widgets laid out side by side, centred vertically, 6 points apart.
+QWidget* hrow(QWidget* parent, int spacing = 6) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return row;
+}
+
+QHBoxLayout* hbox(QWidget* row) {
+    return static_cast<QHBoxLayout*>(row->layout());
+}
+
+QPushButton* button(const QString& text, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+PaletteColor paletteOf(Ink ink) {
+    switch (ink) {
+    case Ink::okGreen:
+        return PaletteColor::okGreen;
+    case Ink::glow:
+        return PaletteColor::glow;
+    case Ink::alert:
+        return PaletteColor::alert;
+    default:
+        return PaletteColor::moonText;
+    }
+}
+
+SymbolView* symbol(const QString& name, Ink ink, QWidget* parent) {
+    auto* view = new SymbolView(name, 13, parent);
+    if (ink == Ink::primary)
+        view->setColor(std::nullopt);
+    else
+        view->setColor(paletteOf(ink));
+    return view;
+}
+
+} // namespace
+
+SettingsView::SettingsView(AppModel& model, int height, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("settingsView"));
+    setFixedSize(width, height);
+    setFont(PanelFont::make(13));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll_);
+
+    auto* content = new QWidget(scroll_);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(6);
+    for (int s = 0; s < Section::count; ++s) {
+        auto* header = new QLabel(QString::fromLatin1(kTitles[s]), content);
+        header->setFont(PanelFont::make(13, FontWeight::semibold));
+        if (s > 0) column->addSpacing(12);
+        column->addWidget(header);
+        auto* card = new QFrame(content);
+        card->setObjectName(QStringLiteral("section:") + QString::fromLatin1(kTitles[s]));
+        card->setFrameShape(QFrame::StyledPanel);
+        auto* rows = new QVBoxLayout(card);
+        rows->setContentsMargins(10, 8, 10, 8);
+        rows->setSpacing(8);
+        column->addWidget(card);
+        bodies_.push_back(card);
+    }
+    column->addStretch(1);
+    scroll_->setWidget(content);
+
+    // The hooks row follows the model's hook states itself and is made once, so that it reads
+    // the agents' settings when the form is shown, not on every redraw.
+    hooksRow_ = new AgentHooksRow(model_, false, bodies_[agents]);
+    bodies_[agents]->layout()->addWidget(hooksRow_);
+
+    observe();
+    refresh();
+}
+
+SettingsView::~SettingsView() = default;
+
+ProcessPickerView* SettingsView::picker() const {
+    return picker_.data();
+}
+
+void SettingsView::observe() {
+    const auto changed = [this] { scheduleRefresh(); };
+    AgentWatcher& watcher = model_.watcher();
+    connect(&watcher, &AgentWatcher::enabledChanged, this, changed);
+    connect(&watcher, &AgentWatcher::matchesChanged, this, changed);
+    connect(&watcher, &AgentWatcher::graceDeadlineChanged, this, changed);
+    AwakeEngine& engine = model_.engine();
+    connect(&engine, &AwakeEngine::keepScreenOnChanged, this, changed);
+    connect(&engine, &AwakeEngine::lidOverrideChanged, this, changed);
+    connect(&engine, &AwakeEngine::lidSupportReadyChanged, this, changed);
+    connect(&engine, &AwakeEngine::lidSetupFixtureChanged, this, changed);
+    BatteryMonitor& battery = model_.battery();
+    connect(&battery, &BatteryMonitor::hasBatteryChanged, this, changed);
+    connect(&battery, &BatteryMonitor::percentChanged, this, changed);
+    connect(&battery, &BatteryMonitor::onACChanged, this, changed);
+    connect(&battery, &BatteryMonitor::guardrailEnabledChanged, this, changed);
+    connect(&battery, &BatteryMonitor::thresholdChanged, this, changed);
+    if (CloudSync* cloud = model_.cloud()) {
+        connect(cloud, &CloudSync::stateChanged, this, changed);
+        connect(cloud, &CloudSync::phoneChanged, this, changed);
+        connect(&cloud->widgetPusher(), &WidgetPusher::liveChanged, this, changed);
+        connect(&cloud->widgetPusher(), &WidgetPusher::signsLocallyChanged, this, changed);
+    }
+    connect(&model_, &AppModel::launchAtLoginChanged, this, changed);
+    Analytics& analytics = model_.analytics();
+    connect(&analytics, &Analytics::countingChanged, this, changed);
+    connect(&analytics, &Analytics::consentChanged, this, changed);
+    connect(&model_.browserTabs(), &BrowserTabsReader::deniedChanged, this, changed);
+    connect(&model_.updater(), &Updater::enabledChanged, this, changed);
+    // The setup issues are made of many services' state; the issue list knows which.
+    PanelIssueRowModel::observe(model_, this, changed);
+}
+
+void SettingsView::scheduleRefresh() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (refreshQueued_) refresh();
+    });
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) model_.setup().refresh();
+}
+
+void SettingsView::refresh() {
+    refreshQueued_ = false;
+    view_ = SettingsModel::make(model_);
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    for (int s = 0; s < Section::count; ++s) {
+        if (s == agents) continue;
+        clear(bodies_[s]);
+    }
+    buildStayAwake(static_cast<QVBoxLayout*>(bodies_[stayAwake]->layout()));
+    buildBattery(static_cast<QVBoxLayout*>(bodies_[batteryAndHeat]->layout()));
+    buildIPhone(static_cast<QVBoxLayout*>(bodies_[iPhone]->layout()));
+    buildPermissions(static_cast<QVBoxLayout*>(bodies_[permissions]->layout()));
+    buildGeneral(static_cast<QVBoxLayout*>(bodies_[general]->layout()));
+    scroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+void SettingsView::openPicker() {
+    if (picker_) {
+        picker_->raise();
+        return;
+    }
+    auto* sheet = new ProcessPickerView(model_, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    picker_ = sheet;
+    sheet->open();
+}
+
+void SettingsView::buildStayAwake(QVBoxLayout* rows) {
+    QWidget* body = bodies_[stayAwake];
+    SwitchControl* toggle = nullptr;
+    rows->addWidget(SettingsStyle::switchRow(QStringLiteral("While agents run"), view_.watchEnabled,
+                                             QStringLiteral("watchEnabled"), body, &toggle));
+    connect(toggle, &SwitchControl::flipped, this,
+            [this](bool on) { model_.watcher().setEnabled(on); });
+    if (view_.statusLine) {
+        auto* line = SettingsStyle::caption(*view_.statusLine, Ink::secondary, body);
+        line->setObjectName(QStringLiteral("watchStatusLine"));
+        line->setFont(PanelFont::make(11, FontWeight::regular, FontDesign::monospaced));
+        rows->addWidget(line);
+    }
+    if (view_.showPickerButton) {
+        auto* choose =
+            SettingsStyle::linkButton(QStringLiteral("Choose processes to watch\u2026"), body);
+        choose->setObjectName(QStringLiteral("choosePicker"));
+        connect(choose, &QPushButton::clicked, this, &SettingsView::openPicker);
+        rows->addWidget(choose, 0, Qt::AlignLeft);
+    }
+    rows->addWidget(SettingsStyle::switchRow(QStringLiteral("Keep the screen on too"),
+                                             view_.keepScreenOn, QStringLiteral("keepScreenOn"),
+                                             body, &toggle));
+    connect(toggle, &SwitchControl::flipped, this,
+            [this](bool on) { model_.engine().setKeepScreenOn(on); });
+
+    const SettingsModel::LidRow& lid = view_.lid;
+    switch (lid.form) {
+    case SettingsModel::LidRow::Form::ready:
+        rows->addWidget(SettingsStyle::switchRow(lid.label, lid.on, QStringLiteral("lidOverride"),
+                                                 body, &toggle));
+        connect(toggle, &SwitchControl::flipped, this,
+                [this](bool on) { model_.engine().setLidOverride(on); });
+        if (lid.showRemoveSetup) {
+            auto* remove = SettingsStyle::linkButton(lid.removeSetupLabel, body);
+            remove->setObjectName(QStringLiteral("lidRemoveSetup"));
+            remove->setToolTip(lid.removeSetupHelp);
+            connect(remove, &QPushButton::clicked, this,
+                    [this] { model_.engine().removeLidSupport(); });
+            rows->addWidget(remove, 0, Qt::AlignLeft);
+        }
+        break;
+    case SettingsModel::LidRow::Form::broken: {
+        QWidget* row = hrow(body, -1);
+        hbox(row)->addWidget(plain(lid.label, Ink::secondary, row));
+        hbox(row)->addStretch(1);
+        auto* remove = button(QStringLiteral("Remove"), QStringLiteral("lidRemove"), row);
+        auto* repair = button(QStringLiteral("Repair\u2026"), QStringLiteral("lidRepair"), row);
+        connect(remove, &QPushButton::clicked, this,
+                [this] { model_.engine().removeLidSupport(); });
+        connect(repair, &QPushButton::clicked, this,
+                [this] { model_.engine().installLidSupport(); });
+        hbox(row)->addWidget(remove);
+        hbox(row)->addWidget(repair);
+        rows->addWidget(row);
+        break;
+    }
+    case SettingsModel::LidRow::Form::notInstalled: {
+        QWidget* row = hrow(body, -1);
+        row->setObjectName(QStringLiteral("lidSetUpRow"));
+        row->setToolTip(lid.help);
+        hbox(row)->addWidget(plain(lid.label, Ink::secondary, row));
+        hbox(row)->addStretch(1);
+        auto* setUp = button(QStringLiteral("Set up\u2026"), QStringLiteral("lidSetUp"), row);
+        connect(setUp, &QPushButton::clicked, this,
+                [this] { model_.engine().installLidSupport(); });
+        hbox(row)->addWidget(setUp);
+        rows->addWidget(row);
+        break;
+    }
+    }
+}
+
+void SettingsView::buildBattery(QVBoxLayout* rows) {
+    QWidget* body = bodies_[batteryAndHeat];
+    if (view_.batteryRowSymbol) {
+        QWidget* row = hrow(body);
+        row->setObjectName(QStringLiteral("batteryRow"));
+        hbox(row)->addWidget(symbol(*view_.batteryRowSymbol, Ink::secondary, row));
+        hbox(row)->addWidget(plain(view_.batteryRowText, Ink::secondary, row));
+        hbox(row)->addStretch(1);
+        rows->addWidget(row);
+    }
+    if (view_.showGuardrail) {
+        SwitchControl* toggle = nullptr;
+        rows->addWidget(SettingsStyle::switchRow(
+            QStringLiteral("Sleep when the battery gets low"), view_.guardrailEnabled,
+            QStringLiteral("guardrailEnabled"), body, &toggle));
+        connect(toggle, &SwitchControl::flipped, this,
+                [this](bool on) { model_.battery().setGuardrailEnabled(on); });
+    }
+    if (view_.threshold) {
+        QWidget* row = hrow(body);
+        auto* label = plain(view_.threshold->label, Ink::primary, row);
+        label->setObjectName(QStringLiteral("thresholdLabel"));
+        hbox(row)->addWidget(label);
+        hbox(row)->addStretch(1);
+        auto* down = button(QStringLiteral("\u2212"), QStringLiteral("thresholdDown"), row);
+        auto* up = button(QStringLiteral("+"), QStringLiteral("thresholdUp"), row);
+        for (QPushButton* b : {down, up})
+            b->setFixedWidth(28);
+        down->setEnabled(view_.threshold->canDecrement);
+        up->setEnabled(view_.threshold->canIncrement);
+        // Every write is brought into range, whatever was stored before.
+        const auto step = [this](bool upward) {
+            BatteryMonitor& battery = model_.battery();
+            battery.setThreshold(SettingsModel::steppedThreshold(battery.threshold(), upward));
+        };
+        connect(down, &QPushButton::clicked, this, [step] { step(false); });
+        connect(up, &QPushButton::clicked, this, [step] { step(true); });
+        hbox(row)->addWidget(down);
+        hbox(row)->addWidget(up);
+        rows->addWidget(row);
+    }
+    rows->addWidget(SettingsStyle::caption(SettingsModel::heatCaption, Ink::secondary, body));
+}
+
+void SettingsView::buildIPhone(QVBoxLayout* rows) {
+    QWidget* body = bodies_[iPhone];
+    QWidget* row = hrow(body);
+    hbox(row)->addWidget(symbol(SettingsModel::iPhoneSymbol, view_.cloudInk, row));
+    auto* line = plain(view_.cloudText, Ink::primary, row);
+    line->setObjectName(QStringLiteral("cloudLine"));
+    hbox(row)->addWidget(line);
+    hbox(row)->addStretch(1);
+    if (view_.showGetIPhoneApp) {
+        auto* get =
+            button(QStringLiteral("Get the iPhone App\u2026"), QStringLiteral("getIPhoneApp"), row);
+        connect(get, &QPushButton::clicked, this,
+                [] { WindowRouter::current().openOnboarding(Onboarding::Step::iPhone); });
+        hbox(row)->addWidget(get);
+    }
+    rows->addWidget(row);
+    if (view_.widgetLiveRow) {
+        auto* live = new QWidget(body);
+        live->setObjectName(QStringLiteral("widgetLiveRow"));
+        auto* column = new QVBoxLayout(live);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        QWidget* top = hrow(live);
+        hbox(top)->addWidget(
+            symbol(SettingsModel::widgetLiveSymbol, view_.widgetLiveRow->ink, top));
+        hbox(top)->addWidget(plain(view_.widgetLiveRow->title, Ink::primary, top));
+        hbox(top)->addStretch(1);
+        column->addWidget(top);
+        if (view_.widgetLiveRow->detail)
+            column->addWidget(
+                SettingsStyle::caption(*view_.widgetLiveRow->detail, Ink::secondary, live));
+        rows->addWidget(live);
+    }
+    rows->addWidget(SettingsStyle::caption(SettingsModel::pairingCaption, Ink::secondary, body));
+}
+
+void SettingsView::buildPermissions(QVBoxLayout* rows) {
+    QWidget* body = bodies_[permissions];
+    if (view_.allInPlace) {
+        QWidget* row = hrow(body);
+        row->setObjectName(QStringLiteral("allInPlace"));
+        hbox(row)->addWidget(symbol(SettingsModel::allInPlaceSymbol, Ink::okGreen, row));
+        hbox(row)->addWidget(plain(SettingsModel::allInPlaceText, Ink::okGreen, row));
+        hbox(row)->addStretch(1);
+        rows->addWidget(row);
+    }
+    for (const PanelIssueRowModel& issue : view_.issueRows) {
+        auto* row = new PanelIssueRow(issue, body);
+        row->setObjectName(QStringLiteral("issue:") + SetupIssue::rawValue(issue.kind));
+        // Fixes run through the setup checks; none of this window's rows opens the settings.
+        row->attach(model_);
+        rows->addWidget(row);
+    }
+    rows->addWidget(
+        SettingsStyle::caption(SettingsModel::permissionsCaption, Ink::secondary, body));
+}
+
+void SettingsView::buildGeneral(QVBoxLayout* rows) {
+    QWidget* body = bodies_[general];
+    SwitchControl* toggle = nullptr;
+    rows->addWidget(SettingsStyle::switchRow(QStringLiteral("Launch at login"), view_.launchAtLogin,
+                                             QStringLiteral("launchAtLogin"), body, &toggle));
+    // A failed registration leaves the model at the system's real state, and the switch shows
+    // that state, never the click.
+    connect(toggle, &SwitchControl::flipped, this, [this](bool on) {
+        model_.setLaunchAtLogin(on);
+        scheduleRefresh();
+    });
+
+    if (view_.showAnalytics) {
+        rows->addWidget(SettingsStyle::switchRow(QStringLiteral("Count this install anonymously"),
+                                                 view_.counting, QStringLiteral("counting"), body,
+                                                 &toggle));
+        connect(toggle, &SwitchControl::flipped, this,
+                [this](bool on) { model_.analytics().setCounting(on); });
+        rows->addWidget(SettingsStyle::caption(SettingsModel::countCopy, Ink::secondary, body));
+        if (view_.showDetails) {
+            rows->addWidget(SettingsStyle::switchRow(QStringLiteral("Share usage details"),
+                                                     view_.sharing, QStringLiteral("sharing"), body,
+                                                     &toggle));
+            connect(toggle, &SwitchControl::flipped, this,
+                    [this](bool on) { model_.analytics().setConsent(on); });
+            rows->addWidget(
+                SettingsStyle::caption(SettingsModel::detailsCopy, Ink::secondary, body));
+        }
+    }
+
+    auto* tabs = new QWidget(body);
+    auto* tabsColumn = new QVBoxLayout(tabs);
+    tabsColumn->setContentsMargins(0, 0, 0, 0);
+    tabsColumn->setSpacing(4);
+    tabsColumn->addWidget(SettingsStyle::switchRow(
+        QStringLiteral("Show browser tab domains on your iPhone"), view_.browserTabsEnabled,
+        QStringLiteral("browserTabs"), tabs, &toggle));
+    // The reader keeps its switch without telling anyone; the form reads it back at once.
+    connect(toggle, &SwitchControl::flipped, this, [this](bool on) {
+        model_.browserTabs().setEnabled(on);
+        scheduleRefresh();
+    });
+    auto* note =
+        SettingsStyle::caption(view_.browserTabsNote.text, view_.browserTabsNote.ink, tabs);
+    note->setObjectName(QStringLiteral("browserTabsNote"));
+    tabsColumn->addWidget(note);
+    rows->addWidget(tabs);
+
+    QWidget* welcome = hrow(body, -1);
+    hbox(welcome)->addWidget(plain(QStringLiteral("Welcome and setup"), Ink::secondary, welcome));
+    hbox(welcome)->addStretch(1);
+    auto* again = button(QStringLiteral("Show Again\u2026"), QStringLiteral("showAgain"), welcome);
+    connect(again, &QPushButton::clicked, this,
+            [] { WindowRouter::current().openOnboarding(Onboarding::Step::welcome); });
+    hbox(welcome)->addWidget(again);
+    rows->addWidget(welcome);
+
+    QWidget* feedback = hrow(body);
+    hbox(feedback)->addWidget(symbol(SettingsModel::feedbackSymbol, Ink::primary, feedback));
+    auto* send =
+        SettingsStyle::linkButton(QStringLiteral("Send Feedback / Report a Problem"), feedback);
+    send->setObjectName(QStringLiteral("feedback"));
+    const QUrl mail = view_.mailURL;
+    connect(send, &QPushButton::clicked, this,
+            [mail] { platform::Workspace::current().open(mail); });
+    hbox(feedback)->addWidget(send);
+    hbox(feedback)->addStretch(1);
+    rows->addWidget(feedback);
+
+    QWidget* version = hrow(body, -1);
+    auto* line = plain(view_.versionText, Ink::secondary, version);
+    line->setObjectName(QStringLiteral("versionLine"));
+    hbox(version)->addWidget(line);
+    hbox(version)->addStretch(1);
+    if (view_.showCheckForUpdates) {
+        auto* check = button(QStringLiteral("Check for Updates\u2026"),
+                             QStringLiteral("checkForUpdates"), version);
+        connect(check, &QPushButton::clicked, this, [this] {
+            if (auto* controller = model_.updater().controller()) controller->checkForUpdates();
+        });
+        hbox(version)->addWidget(check);
+    }
+    rows->addWidget(version);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The settings form: six sections ("Stay awake", "Battery and heat", "Agents", "iPhone",
+// "Permissions", "General") in a column 440 points wide and `height` tall that scrolls. It
+// owns no setting: every control writes straight into the service that keeps it, and the form
+// redraws from the services whenever one of them changes. Each time it is shown it asks the
+// setup checks to look again.
+
+#include "ui/settings/SettingsModel.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+class AgentHooksRow;
+class AppModel;
+class ProcessPickerView;
+class QScrollArea;
+class QVBoxLayout;
+
+class SettingsView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 440;
+
+    SettingsView(AppModel& model, int height, QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    const SettingsModel& viewModel() const { return view_; }
+    // Builds the rows again from the services now (changes are otherwise picked up on the
+    // next turn of the event loop).
+    void refresh();
+
+    AgentHooksRow* hooksRow() const { return hooksRow_; }
+    // The process picker sheet while it is open.
+    ProcessPickerView* picker() const;
+    // Opens the process picker sheet (what "Choose processes to watch…" does).
+    void openPicker();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    enum Section { stayAwake, batteryAndHeat, agents, iPhone, permissions, general, count };
+
+    void scheduleRefresh();
+    void observe();
+    void buildStayAwake(QVBoxLayout* rows);
+    void buildBattery(QVBoxLayout* rows);
+    void buildIPhone(QVBoxLayout* rows);
+    void buildPermissions(QVBoxLayout* rows);
+    void buildGeneral(QVBoxLayout* rows);
+
+    AppModel& model_;
+    SettingsModel view_;
+    QScrollArea* scroll_;
+    std::vector<QWidget*> bodies_; // one per section; the agents' holds the hooks row for good
+    AgentHooksRow* hooksRow_;
+    QPointer<ProcessPickerView> picker_;
+    bool refreshQueued_ = false;
+};

@@ -1,0 +1,40 @@
+#include "ui/settings/SettingsWindow.h"
+
+#include "ui/panel/Theme.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/WindowRouter.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QVBoxLayout>
+
+SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("settingsWindow"));
+    setWindowTitle(QStringLiteral("Tolvenor Settings"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new SettingsView(model, height, this);
+    layout->addWidget(view_);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    Theme::apply(this, Theme::systemScheme());
+}
+
+void SettingsWindow::present() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsWindow::registerWith(WindowRouter& router, AppModel& model) {
+    auto window = std::make_shared<QPointer<SettingsWindow>>();
+    router.registerSettings([window, &model] {
+        if (!*window) {
+            auto* made = new SettingsWindow(model);
+            *window = made;
+            // The window must go while the application and the model still exist.
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
+                             [guard = QPointer<SettingsWindow>(made)] { delete guard.data(); });
+        }
+        (*window)->present();
+    });
+}

@@ -1,0 +1,140 @@
+// The agent hooks row: its words and button by state, and the row over real agent settings in
+// a private home.
+
+#include "ui/settings/AgentHooksRow.h"
+#include "app/Runtime.h"
+#include "SettingsRig.h"
+
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using Button = AgentHooksRowModel::Button;
+using S = AgentHooks::State;
+
+TEST(AgentHooksRowModel, LineAndButtonByState) {
+    const S on = AgentHooks::Installed{}, off = AgentHooks::NotInstalled{},
+            gone = AgentHooks::Absent{}, blocked = AgentHooks::Blocked{"it's odd"};
+    struct Case {
+        S claude, codex;
+        QString line;
+        std::optional<Button> button;
+    } cases[] = {
+        {on, off, "Claude Code: on \u00B7 Codex: off", Button::remove},
+        {off, on, "Claude Code: off \u00B7 Codex: on", Button::remove},
+        {off, gone, "Claude Code: off", Button::setUp},
+        {gone, off, "Codex: off", Button::setUp},
+        {blocked, off, "Claude Code: it's odd \u00B7 Codex: off", Button::setUp},
+        {blocked, on, "Claude Code: it's odd \u00B7 Codex: on", Button::remove},
+        {blocked, gone, "Claude Code: it's odd", std::nullopt},
+        {blocked, blocked, "Claude Code: it's odd \u00B7 Codex: it's odd", std::nullopt},
+        {gone, gone, "Neither Claude Code nor Codex is set up on this Mac", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const AgentHooksRowModel m = AgentHooksRowModel::make({c.claude, c.codex}, false);
+        EXPECT_EQ(m.statusLine, c.line);
+        EXPECT_EQ(m.action, c.button) << c.line.toStdString();
+        EXPECT_EQ(m.paragraph, AgentHooksRowModel::explanation);
+        EXPECT_FALSE(AgentHooksRowModel::make({c.claude, c.codex}, true).paragraph);
+    }
+    EXPECT_EQ(AgentHooksRowModel::label(Button::remove), "Remove");
+    EXPECT_EQ(AgentHooksRowModel::label(Button::setUp), "Set Up");
+}
+
+struct HooksRow : ::testing::Test {
+    SettingsRig rig;
+    TempHome& home() { return rig.home; }
+
+    // The row, shown, as the window shows it.
+    std::unique_ptr<AgentHooksRow> show(bool compact = false) {
+        auto row = std::make_unique<AgentHooksRow>(rig.model(), compact);
+        row->show();
+        return row;
+    }
+};
+
+TEST_F(HooksRow, ReadsTheAgentsSettingsEachTimeItIsShown) {
+    auto row = show();
+    EXPECT_EQ(row->statusLabel()->text(), "Neither Claude Code nor Codex is set up on this Mac");
+    EXPECT_TRUE(row->button()->isHidden());
+
+    // Both agents appear by hand while the row is hidden; showing it again reads them.
+    row->hide();
+    QDir().mkpath(home().file(".claude"));
+    QDir().mkpath(home().file(".codex"));
+    row->show();
+    EXPECT_EQ(row->statusLabel()->text(), "Claude Code: off \u00B7 Codex: off");
+    EXPECT_FALSE(row->button()->isHidden());
+    EXPECT_EQ(row->button()->text(), "Set Up");
+
+    row->button()->click();
+    EXPECT_EQ(row->statusLabel()->text(), "Claude Code: on \u00B7 Codex: on");
+    EXPECT_EQ(row->button()->text(), "Remove");
+    EXPECT_TRUE(QFile::exists(home().file(".claude/settings.json")));
+
+    // One agent unhooked by hand: "Remove" still wins and takes out the other.
+    row->hide();
+    QFile::remove(home().file(".codex/config.toml"));
+    row->show();
+    EXPECT_EQ(row->statusLabel()->text(), "Claude Code: on \u00B7 Codex: off");
+    EXPECT_EQ(row->button()->text(), "Remove");
+    row->button()->click();
+    EXPECT_EQ(row->statusLabel()->text(), "Claude Code: off \u00B7 Codex: off");
+    EXPECT_EQ(row->button()->text(), "Set Up");
+}
+
+TEST_F(HooksRow, SettingsThatAreNotJSONAreBlockedWithTheirReason) {
+    home().write(".claude/settings.json", "{ \"hooks\": { // a comment\n} }\n");
+    auto row = show();
+    EXPECT_EQ(row->statusLabel()->text(), "Claude Code: " + AgentHooks::claudeNotPlainJson);
+    EXPECT_TRUE(row->button()->isHidden());
+    EXPECT_TRUE(std::holds_alternative<AgentHooks::Blocked>(rig.model().hooks().claude));
+}
+
+TEST_F(HooksRow, AnEmptyCodexHomeMeansTheUsualFolder) {
+    QDir().mkpath(home().file(".codex"));
+    home().env().setValue("CODEX_HOME", QString());
+    auto row = show();
+    EXPECT_EQ(row->statusLabel()->text(), "Codex: off");
+
+    // A CODEX_HOME that names a folder is where Codex is looked for.
+    row->hide();
+    home().env().setValue("CODEX_HOME", home().file("elsewhere"));
+    row->show();
+    EXPECT_EQ(row->statusLabel()->text(), "Neither Claude Code nor Codex is set up on this Mac");
+}
+
+TEST_F(HooksRow, AFailedInstallIsLoggedAndTheRowShowsTheFilesAsTheyAre) {
+    QDir().mkpath(home().file(".claude"));
+    // The support folder cannot be made: a file stands where it goes.
+    home().write("Library/Application Support/Tolvenor", "in the way");
+    auto row = show();
+    ASSERT_EQ(row->button()->text(), "Set Up");
+    testing::internal::CaptureStderr();
+    row->button()->click();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("agent hooks install failed: "), std::string::npos) << err;
+    EXPECT_EQ(row->statusLabel()->text(), "Claude Code: off");
+    EXPECT_EQ(row->button()->text(), "Set Up");
+    EXPECT_FALSE(QFile::exists(home().file(".claude/settings.json")));
+}
+
+TEST_F(HooksRow, CompactLeavesOutTheParagraphAndInertTouchesNoFile) {
+    auto full = show(false);
+    auto compact = show(true);
+    EXPECT_NE(full->findChild<QLabel*>("hooksParagraph"), nullptr);
+    EXPECT_EQ(compact->findChild<QLabel*>("hooksParagraph"), nullptr);
+
+    QDir().mkpath(home().file(".claude"));
+    rig.model().setHooks({AgentHooks::Installed{}, AgentHooks::Absent{}});
+    Runtime::inert = true;
+    compact->hide();
+    compact->show();
+    Runtime::inert = false;
+    // Inert: the row shows what the model holds, not what the files say.
+    EXPECT_EQ(compact->statusLabel()->text(), "Claude Code: on");
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+// The process picker: its rules by table, and the sheet over the real process table with a
+// real, renamed child.
+
+#include "awake/AgentWatcher.h"
+#include "SettingsRig.h"
+#include "support/ChildProcess.h"
+#include "support/WaitUntil.h"
+#include "ui/settings/ProcessPickerModel.h"
+#include "ui/settings/ProcessPickerView.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QUuid>
+
+namespace {
+
+// Lets the event loop run for a while.
+void pause(int ms) {
+    waitUntil([] { return false; }, ms);
+}
+
+void pressReturn(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+TEST(ProcessPickerModel, SearchIgnoresCaseAndKeepsOrder) {
+    const QStringList names = {"bash", "Code Helper", "node", "Xcode", "zsh"};
+    struct Case {
+        QString search;
+        QStringList shown;
+    } cases[] = {
+        {"", names},
+        {"code", {"Code Helper", "Xcode"}},
+        {"CODE", {"Code Helper", "Xcode"}},
+        {"sh", {"bash", "zsh"}},
+        {"nothing", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProcessPickerModel::filtered(names, c.search), c.shown) << c.search.toStdString();
+}
+
+TEST(ProcessPickerModel, TickingAppendsAndUntickingRemovesEveryEqualEntry) {
+    struct Case {
+        QStringList picked;
+        QString name;
+        bool on;
+        QStringList after;
+    } cases[] = {
+        {{}, "node", true, {"node"}},
+        {{"zsh"}, "bash", true, {"zsh", "bash"}},
+        {{"node", "zsh", "node"}, "node", false, {"zsh"}},
+        {{"Node", "node"}, "node", false, {"Node"}}, // exact, case-sensitive
+        {{"gone"}, "node", false, {"gone"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProcessPickerModel::toggled(c.picked, c.name, c.on), c.after);
+    EXPECT_TRUE(ProcessPickerModel::isPicked({"node"}, "node"));
+    EXPECT_FALSE(ProcessPickerModel::isPicked({"Node"}, "node"));
+    EXPECT_EQ(ProcessPickerModel::countText({}), "0 picked");
+    EXPECT_EQ(ProcessPickerModel::countText({"a", "a", "gone"}), "3 picked");
+}
+
+struct Picker : ::testing::Test {
+    SettingsRig rig;
+    QTemporaryDir tools;
+    QString name = QStringLiteral("tolvenor-pick-") +
+                   QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    std::unique_ptr<ChildProcess> child;
+    int passes = 0;
+
+    void SetUp() override {
+        // A real program under a name nothing else has.
+        const QString path = tools.path() + "/" + name;
+        ASSERT_TRUE(QFile::copy("/bin/sleep", path));
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+        child = std::make_unique<ChildProcess>(path, QStringList{"30"});
+        ASSERT_TRUE(child->started());
+        // The watcher's own listing, as the system would give it, holds the child too.
+        rig.listing.set(QStringLiteral("%1 %2 %2 30\n").arg(child->pid()).arg(path));
+        QObject::connect(&rig.model().watcher(), &AgentWatcher::passApplied, [this] { ++passes; });
+    }
+
+    QListWidgetItem* row(ProcessPickerView& sheet, const QString& text) {
+        const auto found = sheet.list()->findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+};
+
+TEST_F(Picker, ListsTheRunningRenamedChildAndTicksIt) {
+    AgentWatcher& watcher = rig.model().watcher();
+    watcher.setPickedProcesses({"gone-program"});
+    ASSERT_TRUE(waitUntil([&] { return passes == 1; }));
+
+    ProcessPickerView sheet(rig.model());
+    EXPECT_EQ(sheet.countLabel()->text(), "1 picked");
+    ASSERT_TRUE(waitUntil([&] { return sheet.loaded(); }));
+    ASSERT_TRUE(sheet.names().contains(name));
+    // A name picked earlier that does not run is not listed, yet counts.
+    EXPECT_FALSE(sheet.names().contains("gone-program"));
+    QStringList sorted = sheet.names();
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+    EXPECT_EQ(sheet.names(), sorted);
+
+    sheet.searchField()->setText(name.toUpper());
+    ASSERT_EQ(sheet.list()->count(), 1);
+    QListWidgetItem* item = row(sheet, name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->checkState(), Qt::Unchecked);
+
+    item->setCheckState(Qt::Checked);
+    EXPECT_EQ(watcher.pickedProcesses(), (QStringList{"gone-program", name}));
+    EXPECT_EQ(rig.defaults.object("watchPicked")->toStringList(), watcher.pickedProcesses());
+    EXPECT_EQ(sheet.countLabel()->text(), "2 picked");
+    ASSERT_TRUE(waitUntil([&] { return passes == 2; }));
+    // The pass that followed found the picked program and holds the machine awake.
+    EXPECT_TRUE(watcher.matches().contains(name.toLower()))
+        << watcher.matches().join(",").toStdString();
+    EXPECT_TRUE(rig.model().engine().agentHold());
+
+    row(sheet, name)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(watcher.pickedProcesses(), QStringList{"gone-program"});
+    EXPECT_EQ(rig.defaults.object("watchPicked")->toStringList(), QStringList{"gone-program"});
+    ASSERT_TRUE(waitUntil([&] { return passes == 3; }));
+    // Unpicking the last running match starts the grace period.
+    EXPECT_TRUE(watcher.graceDeadline().has_value());
+
+    sheet.searchField()->setText("no-such-program-anywhere");
+    EXPECT_EQ(sheet.list()->count(), 0);
+    EXPECT_EQ(sheet.countLabel()->text(), "1 picked");
+}
+
+TEST_F(Picker, UntickingADuplicatedNameRemovesEveryCopy) {
+    AgentWatcher& watcher = rig.model().watcher();
+    rig.defaults.set("watchPicked", QStringList{name, "other", name});
+    // The stored list as the watcher reads it at start.
+    AgentWatcher fresh(rig.model().engine(), rig.model().notifier(), rig.defaults);
+    ASSERT_EQ(fresh.pickedProcesses(), (QStringList{name, "other", name}));
+    watcher.setPickedProcesses(fresh.pickedProcesses());
+    ASSERT_TRUE(waitUntil([&] { return passes == 1; }));
+
+    ProcessPickerView sheet(rig.model());
+    ASSERT_TRUE(waitUntil([&] { return sheet.loaded(); }));
+    EXPECT_EQ(sheet.countLabel()->text(), "3 picked");
+    QListWidgetItem* item = row(sheet, name);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->checkState(), Qt::Checked);
+    item->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(watcher.pickedProcesses(), QStringList{"other"});
+    EXPECT_EQ(sheet.countLabel()->text(), "1 picked");
+    // One change, one pass.
+    ASSERT_TRUE(waitUntil([&] { return passes == 2; }));
+    pause(50);
+    EXPECT_EQ(passes, 2);
+}
+
+TEST_F(Picker, ReturnClosesTheSheetAndAProgramStartedLaterWaitsForTheNextOpening) {
+    auto sheet = std::make_unique<ProcessPickerView>(rig.model());
+    sheet->show();
+    ASSERT_TRUE(waitUntil([&] { return sheet->loaded(); }));
+    const QString later = name + "-later";
+    const QString path = tools.path() + "/" + later;
+    ASSERT_TRUE(QFile::copy("/bin/sleep", path));
+    ChildProcess laterChild(path, {"30"});
+    ASSERT_TRUE(laterChild.started());
+    pause(50);
+    EXPECT_FALSE(sheet->names().contains(later));
+
+    sheet->searchField()->setFocus();
+    pressReturn(sheet->searchField());
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+
+    ProcessPickerView again(rig.model());
+    ASSERT_TRUE(waitUntil([&] { return again.loaded(); }));
+    EXPECT_TRUE(again.names().contains(later));
+}
+
+} // namespace
