@@ -7,6 +7,8 @@
 #include "app/MenuBarIcon.h"
 #include "platform/Bundle.h"
 #include "ui/TrayIcon.h"
+#include "ui/WindowRouter.h"
+#include "ui/onboarding/OnboardingWindow.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
 
     TrayIcon tray(model);
     tray.show();
+    OnboardingWindow::registerWith(WindowRouter::current(), model);
 
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
