@@ -1,5 +1,6 @@
 #include "ui/onboarding/AwakeOptionCard.h"
 
+#include "ui/onboarding/WrappedLabel.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/RoundedShape.h"
 #include "ui/panel/SymbolView.h"
@@ -47,9 +48,8 @@ AwakeOptionCard::AwakeOptionCard(const StayAwakeStepModel::Option& option, const
     title_ = new PanelLabel(option.title, 13, FontWeight::medium);
     title_->setElideMode(Qt::ElideNone);
     badge_ = new Badge(badge);
-    detail_ = new PanelLabel(option.detail, 12);
+    detail_ = WrappedLabel::make(option.detail, 12);
     detail_->setColor(PaletteColor::moonText);
-    detail_->setWordWrap(true);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
@@ -110,8 +110,10 @@ void AwakeOptionCard::paintEvent(QPaintEvent*) {
     const Theme theme = Theme::of(this);
     const QRectF plate = QRectF(rect());
     const QPainterPath shape = RoundedShape::continuous(plate, kRadius);
-    p.fillPath(shape, option_.selected ? theme.color(PaletteColor::glow, 0.08) : theme.primary(0.04));
-    p.setPen(QPen(option_.selected ? theme.color(PaletteColor::glow, 0.40) : theme.primary(0.08), 1));
+    p.fillPath(shape,
+               option_.selected ? theme.color(PaletteColor::glow, 0.08) : theme.primary(0.04));
+    p.setPen(
+        QPen(option_.selected ? theme.color(PaletteColor::glow, 0.40) : theme.primary(0.08), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(RoundedShape::continuous(plate.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5));
 }

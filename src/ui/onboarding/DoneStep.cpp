@@ -78,9 +78,16 @@ DoneStep::DoneStep(AppModel& model, std::function<void()> reopenPhone, QWidget* 
 
 void DoneStep::refresh() {
     const DoneStepModel view = modelOf(model_);
-    // The rows come and go with the battery and the phone: rebuilt whole, they are few.
+    if (built_ && view.rows == shown_) return;
+    built_ = true;
+    shown_ = view.rows;
+    // The rows come and go with the battery and the phone: rebuilt whole, they are few. Gone
+    // from sight at once, deleted later: the click that led here may be running in one.
     while (QLayoutItem* item = summary_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     rows_.clear();

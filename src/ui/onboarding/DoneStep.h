@@ -2,9 +2,11 @@
 // The last step: the summary of the choices on a card, with the iPhone row leading back to the
 // iPhone step while no phone is connected.
 
+#include "ui/onboarding/DoneStepModel.h"
+
 #include <functional>
-#include <vector>
 #include <QWidget>
+#include <vector>
 
 class AppModel;
 class QVBoxLayout;
@@ -23,6 +25,8 @@ private:
     AppModel& model_;
     std::function<void()> reopenPhone_;
     QVBoxLayout* summary_;
+    bool built_ = false;
+    std::vector<DoneStepModel::Row> shown_;
     std::vector<QWidget*> rows_;
     int dividers_ = 0;
 };

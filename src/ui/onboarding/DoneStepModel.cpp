@@ -7,9 +7,15 @@ DoneStepModel DoneStepModel::make(AwakeMode mode, bool hasBattery, AwakeEngine::
     DoneStepModel m;
     QString awake;
     switch (mode) {
-    case AwakeMode::automatic: awake = QStringLiteral("While agents run"); break;
-    case AwakeMode::always: awake = QStringLiteral("Always"); break;
-    case AwakeMode::off: awake = QStringLiteral("Off"); break;
+    case AwakeMode::automatic:
+        awake = QStringLiteral("While agents run");
+        break;
+    case AwakeMode::always:
+        awake = QStringLiteral("Always");
+        break;
+    case AwakeMode::off:
+        awake = QStringLiteral("Off");
+        break;
     }
     m.rows.push_back({QStringLiteral("cup.and.saucer.fill"), QStringLiteral("Stay awake"), awake});
     if (hasBattery)
@@ -17,8 +23,8 @@ DoneStepModel DoneStepModel::make(AwakeMode mode, bool hasBattery, AwakeEngine::
                           lidSetup == AwakeEngine::LidSetup::ready ? QStringLiteral("Ready")
                                                                    : QStringLiteral("Not set up")});
     if (phone == CloudSync::PhoneLink::connected)
-        m.rows.push_back({QStringLiteral("iphone"), QStringLiteral("iPhone"),
-                          QStringLiteral("Connected")});
+        m.rows.push_back(
+            {QStringLiteral("iphone"), QStringLiteral("iPhone"), QStringLiteral("Connected")});
     else
         m.rows.push_back({QStringLiteral("iphone"), QStringLiteral("iPhone"),
                           QStringLiteral("Not yet · set up from the menu bar"), true});

@@ -9,6 +9,7 @@
 #include "ui/onboarding/OnboardingButton.h"
 #include "ui/onboarding/QRCodeView.h"
 #include "ui/onboarding/StepHeader.h"
+#include "ui/onboarding/WrappedLabel.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelLog.h"
@@ -75,10 +76,9 @@ IPhoneStep::IPhoneStep(AppModel& model, QWidget* parent)
     row->addStretch(1);
     column->addLayout(row);
 
-    auto* note = new PanelLabel(view_.note, 11);
+    auto* note = WrappedLabel::make(view_.note, 11);
     note->setColor(PaletteColor::moonText);
     note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    note->setWordWrap(true);
     column->addWidget(note);
 
     line_ = new QWidget;
@@ -144,7 +144,10 @@ void IPhoneStep::refresh() {
 void IPhoneStep::rebuildLine() {
     lineBuilt_ = true;
     while (QLayoutItem* item = lineLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater(); // the fix button's click may be running
+        }
         delete item;
     }
     fixButton_ = nullptr;

@@ -35,7 +35,7 @@ struct IPhoneStepModel {
         "yet, Apple is still reviewing it - skip for now and come back from the menu bar.");
 
     Line line = Line::waiting;
-    QString lineSymbol;                    // none for the waiting line (a spinner there)
+    QString lineSymbol; // none for the waiting line (a spinner there)
     QString lineText;
     std::optional<PaletteColor> lineColor; // none: the secondary text colour
     // The fix, when it has one: the button's label and what it does.

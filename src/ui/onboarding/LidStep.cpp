@@ -5,6 +5,7 @@
 #include "ui/onboarding/LidStepModel.h"
 #include "ui/onboarding/StepHeader.h"
 #include "ui/panel/PanelCard.h"
+#include "ui/onboarding/WrappedLabel.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/SymbolView.h"
 
@@ -29,8 +30,7 @@ LidStep::LidStep(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
         symbol->setColor(PaletteColor::moonText);
         symbol->setFixedWidth(18);
         row->addWidget(symbol, 0, Qt::AlignTop);
-        auto* text = new PanelLabel(point.text, 12);
-        text->setWordWrap(true);
+        auto* text = WrappedLabel::make(point.text, 12);
         row->addWidget(text, 1);
         points->addLayout(row);
     }

@@ -25,9 +25,10 @@ LidStepModel LidStepModel::make(AwakeEngine::LidSetup setup) {
                           PaletteColor::okGreen};
         break;
     case AwakeEngine::LidSetup::broken:
-        m.status = Status{QStringLiteral("exclamationmark.triangle.fill"),
-                          QStringLiteral("The rule is there but macOS refuses it. Set Up repairs it."),
-                          PaletteColor::glow};
+        m.status =
+            Status{QStringLiteral("exclamationmark.triangle.fill"),
+                   QStringLiteral("The rule is there but macOS refuses it. Set Up repairs it."),
+                   PaletteColor::glow};
         break;
     case AwakeEngine::LidSetup::notInstalled:
         break;

@@ -92,7 +92,8 @@ void OnboardingButton::paintEvent(QPaintEvent*) {
 
     const QFontMetrics fm(font());
     const qreal symbolSide = symbol_.isEmpty() ? 0 : SymbolIcon::side(m.text);
-    const qreal content = fm.horizontalAdvance(text()) + (symbolSide > 0 ? symbolSide + kSymbolGap : 0);
+    const qreal content =
+        fm.horizontalAdvance(text()) + (symbolSide > 0 ? symbolSide + kSymbolGap : 0);
     qreal x = leading_ ? plate.left() + m.padding : plate.center().x() - content / 2;
     if (symbolSide > 0) {
         SymbolIcon::paint(p, QRectF(x, plate.center().y() - symbolSide / 2, symbolSide, symbolSide),

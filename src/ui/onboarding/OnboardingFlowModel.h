@@ -31,9 +31,9 @@ struct OnboardingFlowModel {
     int dotCount = 0;
     // The dot drawn wide for the current step; none when the step is not among the visible ones.
     std::optional<int> wideDot;
-    QString dotsLabel;            // "Step 2 of 5"
-    std::vector<Button> buttons;  // leading to trailing; "Back" first when there is one
-    bool contentAtTop = false;    // else centred in the step area
+    QString dotsLabel;           // "Step 2 of 5"
+    std::vector<Button> buttons; // leading to trailing; "Back" first when there is one
+    bool contentAtTop = false;   // else centred in the step area
 
     bool operator==(const OnboardingFlowModel&) const = default;
 

@@ -47,6 +47,7 @@ OnboardingView::OnboardingView(AppModel& model, Step step, std::function<void()>
     column->addWidget(areaHost, 1);
     bar_ = new QHBoxLayout;
     bar_->setContentsMargins(24, 0, 24, 20);
+    bar_->setSpacing(8);
     column->addLayout(bar_);
 
     // Every input of the dots, the bar and the steps: a change from anywhere shows at once.
@@ -57,9 +58,9 @@ OnboardingView::OnboardingView(AppModel& model, Step step, std::function<void()>
     connect(&model_.watcher(), &AgentWatcher::enabledChanged, this, &OnboardingView::refresh);
     connect(&model_.battery(), &BatteryMonitor::hasBatteryChanged, this, &OnboardingView::refresh);
     if (CloudSync* cloud = model_.cloud())
-        for (auto signal : {&CloudSync::phoneChanged, &CloudSync::stateChanged,
-                            &CloudSync::accountStatusChanged, &CloudSync::entitledChanged,
-                            &CloudSync::containerChanged})
+        for (auto signal :
+             {&CloudSync::phoneChanged, &CloudSync::stateChanged, &CloudSync::accountStatusChanged,
+              &CloudSync::entitledChanged, &CloudSync::containerChanged})
             connect(cloud, signal, this, &OnboardingView::refresh);
 
     buildStep();
@@ -78,10 +79,14 @@ void OnboardingView::refresh() {
     flow_ = OnboardingFlowModel::make(inputs());
     dots_->setDots(flow_.dotCount, flow_.wideDot, flow_.dotsLabel);
     if (flow_.buttons != barShown_) rebuildBar();
-    if (auto* s = qobject_cast<StayAwakeStep*>(stepView_)) s->refresh();
-    else if (auto* l = qobject_cast<LidStep*>(stepView_)) l->refresh();
-    else if (auto* d = qobject_cast<DoneStep*>(stepView_)) d->refresh();
-    else if (auto* i = qobject_cast<IPhoneStep*>(stepView_)) i->refresh();
+    if (auto* s = qobject_cast<StayAwakeStep*>(stepView_))
+        s->refresh();
+    else if (auto* l = qobject_cast<LidStep*>(stepView_))
+        l->refresh();
+    else if (auto* d = qobject_cast<DoneStep*>(stepView_))
+        d->refresh();
+    else if (auto* i = qobject_cast<IPhoneStep*>(stepView_))
+        i->refresh();
 }
 
 void OnboardingView::buildStep() {
@@ -92,10 +97,18 @@ void OnboardingView::buildStep() {
         stepView_->deleteLater();
     }
     switch (step_) {
-    case Step::welcome: stepView_ = new WelcomeStep; break;
-    case Step::stayAwake: stepView_ = new StayAwakeStep(model_); break;
-    case Step::lid: stepView_ = new LidStep(model_); break;
-    case Step::iPhone: stepView_ = new IPhoneStep(model_); break;
+    case Step::welcome:
+        stepView_ = new WelcomeStep;
+        break;
+    case Step::stayAwake:
+        stepView_ = new StayAwakeStep(model_);
+        break;
+    case Step::lid:
+        stepView_ = new LidStep(model_);
+        break;
+    case Step::iPhone:
+        stepView_ = new IPhoneStep(model_);
+        break;
     case Step::done:
         stepView_ = new DoneStep(model_, [this] { setStep(Step::iPhone); });
         break;
@@ -132,8 +145,12 @@ void OnboardingView::rebuildBar() {
 
 void OnboardingView::run(OnboardingFlowModel::Action action) {
     switch (action) {
-    case OnboardingFlowModel::Action::back: go(-1); break;
-    case OnboardingFlowModel::Action::forward: go(+1); break;
+    case OnboardingFlowModel::Action::back:
+        go(-1);
+        break;
+    case OnboardingFlowModel::Action::forward:
+        go(+1);
+        break;
     case OnboardingFlowModel::Action::installLid:
         model_.engine().installLidSupport();
         // A setup that installed but does not work changes nothing the engine reports.

@@ -8,8 +8,8 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 #include <QWidget>
+#include <vector>
 
 class AppModel;
 class OnboardingButton;

@@ -1,9 +1,9 @@
 #include "ui/onboarding/OnboardingWindow.h"
 
 #include "platform/Defaults.h"
-#include "ui/WindowRouter.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/panel/Theme.h"
+#include "ui/WindowRouter.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -31,8 +31,8 @@ void PhoneLinkRefresh::pass() {
         return;
     }
     CloudSync* cloud = cloud_ ? cloud_() : nullptr;
-    const bool ask = onPhoneStep_ && onPhoneStep_() && cloud && cloud->container() &&
-                     cloud->state().isSyncing();
+    const bool ask =
+        onPhoneStep_ && onPhoneStep_() && cloud && cloud->container() && cloud->state().isSyncing();
     if (!ask) return scheduleNext();
     ++checks_;
     // The answer may come after this object is gone or after a stop: it then does nothing.

@@ -4,8 +4,8 @@
 #include "ui/panel/SymbolIcon.h"
 #include "ui/panel/Theme.h"
 
-#include <qrencode.h>
 #include <QPainter>
+#include <qrencode.h>
 
 namespace {
 constexpr qreal kPadding = 10;

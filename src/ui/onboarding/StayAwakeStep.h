@@ -3,8 +3,8 @@
 // choice to the engine and the watcher at once; the selection follows what they then report,
 // also when the change came from elsewhere.
 
-#include <vector>
 #include <QWidget>
+#include <vector>
 
 class AppModel;
 class AwakeOptionCard;

@@ -12,7 +12,8 @@ StayAwakeStepModel StayAwakeStepModel::make(AwakeMode current) {
         o.detail = QString::fromUtf8(detail);
         o.recommended = recommended;
         o.selected = mode == current;
-        o.symbol = o.selected ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle");
+        o.symbol =
+            o.selected ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle");
         if (o.selected) o.tint = PaletteColor::glow;
         return o;
     };

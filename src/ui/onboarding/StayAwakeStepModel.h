@@ -16,8 +16,8 @@ struct StayAwakeStepModel {
         QString detail;
         bool recommended = false;
         bool selected = false;
-        QString symbol;                    // the radio mark
-        std::optional<PaletteColor> tint;  // glow when selected, none for the secondary colour
+        QString symbol;                   // the radio mark
+        std::optional<PaletteColor> tint; // glow when selected, none for the secondary colour
         bool operator==(const Option&) const = default;
     };
 

@@ -1,5 +1,6 @@
 #include "ui/onboarding/StepHeader.h"
 
+#include "ui/onboarding/WrappedLabel.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/SymbolView.h"
 
@@ -15,14 +16,12 @@ StepHeader::StepHeader(const StepHeaderText& text, QWidget* parent) : QWidget(pa
         symbol_->setFixedHeight(36);
         column->addWidget(symbol_, 0, Qt::AlignHCenter);
     }
-    title_ = new PanelLabel(text.title, 20, FontWeight::semibold);
+    title_ = WrappedLabel::make(text.title, 20, FontWeight::semibold);
     title_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    title_->setWordWrap(true);
     column->addWidget(title_);
-    lead_ = new PanelLabel(text.lead, 13);
+    lead_ = WrappedLabel::make(text.lead, 13);
     lead_->setColor(PaletteColor::moonText);
     lead_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lead_->setWordWrap(true);
     column->addWidget(lead_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }

@@ -11,7 +11,6 @@ struct WelcomeStepModel {
                        "every Mac's agents, servers and CI on your iPhone. It only interrupts you "
                        "when something breaks.")};
     QString hintSymbol = QStringLiteral("menubar.rectangle");
-    QString hint =
-        QStringLiteral("It lives in the menu bar. Three quick choices and you're set.");
+    QString hint = QStringLiteral("It lives in the menu bar. Three quick choices and you're set.");
     qreal markSize = 72;
 };

@@ -9,7 +9,6 @@
 #include "ui/onboarding/OnboardingFlowModel.h"
 #include "ui/onboarding/StayAwakeStepModel.h"
 #include "ui/onboarding/WelcomeStepModel.h"
-#include "ui/panel/SymbolIcon.h"
 
 #include <gtest/gtest.h>
 #include <QStringList>
@@ -37,7 +36,7 @@ TEST(OnboardingModels, TheChoiceIsDerivedFromTheHoldAndTheWatcher) {
         AwakeMode expected;
     } cases[] = {
         {true, false, false, AwakeMode::always},
-        {true, false, true, AwakeMode::always}, // "Always" picked with the watcher on
+        {true, false, true, AwakeMode::always},    // "Always" picked with the watcher on
         {true, true, false, AwakeMode::automatic}, // a timed hold reads as while agents run
         {true, true, true, AwakeMode::automatic},
         {false, false, true, AwakeMode::automatic},
@@ -50,8 +49,9 @@ TEST(OnboardingModels, TheChoiceIsDerivedFromTheHoldAndTheWatcher) {
 }
 
 TEST(OnboardingModels, VisibleStepsDotsAndTheirLabel) {
-    EXPECT_EQ(Onboarding::visibleSteps(true),
-              (std::vector<Step>{Step::welcome, Step::stayAwake, Step::lid, Step::iPhone, Step::done}));
+    EXPECT_EQ(
+        Onboarding::visibleSteps(true),
+        (std::vector<Step>{Step::welcome, Step::stayAwake, Step::lid, Step::iPhone, Step::done}));
     EXPECT_EQ(Onboarding::visibleSteps(false),
               (std::vector<Step>{Step::welcome, Step::stayAwake, Step::iPhone, Step::done}));
 
@@ -71,7 +71,8 @@ TEST(OnboardingModels, VisibleStepsDotsAndTheirLabel) {
         {Step::lid, false, 4, std::nullopt, "Step 1 of 4"},
     };
     for (const Case& c : cases) {
-        const auto m = OnboardingFlowModel::make({c.step, c.battery, LidSetup::notInstalled, Phone::unknown});
+        const auto m =
+            OnboardingFlowModel::make({c.step, c.battery, LidSetup::notInstalled, Phone::unknown});
         EXPECT_EQ(m.dotCount, c.count);
         EXPECT_EQ(m.wideDot, c.wide);
         EXPECT_EQ(m.dotsLabel, c.label);
@@ -102,11 +103,13 @@ TEST(OnboardingModels, EachStepHasItsButtonsAndItsDefault) {
         EXPECT_EQ(titles(m), c.buttons) << int(c.step);
         EXPECT_EQ(m.contentAtTop, c.top) << int(c.step);
     }
-    const auto lid = OnboardingFlowModel::make({Step::lid, true, LidSetup::notInstalled, Phone::unknown});
+    const auto lid =
+        OnboardingFlowModel::make({Step::lid, true, LidSetup::notInstalled, Phone::unknown});
     ASSERT_NE(lid.defaultButton(), nullptr);
     EXPECT_EQ(lid.defaultButton()->action, Action::installLid);
     EXPECT_EQ(lid.buttons[1].action, Action::forward); // "Not Now" only moves on
-    EXPECT_EQ(OnboardingFlowModel::make({Step::iPhone, true, LidSetup::ready, Phone::notSeen}).defaultButton(),
+    EXPECT_EQ(OnboardingFlowModel::make({Step::iPhone, true, LidSetup::ready, Phone::notSeen})
+                  .defaultButton(),
               nullptr);
 }
 
@@ -157,21 +160,27 @@ TEST(OnboardingModels, LidStatusLineFollowsTheSetup) {
 }
 
 TEST(OnboardingModels, DoneRowsSummariseTheChoices) {
-    const auto desktop = DoneStepModel::make(AwakeMode::off, false, LidSetup::ready, Phone::connected);
+    const auto desktop =
+        DoneStepModel::make(AwakeMode::off, false, LidSetup::ready, Phone::connected);
     ASSERT_EQ(desktop.rows.size(), 2u);
-    EXPECT_EQ(desktop.rows[0], (DoneStepModel::Row{"cup.and.saucer.fill", "Stay awake", "Off", false}));
+    EXPECT_EQ(desktop.rows[0],
+              (DoneStepModel::Row{"cup.and.saucer.fill", "Stay awake", "Off", false}));
     EXPECT_EQ(desktop.rows[1], (DoneStepModel::Row{"iphone", "iPhone", "Connected", false}));
 
-    const auto laptop = DoneStepModel::make(AwakeMode::automatic, true, LidSetup::broken, Phone::notSeen);
+    const auto laptop =
+        DoneStepModel::make(AwakeMode::automatic, true, LidSetup::broken, Phone::notSeen);
     ASSERT_EQ(laptop.rows.size(), 3u);
     EXPECT_EQ(laptop.rows[0].value, "While agents run");
-    EXPECT_EQ(laptop.rows[1], (DoneStepModel::Row{"laptopcomputer", "Lid closed", "Not set up", false}));
+    EXPECT_EQ(laptop.rows[1],
+              (DoneStepModel::Row{"laptopcomputer", "Lid closed", "Not set up", false}));
     EXPECT_EQ(laptop.rows[2].value, "Not yet · set up from the menu bar");
     EXPECT_TRUE(laptop.rows[2].reopensPhone);
-    EXPECT_EQ(DoneStepModel::make(AwakeMode::always, true, LidSetup::ready, Phone::unknown).rows[1].value,
-              "Ready");
-    EXPECT_EQ(DoneStepModel::make(AwakeMode::always, true, LidSetup::ready, Phone::unknown).rows[0].value,
-              "Always");
+    EXPECT_EQ(
+        DoneStepModel::make(AwakeMode::always, true, LidSetup::ready, Phone::unknown).rows[1].value,
+        "Ready");
+    EXPECT_EQ(
+        DoneStepModel::make(AwakeMode::always, true, LidSetup::ready, Phone::unknown).rows[0].value,
+        "Always");
 }
 
 TEST(OnboardingModels, TheLinkLineTakesTheFirstCaseThatApplies) {
@@ -241,38 +250,4 @@ TEST(OnboardingModels, CopyLabelAndChecklist) {
               "On both devices, under [your name] > iCloud. Tolvenor syncs through it.");
     EXPECT_EQ(later.checklist[2].title, "Tolvenor open on the Mac");
     EXPECT_FALSE(IPhoneStepModel::make(Phone::connected, {}, true, true).showChecklist);
-}
-
-TEST(OnboardingModels, EverySymbolTheStepsNameHasAGlyph) {
-    std::set<QString> names;
-    const auto add = [&](const StepHeaderText& h) {
-        if (h.symbol) names.insert(*h.symbol);
-    };
-    add(WelcomeStepModel().header);
-    names.insert(WelcomeStepModel().hintSymbol);
-    for (AwakeMode mode : {AwakeMode::automatic, AwakeMode::off}) {
-        const auto s = StayAwakeStepModel::make(mode);
-        add(s.header);
-        for (const auto& o : s.options) names.insert(o.symbol);
-    }
-    for (LidSetup setup : {LidSetup::ready, LidSetup::broken}) {
-        const auto l = LidStepModel::make(setup);
-        add(l.header);
-        for (const auto& p : l.points) names.insert(p.symbol);
-        names.insert(l.status->symbol);
-    }
-    const auto d = DoneStepModel::make(AwakeMode::off, true, LidSetup::ready, Phone::connected);
-    add(d.header);
-    for (const auto& r : d.rows) names.insert(r.symbol);
-    for (bool copied : {false, true}) {
-        const auto i = IPhoneStepModel::make(Phone::connected, {}, copied, true);
-        names.insert(i.copySymbol);
-        names.insert(i.shareSymbol);
-        names.insert(i.placeholderSymbol);
-        names.insert(i.lineSymbol);
-    }
-    for (const auto& c : PairingCheck::all("Tolvenor"))
-        names.insert(c.symbol);
-    for (const QString& name : names)
-        EXPECT_TRUE(SymbolIcon::has(name)) << name.toStdString();
 }

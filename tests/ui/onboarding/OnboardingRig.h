@@ -34,8 +34,8 @@ struct OnboardingRig {
     bool linkPhone() {
         platform::CloudRecord r(QStringLiteral("PhoneRecords"), QStringLiteral("phone-registry"));
         r.set(QStringLiteral("tokens"),
-              QStringList{QStringLiteral("A|%1|ios").arg(
-                  QDateTime::currentDateTimeUtc().toSecsSinceEpoch() - 60)});
+              QStringList{QStringLiteral("A|%1|ios")
+                              .arg(QDateTime::currentDateTimeUtc().toSecsSinceEpoch() - 60)});
         return store.cloud->seed(r);
     }
     int phoneReads() const {

@@ -2,11 +2,11 @@
 // watcher, the phone check every 10 seconds on the iPhone step over a real cloud store, and
 // the iPhone step's minute and Copy Link, all on a hand-driven clock.
 
-#include "ManualStepTimers.h"
-#include "OnboardingRig.h"
 #include "app/Runtime.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
+#include "ManualStepTimers.h"
+#include "OnboardingRig.h"
 #include "ui/onboarding/IPhoneStepState.h"
 #include "ui/onboarding/OnboardingAwakeMode.h"
 #include "ui/onboarding/PhoneLinkRefresh.h"
@@ -109,8 +109,7 @@ TEST(OnboardingServices, APhoneThatLinksIsSeenByTheNextCheck) {
     EXPECT_EQ(rig.cloud().phone(), CloudSync::PhoneLink::notSeen);
     ASSERT_TRUE(rig.linkPhone());
     clock.elapse(kTen);
-    ASSERT_TRUE(waitUntil(
-        [&] { return rig.cloud().phone() == CloudSync::PhoneLink::connected; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.cloud().phone() == CloudSync::PhoneLink::connected; }));
 }
 
 TEST(OnboardingServices, NoCheckWithoutASyncingLinkWhenInertOrAfterStop) {

@@ -2,12 +2,13 @@
 // laptop, Return, moving, the lid setup, the stay-awake cards, the done step's rows and the
 // iPhone step's line, checklist, Copy Link and link sender.
 
-#include "ManualStepTimers.h"
-#include "OnboardingRig.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "app/Links.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
+#include "ManualStepTimers.h"
+#include "OnboardingRig.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "ui/onboarding/AwakeOptionCard.h"
 #include "ui/onboarding/BrandMark.h"
@@ -16,13 +17,14 @@
 #include "ui/onboarding/IPhoneStepState.h"
 #include "ui/onboarding/LidStep.h"
 #include "ui/onboarding/OnboardingButton.h"
-#include "ui/onboarding/OnboardingView.h"
 #include "ui/onboarding/PhoneLinkRefresh.h"
 #include "ui/onboarding/StayAwakeStep.h"
 #include "ui/onboarding/StepDots.h"
 #include "ui/onboarding/StepHeader.h"
 #include "ui/onboarding/WelcomeStep.h"
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/Theme.h"
+#include "ui/WidgetImage.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -132,7 +134,8 @@ TEST(OnboardingView, LaptopFlowHasTheLidStepAndItsSetup) {
     button(v, "Set Up…")->click();
     EXPECT_EQ(r.model->engine().lidSetup(), AwakeEngine::LidSetup::broken);
     EXPECT_TRUE(lid->statusLine()->isVisibleTo(lid));
-    EXPECT_EQ(lid->statusText()->text(), "The rule is there but macOS refuses it. Set Up repairs it.");
+    EXPECT_EQ(lid->statusText()->text(),
+              "The rule is there but macOS refuses it. Set Up repairs it.");
     EXPECT_EQ(lid->statusText()->color(), PaletteColor::glow);
     EXPECT_EQ(bar(v), (QStringList{"Back", "Not Now", "[Set Up…]"}));
 
@@ -253,8 +256,7 @@ TEST(OnboardingView, TheIPhoneStepWaitsShowsTheChecklistAndTurnsToContinue) {
     // The phone shows up at the next check: connected line, checklist gone, Continue.
     ASSERT_TRUE(rig.linkPhone());
     clock.elapse(PhoneLinkRefresh::intervalMs);
-    ASSERT_TRUE(waitUntil(
-        [&] { return rig.cloud().phone() == CloudSync::PhoneLink::connected; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.cloud().phone() == CloudSync::PhoneLink::connected; }));
     EXPECT_EQ(step->view().line, IPhoneStepModel::Line::connected);
     EXPECT_TRUE(shownText(step->linkLine()).contains("Your iPhone is connected"));
     EXPECT_FALSE(step->checklist()->isVisibleTo(step));
@@ -318,4 +320,23 @@ TEST(OnboardingView, AnICloudProblemShowsWithItsFixEvenWhenDismissed) {
     r.model->cloud()->setAccountStatus(std::nullopt);
     EXPECT_TRUE(shownText(step->linkLine()).contains("This build can't use iCloud"));
     EXPECT_EQ(step->fixButton(), nullptr);
+}
+
+TEST(OnboardingView, EveryStepDrawsAtItsSizeInBothSchemes) {
+    // With TOLVENOR_RENDER_DIR set, the pictures are written there.
+    const QString dir = qEnvironmentVariable("TOLVENOR_RENDER_DIR");
+    AppRig r(false);
+    laptop(*r.model);
+    for (Step step : Onboarding::allSteps)
+        for (Scheme scheme : {Scheme::light, Scheme::dark}) {
+            OnboardingView v(*r.model, step);
+            Theme::apply(&v, scheme);
+            const QImage picture = WidgetImage::render(&v, 2);
+            EXPECT_EQ(picture.size(), QSize(1000, 920));
+            if (!dir.isEmpty())
+                picture.save(QStringLiteral("%1/onboarding-%2%3.png")
+                                 .arg(dir)
+                                 .arg(int(step))
+                                 .arg(scheme == Scheme::dark ? "-dark" : ""));
+        }
 }
