@@ -3,6 +3,8 @@
 #include "app/AppModel.h"
 #include "app/DockPresence.h"
 #include "awake/AwakeEngine.h"
+#include "platform/Defaults.h"
+#include "ui/WindowRouter.h"
 
 #include <cerrno>
 #include <csignal>
@@ -75,6 +77,17 @@ void AppDelegate::applicationDidFinishLaunching() {
     watchSignal(SIGTERM);
     watchSignal(SIGINT);
     DockPresence::start();
+    openOnboardingOnFirstLaunch();
+}
+
+void AppDelegate::openOnboardingOnFirstLaunch() {
+    // Opening the window sets the flag, so this happens on the first launch only, whether or
+    // not the person goes through to the end.
+    if (!model()) return;
+    if (platform::Defaults::standard().boolValue(QStringLiteral("onboarding.completed.v1"))
+            .value_or(false))
+        return;
+    WindowRouter::current().openOnboarding(Onboarding::Step::welcome);
 }
 
 void AppDelegate::watchSignal(int signal) {

@@ -23,13 +23,18 @@ public:
     static void setModel(AppModel* model);
 
     // Catches SIGTERM and SIGINT (their default action, ending the process at once, no longer
-    // applies) and starts the window watching. Calling it again changes nothing.
+    // applies), starts the window watching and, on the first launch, opens the onboarding.
+    // Calling it again changes nothing.
     void applicationDidFinishLaunching();
     // Gives every hold back and switches the lid-closed mode off; safe to run more than once.
     void applicationWillTerminate();
 
     // The signal watchers made so far, SIGTERM's first.
     const std::vector<QSocketNotifier*>& signalSources() const { return signalSources_; }
+
+    // Opens the onboarding at its welcome step through the window router while a model is
+    // published and "onboarding.completed.v1" is not true.
+    void openOnboardingOnFirstLaunch();
 
 private:
     void watchSignal(int signal);

@@ -11,6 +11,7 @@
 #include "ui/TrayIcon.h"
 #include "ui/WindowRouter.h"
 #include "ui/window/MainWindow.h"
+#include "ui/onboarding/OnboardingWindow.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     tray.show();
     MainWindow::registerWith(WindowRouter::current(), model);
     SettingsWindow::registerWith(WindowRouter::current(), model);
+    OnboardingWindow::registerWith(WindowRouter::current(), model);
 
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

@@ -3,12 +3,18 @@
 #include "LogRecorder.h"
 #include "process/ToolBrands.h"
 #include "status/MachineStatus.h"
+#include "ui/onboarding/DoneStepModel.h"
+#include "ui/onboarding/IPhoneStepModel.h"
+#include "ui/onboarding/LidStepModel.h"
+#include "ui/onboarding/StayAwakeStepModel.h"
+#include "ui/onboarding/WelcomeStepModel.h"
 #include "ui/panel/AwakeState.h"
 #include "ui/panel/DeviceGlyph.h"
 #include "ui/panel/NowTabModel.h"
 #include "ui/panel/PanelAttentionModel.h"
 #include "ui/panel/PanelJobRowModel.h"
 #include "ui/panel/PanelRingModel.h"
+#include "ui/panel/PanelRunningModel.h"
 #include "ui/panel/VitalSheet.h"
 #include "ui/panel/VitalsStripModel.h"
 #include "ui/panel/PanelRunningModel.h"
@@ -109,6 +115,43 @@ std::set<QString> namesInUse() {
     for (const QString& s : {SettingsModel::iPhoneSymbol, SettingsModel::widgetLiveSymbol,
                              SettingsModel::allInPlaceSymbol, SettingsModel::feedbackSymbol})
         names.insert(s);
+    // The onboarding's steps: headers, cards, points, status lines, rows, buttons, checklist.
+    {
+        using Onboarding::AwakeMode;
+        const auto header = [&](const StepHeaderText& h) {
+            if (h.symbol) names.insert(*h.symbol);
+        };
+        header(WelcomeStepModel().header);
+        names.insert(WelcomeStepModel().hintSymbol);
+        for (AwakeMode mode : {AwakeMode::automatic, AwakeMode::off}) {
+            const auto s = StayAwakeStepModel::make(mode);
+            header(s.header);
+            for (const auto& o : s.options)
+                names.insert(o.symbol);
+        }
+        for (AwakeEngine::LidSetup setup :
+             {AwakeEngine::LidSetup::ready, AwakeEngine::LidSetup::broken}) {
+            const auto l = LidStepModel::make(setup);
+            header(l.header);
+            for (const auto& p : l.points)
+                names.insert(p.symbol);
+            names.insert(l.status->symbol);
+        }
+        const auto d = DoneStepModel::make(AwakeMode::off, true, AwakeEngine::LidSetup::ready,
+                                           CloudSync::PhoneLink::connected);
+        header(d.header);
+        for (const auto& r : d.rows)
+            names.insert(r.symbol);
+        for (bool copied : {false, true}) {
+            const auto i = IPhoneStepModel::make(CloudSync::PhoneLink::connected, {}, copied, true);
+            names.insert(i.copySymbol);
+            names.insert(i.shareSymbol);
+            names.insert(i.placeholderSymbol);
+            names.insert(i.lineSymbol);
+        }
+        for (const auto& c : PairingCheck::all("Tolvenor"))
+            names.insert(c.symbol);
+    }
     return names;
 }
 

@@ -14,6 +14,7 @@
 // dropping it.
 static void initSymbolResources() {
     Q_INIT_RESOURCE(symbols);
+    Q_INIT_RESOURCE(onboardingsymbols);
 }
 
 namespace SymbolIcon {
@@ -89,6 +90,14 @@ const std::map<QString, QString>& table() {
         for (const char* name : {"gauge.with.dots.needle.33percent", "square.grid.2x2"})
             t.emplace(QString::fromLatin1(name),
                       QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
+        // The onboarding's steps.
+        for (const char* name :
+             {"checkmark", "checkmark.circle", "circle", "exclamationmark.triangle.fill", "icloud",
+              "largecircle.fill.circle", "link", "lock.shield", "menubar.rectangle",
+              "person.crop.circle.badge.checkmark", "qrcode", "square.and.arrow.up",
+              "thermometer.medium", "trash"})
+            t.emplace(QString::fromLatin1(name),
+                      QStringLiteral(":/symbols/onboarding/%1.svg").arg(QString::fromLatin1(name)));
         return t;
     }();
     return glyphs;

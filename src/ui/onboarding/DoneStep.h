@@ -1,0 +1,32 @@
+#pragma once
+// The last step: the summary of the choices on a card, with the iPhone row leading back to the
+// iPhone step while no phone is connected.
+
+#include "ui/onboarding/DoneStepModel.h"
+
+#include <functional>
+#include <QWidget>
+#include <vector>
+
+class AppModel;
+class QVBoxLayout;
+
+class DoneStep : public QWidget {
+    Q_OBJECT
+public:
+    DoneStep(AppModel& model, std::function<void()> reopenPhone, QWidget* parent = nullptr);
+
+    void refresh();
+    // The summary's rows, in order (a row that leads back is a button).
+    const std::vector<QWidget*>& rows() const { return rows_; }
+    int dividers() const { return dividers_; }
+
+private:
+    AppModel& model_;
+    std::function<void()> reopenPhone_;
+    QVBoxLayout* summary_;
+    bool built_ = false;
+    std::vector<DoneStepModel::Row> shown_;
+    std::vector<QWidget*> rows_;
+    int dividers_ = 0;
+};

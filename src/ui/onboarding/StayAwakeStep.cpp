@@ -1,0 +1,34 @@
+#include "ui/onboarding/StayAwakeStep.h"
+
+#include "ui/onboarding/AwakeOptionCard.h"
+#include "ui/onboarding/StayAwakeStepModel.h"
+#include "ui/onboarding/StepHeader.h"
+
+#include <QVBoxLayout>
+
+StayAwakeStep::StayAwakeStep(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    const StayAwakeStepModel view = StayAwakeStepModel::make(Onboarding::awakeMode(model_));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(new StepHeader(view.header));
+    auto* cards = new QVBoxLayout;
+    cards->setSpacing(8);
+    for (const auto& option : view.options) {
+        auto* card = new AwakeOptionCard(option, view.badge);
+        const Onboarding::AwakeMode mode = option.mode;
+        connect(card, &AwakeOptionCard::clicked, this, [this, mode] {
+            Onboarding::apply(mode, model_);
+            refresh();
+        });
+        cards->addWidget(card);
+        cards_.push_back(card);
+    }
+    column->addLayout(cards);
+}
+
+void StayAwakeStep::refresh() {
+    const StayAwakeStepModel view = StayAwakeStepModel::make(Onboarding::awakeMode(model_));
+    for (size_t i = 0; i < cards_.size() && i < view.options.size(); ++i)
+        cards_[i]->setOption(view.options[i]);
+}
