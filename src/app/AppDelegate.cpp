@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/DockPresence.h"
+#include "app/PanelProbe.h"
 #include "awake/AwakeEngine.h"
 
 #include <cerrno>
@@ -75,6 +76,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     watchSignal(SIGTERM);
     watchSignal(SIGINT);
     DockPresence::start();
+    PanelProbe::start();
 }
 
 void AppDelegate::watchSignal(int signal) {

@@ -5,7 +5,9 @@
 #include "app/AppModel.h"
 #include "app/DebugCLI.h"
 #include "app/MenuBarIcon.h"
+#include "app/MenuRender.h"
 #include "platform/Bundle.h"
+#include "ui/panel/PanelController.h"
 #include "ui/TrayIcon.h"
 
 #include <QApplication>
@@ -33,9 +35,11 @@ int main(int argc, char** argv) {
     DebugCLI::runIfRequested(arguments);
     AppModel model;
     DebugCLI::runIfRequested(arguments, model);
+    MenuRender::runIfRequested(arguments, model);
     AppDelegate::setModel(&model);
 
     TrayIcon tray(model);
+    PanelController panel(model, &tray);
     tray.show();
 
     // Launching has finished once the event loop runs.

@@ -81,6 +81,10 @@ const std::map<QString, QString>& table() {
                                  "pause.fill", "play.fill", "speedometer", "stop.fill", "wifi"})
             t.emplace(QString::fromLatin1(name),
                       QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
+        // The Mac tab's phone row, the analytics cards and the window button.
+        for (const char* name : {"chart.bar", "iphone.slash", "macwindow"})
+            t.emplace(QString::fromLatin1(name),
+                      QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
         return t;
     }();
     return glyphs;
