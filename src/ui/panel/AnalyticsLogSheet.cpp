@@ -63,7 +63,7 @@ protected:
 
 AnalyticsLogSheet::AnalyticsLogSheet(Analytics& analytics, QWidget* parent)
     : QDialog(parent), analytics_(analytics) {
-    setFixedSize(width, height);
+    setFixedSize(sheetWidth, sheetHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);

@@ -28,8 +28,8 @@ public:
     // Whether the row at `index` shows its JSON.
     bool isExpanded(std::size_t index) const;
 
-    static constexpr int width = 380;
-    static constexpr int height = 360;
+    static constexpr int sheetWidth = 380;
+    static constexpr int sheetHeight = 360;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -85,7 +85,7 @@ MenuView::MenuView(AppModel& model, std::optional<MachineStatus> status, PanelTa
     column->addWidget(header_);
     column->addLayout(tabRow);
     column->addWidget(scroll_);
-    setFixedWidth(width);
+    setFixedWidth(panelWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAutoFillBackground(true);
 

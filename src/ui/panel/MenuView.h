@@ -37,7 +37,7 @@ public:
                       PanelTab tab = PanelTab::now, QWidget* parent = nullptr);
     ~MenuView() override;
 
-    static constexpr int width = 340;
+    static constexpr int panelWidth = 340;
     static constexpr int padding = 14;
     static constexpr int spacing = 12;
     static constexpr int bodyHeight = 470;
@@ -55,6 +55,9 @@ public:
     void setSnapshotProvider(SnapshotProvider provider);
     // What the Mac tab's Quit ends the program with (QCoreApplication::quit by default).
     void setTerminate(std::function<void()> terminate);
+    // How often the snapshot is rebuilt while on screen (`refreshMs` unless a test changes it).
+    int refreshInterval() const { return timer_.interval(); }
+    void setRefreshInterval(int ms) { timer_.setInterval(ms); }
     // Whether the refresh runs (the panel is on screen and the process is not inert).
     bool isRefreshing() const { return timer_.isActive(); }
 
