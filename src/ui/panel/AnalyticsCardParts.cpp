@@ -2,6 +2,7 @@
 
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/PanelParagraph.h"
 #include "ui/panel/SymbolView.h"
 
 #include <QHBoxLayout>
@@ -29,9 +30,8 @@ QHBoxLayout* build(QWidget* card, const QString& title, const QString& text) {
     label->addWidget(new PanelLabel(title, kTitle, FontWeight::semibold), 1, Qt::AlignVCenter);
     column->addLayout(label);
 
-    auto* body = new PanelLabel(text, kText);
+    auto* body = new PanelParagraph(text, kText);
     body->setColor(PaletteColor::moonText);
-    body->setWordWrap(true);
     column->addWidget(body);
 
     auto* buttons = new QHBoxLayout;
@@ -41,7 +41,7 @@ QHBoxLayout* build(QWidget* card, const QString& title, const QString& text) {
     auto* outer = new QVBoxLayout(card);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new PanelCard(content, kRadius));
-    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return buttons;
 }
 

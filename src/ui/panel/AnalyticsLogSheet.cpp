@@ -72,6 +72,9 @@ AnalyticsLogSheet::AnalyticsLogSheet(Analytics& analytics, QWidget* parent)
     auto* caption = new PanelLabel(view_.caption, kCaption);
     caption->setPrimaryOpacity(kSecondary);
     caption->setWordWrap(true);
+    QSizePolicy policy = caption->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Minimum);
+    caption->setSizePolicy(policy);
     column->addWidget(title);
     column->addWidget(caption);
 

@@ -28,6 +28,10 @@ PanelLabel* secondaryText(const QString& text) {
     auto* label = new PanelLabel(text, kText);
     label->setPrimaryOpacity(kSecondary);
     label->setWordWrap(true);
+    // As tall as its lines at the width it gets.
+    QSizePolicy policy = label->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Minimum);
+    label->setSizePolicy(policy);
     return label;
 }
 
