@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -120,16 +121,6 @@ QString PanelProbe::frame(const QRect& rect) {
            decimal(rect.height()) + u')';
 }
 
-QString PanelProbe::describe(const QWidget* window) {
-    if (!window) return QString();
-    const QString name = window->objectName().isEmpty()
-                             ? QString::fromLatin1(window->metaObject()->className())
-                             : window->objectName();
-    return name + QStringLiteral(" vis=") +
-           (window->isVisible() ? QStringLiteral("true") : QStringLiteral("false")) + u' ' +
-           frame(window->frameGeometry());
-}
-
 void PanelProbe::resetForTesting(const QString& logPath) {
     PanelProbe& p = instance();
     if (p.bus_) {
@@ -144,21 +135,38 @@ void PanelProbe::resetForTesting(const QString& logPath) {
     p.logPath_ = logPath;
 }
 
+std::vector<PanelProbe::Window> PanelProbe::windows() const {
+    std::vector<Window> out;
+    if (statusItem_.owner)
+        out.push_back({statusItem_.owner->objectName(),
+                       statusItem_.visible && statusItem_.visible(),
+                       statusItem_.frame ? statusItem_.frame() : QRect()});
+    // Top-level widgets come in no particular order; sorted, the log reads the same each run.
+    std::vector<Window> widgets;
+    const QWidgetList all = QApplication::topLevelWidgets();
+    for (const QWidget* w : all)
+        widgets.push_back({w->objectName().isEmpty()
+                               ? QString::fromLatin1(w->metaObject()->className())
+                               : w->objectName(),
+                           w->isVisible(), w->frameGeometry()});
+    std::sort(widgets.begin(), widgets.end(), [](const Window& a, const Window& b) {
+        return std::make_tuple(a.name, a.frame.top(), a.frame.left()) <
+               std::make_tuple(b.name, b.frame.top(), b.frame.left());
+    });
+    out.insert(out.end(), widgets.begin(), widgets.end());
+    return out;
+}
+
+QString PanelProbe::visibility(const Window& window) {
+    return QStringLiteral("vis=") +
+           (window.visible ? QStringLiteral("true") : QStringLiteral("false")) + u' ' +
+           frame(window.frame);
+}
+
 QStringList PanelProbe::windowDescriptions() const {
     QStringList out;
-    if (statusItem_.owner) {
-        out << statusItem_.owner->objectName() + QStringLiteral(" vis=") +
-                   (statusItem_.visible && statusItem_.visible() ? QStringLiteral("true")
-                                                                 : QStringLiteral("false")) +
-                   u' ' + frame(statusItem_.frame ? statusItem_.frame() : QRect());
-    }
-    // Top-level widgets come in no particular order; sorted, the log reads the same each run.
-    QWidgetList windows = QApplication::topLevelWidgets();
-    std::sort(windows.begin(), windows.end(), [](const QWidget* a, const QWidget* b) {
-        return describe(a) < describe(b);
-    });
-    for (const QWidget* w : windows)
-        out << describe(w);
+    for (const Window& w : windows())
+        out << w.name + u' ' + visibility(w);
     return out;
 }
 
@@ -198,9 +206,8 @@ void PanelProbe::tabRequested(const QDBusMessage& message) {
 
 void PanelProbe::reportPanel(double delay) {
     QStringList panels;
-    const QStringList all = windowDescriptions();
-    for (const QString& window : all)
-        if (window.section(u' ', 0, 0).contains(QStringLiteral("MenuBarExtra"))) panels << window;
+    for (const Window& w : windows())
+        if (w.name.contains(QStringLiteral("MenuBarExtra"))) panels << visibility(w);
     write(QStringLiteral("  +") + decimal(delay) + QStringLiteral("s panel ") +
           panels.join(QStringLiteral(", ")));
 }

@@ -19,10 +19,10 @@
 #include <QRect>
 #include <QString>
 #include <QVariant>
+#include <vector>
 
 class QDBusConnection;
 class QDBusMessage;
-class QWidget;
 
 class PanelProbe : public QObject {
     Q_OBJECT
@@ -72,9 +72,6 @@ public:
     static QString decimal(double value);
     // A window's frame: "(x, y, width, height)", each as `decimal`.
     static QString frame(const QRect& rect);
-    // One window as the probe describes it: its class description (the object name, else the
-    // class name), "vis=true" or "vis=false", and its frame.
-    static QString describe(const QWidget* window);
 
     // Forgets the read switch and the listeners and writes the log at `logPath` from now on
     // (empty: the usual place). Tests only.
@@ -92,8 +89,20 @@ private slots:
 private:
     PanelProbe();
     ~PanelProbe() override;
+    // One window of the program: its class description (the object name, else the class
+    // name), whether it is visible, and its frame.
+    struct Window {
+        QString name;
+        bool visible = false;
+        QRect frame;
+    };
+
     void clickStatusItem();
-    // Every window of the program, the tray item first, as the probe describes them.
+    // Every window of the program, the tray item first.
+    std::vector<Window> windows() const;
+    // "vis=true" or "vis=false", a space and the frame.
+    static QString visibility(const Window& window);
+    // Every window as "<class> vis=<visible> <frame>".
     QStringList windowDescriptions() const;
     void reportPanel(double delay);
 
