@@ -84,8 +84,8 @@ MachineStatus largeSnapshot(int shift) {
                                 .pid = 4242 + i,
                                 .gbWas = 0.4,
                                 .gbWasMin = 65});
-    RunnerJob job{.name = "build", .workflow = "CI", .branch = "feat/cart", .run = 8123,
-                  .startedMin = 6};
+    RunnerJob job{
+        .name = "build", .workflow = "CI", .branch = "feat/cart", .run = 8123, .startedMin = 6};
     kit.runners = std::vector<RunnerInfo>{};
     for (int i = 0; i < 30; ++i)
         kit.runners->push_back({.name = QStringLiteral("Actions runner %1").arg(i),

@@ -36,7 +36,8 @@ std::optional<int> handle(const QStringList& arguments, AppModel& model) {
     const qsizetype at = arguments.indexOf(name);
     if (at < 0) return std::nullopt;
     // Whatever follows the switch is the path, as typed; relative to the working folder.
-    const QString path = at + 1 < arguments.size() ? arguments.at(at + 1) : QStringLiteral("menu.png");
+    const QString path =
+        at + 1 < arguments.size() ? arguments.at(at + 1) : QStringLiteral("menu.png");
     const bool dark = arguments.contains(QStringLiteral("--dark"));
 
     DebugCLI::runEventLoopFor(

@@ -3,7 +3,6 @@
 #include "platform/Defaults.h"
 
 #include <algorithm>
-#include <tuple>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -16,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 const QString PanelProbe::interface = QStringLiteral("app.tolvenor.probe");
@@ -48,9 +48,9 @@ PanelProbe& PanelProbe::instance() {
 bool PanelProbe::enabled() {
     PanelProbe& p = instance();
     if (!p.enabled_)
-        p.enabled_ =
-            platform::Defaults::standard().boolValue(QStringLiteral("debug.panelProbe")).value_or(
-                false);
+        p.enabled_ = platform::Defaults::standard()
+                         .boolValue(QStringLiteral("debug.panelProbe"))
+                         .value_or(false);
     return *p.enabled_;
 }
 
@@ -107,9 +107,9 @@ void PanelProbe::setStatusItem(StatusItem item) {
 }
 
 QString PanelProbe::decimal(double value) {
-    if (!std::isfinite(value)) return std::isnan(value) ? QStringLiteral("nan")
-                                                        : (value > 0 ? QStringLiteral("inf")
-                                                                     : QStringLiteral("-inf"));
+    if (!std::isfinite(value))
+        return std::isnan(value) ? QStringLiteral("nan")
+                                 : (value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
     QString text = QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
     if (!text.contains(u'.')) text += QStringLiteral(".0");
     return text;
@@ -196,8 +196,7 @@ void PanelProbe::tabRequested(const QDBusMessage& message) {
     QVariant object;
     if (!args.isEmpty() && args.constFirst().metaType() == QMetaType::fromType<QString>())
         object = args.constFirst();
-    write(QStringLiteral("tab -> ") +
-          (object.isValid() ? object.toString() : QStringLiteral("?")));
+    write(QStringLiteral("tab -> ") + (object.isValid() ? object.toString() : QStringLiteral("?")));
     emit tabNoteArrived(object);
     for (double delay : {0.1, 0.5, 1.2})
         QTimer::singleShot(int(std::lround(delay * 1000)), this,

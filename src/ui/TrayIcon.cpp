@@ -24,8 +24,7 @@ TrayIcon::TrayIcon(AppModel& model, std::function<void()> terminate, QObject* pa
     icon_->setContextMenu(menu_.get());
     connect(icon_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
-                    click();
+                if (reason == QSystemTrayIcon::Trigger) click();
             });
 
     // Every value the state rule reads: the icon follows each change at once.

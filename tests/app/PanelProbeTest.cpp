@@ -4,10 +4,10 @@
 // file is made. The log is appended to and never written through a symbolic link.
 
 #include "app/PanelProbe.h"
+#include "../ui/AppRig.h"
 #include "platform/Defaults.h"
 #include "support/PrivateBus.h"
 #include "support/WaitUntil.h"
-#include "../ui/AppRig.h"
 #include "ui/panel/MenuView.h"
 #include "ui/panel/PanelController.h"
 
@@ -98,8 +98,7 @@ TEST(PanelProbe, TabSignalSwitchesTheTabAndLogsTheReports) {
     EXPECT_EQ(m[0], "content height " + PanelProbe::decimal(menu->height()));
     EXPECT_EQ(m.mid(m.size() - 4),
               (QStringList{"tab -> Developer", "  +0.1s panel vis=true " + frame,
-                           "  +0.5s panel vis=true " + frame,
-                           "  +1.2s panel vis=true " + frame}));
+                           "  +0.5s panel vis=true " + frame, "  +1.2s panel vis=true " + frame}));
 
     // A name that is no tab's, or no name at all: logged and passed on, the tab stays.
     sendSignal(sender, "tab", {QStringLiteral("apps")});
@@ -165,8 +164,8 @@ TEST(PanelProbe, LogIsAppendedAndNeverWrittenThroughALink) {
     PanelProbe::write("first");
     PanelProbe::write("second");
     EXPECT_EQ(probe.messages(), (QStringList{"first", "second"}));
-    EXPECT_EQ(QFileInfo(probe.log).permissions() & (QFile::ReadGroup | QFile::ReadOther |
-                                                     QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(probe.log).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
 
     // Someone else's link at the log's place: the file it points to stays as it was.

@@ -4,10 +4,10 @@
 // appears; "Turn off" hands over to the question in a details build; the log lists what waits
 // and, once sent, the events' own times.
 
+#include "../app/ServiceJournal.h"
 #include "analytics/Analytics.h"
 #include "analytics/AnalyticsTransport.h"
 #include "analytics/MemoryAnalyticsStore.h"
-#include "../app/ServiceJournal.h"
 #include "AppRig.h"
 #include "support/WaitUntil.h"
 #include "ui/panel/AnalyticsAskCard.h"

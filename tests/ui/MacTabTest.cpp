@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMouseEvent>
 
 namespace {

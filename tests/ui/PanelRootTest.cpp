@@ -3,7 +3,6 @@
 // tab follows the tab bar and the Now tab's links; the window button opens the main window
 // and closes the panel a moment later; the panel keeps its width and body height.
 
-#include "ui/panel/MenuView.h"
 #include "app/Runtime.h"
 #include "AppRig.h"
 #include "support/RecordingWindowRouter.h"
@@ -11,6 +10,7 @@
 #include "ui/panel/AppsTab.h"
 #include "ui/panel/DeveloperTab.h"
 #include "ui/panel/MacTab.h"
+#include "ui/panel/MenuView.h"
 #include "ui/panel/NowTab.h"
 #include "ui/panel/OpenWindowButton.h"
 #include "ui/panel/PanelController.h"
@@ -183,8 +183,7 @@ TEST(PanelRoot, TrayClickOpensThePanelBesideTheIcon) {
     // Under an icon at the top right, above one at the bottom, always on the screen.
     const QRect screen(0, 0, 1920, 1080);
     const QSize size(340, 600);
-    EXPECT_EQ(PanelController::placement(size, QRect(1800, 0, 24, 24), screen),
-              QPoint(1580, 28));
+    EXPECT_EQ(PanelController::placement(size, QRect(1800, 0, 24, 24), screen), QPoint(1580, 28));
     EXPECT_EQ(PanelController::placement(size, QRect(10, 1056, 24, 24), screen), QPoint(0, 452));
     EXPECT_EQ(PanelController::placement(size, QRect(), screen), QPoint(1576, 4));
 }

@@ -163,7 +163,8 @@ void AnalyticsLogSheet::build() {
         json->setWordWrap(true);
         json->setContentsMargins(16, 0, 0, 4);
         json->setHidden(true);
-        connect(label, &QAbstractButton::toggled, json, [json](bool open) { json->setVisible(open); });
+        connect(label, &QAbstractButton::toggled, json,
+                [json](bool open) { json->setVisible(open); });
         list_->addWidget(label);
         list_->addWidget(json);
         rowButtons_.push_back(label);

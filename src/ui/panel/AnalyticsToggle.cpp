@@ -47,8 +47,7 @@ AnalyticsToggle::AnalyticsToggle(Analytics& analytics, QWidget* parent)
     count_ = new SwitchControl(countTitle);
     column->addLayout(switchRow(countTitle, count_));
     column->addWidget(secondaryText(AnalyticsCopy::count()));
-    connect(count_, &SwitchControl::flipped, this,
-            [this](bool on) { analytics_.setCounting(on); });
+    connect(count_, &SwitchControl::flipped, this, [this](bool on) { analytics_.setCounting(on); });
 
     if (analytics.detailsEnabled()) {
         const QString detailsTitle = QStringLiteral("Share usage details");

@@ -95,8 +95,7 @@ MenuView::MenuView(AppModel& model, std::optional<MachineStatus> status, PanelTa
 
     connect(tabs_, &PanelTabs::tabPicked, this, &MenuView::setTab);
     connect(now_, &NowTab::tabPicked, this, &MenuView::setTab);
-    connect(now_, &NowTab::settingsRequested, this,
-            [] { WindowRouter::current().openSettings(); });
+    connect(now_, &NowTab::settingsRequested, this, [] { WindowRouter::current().openSettings(); });
 
     Analytics& analytics = model.analytics();
     for (auto signal : {&Analytics::countingChanged, &Analytics::consentChanged,

@@ -12,8 +12,8 @@
 #include <functional>
 #include <optional>
 #include <QTimer>
-#include <set>
 #include <QWidget>
+#include <set>
 
 class AnalyticsAskCard;
 class AnalyticsNoticeCard;

@@ -93,8 +93,10 @@ QPoint PanelController::placement(const QSize& panel, const QRect& anchor, const
         const bool below = anchor.center().y() < screen.center().y();
         at.setY(below ? anchor.bottom() + 1 + kGap : anchor.top() - kGap - panel.height());
     }
-    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - panel.width())));
-    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - panel.height())));
+    at.setX(std::clamp(at.x(), screen.left(),
+                       std::max(screen.left(), screen.right() + 1 - panel.width())));
+    at.setY(std::clamp(at.y(), screen.top(),
+                       std::max(screen.top(), screen.bottom() + 1 - panel.height())));
     return at;
 }
 
