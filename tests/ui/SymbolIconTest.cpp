@@ -13,6 +13,8 @@
 #include "ui/panel/VitalsStripModel.h"
 #include "ui/panel/PanelRunningModel.h"
 
+#include "ui/panel/PanelPhoneRowModel.h"
+
 #include <gtest/gtest.h>
 #include <QPainter>
 #include <set>
@@ -98,6 +100,11 @@ std::set<QString> namesInUse() {
         names.insert(PanelAttentionModel{}.symbol);
         names.insert(NowTabModel{}.allAppsSymbol);
     }
+    // The phone row's looks, the analytics cards' title and the window button.
+    for (const auto& state : {CloudSync::State::syncing(), CloudSync::State::disabled("off")})
+        names.insert(PanelPhoneRowModel::make(state, CloudSync::PhoneLink::notSeen).symbol);
+    names.insert("chart.bar");
+    names.insert("macwindow");
     return names;
 }
 
