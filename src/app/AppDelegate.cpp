@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/DockPresence.h"
+#include "app/PanelProbe.h"
 #include "awake/AwakeEngine.h"
 #include "platform/Defaults.h"
 #include "ui/WindowRouter.h"
@@ -77,6 +78,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     watchSignal(SIGTERM);
     watchSignal(SIGINT);
     DockPresence::start();
+    PanelProbe::start();
     openOnboardingOnFirstLaunch();
 }
 

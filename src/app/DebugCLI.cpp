@@ -117,17 +117,19 @@ std::optional<int> handle(const QStringList& arguments, AppModel& model) {
     return std::nullopt;
 }
 
+void endAfterModelSwitch(AppModel& model, int code) {
+    // The services are running: give the holds back, let the workers finish, then end at
+    // once. Running the static destructors now would pull objects from under threads of
+    // services that are still alive.
+    model.engine().shutdown();
+    QThreadPool::globalInstance()->waitForDone(5000);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
 void runIfRequested(const QStringList& arguments, AppModel& model) {
-    if (auto code = handle(arguments, model)) {
-        // The services are running: give the holds back, let the workers finish, then end at
-        // once. Running the static destructors now would pull objects from under threads of
-        // services that are still alive.
-        model.engine().shutdown();
-        QThreadPool::globalInstance()->waitForDone(5000);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(*code);
-    }
+    if (auto code = handle(arguments, model)) endAfterModelSwitch(model, *code);
 }
 
 } // namespace DebugCLI

@@ -22,6 +22,10 @@ std::optional<int> handle(const QStringList& arguments, AppModel& model);
 // `handle` with the model on the process's own arguments; exits when a switch acted.
 void runIfRequested(const QStringList& arguments, AppModel& model);
 
+// Ends the process after a model switch acted: every hold goes back, the workers finish, then
+// the process exits at once with `code`.
+[[noreturn]] void endAfterModelSwitch(AppModel& model, int code);
+
 // How long the model switches wait before they act, in seconds, from the value of
 // RENDER_WAIT: 8 when it is absent or not a finite number.
 double modelSwitchWait(const std::optional<QString>& renderWait);

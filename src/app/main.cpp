@@ -8,6 +8,9 @@
 #include "gallery/PanelRenderer.h"
 #include "platform/Bundle.h"
 #include "ui/settings/SettingsWindow.h"
+#include "app/MenuRender.h"
+#include "platform/Bundle.h"
+#include "ui/panel/PanelController.h"
 #include "ui/TrayIcon.h"
 #include "ui/WindowRouter.h"
 #include "ui/window/MainWindow.h"
@@ -41,9 +44,11 @@ int main(int argc, char** argv) {
     DebugCLI::runIfRequested(arguments);
     AppModel model;
     DebugCLI::runIfRequested(arguments, model);
+    MenuRender::runIfRequested(arguments, model);
     AppDelegate::setModel(&model);
 
     TrayIcon tray(model);
+    PanelController panel(model, &tray);
     tray.show();
     MainWindow::registerWith(WindowRouter::current(), model);
     SettingsWindow::registerWith(WindowRouter::current(), model);

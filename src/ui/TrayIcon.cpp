@@ -22,6 +22,10 @@ TrayIcon::TrayIcon(AppModel& model, std::function<void()> terminate, QObject* pa
     QAction* quitAction = menu_->addAction(QStringLiteral("Quit"));
     connect(quitAction, &QAction::triggered, this, &TrayIcon::quit);
     icon_->setContextMenu(menu_.get());
+    connect(icon_.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) click();
+            });
 
     // Every value the state rule reads: the icon follows each change at once.
     AwakeEngine* engine = &model.engine();
@@ -51,6 +55,18 @@ bool TrayIcon::show() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
     icon_->show();
     return true;
+}
+
+bool TrayIcon::isVisible() const {
+    return icon_->isVisible();
+}
+
+QRect TrayIcon::geometry() const {
+    return icon_->geometry();
+}
+
+void TrayIcon::click() {
+    emit clicked(geometry());
 }
 
 QString TrayIcon::toolTip() const {

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class AppModel;
 class QAction;
@@ -34,8 +35,13 @@ public:
     MenuBarIcon::State state() const { return state_; }
     QString toolTip() const;
     QIcon icon() const;
-    // The tray's menu: the quit action only, until the panel takes its place.
+    // The tray's context menu: the quit action (the panel opens on a plain click).
     QMenu* menu() const { return menu_.get(); }
+    // Whether the icon is shown in a tray, and where (empty when the tray does not say).
+    bool isVisible() const;
+    QRect geometry() const;
+    // What a plain click on the icon does: says `clicked` with the icon's place.
+    void click();
 
     // The glyph of `state` at 1x and 2x, tinted with the palette's text colour (trays here do
     // not tint template images themselves).
@@ -43,6 +49,9 @@ public:
 
 signals:
     void stateChanged();
+    // The icon was clicked (activated): the panel opens or closes. `at` is the icon's place
+    // on screen, empty when the tray does not say.
+    void clicked(const QRect& at);
 
 private:
     void refresh();

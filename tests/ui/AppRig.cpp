@@ -2,7 +2,7 @@
 
 #include <QThreadPool>
 
-AppRig::AppRig(bool lidReady) : previousDefaults(&platform::Defaults::standard()) {
+AppRig::AppRig(bool lidReady, ServiceJournal* journal) : previousDefaults(&platform::Defaults::standard()) {
     platform::Defaults::install(&defaults);
     platform::PowerControl::install(&power);
     platform::LoginItem::install(&login);
@@ -10,7 +10,7 @@ AppRig::AppRig(bool lidReady) : previousDefaults(&platform::Defaults::standard()
     platform::ProcessListing::install(&listing);
     listing.set(QString());
     power.lidOffFails = !lidReady;
-    model = std::make_unique<AppModel>(factory);
+    model = std::make_unique<AppModel>(journal ? *journal : factory);
 }
 
 AppRig::~AppRig() {

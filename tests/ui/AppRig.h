@@ -15,7 +15,9 @@
 
 struct AppRig {
     // `lidReady` is whether the lid-closed mode works when the model is made.
-    explicit AppRig(bool lidReady = true);
+    // `journal`, when given (and outliving the rig), makes the model's services instead of
+    // the rig's own.
+    explicit AppRig(bool lidReady = true, ServiceJournal* journal = nullptr);
     ~AppRig();
     AppRig(const AppRig&) = delete;
     AppRig& operator=(const AppRig&) = delete;

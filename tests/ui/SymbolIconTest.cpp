@@ -21,6 +21,8 @@
 #include "ui/window/MainWindowModel.h"
 #include "ui/settings/SettingsModel.h"
 
+#include "ui/panel/PanelPhoneRowModel.h"
+
 #include <gtest/gtest.h>
 #include <QPainter>
 #include <set>
@@ -152,6 +154,11 @@ std::set<QString> namesInUse() {
         for (const auto& c : PairingCheck::all("Tolvenor"))
             names.insert(c.symbol);
     }
+    // The phone row's looks, the analytics cards' title and the window button.
+    for (const auto& state : {CloudSync::State::syncing(), CloudSync::State::disabled("off")})
+        names.insert(PanelPhoneRowModel::make(state, CloudSync::PhoneLink::notSeen).symbol);
+    names.insert("chart.bar");
+    names.insert("macwindow");
     return names;
 }
 

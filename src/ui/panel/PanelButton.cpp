@@ -28,12 +28,32 @@ QSize PanelButton::minimumSizeHint() const {
     return sizeHint();
 }
 
+void PanelButton::setTint(std::optional<PaletteColor> tint) {
+    if (tint == tint_) return;
+    tint_ = tint;
+    update();
+}
+
 void PanelButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme theme = Theme::of(this);
     const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1);
     const QPainterPath shape = RoundedShape::continuous(plate, kRadius);
+    if (tint_) {
+        QColor fill = theme.color(*tint_);
+        if (isDown()) fill = fill.darker(115);
+        p.fillPath(shape, fill);
+        if (hasFocus()) {
+            p.setPen(QPen(theme.color(*tint_, 0.6), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(RoundedShape::continuous(plate.adjusted(-1, -1, 1, 1), kRadius + 1));
+        }
+        p.setFont(font());
+        p.setPen(Qt::white);
+        p.drawText(plate, Qt::AlignCenter | Qt::TextSingleLine, text());
+        return;
+    }
     if (theme.isDark()) {
         p.fillPath(shape, QColor(255, 255, 255, isDown() ? 64 : 40));
         p.setPen(QPen(QColor(255, 255, 255, 24), 0.5));

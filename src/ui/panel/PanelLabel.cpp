@@ -24,6 +24,12 @@ void PanelLabel::setColor(std::optional<PaletteColor> color) {
     update();
 }
 
+void PanelLabel::setPrimaryOpacity(std::optional<qreal> opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 void PanelLabel::setFontStyle(qreal size, FontWeight weight, FontDesign design) {
     setFont(PanelFont::make(size, weight, design));
     updateGeometry();
@@ -86,7 +92,8 @@ void PanelLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
-    p.setPen(Theme::of(this).ink(color_));
+    const Theme theme = Theme::of(this);
+    p.setPen(!color_ && opacity_ ? theme.primary(*opacity_) : theme.ink(color_));
     const QRect r = contentsRect();
     QString shown = text_;
     if (!wrap_ && elide_ != Qt::ElideNone)

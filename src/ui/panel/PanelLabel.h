@@ -19,6 +19,9 @@ public:
     // A palette colour, or none for the default text colour.
     void setColor(std::optional<PaletteColor> color);
     std::optional<PaletteColor> color() const { return color_; }
+    // Without a palette colour: the scheme's primary colour at this opacity (the secondary text
+    // colour at 0.5) instead of the default text colour.
+    void setPrimaryOpacity(std::optional<qreal> opacity);
     void setFontStyle(qreal size, FontWeight weight, FontDesign design = FontDesign::standard);
     // How a single line too long for its space is cut (Qt::ElideNone lets it overflow).
     void setElideMode(Qt::TextElideMode mode);
@@ -39,6 +42,7 @@ private:
 
     QString text_;
     std::optional<PaletteColor> color_;
+    std::optional<qreal> opacity_;
     Qt::TextElideMode elide_ = Qt::ElideRight;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool wrap_ = false;

@@ -98,6 +98,10 @@ const std::map<QString, QString>& table() {
               "thermometer.medium", "trash"})
             t.emplace(QString::fromLatin1(name),
                       QStringLiteral(":/symbols/onboarding/%1.svg").arg(QString::fromLatin1(name)));
+        // The Mac tab's phone row, the analytics cards and the window button.
+        for (const char* name : {"chart.bar", "iphone.slash", "macwindow"})
+            t.emplace(QString::fromLatin1(name),
+                      QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
         return t;
     }();
     return glyphs;

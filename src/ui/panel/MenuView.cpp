@@ -1,0 +1,227 @@
+#include "ui/panel/MenuView.h"
+
+#include "analytics/Analytics.h"
+#include "app/AppModel.h"
+#include "app/PanelProbe.h"
+#include "app/Runtime.h"
+#include "app/SetupChecks.h"
+#include "ui/panel/AnalyticsAskCard.h"
+#include "ui/panel/AnalyticsCopy.h"
+#include "ui/panel/AnalyticsNoticeCard.h"
+#include "ui/panel/AppsTab.h"
+#include "ui/panel/AwakeMode.h"
+#include "ui/panel/DeveloperTab.h"
+#include "ui/panel/MacTab.h"
+#include "ui/panel/NowTab.h"
+#include "ui/panel/OpenWindowButton.h"
+#include "ui/panel/PanelHeader.h"
+#include "ui/panel/PanelTabs.h"
+#include "ui/panel/PanelTabsModel.h"
+#include "ui/WindowRouter.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTabRowSpacing = 6;
+} // namespace
+
+MenuView::MenuView(AppModel& model, std::optional<MachineStatus> status, PanelTab tab,
+                   QWidget* parent)
+    : QWidget(parent), model_(model), status_(std::move(status)), tab_(tab) {
+    provider_ = [m = &model] { return m->statusPayload(); };
+    timer_.setInterval(refreshMs);
+    connect(&timer_, &QTimer::timeout, this, &MenuView::refreshStatus);
+
+    header_ = new PanelHeader;
+    tabs_ = new PanelTabs;
+    windowButton_ = new OpenWindowButton;
+    notice_ = new AnalyticsNoticeCard(model.analytics());
+    ask_ = new AnalyticsAskCard(model.analytics());
+    now_ = new NowTab;
+    apps_ = new AppsTab;
+    developer_ = new DeveloperTab;
+    mac_ = new MacTab(model);
+
+    auto* tabRow = new QHBoxLayout;
+    tabRow->setSpacing(kTabRowSpacing);
+    tabRow->addWidget(tabs_, 1, Qt::AlignVCenter);
+    tabRow->addWidget(windowButton_, 0, Qt::AlignVCenter);
+
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(spacing);
+    for (QWidget* w : {static_cast<QWidget*>(notice_), static_cast<QWidget*>(ask_),
+                       static_cast<QWidget*>(now_), static_cast<QWidget*>(apps_),
+                       static_cast<QWidget*>(developer_), static_cast<QWidget*>(mac_)})
+        body->addWidget(w);
+    body->addStretch(1);
+
+    scroll_ = new QScrollArea;
+    scroll_->setWidget(content);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setFixedHeight(bodyHeight);
+    scroll_->viewport()->setAutoFillBackground(false);
+    // A slim bar over the body's edge, like the overlay indicators of other desktops, rather
+    // than a full bar with arrows.
+    scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 7px; background: transparent; margin: 0; border: none; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 115); border-radius: 3px;"
+        " min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+    column->addWidget(header_);
+    column->addLayout(tabRow);
+    column->addWidget(scroll_);
+    setFixedWidth(panelWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAutoFillBackground(true);
+
+    header_->attach(model);
+    now_->attach(model);
+    developer_->attach(model);
+
+    connect(tabs_, &PanelTabs::tabPicked, this, &MenuView::setTab);
+    connect(now_, &NowTab::tabPicked, this, &MenuView::setTab);
+    connect(now_, &NowTab::settingsRequested, this, [] { WindowRouter::current().openSettings(); });
+
+    Analytics& analytics = model.analytics();
+    for (auto signal : {&Analytics::countingChanged, &Analytics::consentChanged,
+                        &Analytics::noticeAcknowledgedChanged, &Analytics::noticeShownChanged})
+        connect(&analytics, signal, this, &MenuView::updateCard);
+    PanelTabsModel::observe(model, this, [this] { updateDots(); });
+
+    // The probe's tab requests carry the tab's name exactly as written ("Developer").
+    connect(&PanelProbe::instance(), &PanelProbe::tabNoteArrived, this,
+            [this](const QVariant& object) {
+                if (object.metaType() != QMetaType::fromType<QString>()) return;
+                if (auto picked = panelTabFromRawValue(object.toString())) setTab(*picked);
+            });
+
+    updateCard();
+    tabs_->setTab(tab_);
+    for (PanelTab t : allPanelTabs)
+        bodyOf(t)->setVisible(t == tab_);
+    feedCurrent();
+    updateDots();
+}
+
+MenuView::~MenuView() = default;
+
+QString MenuView::countdown(double seconds) {
+    return AwakeMode::countdown(seconds);
+}
+
+void MenuView::setStatus(const std::optional<MachineStatus>& status) {
+    status_ = status;
+    fed_.clear();
+    feedCurrent();
+    updateDots();
+    emit statusChanged();
+}
+
+void MenuView::setTab(PanelTab tab) {
+    if (tab == tab_) return;
+    QWidget* before = bodyOf(tab_);
+    tab_ = tab;
+    tabs_->setTab(tab);
+    feedCurrent();
+    before->setVisible(false);
+    bodyOf(tab)->setVisible(true);
+    emit tabChanged(tab);
+}
+
+void MenuView::setSnapshotProvider(SnapshotProvider provider) {
+    provider_ = std::move(provider);
+}
+
+void MenuView::setTerminate(std::function<void()> terminate) {
+    mac_->setTerminate(std::move(terminate));
+}
+
+QWidget* MenuView::currentBody() const {
+    return bodyOf(tab_);
+}
+
+QWidget* MenuView::bodyOf(PanelTab tab) const {
+    switch (tab) {
+    case PanelTab::now:
+        return now_;
+    case PanelTab::apps:
+        return apps_;
+    case PanelTab::developer:
+        return developer_;
+    case PanelTab::mac:
+        return mac_;
+    }
+    return now_;
+}
+
+void MenuView::feedCurrent() {
+    if (!fed_.insert(tab_).second) return;
+    switch (tab_) {
+    case PanelTab::now:
+        now_->setStatus(status_);
+        break;
+    case PanelTab::apps:
+        apps_->setStatus(status_);
+        break;
+    case PanelTab::developer:
+        developer_->setStatus(status_);
+        break;
+    case PanelTab::mac:
+        break; // reads the live services only
+    }
+}
+
+void MenuView::refreshStatus() {
+    if (Runtime::inert.load()) {
+        timer_.stop();
+        return;
+    }
+    if (provider_) setStatus(provider_());
+}
+
+void MenuView::updateCard() {
+    const AnalyticsCopy::Card card = AnalyticsCopy::card(model_.analytics());
+    // The question never shows while the notice is up, so hiding first keeps one at a time.
+    notice_->setVisible(card == AnalyticsCopy::Card::notice);
+    ask_->setVisible(card == AnalyticsCopy::Card::ask);
+}
+
+void MenuView::updateDots() {
+    tabs_->setDots(PanelTabsModel::dots(model_, status_));
+}
+
+void MenuView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_.setup().refresh();
+    // The first snapshot is built at once, then one every few seconds while on screen.
+    if (Runtime::inert.load() || timer_.isActive()) return;
+    refreshStatus();
+    timer_.start();
+}
+
+void MenuView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    timer_.stop();
+}
+
+void MenuView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size().height() == reportedHeight_) return;
+    reportedHeight_ = event->size().height();
+    PanelProbe::write(QStringLiteral("content height ") + PanelProbe::decimal(reportedHeight_));
+}

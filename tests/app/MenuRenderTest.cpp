@@ -1,0 +1,77 @@
+// --render-menu on the real program with a private home: a 680-pixel-wide PNG of the panel,
+// a darker one with --dark, and a write that fails said as a failure.
+
+#include "support/LocalWidgetPush.h"
+
+#include <gtest/gtest.h>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QByteArray out;
+};
+
+Outcome render(const QString& home, const QStringList& args) {
+    keepWidgetPushesLocal(home);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_CACHE_HOME", home + "/.cache");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    const QString noBus = "unix:path=" + home + "/no-bus";
+    env.insert("DBUS_SESSION_BUS_ADDRESS", noBus);
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", noBus);
+    env.insert("RENDER_WAIT", "0.5");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(home);
+    program.start(TOLVENOR_BINARY, args);
+    if (!program.waitForFinished(60000)) return {};
+    return {program.exitCode(), program.readAllStandardOutput()};
+}
+
+// The lightness of the panel's background near its bottom left corner.
+int background(const QImage& image) {
+    return qGray(image.pixel(4, image.height() - 4));
+}
+
+} // namespace
+
+TEST(MenuRender, WritesTheLightAndDarkPanelAtTwiceItsSize) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+
+    const Outcome light = render(home.path(), {"--render-menu", "out.png"});
+    EXPECT_EQ(light.code, 0);
+    EXPECT_EQ(light.out, "wrote out.png\n");
+    const QImage lightImage(home.path() + "/out.png");
+    ASSERT_FALSE(lightImage.isNull());
+    EXPECT_EQ(lightImage.width(), 680);
+
+    const Outcome dark = render(home.path(), {"--render-menu", "dark.png", "--dark"});
+    EXPECT_EQ(dark.code, 0);
+    const QImage darkImage(home.path() + "/dark.png");
+    ASSERT_FALSE(darkImage.isNull());
+    EXPECT_EQ(darkImage.width(), 680);
+    EXPECT_EQ(darkImage.height(), lightImage.height());
+    EXPECT_LT(background(darkImage), 100);
+    EXPECT_GT(background(lightImage), 200);
+
+    // The switch last: "menu.png" in the working folder.
+    const Outcome plain = render(home.path(), {"--render-menu"});
+    EXPECT_EQ(plain.out, "wrote menu.png\n");
+    EXPECT_FALSE(QImage(home.path() + "/menu.png").isNull());
+
+    // A folder that is not there: the failure is said and the status is 1.
+    const Outcome failed = render(home.path(), {"--render-menu", "missing/out.png"});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_TRUE(failed.out.startsWith("render-menu: cannot write missing/out.png"))
+        << failed.out.toStdString();
+}
