@@ -1,5 +1,7 @@
 #include "ui/window/WindowPages.h"
 
+#include "app/AppModel.h"
+#include "ui/panel/PanelPhoneRow.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/WindowHeading.h"
 #include "ui/window/WindowNow.h"
@@ -67,6 +69,9 @@ QWidget* makeDeveloper(MainWindow& window) {
 QWidget* makeMac(MainWindow& window) {
     auto* body = new WindowMac(heading);
     body->attach(window.app());
+    auto* phone = new PanelPhoneRow;
+    if (CloudSync* cloud = window.app().cloud()) phone->attach(*cloud);
+    body->setPhoneRow(phone);
     return framed(body);
 }
 

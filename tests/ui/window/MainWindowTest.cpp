@@ -22,6 +22,7 @@
 #include "ui/window/pages/WindowApps.h"
 #include "ui/window/pages/WindowDeveloper.h"
 #include "ui/window/pages/WindowMac.h"
+#include "ui/panel/PanelPhoneRow.h"
 #include "ui/window/WindowPage.h"
 #include "ui/window/WindowSidebar.h"
 #include "ui/window/WindowVitalsGrid.h"
@@ -126,7 +127,10 @@ TEST(MainWindow, TitleSidebarAndPageFollowTheSection) {
         {PanelTab::apps, "Apps", [&](QWidget* p) { return holds(p, (WindowApps*)nullptr); }},
         {PanelTab::developer, "Developer",
          [&](QWidget* p) { return holds(p, (WindowDeveloper*)nullptr); }},
-        {PanelTab::mac, "Mac", [&](QWidget* p) { return holds(p, (WindowMac*)nullptr); }},
+        {PanelTab::mac, "Mac",
+         [&](QWidget* p) {
+             return holds(p, (WindowMac*)nullptr) && holds(p, (PanelPhoneRow*)nullptr);
+         }},
         {std::nullopt, "Tolvenor", [&](QWidget* p) { return holds(p, (WindowNow*)nullptr); }}};
     for (const Case& c : cases) {
         // Through the sidebar, as a click does.
