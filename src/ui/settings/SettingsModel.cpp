@@ -53,16 +53,6 @@ const QString SettingsModel::browserTabsAllowed = QStringLiteral(
 const QString SettingsModel::browserTabsBlocked = QStringLiteral(
     "macOS blocked it. Allow Tolvenor to control your browser under System Settings > Privacy & "
     "Security > Automation.");
-const QString SettingsModel::countCopy =
-    QStringLiteral("Tolvenor") +
-    QStringLiteral(" counts installs and each day it runs: the app version, macOS version and "
-                   "chip type. ") +
-    QStringLiteral("No id, no location, nothing about what you do. You can turn it off in "
-                   "Settings.");
-const QString SettingsModel::detailsCopy = QStringLiteral(
-    "Besides the anonymous count, share your Mac model, memory and which features are on. Never "
-    "file names, folders, projects or what's running. Change it any time in Settings.");
-
 QString SettingsModel::watchStatusLine(const QStringList& matches,
                                        const std::optional<QDateTime>& graceDeadline) {
     if (!matches.isEmpty()) return QStringLiteral("watching ") + matches.join(kMiddleDot);

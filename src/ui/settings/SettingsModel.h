@@ -181,6 +181,4 @@ struct SettingsModel {
     static const QString permissionsCaption;
     static const QString browserTabsAllowed;
     static const QString browserTabsBlocked;
-    static const QString countCopy;
-    static const QString detailsCopy;
 };

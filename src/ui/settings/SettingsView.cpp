@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsView.h"
 
 #include "analytics/Analytics.h"
+#include "ui/panel/AnalyticsToggle.h"
 #include "app/AppModel.h"
 #include "app/SetupChecks.h"
 #include "app/Updater.h"
@@ -413,21 +414,12 @@ void SettingsView::buildGeneral(QVBoxLayout* rows) {
     });
 
     if (view_.showAnalytics) {
-        rows->addWidget(SettingsStyle::switchRow(QStringLiteral("Count this install anonymously"),
-                                                 view_.counting, QStringLiteral("counting"), body,
-                                                 &toggle));
-        connect(toggle, &SwitchControl::flipped, this,
-                [this](bool on) { model_.analytics().setCounting(on); });
-        rows->addWidget(SettingsStyle::caption(SettingsModel::countCopy, Ink::secondary, body));
-        if (view_.showDetails) {
-            rows->addWidget(SettingsStyle::switchRow(QStringLiteral("Share usage details"),
-                                                     view_.sharing, QStringLiteral("sharing"), body,
-                                                     &toggle));
-            connect(toggle, &SwitchControl::flipped, this,
-                    [this](bool on) { model_.analytics().setConsent(on); });
-            rows->addWidget(
-                SettingsStyle::caption(SettingsModel::detailsCopy, Ink::secondary, body));
-        }
+        // The analytics' own rows, with "See what's sent…" and its log sheet.
+        auto* analytics = new AnalyticsToggle(model_.analytics(), body);
+        analytics->countSwitch()->setObjectName(QStringLiteral("counting"));
+        if (SwitchControl* details = analytics->detailsSwitch())
+            details->setObjectName(QStringLiteral("sharing"));
+        rows->addWidget(analytics);
     }
 
     auto* tabs = new QWidget(body);

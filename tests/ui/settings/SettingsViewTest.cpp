@@ -3,6 +3,9 @@
 // desktop opener and the updater, and the window opens through the router at its full height.
 
 #include "ui/settings/SettingsView.h"
+#include "ui/panel/AnalyticsLogSheet.h"
+#include "ui/panel/AnalyticsToggle.h"
+#include "ui/panel/PanelLink.h"
 #include "../LogRecorder.h"
 #include "analytics/Analytics.h"
 #include "app/SetupChecks.h"
@@ -328,3 +331,15 @@ TEST(SettingsWindow, OpensThroughTheRouterOnceAt560Points) {
 }
 
 } // namespace
+
+TEST(SettingsView, SeeWhatsSentOpensTheAnalyticsLog) {
+    SettingsRig rig(analyticsBuild());
+    SettingsView view(rig.model(), 560);
+    auto* analytics = view.findChild<AnalyticsToggle*>();
+    ASSERT_NE(analytics, nullptr);
+    EXPECT_EQ(analytics->logLink()->text(), QStringLiteral("See what's sent\u2026"));
+    analytics->logLink()->click();
+    ASSERT_NE(analytics->logSheet(), nullptr);
+    EXPECT_TRUE(analytics->logSheet()->isVisible());
+    analytics->logSheet()->close();
+}
