@@ -7,6 +7,7 @@
 #include "ui/onboarding/DoneStepModel.h"
 #include "ui/onboarding/StepHeader.h"
 #include "ui/panel/PanelCard.h"
+#include "ui/settings/AgentHooksRow.h"
 #include "ui/panel/PanelDivider.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/SymbolView.h"
@@ -73,6 +74,14 @@ DoneStep::DoneStep(AppModel& model, std::function<void()> reopenPhone, QWidget* 
     summary_->setContentsMargins(0, 0, 0, 0);
     summary_->setSpacing(0);
     column->addWidget(new PanelCard(body, 10));
+
+    // The agents' exact-status row, compact: its line and button without the paragraph.
+    auto* hooks = new QWidget;
+    auto* hooksBox = new QVBoxLayout(hooks);
+    hooksBox->setContentsMargins(12, 10, 12, 10);
+    hooksRow_ = new AgentHooksRow(model_, true);
+    hooksBox->addWidget(hooksRow_);
+    column->addWidget(new PanelCard(hooks, 10));
     refresh();
 }
 

@@ -11,6 +11,8 @@
 class AppModel;
 class QVBoxLayout;
 
+class AgentHooksRow;
+
 class DoneStep : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +22,7 @@ public:
     // The summary's rows, in order (a row that leads back is a button).
     const std::vector<QWidget*>& rows() const { return rows_; }
     int dividers() const { return dividers_; }
+    AgentHooksRow* hooksRow() const { return hooksRow_; }
 
 private:
     AppModel& model_;
@@ -29,4 +32,5 @@ private:
     std::vector<DoneStepModel::Row> shown_;
     std::vector<QWidget*> rows_;
     int dividers_ = 0;
+    AgentHooksRow* hooksRow_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "ui/onboarding/AwakeOptionCard.h"
 #include "ui/onboarding/BrandMark.h"
 #include "ui/onboarding/DoneStep.h"
+#include "ui/settings/AgentHooksRow.h"
 #include "ui/onboarding/IPhoneStep.h"
 #include "ui/onboarding/IPhoneStepState.h"
 #include "ui/onboarding/LidStep.h"
@@ -27,6 +28,7 @@
 #include "ui/WidgetImage.h"
 
 #include <gtest/gtest.h>
+#include <QLabel>
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -198,6 +200,13 @@ TEST(OnboardingView, DoneStepRowsAndItsWayBackToThePhone) {
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->rows().size(), 2u);
     EXPECT_EQ(done->dividers(), 1);
+    // The agents' exact-status row, in its compact form.
+    ASSERT_NE(done->hooksRow(), nullptr);
+    EXPECT_TRUE(done->hooksRow()->isVisibleTo(done));
+    QStringList hookTexts;
+    for (QLabel* l : done->hooksRow()->findChildren<QLabel*>())
+        if (l->isVisibleTo(done)) hookTexts << l->text();
+    EXPECT_TRUE(hookTexts.join('|').contains("Exact agent status")) << hookTexts.join('|').toStdString();
     laptop(*r.model);
     settle();
     EXPECT_EQ(done->rows().size(), 3u);
