@@ -35,10 +35,13 @@ std::optional<int> handle(const QStringList& arguments, AppModel& model) {
     const QString name = QStringLiteral("--render-menu");
     const qsizetype at = arguments.indexOf(name);
     if (at < 0) return std::nullopt;
-    // Whatever follows the switch is the path, as typed; relative to the working folder.
-    const QString path =
-        at + 1 < arguments.size() ? arguments.at(at + 1) : QStringLiteral("menu.png");
-    const bool dark = arguments.contains(QStringLiteral("--dark"));
+    // What follows the switch is the path, as typed, relative to the working folder; "--dark"
+    // may stand anywhere, also right after the switch, and is never taken for the path.
+    const QString darkSwitch = QStringLiteral("--dark");
+    const bool dark = arguments.contains(darkSwitch);
+    const QString path = at + 1 < arguments.size() && arguments.at(at + 1) != darkSwitch
+                             ? arguments.at(at + 1)
+                             : QStringLiteral("menu.png");
 
     DebugCLI::runEventLoopFor(
         DebugCLI::modelSwitchWait(qEnvironmentVariableIsSet("RENDER_WAIT")

@@ -4,6 +4,7 @@
 #include "support/LocalWidgetPush.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -68,6 +69,11 @@ TEST(MenuRender, WritesTheLightAndDarkPanelAtTwiceItsSize) {
     const Outcome plain = render(home.path(), {"--render-menu"});
     EXPECT_EQ(plain.out, "wrote menu.png\n");
     EXPECT_FALSE(QImage(home.path() + "/menu.png").isNull());
+    // "--dark" right after the switch is the scheme, not a path.
+    const Outcome darkPlain = render(home.path(), {"--render-menu", "--dark"});
+    EXPECT_EQ(darkPlain.out, "wrote menu.png\n");
+    EXPECT_LT(background(QImage(home.path() + "/menu.png")), 100);
+    EXPECT_FALSE(QFile::exists(home.path() + "/--dark"));
 
     // A folder that is not there: the failure is said and the status is 1.
     const Outcome failed = render(home.path(), {"--render-menu", "missing/out.png"});
