@@ -48,6 +48,9 @@ void settle(QWidget* view) {
         const QSize size = fittingSize(view);
         view->resize(size);
         if (QLayout* layout = view->layout()) layout->activate();
+        // What the resize queued (a scroll area showing or hiding its bar) lands before the
+        // picture.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         if (size == last) return;
         last = size;
     }

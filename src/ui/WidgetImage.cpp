@@ -14,6 +14,7 @@ QImage render(QWidget* widget, qreal scale) {
     if (QLayout* layout = widget->layout()) layout->activate();
     if (widget->size().isEmpty() || !widget->testAttribute(Qt::WA_Resized)) widget->adjustSize();
     if (QLayout* layout = widget->layout()) layout->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     const QSize size = widget->size();
     QImage image(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)),
                  QImage::Format_ARGB32_Premultiplied);
@@ -34,6 +35,11 @@ void settle(QWidget* widget) {
     const QList<QWidget*> children = widget->findChildren<QWidget*>();
     for (QWidget* child : children)
         child->updateGeometry();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout* layout = widget->layout()) layout->activate();
+    // Scroll areas show or hide their bars in a queued call once a range changes; without it
+    // a picture can keep a bar that the settled layout no longer needs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QLayout* layout = widget->layout()) layout->activate();
 }

@@ -11,6 +11,7 @@
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelHeader.h"
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/OverlayScrollBar.h"
 #include "ui/panel/PanelQuiet.h"
 #include "ui/panel/PanelRing.h"
 #include "ui/panel/ProcessIcon.h"
@@ -28,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -331,4 +333,29 @@ TEST(PanelWidgets, WrappedLabelGetsTheHeightOfItsLines) {
     const int oneLine = QFontMetrics(label->font()).height();
     EXPECT_GE(label->height(), 3 * oneLine);
     EXPECT_EQ(label->height(), label->heightForWidth(label->width()));
+}
+
+TEST(PanelWidgets, OverlayBarShowsOnlyWhenThereIsMoreAndNeverNarrowsTheContent) {
+    QScrollArea area;
+    auto* content = new QWidget;
+    content->setMinimumHeight(100);
+    area.setWidget(content);
+    area.setWidgetResizable(true);
+    area.setFrameShape(QFrame::NoFrame);
+    OverlayScrollBar* bar = OverlayScrollBar::attach(&area);
+    area.resize(200, 300);
+    area.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(content->width(), 200);
+
+    content->setMinimumHeight(900);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(content->width(), 200); // drawn over the content, not beside it
+    EXPECT_EQ(bar->geometry(), QRect(200 - OverlayScrollBar::width, 0, OverlayScrollBar::width, 300));
+    bar->setValue(250);
+    EXPECT_EQ(area.verticalScrollBar()->value(), 250);
+    area.verticalScrollBar()->setValue(40);
+    EXPECT_EQ(bar->value(), 40);
 }

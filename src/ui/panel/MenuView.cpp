@@ -1,5 +1,6 @@
 #include "ui/panel/MenuView.h"
 
+#include "ui/panel/OverlayScrollBar.h"
 #include "analytics/Analytics.h"
 #include "app/AppModel.h"
 #include "app/PanelProbe.h"
@@ -67,17 +68,11 @@ MenuView::MenuView(AppModel& model, std::optional<MachineStatus> status, PanelTa
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setFixedHeight(bodyHeight);
     scroll_->viewport()->setAutoFillBackground(false);
     // A slim bar over the body's edge, like the overlay indicators of other desktops, rather
-    // than a full bar with arrows.
-    scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { width: 7px; background: transparent; margin: 0; border: none; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 115); border-radius: 3px;"
-        " min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    // than a full bar with arrows that narrows the body whenever it scrolls.
+    OverlayScrollBar::attach(scroll_);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);

@@ -1,0 +1,46 @@
+#include "ui/panel/OverlayScrollBar.h"
+
+#include <QEvent>
+#include <QScrollArea>
+
+OverlayScrollBar* OverlayScrollBar::attach(QScrollArea* area) {
+    return area ? new OverlayScrollBar(area) : nullptr;
+}
+
+OverlayScrollBar::OverlayScrollBar(QScrollArea* area)
+    : QScrollBar(Qt::Vertical, area), area_(area) {
+    setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 7px; background: transparent; margin: 0; border: none; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 115); border-radius: 3px;"
+        " min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    // The area's own bar still carries the range and the position; this one mirrors it.
+    QScrollBar* inner = area->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this, inner](int min, int max) {
+        setRange(min, max);
+        setPageStep(inner->pageStep());
+        setSingleStep(inner->singleStep());
+        setVisible(max > min);
+        raise();
+    });
+    connect(inner, &QScrollBar::valueChanged, this, &QScrollBar::setValue);
+    connect(this, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    setRange(inner->minimum(), inner->maximum());
+    setVisible(inner->maximum() > inner->minimum());
+    area->installEventFilter(this);
+    place();
+}
+
+bool OverlayScrollBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        place();
+    return QScrollBar::eventFilter(watched, event);
+}
+
+void OverlayScrollBar::place() {
+    setGeometry(area_->width() - width, 0, width, area_->height());
+    raise();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// A slim vertical bar drawn over the right edge of a scroll area, in place of the area's own
+// bar, which would take its width from the content whenever the content grows past the view.
+// The content keeps its full width whether it scrolls or not, as with the overlay indicators
+// of other desktops; the bar shows only while there is something to scroll.
+
+#include <QScrollBar>
+
+class QScrollArea;
+
+class OverlayScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    // Puts an overlay bar on `area` (which takes it) and turns the area's own bar off.
+    static OverlayScrollBar* attach(QScrollArea* area);
+
+    static constexpr int width = 7;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit OverlayScrollBar(QScrollArea* area);
+    void place();
+
+    QScrollArea* area_;
+};
