@@ -23,3 +23,15 @@ QString paletteColorName(PaletteColor color) {
     }
     return {};
 }
+
+PaletteColor paletteColorFor(Reading reading) {
+    switch (reading) {
+    case Reading::calm:
+        return PaletteColor::moonText;
+    case Reading::notice:
+        return PaletteColor::glow;
+    case Reading::harm:
+        return PaletteColor::alert;
+    }
+    return PaletteColor::moonText;
+}

@@ -2,6 +2,8 @@
 // The panel's named colours. View models name a colour; the theme turns the name into the
 // light or the dark value when a widget draws it.
 
+#include "machine/Reading.h"
+
 #include <QString>
 
 enum class PaletteColor {
@@ -18,3 +20,7 @@ enum class PaletteColor {
 
 // The colour's name as the code spells it ("moonText"), for test messages and the gallery.
 QString paletteColorName(PaletteColor color);
+
+// The mark of a reading: muted when calm, the active colour for a notice, the danger colour
+// for harm.
+PaletteColor paletteColorFor(Reading reading);

@@ -233,15 +233,7 @@ VitalHistorySheetModel::Shown VitalHistorySheetModel::shown(std::optional<double
 }
 
 PaletteColor VitalHistorySheetModel::markColor(Reading reading) {
-    switch (reading) {
-    case Reading::calm:
-        return PaletteColor::moonText;
-    case Reading::notice:
-        return PaletteColor::glow;
-    case Reading::harm:
-        return PaletteColor::alert;
-    }
-    return PaletteColor::moonText;
+    return paletteColorFor(reading);
 }
 
 PaletteColor VitalHistorySheetModel::bandColor(Reading reading) const {

@@ -47,15 +47,7 @@ WindowFactsModel WindowFactsModel::make(const MachineStatus& status, const QLoca
 }
 
 PaletteColor WindowFactsModel::iconColor(Reading reading) {
-    switch (reading) {
-    case Reading::calm:
-        return PaletteColor::moonText;
-    case Reading::notice:
-        return PaletteColor::glow;
-    case Reading::harm:
-        return PaletteColor::alert;
-    }
-    return PaletteColor::moonText;
+    return paletteColorFor(reading);
 }
 
 std::optional<PaletteColor> WindowFactsModel::textColor(Reading reading) {
