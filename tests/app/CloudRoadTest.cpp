@@ -2,7 +2,7 @@
 // headless writes its status record, a second process writes a phone command for it, and the
 // status record read back shows the command carried out.
 
-#include "support/LocalWidgetPush.h"
+#include "support/PrivateProgram.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
 
@@ -17,24 +17,6 @@
 #include <QThread>
 
 namespace {
-
-// A private home and XDG folders, and no session or system bus (so no real inhibitor).
-QProcessEnvironment privateEnvironment(const QString& home) {
-    keepWidgetPushesLocal(home);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_RUNTIME_DIR", home + "/run");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    const QString noBus = "unix:path=" + home + "/no-bus";
-    env.insert("DBUS_SESSION_BUS_ADDRESS", noBus);
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", noBus);
-    return env;
-}
 
 struct SwitchRun {
     int code = -1;
@@ -62,13 +44,10 @@ std::optional<QJsonObject> entryOf(const QString& dump, const QString& id) {
 TEST(CloudRoad, ACommandFromAnotherProcessShowsInTheStatusRecord) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString id = "e2e0beef";
     platform::JsonFileDefaults(home.path() + "/.config/Tolvenor/" + Bundle::identifier() + ".json")
         .set("machineID", id);
-    const QProcessEnvironment env = privateEnvironment(home.path());
+    const QProcessEnvironment env = privateProgramEnvironment(home.path());
 
     QProcess app;
     app.setProcessEnvironment(env);

@@ -1,7 +1,7 @@
 // The real program under the offscreen platform: it runs until SIGTERM or SIGINT and then
 // ends cleanly, and its render switch acts before any model exists.
 
-#include "support/LocalWidgetPush.h"
+#include "support/PrivateProgram.h"
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QFile>
@@ -11,24 +11,6 @@
 #include <QThread>
 
 namespace {
-
-// A private home and no desktop bus: the program touches nothing of the person's.
-QProcessEnvironment privateEnvironment(const QString& home) {
-    keepWidgetPushesLocal(home);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_RUNTIME_DIR", home + "/run");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    const QString noBus = "unix:path=" + home + "/no-bus";
-    env.insert("DBUS_SESSION_BUS_ADDRESS", noBus);
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", noBus);
-    return env;
-}
 
 // Whether the process has its own handler for `signal` (read from its caught-signal mask).
 bool catches(qint64 pid, int signal) {
@@ -50,11 +32,8 @@ class EntryPointSignal : public ::testing::TestWithParam<int> {};
 TEST_P(EntryPointSignal, EndsWithStatusZero) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess program;
-    program.setProcessEnvironment(privateEnvironment(home.path()));
+    program.setProcessEnvironment(privateProgramEnvironment(home.path()));
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(TOLVENOR_BINARY, {});
     ASSERT_TRUE(program.waitForStarted(10000));
@@ -84,7 +63,7 @@ TEST(EntryPoint, RenderMenubarWritesFourStripsAndEnds) {
     ASSERT_TRUE(home.isValid());
     const QString folder = home.path() + "/strips";
     QProcess program;
-    program.setProcessEnvironment(privateEnvironment(home.path()));
+    program.setProcessEnvironment(privateProgramEnvironment(home.path()));
     program.start(TOLVENOR_BINARY, {"--render-menubar", folder});
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 0);

@@ -1,7 +1,7 @@
 // --render-menu on the real program with a private home: a 680-pixel-wide PNG of the panel,
 // a darker one with --dark, and a write that fails said as a failure.
 
-#include "support/LocalWidgetPush.h"
+#include "support/PrivateProgram.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -17,18 +17,7 @@ struct Outcome {
 };
 
 Outcome render(const QString& home, const QStringList& args) {
-    keepWidgetPushesLocal(home);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    const QString noBus = "unix:path=" + home + "/no-bus";
-    env.insert("DBUS_SESSION_BUS_ADDRESS", noBus);
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", noBus);
+    QProcessEnvironment env = privateProgramEnvironment(home);
     env.insert("RENDER_WAIT", "0.5");
     QProcess program;
     program.setProcessEnvironment(env);

@@ -2,7 +2,7 @@
 // accepted hold is taken (on a private bus's stand-in logind, never the machine's) and the
 // program keeps running for its ten seconds before it ends with status 0.
 
-#include "support/LocalWidgetPush.h"
+#include "support/PrivateProgram.h"
 #include "support/DesktopServices.h"
 #include "support/PrivateBus.h"
 #include "support/WaitUntil.h"
@@ -17,18 +17,9 @@ namespace {
 // A private home, no display, and the given buses (or none at all).
 QProcessEnvironment privateEnvironment(const QString& home, const QString& sessionBus,
                                        const QString& systemBus) {
-    keepWidgetPushesLocal(home);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    const QString noBus = "unix:path=" + home + "/no-bus";
-    env.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus.isEmpty() ? noBus : sessionBus);
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", systemBus.isEmpty() ? noBus : systemBus);
+    QProcessEnvironment env = privateProgramEnvironment(home);
+    if (!sessionBus.isEmpty()) env.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+    if (!systemBus.isEmpty()) env.insert("DBUS_SYSTEM_BUS_ADDRESS", systemBus);
     env.insert("RENDER_WAIT", "0");
     return env;
 }

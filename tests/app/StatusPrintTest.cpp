@@ -1,7 +1,7 @@
 // The --print-status switch: its output, its failure, and one real run of the program on this
 // machine.
 
-#include "support/LocalWidgetPush.h"
+#include "support/PrivateProgram.h"
 #include "app/StatusPrint.h"
 
 #include "status/MachineStatus.h"
@@ -77,24 +77,11 @@ TEST(StatusPrint, ASnapshotThatCannotBeEncodedSaysSoAndFails) {
 TEST(StatusPrint, TheRealProgramPrintsThisMachine) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // Something busy to see among the workloads, however quiet the machine is.
     ChildProcess busy("/bin/sh", {"-c", "while :; do :; done"}, home.path());
     ASSERT_TRUE(busy.started());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    keepWidgetPushesLocal(home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-    env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
-    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcessEnvironment env = privateProgramEnvironment(home.path());
     env.insert("RENDER_WAIT", "16");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    // The test process's own private bus addresses (no bus at all) go to the child as they are.
 
     QProcess program;
     program.setProcessEnvironment(env);

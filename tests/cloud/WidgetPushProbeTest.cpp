@@ -7,6 +7,8 @@
 #include "support/LocalHttpServer.h"
 #include "support/WaitUntil.h"
 
+#include "support/PrivateProgram.h"
+
 #include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,21 +17,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QProcessEnvironment privateEnvironment(const QString& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    const QString noBus = "unix:path=" + home + "/no-bus";
-    env.insert("DBUS_SESSION_BUS_ADDRESS", noBus);
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", noBus);
-    return env;
-}
 
 } // namespace
 
@@ -57,7 +44,7 @@ TEST(WidgetPushProbe, PrintsTheHandWrittenRelaysLine) {
     }
 
     QProcess child;
-    child.setProcessEnvironment(privateEnvironment(home.path()));
+    child.setProcessEnvironment(privateProgramEnvironment(home.path(), WidgetPushes::asConfigured));
     child.start(TOLVENOR_BINARY, {"--push-widget"});
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 40000));
