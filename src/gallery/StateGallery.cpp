@@ -96,7 +96,8 @@ std::unique_ptr<QWidget> popover(std::unique_ptr<QWidget> content) {
 const std::vector<GalleryState>& states() {
     static const std::vector<GalleryState> all = [] {
         std::vector<GalleryState> list;
-        for (const auto* group : {&panelStates()})
+        for (const auto* group : {&panelStates(), &permissionStates(), &onboardingStates(),
+                                  &settingsStates(), &windowStates()})
             list.insert(list.end(), group->begin(), group->end());
         return list;
     }();

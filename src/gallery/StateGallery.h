@@ -92,6 +92,33 @@ GalleryState panelState(const QString& id, const QString& title, const QString& 
                         std::function<void(AppModel&)> apply, std::function<MachineStatus()> status,
                         PanelTab tab);
 
+// Setup problems shown in the panel, the onboarding's steps, the settings window and the main
+// window's pages (StateGallerySetup.cpp, StateGalleryWindow.cpp).
+const std::vector<GalleryState>& permissionStates();
+const std::vector<GalleryState>& onboardingStates();
+const std::vector<GalleryState>& settingsStates();
+const std::vector<GalleryState>& windowStates();
+
+// A "permissions" state: the laptop baseline, then `fixture`; shown in the panel on the Now
+// tab over one idle snapshot (the same for every such state: the problem comes from the model).
+GalleryState issueState(const QString& id, const QString& title, const QString& description,
+                        std::function<void(AppModel&)> fixture);
+// An "onboarding" state at `step`: the baseline, a signed-in machine still waiting for its
+// phone, no lid-closed setup, neither agent's hooks installed, then `fixture`.
+GalleryState onboardingState(const QString& id, Onboarding::Step step, const QString& title,
+                             const QString& description, bool laptop = true,
+                             std::function<void(AppModel&)> fixture = {});
+// A "window" state: the busy moment of applyWorking() (with setup issues on the Mac page only)
+// in the main window on `tab`, over windowStatus().
+GalleryState windowState(PanelTab tab, const QString& id, const QString& title,
+                         const QString& description);
+// The main window's busy moment: two agents held awake (one waiting for permission), an
+// export just finished, full-length histories; with `issues`, launch at login off and no
+// login item.
+void applyWorking(AppModel& model, bool issues);
+// The snapshot every main-window page shows.
+MachineStatus windowStatus();
+
 // ---- fixtures ----------------------------------------------------------------------------
 
 // The moment fixtures count from (the system clock unless a test fixed it).
@@ -162,6 +189,9 @@ const QJsonArray& strainedServers();
 const QJsonArray& miniServers();
 const QJsonArray& runners();
 const QJsonArray& miniRunners();
+// The main window's lists: busyApps() and eleven more apps; servers() and two more servers.
+const QJsonArray& windowApps();
+const QJsonArray& windowServers();
 
 // ---- rendering ---------------------------------------------------------------------------
 
