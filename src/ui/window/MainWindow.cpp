@@ -26,7 +26,6 @@ MainWindow::MainWindow(AppModel& app, std::optional<MachineStatus> status,
     setWindowTitle(MainWindowModel::titleFor(std::nullopt));
     setMinimumSize(MainWindowModel::minimumWidth, MainWindowModel::minimumHeight);
     resize(MainWindowModel::defaultWidth, MainWindowModel::defaultHeight);
-    Theme::apply(this, Theme::systemScheme());
 
     sidebar_ = new WindowSidebar;
     sidebar_->setMinimumWidth(MainWindowModel::sidebarMinimum);
@@ -75,6 +74,9 @@ MainWindow* MainWindow::openOrRaise(AppModel& app) {
         // No snapshot and no page selected: the window starts like a fresh one every time.
         openWindow = new MainWindow(app);
         openWindow->setAttribute(Qt::WA_DeleteOnClose);
+        // The person's scheme for the window on screen; a window placed inside another view
+        // (the gallery's card) takes the scheme of what holds it.
+        Theme::apply(openWindow, Theme::systemScheme());
     }
     MainWindow* window = openWindow;
     if (window->isMinimized())

@@ -35,8 +35,11 @@ WindowSidebar::WindowSidebar(QWidget* parent) : QWidget(parent) {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setBackgroundRole(QPalette::Base);
+    // The rows start a little below the window's top edge, on the list's own background.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, 10, 0, 0);
     layout->addWidget(list_);
 
     for (PanelTab tab : allPanelTabs) {
