@@ -96,9 +96,9 @@ std::vector<Job> exportJobs() {
                              900, 180, 180, 3);
     encoded.output = QStringLiteral("/Users/mirel/Movies/launch-film_1.mp4");
     encoded.note = QStringLiteral("File Successfully Encoded (its log)");
-    Job measured = fixtureJob(QStringLiteral("assert:1"), QStringLiteral("Final Cut Pro"),
-                              QStringLiteral("teaser.mov"), Job::Kind::export_, std::nullopt, 1560,
-                              60, 60, 1);
+    Job measured =
+        fixtureJob(QStringLiteral("assert:1"), QStringLiteral("Final Cut Pro"),
+                   QStringLiteral("teaser.mov"), Job::Kind::export_, std::nullopt, 1560, 60, 60, 1);
     measured.facts = {
         {Job::Fact::Kind::stoppedPreventingSleep,
          QStringLiteral("Stopped preventing sleep at 14:02, after 24m"), std::nullopt},
@@ -125,9 +125,9 @@ std::vector<Job> factsOnlyAgents() {
     };
     std::vector<Job> jobs;
     for (const auto& r : rows) {
-        Job job = fixtureJob(QString::fromUtf8(r.id), QStringLiteral("Agent"),
-                             QString::fromUtf8(r.title), Job::Kind::agent, std::nullopt, r.running,
-                             std::nullopt, 0, 1);
+        Job job =
+            fixtureJob(QString::fromUtf8(r.id), QStringLiteral("Agent"), QString::fromUtf8(r.title),
+                       Job::Kind::agent, std::nullopt, r.running, std::nullopt, 0, 1);
         job.facts = {Job::Fact::usage(double(r.running), r.cpu, r.gb)};
         jobs.push_back(std::move(job));
     }
@@ -258,17 +258,19 @@ const std::vector<GalleryState>& panelStates() {
             s.push_back(panelState(QString::fromLatin1(id), title, description, std::move(apply),
                                    snapshot(std::move(status)), tab));
         };
-        const auto addFixed = [&s](const char* id, const QString& title,
-                                   const QString& description, std::function<void(AppModel&)> apply,
+        const auto addFixed = [&s](const char* id, const QString& title, const QString& description,
+                                   std::function<void(AppModel&)> apply,
                                    std::function<MachineStatus()> status, PanelTab tab) {
             s.push_back(panelState(QString::fromLatin1(id), title, description, std::move(apply),
                                    std::move(status), tab));
         };
 
-        add("auto-resting", QStringLiteral("Stay awake: Auto, nothing running"),
+        add(
+            "auto-resting", QStringLiteral("Stay awake: Auto, nothing running"),
             QStringLiteral("Auto mode with no agent running: the Mac sleeps normally."),
             [](AppModel& model) { base(model, true); }, resting, PanelTab::now);
-        add("working", QStringLiteral("Stay awake: Auto, agents running"),
+        add(
+            "working", QStringLiteral("Stay awake: Auto, agents running"),
             QStringLiteral("Two agents are working, so the Mac is held awake (the cup on the "
                            "ring) and the header names them."),
             [](AppModel& model) {
@@ -283,7 +285,8 @@ const std::vector<GalleryState>& panelStates() {
                 return f;
             },
             PanelTab::now);
-        add("always", QStringLiteral("Stay awake: Always"),
+        add(
+            "always", QStringLiteral("Stay awake: Always"),
             QStringLiteral("Kept awake until turned off, with the lid-closed option on."),
             [](AppModel& model) {
                 base(model, true);
@@ -293,7 +296,8 @@ const std::vector<GalleryState>& panelStates() {
                 setEngine(model, e);
             },
             manualHold, PanelTab::now);
-        add("timed", QStringLiteral("Stay awake: for 2 hours"),
+        add(
+            "timed", QStringLiteral("Stay awake: for 2 hours"),
             QStringLiteral("A timed hold from the durations row: the countdown, then it sleeps."),
             [](AppModel& model) {
                 base(model, true);
@@ -304,14 +308,16 @@ const std::vector<GalleryState>& panelStates() {
                 setEngine(model, e);
             },
             manualHold, PanelTab::now);
-        add("off", QStringLiteral("Stay awake: Off"),
+        add(
+            "off", QStringLiteral("Stay awake: Off"),
             QStringLiteral("Stay awake switched off: nothing is held, even while agents run."),
             [](AppModel& model) {
                 base(model, true);
                 model.watcher().setEnabled(false);
             },
             resting, PanelTab::now);
-        add("servers-and-ci", QStringLiteral("Servers and CI runners"),
+        add(
+            "servers-and-ci", QStringLiteral("Servers and CI runners"),
             QStringLiteral("Dev servers (one reachable from other devices, one paused) and two "
                            "GitHub runners: one mid-job, one whose last job failed."),
             [](AppModel& model) {
@@ -320,7 +326,8 @@ const std::vector<GalleryState>& panelStates() {
             },
             [] { return withServersAndRunners(awake({claudeStorefront}, busyApps())); },
             PanelTab::now);
-        add("apps-tab", QStringLiteral("Apps tab"),
+        add(
+            "apps-tab", QStringLiteral("Apps tab"),
             QStringLiteral("Everything using the Mac, busiest first."),
             [](AppModel& model) {
                 base(model, true);
@@ -328,7 +335,8 @@ const std::vector<GalleryState>& panelStates() {
             },
             [] { return withServersAndRunners(awake({claudeStorefront}, busyApps())); },
             PanelTab::apps);
-        add("developer-tab", QStringLiteral("Developer tab"),
+        add(
+            "developer-tab", QStringLiteral("Developer tab"),
             QStringLiteral("Agents and jobs, then servers under the checkout they run in with "
                            "their tools' logos, then background services."),
             claudeSessions,
@@ -336,7 +344,8 @@ const std::vector<GalleryState>& panelStates() {
                 return withServersAndRunners(awake({claudeStorefront, claudeApi}, busyApps()));
             },
             PanelTab::developer);
-        add("mac-tab", QStringLiteral("Mac tab"),
+        add(
+            "mac-tab", QStringLiteral("Mac tab"),
             QStringLiteral("How it stays awake (mode, timed, lid), every setup issue with its fix, "
                            "the iPhone, Settings and Quit."),
             [](AppModel& model) {
@@ -344,7 +353,8 @@ const std::vector<GalleryState>& panelStates() {
                 agentHold(model, {claudeStorefront});
             },
             [] { return awake({claudeStorefront}, calmApps()); }, PanelTab::mac);
-        add("hot-strain", QStringLiteral("Hot and under strain"),
+        add(
+            "hot-strain", QStringLiteral("Hot and under strain"),
             QStringLiteral("Running hot with fans working hard, memory pressure raised with swap, "
                            "a server that has grown, and the diagnosis line."),
             [](AppModel& model) {
@@ -362,7 +372,8 @@ const std::vector<GalleryState>& panelStates() {
                 model.memory().setUsedHistory(series(38, 3, 6));
             },
             hotStrain, PanelTab::now);
-        add("cooling-down", QStringLiteral("Cooling down"),
+        add(
+            "cooling-down", QStringLiteral("Cooling down"),
             QStringLiteral("It ran hot with the lid closed, so every hold was released until the "
                            "Mac cools; it picks up again on its own."),
             [](AppModel& model) {
@@ -386,15 +397,16 @@ const std::vector<GalleryState>& panelStates() {
                                 "number that is wrong (its memory, growing) and the Running header "
                                 "is flagged."),
                  serverStrain, serverStrainStatus, PanelTab::developer);
-        addFixed("server-stop-confirm", QStringLiteral("Developer tab: stopping a server"),
-                 QStringLiteral("Stop asked in the row itself (a system dialog could close the "
-                                "panel): \"Stop Next.js :3006?\" with Cancel and Stop."),
-                 [](AppModel& model) {
-                     serverStrain(model);
-                     // The fixture's Next.js server listens on 3000.
-                     PanelFixtures::confirmStopPort = 3000;
-                 },
-                 serverStrainStatus, PanelTab::developer);
+        addFixed(
+            "server-stop-confirm", QStringLiteral("Developer tab: stopping a server"),
+            QStringLiteral("Stop asked in the row itself (a system dialog could close the "
+                           "panel): \"Stop Next.js :3006?\" with Cancel and Stop."),
+            [](AppModel& model) {
+                serverStrain(model);
+                // The fixture's Next.js server listens on 3000.
+                PanelFixtures::confirmStopPort = 3000;
+            },
+            serverStrainStatus, PanelTab::developer);
         addFixed("server-stopped-developer", QStringLiteral("Developer tab: after stopping it"),
                  QStringLiteral("The Next.js server is gone from Running; the Storybook it sat "
                                 "next to keeps going."),
@@ -415,7 +427,8 @@ const std::vector<GalleryState>& panelStates() {
                  QStringLiteral("A type-check on top of Claude and the servers: memory nearly "
                                 "full, temperature and fans up."),
                  miniHot, miniHotStatus, PanelTab::now);
-        add("battery-guardrail", QStringLiteral("Battery guardrail active"),
+        add(
+            "battery-guardrail", QStringLiteral("Battery guardrail active"),
             QStringLiteral("On battery at 18%: holds are released so the Mac can sleep instead "
                            "of running flat, with the fix."),
             [](AppModel& model) {
@@ -427,7 +440,8 @@ const std::vector<GalleryState>& panelStates() {
                 setEngine(model, e);
             },
             guardrail, PanelTab::now);
-        add("desktop", QStringLiteral("A desktop Mac"),
+        add(
+            "desktop", QStringLiteral("A desktop Mac"),
             QStringLiteral("A Mac without a battery: the ring is closed, no lid or battery "
                            "options."),
             [](AppModel& model) {
@@ -435,12 +449,17 @@ const std::vector<GalleryState>& panelStates() {
                 agentHold(model, {claudeRenderFarm}, false);
             },
             desktop, PanelTab::now);
-        add("agent-waiting", QStringLiteral("Jobs: an agent waiting for you"),
+        add(
+            "agent-waiting", QStringLiteral("Jobs: an agent waiting for you"),
             QStringLiteral("Claude Code's own hook says it's waiting for approval (exact state, "
                            "pinged when you're away); a second session is working."),
-            claudeSessions, [] { return awake({claudeStorefront, claudeApi}, busyApps()); },
+            claudeSessions,
+            [] {
+                return awake({claudeStorefront, claudeApi}, busyApps());
+            },
             PanelTab::now);
-        add("export-finished", QStringLiteral("Jobs: an export finished"),
+        add(
+            "export-finished", QStringLiteral("Jobs: an export finished"),
             QStringLiteral("Media Encoder's own log says the file encoded (exact state, which "
                            "pings); a Final Cut export shows only measured facts."),
             [](AppModel& model) {
@@ -448,7 +467,8 @@ const std::vector<GalleryState>& panelStates() {
                 model.jobs().fixture(exportJobs());
             },
             resting, PanelTab::developer);
-        add("agent-facts", QStringLiteral("Jobs: an agent without hooks"),
+        add(
+            "agent-facts", QStringLiteral("Jobs: an agent without hooks"),
             QStringLiteral("No exact source: only what's measured (running time, CPU, memory), "
                            "three rows then \"N more\", and one tap for all of them to turn on "
                            "the agents' hooks."),
@@ -459,7 +479,8 @@ const std::vector<GalleryState>& panelStates() {
                 model.jobs().fixture(factsOnlyAgents());
             },
             [] { return awake({codexApi}, calmApps()); }, PanelTab::developer);
-        add("runaway-tool", QStringLiteral("A tool running away"),
+        add(
+            "runaway-tool", QStringLiteral("A tool running away"),
             QStringLiteral("The diagnosis line names a tool with a logo (a Next.js server), so "
                            "the line carries it."),
             [](AppModel& model) {
@@ -474,7 +495,8 @@ const std::vector<GalleryState>& panelStates() {
             },
             runaway, PanelTab::now);
         s.push_back(vitalTemperature());
-        add("iphone-not-connected", QStringLiteral("iPhone not connected"),
+        add(
+            "iphone-not-connected", QStringLiteral("iPhone not connected"),
             QStringLiteral("After skipping the iPhone step: a quiet \u201CiPhone: not connected "
                            "\u00B7 Set up\u201D row stays in the footer until a phone appears."),
             [](AppModel& model) {
