@@ -39,6 +39,8 @@ public:
     bool guardrailBlocked() const { return guardrailBlocked_; }
     void setGuardrailBlocked(bool blocked);
     bool guardrailTrippedWhileHolding() const { return guardrailTrippedWhileHolding_; }
+    // A plain mark: setting it holds, releases and runs nothing (the state gallery clears it).
+    void setGuardrailTrippedWhileHolding(bool tripped);
     bool thermalBlocked() const { return thermalBlocked_; }
     void setThermalBlocked(bool blocked);
     // End of a timed manual hold; none means until turned off.
@@ -91,7 +93,6 @@ private:
     bool switchLidMode(bool on);
     void rescheduleDeadline();
     void deadlineReached();
-    void setGuardrailTrippedWhileHolding(bool tripped);
 
     bool keepScreenOn_ = false;
     bool lidOverride_ = false;

@@ -170,6 +170,8 @@ void base(AppModel& model, bool laptop) {
     engine.setThermalBlocked(false);
     engine.setLidSupportReady(laptop);
     engine.setLidOverride(false);
+    // Set by a guardrail that trips while a state holds; only a new manual hold clears it.
+    engine.setGuardrailTrippedWhileHolding(false);
 
     model.diagnosis().setActiveName(std::nullopt);
     model.diagnosis().setActiveSentence(std::nullopt);
@@ -229,7 +231,7 @@ QJsonObject fixtureObject(const StatusFixture& f) {
         {QStringLiteral("locked"), false},
         {QStringLiteral("lidActive"), false},
         {QStringLiteral("ram"), QJsonObject{{QStringLiteral("used"), f.ramUsed},
-                                            {QStringLiteral("total"), 48.0},
+                                            {QStringLiteral("total"), f.ramTotal},
                                             {QStringLiteral("pressure"), f.pressure},
                                             {QStringLiteral("top"), QJsonArray()}}},
         {QStringLiteral("temp"), f.temp},

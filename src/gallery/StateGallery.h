@@ -151,7 +151,8 @@ struct StatusFixture {
         int rpm = 0;
         double load = 0;
     };
-    QString state = QStringLiteral("idle");
+    // The snapshot's awake word: "asleep-ok", "awake", "cooling" or "guardrail".
+    QString state = QStringLiteral("asleep-ok");
     bool holding = false;
     bool manual = false;
     QStringList agents;
@@ -159,6 +160,7 @@ struct StatusFixture {
     double temp = 52;
     int thermal = 0;
     double ramUsed = 21.4;
+    double ramTotal = 48.0;
     int pressure = 1;
     double swapUsed = 0;
     QJsonArray apps;
@@ -167,12 +169,28 @@ struct StatusFixture {
     std::optional<Battery> battery = Battery{}; // none: no "battery" key (a desktop)
     std::optional<Fan> fan;
 };
-// The snapshot's JSON object for a fixture ("host" "MacBook Pro", 48 GB in all, 412 of 994 GB
-// free, a CPU history of series(cpu, 8), ...).
+// The snapshot's JSON object for a fixture ("host" "MacBook Pro", 412 of 994 GB free, a CPU
+// history of series(cpu, 8), ...).
 QJsonObject fixtureObject(const StatusFixture& fixture);
 // That object through the snapshot's wire form. The inputs are fixed, so a failure is a
 // programming error and ends the process.
 MachineStatus fixtureStatus(const StatusFixture& fixture);
+
+// The server-strain laptop: its Next.js dev server has grown and runs hot, and the diagnosis line
+// names it. Starts from the laptop baseline.
+void serverStrain(AppModel& model);
+MachineStatus serverStrainStatus();
+// The same laptop a few minutes after that server was stopped: readings falling, no diagnosis.
+void serverStopped(AppModel& model);
+MachineStatus serverStoppedStatus();
+// The companion app's sample Mac mini: a desktop holding for one Claude Code session in "shop",
+// one running job. Starts from the desktop baseline.
+void mini(AppModel& model);
+// The sample Mac mini calm, and under load with memory nearly full.
+void miniCalm(AppModel& model);
+MachineStatus miniCalmStatus();
+void miniHot(AppModel& model);
+MachineStatus miniHotStatus();
 
 // ---- sample data (rows in the snapshot's wire form) ---------------------------------------
 

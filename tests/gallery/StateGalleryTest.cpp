@@ -58,10 +58,11 @@ std::map<QString, QString> fixtureProperties(const AppModel& m) {
     const AwakeEngine& e = m.engine();
     p["engine.lidSetupFixture"] =
         e.lidSetupFixture() ? QString::number(int(*e.lidSetupFixture())) : QStringLiteral("-");
-    p["engine.flags"] = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+    p["engine.flags"] = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
                             .arg(e.manualOn())
                             .arg(e.agentHold())
                             .arg(e.guardrailBlocked())
+                            .arg(e.guardrailTrippedWhileHolding())
                             .arg(e.thermalBlocked())
                             .arg(e.lidSupportReady())
                             .arg(e.lidOverride())
@@ -337,7 +338,7 @@ TEST_F(StateGalleryTest, TheTwoPanelSnapshotsGoThroughTheWireForm) {
         return StateGallery::fixtureStatus(f);
     }();
     EXPECT_EQ(resting.host, "MacBook Pro");
-    EXPECT_EQ(resting.state, "idle");
+    EXPECT_EQ(resting.state, "asleep-ok");
     EXPECT_FALSE(resting.holding);
     EXPECT_TRUE(resting.watchEnabled);
     EXPECT_TRUE(resting.agents.empty());
