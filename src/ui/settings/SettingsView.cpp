@@ -2,6 +2,7 @@
 
 #include "analytics/Analytics.h"
 #include "ui/panel/AnalyticsToggle.h"
+#include "ui/panel/OverlayScrollBar.h"
 #include "app/AppModel.h"
 #include "app/SetupChecks.h"
 #include "app/Updater.h"
@@ -115,6 +116,8 @@ SettingsView::SettingsView(AppModel& model, int height, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A slim bar over the form's edge that never narrows the form.
+    OverlayScrollBar::attach(scroll_);
     outer->addWidget(scroll_);
 
     auto* content = new QWidget(scroll_);
