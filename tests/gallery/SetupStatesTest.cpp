@@ -93,7 +93,11 @@ TEST(StateGallerySetupStates, FollowThePanelStatesInTheirOrder) {
     for (const auto& [group, list] : groups)
         tail += list->size();
     ASSERT_EQ(tail, 34u);
-    ASSERT_GT(all.size(), tail);
+    // The whole catalogue: 27 panel states before these, 61 in all, the last "window"/"mac".
+    ASSERT_EQ(all.size(), 61u);
+    EXPECT_EQ(all.front().state, "auto-resting");
+    EXPECT_EQ(all.back().group, "window");
+    EXPECT_EQ(all.back().state, "mac");
     size_t at = all.size() - tail;
     EXPECT_EQ(all[at - 1].group, "panel");
     for (const auto& [group, list] : groups)
