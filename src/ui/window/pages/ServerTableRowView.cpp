@@ -1,8 +1,8 @@
 #include "ui/window/pages/ServerTableRowView.h"
 
+#include "ui/panel/CapsuleButton.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelLabel.h"
-#include "ui/panel/RoundedShape.h"
 #include "ui/panel/RowActionButton.h"
 #include "ui/panel/ServerMarks.h"
 #include "ui/panel/ServerMemoryText.h"
@@ -11,10 +11,8 @@
 #include "ui/panel/ToolLogo.h"
 
 #include <algorithm>
-#include <cmath>
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QPainter>
 
 namespace {
 
@@ -23,33 +21,12 @@ constexpr int kGap = 8;
 constexpr qreal kLogo = 20;
 
 // "Open" on a faint capsule, in the moonlight colour; the whole capsule takes the click.
-class OpenCapsule : public QAbstractButton {
-public:
-    explicit OpenCapsule(const QString& title, QWidget* parent = nullptr)
-        : QAbstractButton(parent) {
-        setText(title);
-        setFont(PanelFont::make(11, FontWeight::medium));
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override {
-        return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 2 * 9, 20};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Theme theme = Theme::of(this);
-        const QRectF r = rect();
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme.primary(isDown() ? 0.12 : 0.07));
-        p.drawPath(RoundedShape::continuous(r, r.height() / 2));
-        p.setFont(font());
-        p.setPen(theme.color(PaletteColor::moonlight));
-        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
-    }
-};
+CapsuleButton* openCapsule(const QString& title) {
+    return new CapsuleButton(
+        title, PanelFont::make(11, FontWeight::medium),
+        [](const Theme& theme, bool down) { return theme.primary(down ? 0.12 : 0.07); },
+        [](const Theme& theme) { return theme.color(PaletteColor::moonlight); }, QSize(9, 0), 20);
+}
 
 } // namespace
 
@@ -102,7 +79,7 @@ ServerTableRowView::ServerTableRowView(const WindowServerTableModel::Row& row, Q
         connect(confirm_, &StopConfirmButtons::stopped, this, &ServerTableRowView::confirmPressed);
     } else {
         if (row.hasOpen()) {
-            open_ = new OpenCapsule(WindowServerTableModel::openTitle);
+            open_ = openCapsule(WindowServerTableModel::openTitle);
             open_->setToolTip(s.help);
             buttons->addWidget(open_, 0, Qt::AlignVCenter);
             connect(open_, &QAbstractButton::clicked, this,
