@@ -1,6 +1,7 @@
 #include "ui/onboarding/OnboardingButton.h"
 
 #include "ui/panel/PanelFont.h"
+#include "ui/panel/PanelButton.h"
 #include "ui/panel/RoundedShape.h"
 #include "ui/panel/SymbolIcon.h"
 #include "ui/panel/Theme.h"
@@ -75,16 +76,10 @@ void OnboardingButton::paintEvent(QPaintEvent*) {
         if (isDown()) fill = fill.darker(115);
         p.fillPath(shape, fill);
         ink = Qt::white;
-    } else if (theme.isDark()) {
-        p.fillPath(shape, QColor(255, 255, 255, isDown() ? 64 : 40));
     } else {
-        p.fillPath(shape.translated(0, 0.5), QColor(0, 0, 0, 30));
-        p.fillPath(shape, isDown() ? QColor(0xE4, 0xE4, 0xE4) : Qt::white);
-        p.setPen(QPen(QColor(0, 0, 0, 26), 0.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(shape);
+        PanelButton::paintBezel(p, theme, plate, m.radius, isDown(), hasFocus());
     }
-    if (hasFocus()) {
+    if (default_ && hasFocus()) {
         p.setPen(QPen(theme.color(PaletteColor::glow, 0.6), 2));
         p.setBrush(Qt::NoBrush);
         p.drawPath(RoundedShape::continuous(plate.adjusted(-1, -1, 1, 1), m.radius + 1));

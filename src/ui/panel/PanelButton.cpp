@@ -54,24 +54,30 @@ void PanelButton::paintEvent(QPaintEvent*) {
         p.drawText(plate, Qt::AlignCenter | Qt::TextSingleLine, text());
         return;
     }
+    paintBezel(p, theme, plate, kRadius, isDown(), hasFocus());
+    p.setFont(font());
+    p.setPen(theme.text());
+    p.drawText(plate, Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+void PanelButton::paintBezel(QPainter& p, const Theme& theme, const QRectF& plate, qreal radius,
+                             bool down, bool focused) {
+    const QPainterPath shape = RoundedShape::continuous(plate, radius);
     if (theme.isDark()) {
-        p.fillPath(shape, QColor(255, 255, 255, isDown() ? 64 : 40));
+        p.fillPath(shape, QColor(255, 255, 255, down ? 64 : 40));
         p.setPen(QPen(QColor(255, 255, 255, 24), 0.5));
-        p.drawLine(QPointF(plate.left() + kRadius, plate.top() + 0.25),
-                   QPointF(plate.right() - kRadius, plate.top() + 0.25));
+        p.drawLine(QPointF(plate.left() + radius, plate.top() + 0.25),
+                   QPointF(plate.right() - radius, plate.top() + 0.25));
     } else {
         p.fillPath(shape.translated(0, 0.5), QColor(0, 0, 0, 30));
-        p.fillPath(shape, isDown() ? QColor(0xE4, 0xE4, 0xE4) : Qt::white);
+        p.fillPath(shape, down ? QColor(0xE4, 0xE4, 0xE4) : Qt::white);
         p.setPen(QPen(QColor(0, 0, 0, 26), 0.5));
         p.setBrush(Qt::NoBrush);
         p.drawPath(shape);
     }
-    if (hasFocus()) {
+    if (focused) {
         p.setPen(QPen(theme.color(PaletteColor::glow, 0.6), 2));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(RoundedShape::continuous(plate.adjusted(-1, -1, 1, 1), kRadius + 1));
+        p.drawPath(RoundedShape::continuous(plate.adjusted(-1, -1, 1, 1), radius + 1));
     }
-    p.setFont(font());
-    p.setPen(theme.text());
-    p.drawText(plate, Qt::AlignCenter | Qt::TextSingleLine, text());
 }

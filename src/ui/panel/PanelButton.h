@@ -6,6 +6,9 @@
 #include <optional>
 #include <QAbstractButton>
 
+class QPainter;
+class Theme;
+
 class PanelButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -18,6 +21,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The plain bezel of a push button on `plate` (light: white with a hairline and a faint
+    // shadow; dark: a translucent plate with a highlight along its top), with the focus ring.
+    static void paintBezel(QPainter& p, const Theme& theme, const QRectF& plate, qreal radius,
+                           bool down, bool focused);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
