@@ -12,6 +12,7 @@
 #include "platform/fake/FakeProcessListing.h"
 #include "platform/fake/FakeSleepHolders.h"
 #include "platform/fake/FakeSoftwareUpdate.h"
+#include "support/InstalledFakes.h"
 #include "support/TempHome.h"
 
 #include <memory>
@@ -19,12 +20,12 @@
 
 struct ModelRig {
     ModelRig() {
-        platform::PowerControl::install(&power);
-        platform::LoginItem::install(&login);
-        platform::ProcessListing::install(&listing);
-        platform::SleepHolders::install(&holders);
-        platform::HostStatistics::install(&host);
-        platform::SoftwareUpdate::install(&update);
+        fakes.install<platform::PowerControl>(power);
+        fakes.install<platform::LoginItem>(login);
+        fakes.install<platform::ProcessListing>(listing);
+        fakes.install<platform::SleepHolders>(holders);
+        fakes.install<platform::HostStatistics>(host);
+        fakes.install<platform::SoftwareUpdate>(update);
         listing.set(QString());
         model = std::make_unique<AppModel>(journal);
     }
@@ -32,12 +33,6 @@ struct ModelRig {
         model.reset();
         // Passes and readings still on the pool read the fakes: let them end first.
         QThreadPool::globalInstance()->waitForDone();
-        platform::SoftwareUpdate::install(nullptr);
-        platform::HostStatistics::install(nullptr);
-        platform::SleepHolders::install(nullptr);
-        platform::ProcessListing::install(nullptr);
-        platform::LoginItem::install(nullptr);
-        platform::PowerControl::install(nullptr);
     }
     ModelRig(const ModelRig&) = delete;
     ModelRig& operator=(const ModelRig&) = delete;
@@ -49,6 +44,7 @@ struct ModelRig {
     platform::FakeSleepHolders holders;
     platform::FakeHostStatistics host;
     platform::FakeSoftwareUpdate update;
+    InstalledFakes fakes; // after the fakes: emptied before they go
     ServiceJournal journal;
     std::unique_ptr<AppModel> model;
 };

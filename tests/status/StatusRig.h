@@ -21,6 +21,7 @@
 #include "platform/fake/FakeSensors.h"
 #include "platform/fake/FakeSleepHolders.h"
 #include "process/ProcessMonitor.h"
+#include "support/InstalledFakes.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -33,17 +34,17 @@ struct StatusRig {
     static constexpr uint64_t GiB = 1ull << 30;
 
     StatusRig() {
-        platform::PowerControl::install(&power);
-        platform::LoginItem::install(&login);
-        platform::ProcessListing::install(&listing);
-        platform::SleepHolders::install(&holders);
-        platform::HostStatistics::install(&host);
-        platform::ProcessTable::install(&table);
-        platform::DesktopApps::install(&apps);
-        platform::CommandRunner::install(&runner);
-        platform::Sensors::install(&sensors);
-        platform::HostName::install(&hostName);
-        platform::BrowserTabSource::install(&browsers);
+        fakes.install<platform::PowerControl>(power);
+        fakes.install<platform::LoginItem>(login);
+        fakes.install<platform::ProcessListing>(listing);
+        fakes.install<platform::SleepHolders>(holders);
+        fakes.install<platform::HostStatistics>(host);
+        fakes.install<platform::ProcessTable>(table);
+        fakes.install<platform::DesktopApps>(apps);
+        fakes.install<platform::CommandRunner>(runner);
+        fakes.install<platform::Sensors>(sensors);
+        fakes.install<platform::HostName>(hostName);
+        fakes.install<platform::BrowserTabSource>(browsers);
         listing.set(QString());
         host.setPhysicalMemory(16 * GiB);
         host.setUptime(3600);
@@ -71,17 +72,6 @@ struct StatusRig {
         QThreadPool::globalInstance()->waitForDone();
         AppIcons::forgetAll();
         AppParts::forgetCommands();
-        platform::BrowserTabSource::install(nullptr);
-        platform::HostName::install(nullptr);
-        platform::Sensors::install(nullptr);
-        platform::CommandRunner::install(nullptr);
-        platform::DesktopApps::install(nullptr);
-        platform::ProcessTable::install(nullptr);
-        platform::HostStatistics::install(nullptr);
-        platform::SleepHolders::install(nullptr);
-        platform::ProcessListing::install(nullptr);
-        platform::LoginItem::install(nullptr);
-        platform::PowerControl::install(nullptr);
     }
     // A fresh model over the fakes as they are now (the installed memory is read at start).
     void rebuild() {
@@ -153,6 +143,7 @@ struct StatusRig {
     platform::FakeBrowserTabSource browsers;
     std::map<int32_t, platform::FakeProcessTable::Process> processes;
     std::map<int32_t, QString> commands;
+    InstalledFakes fakes; // after the fakes: emptied before they go
     ServiceJournal journal;
     std::unique_ptr<AppModel> model;
 };

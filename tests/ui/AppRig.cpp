@@ -4,10 +4,10 @@
 
 AppRig::AppRig(bool lidReady, ServiceJournal* journal) : previousDefaults(&platform::Defaults::standard()) {
     platform::Defaults::install(&defaults);
-    platform::PowerControl::install(&power);
-    platform::LoginItem::install(&login);
-    platform::SleepHolders::install(&holders);
-    platform::ProcessListing::install(&listing);
+    fakes.install<platform::PowerControl>(power);
+    fakes.install<platform::LoginItem>(login);
+    fakes.install<platform::SleepHolders>(holders);
+    fakes.install<platform::ProcessListing>(listing);
     listing.set(QString());
     power.lidOffFails = !lidReady;
     model = std::make_unique<AppModel>(journal ? *journal : factory);
@@ -17,9 +17,5 @@ AppRig::~AppRig() {
     model.reset();
     // Watcher passes still running in the pool read the fakes.
     QThreadPool::globalInstance()->waitForDone();
-    platform::ProcessListing::install(nullptr);
-    platform::SleepHolders::install(nullptr);
-    platform::LoginItem::install(nullptr);
-    platform::PowerControl::install(nullptr);
     platform::Defaults::install(previousDefaults);
 }

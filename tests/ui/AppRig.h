@@ -9,6 +9,7 @@
 #include "platform/fake/FakePowerControl.h"
 #include "platform/fake/FakeProcessListing.h"
 #include "platform/fake/FakeSleepHolders.h"
+#include "support/InstalledFakes.h"
 #include "support/TempHome.h"
 
 #include <memory>
@@ -29,6 +30,7 @@ struct AppRig {
     platform::FakeLoginItem login;
     platform::FakeSleepHolders holders;
     platform::FakeProcessListing listing;
+    InstalledFakes fakes; // after the fakes: emptied before they go
     ServiceJournal factory;
     std::unique_ptr<AppModel> model;
 };

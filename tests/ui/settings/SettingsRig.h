@@ -14,6 +14,7 @@
 #include "platform/fake/FakeSleepHolders.h"
 #include "platform/fake/FakeSoftwareUpdate.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "support/InstalledFakes.h"
 #include "support/TempHome.h"
 
 #include <memory>
@@ -28,12 +29,12 @@ struct SettingsRig {
         for (auto it = stored.begin(); it != stored.end(); ++it)
             defaults.set(it.key(), it.value());
         platform::Defaults::install(&defaults);
-        platform::PowerControl::install(&power);
-        platform::LoginItem::install(&login);
-        platform::SleepHolders::install(&holders);
-        platform::ProcessListing::install(&listing);
-        platform::SoftwareUpdate::install(&update);
-        platform::Workspace::install(&workspace);
+        fakes.install<platform::PowerControl>(power);
+        fakes.install<platform::LoginItem>(login);
+        fakes.install<platform::SleepHolders>(holders);
+        fakes.install<platform::ProcessListing>(listing);
+        fakes.install<platform::SoftwareUpdate>(update);
+        fakes.install<platform::Workspace>(workspace);
         listing.set(QString());
         power.lidOffFails = !lidReady;
         app = std::make_unique<AppModel>(factory);
@@ -42,12 +43,6 @@ struct SettingsRig {
         app.reset();
         // Watcher passes and readings still on the pool read the fakes.
         QThreadPool::globalInstance()->waitForDone();
-        platform::Workspace::install(nullptr);
-        platform::SoftwareUpdate::install(nullptr);
-        platform::ProcessListing::install(nullptr);
-        platform::SleepHolders::install(nullptr);
-        platform::LoginItem::install(nullptr);
-        platform::PowerControl::install(nullptr);
         platform::Defaults::install(previousDefaults);
         Bundle::setOverridesForTesting(std::nullopt);
     }
@@ -65,6 +60,7 @@ struct SettingsRig {
     platform::FakeProcessListing listing;
     platform::FakeSoftwareUpdate update;
     platform::FakeWorkspace workspace{false}; // nothing opens on this desktop
+    InstalledFakes fakes; // after the fakes: emptied before they go
     ServiceJournal factory;
     std::unique_ptr<AppModel> app;
 };
