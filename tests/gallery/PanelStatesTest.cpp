@@ -8,6 +8,7 @@
 #include "cloud/WidgetPusher.h"
 #include "explain/DiagnosisEngine.h"
 #include "gallery/GalleryCard.h"
+#include "FixtureDump.h"
 #include "GalleryRig.h"
 #include "jobs/JobRegistry.h"
 #include "machine/LoadMonitor.h"
@@ -26,93 +27,6 @@
 namespace {
 
 const QString kPanel = QString::fromLatin1(StateGallery::ViewKind::panel);
-
-QString text(const std::optional<QDateTime>& v) {
-    return v ? v->toString(Qt::ISODateWithMs) : QStringLiteral("-");
-}
-QString text(const std::optional<QString>& v) {
-    return v ? *v : QStringLiteral("-");
-}
-QString text(const std::vector<double>& v) {
-    QStringList parts;
-    for (double d : v)
-        parts << QString::number(d, 'g', 17);
-    return parts.join(u',');
-}
-template <typename T> QString flag(const std::optional<T>& v) {
-    return v ? QString::number(*v) : QStringLiteral("-");
-}
-
-// Everything a panel state may leave behind, including what only a state's side effects set
-// (the guardrail's tripped mark, the saved settings).
-struct Dump {
-    std::map<QString, QString> values;
-    JobTable jobs;
-    bool operator==(const Dump&) const = default;
-};
-
-Dump dump(const AppModel& m) {
-    Dump d;
-    auto& v = d.values;
-    v["mac"] = text(ThisMac::nameOverride());
-    const BatteryMonitor& b = m.battery();
-    v["battery"] = QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-                       .arg(b.guardrailEnabled())
-                       .arg(b.threshold())
-                       .arg(b.hasBattery())
-                       .arg(b.percent())
-                       .arg(b.onAC())
-                       .arg(b.charging())
-                       .arg(flag(b.minutesRemaining()));
-    v["watcher"] = QStringLiteral("%1 %2 %3")
-                       .arg(m.watcher().enabled())
-                       .arg(m.watcher().matches().join(u'|'))
-                       .arg(text(m.watcher().sessionStart()));
-    const AwakeEngine& e = m.engine();
-    v["engine"] = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
-                      .arg(e.manualOn())
-                      .arg(e.agentHold())
-                      .arg(e.guardrailBlocked())
-                      .arg(e.guardrailTrippedWhileHolding())
-                      .arg(e.thermalBlocked())
-                      .arg(e.lidSupportReady())
-                      .arg(e.lidOverride())
-                      .arg(e.keepScreenOn())
-                      .arg(e.lidAssertionActive());
-    v["engine.deadline"] = text(e.deadline());
-    v["engine.lidSetup"] =
-        e.lidSetupFixture() ? QString::number(int(*e.lidSetupFixture())) : QStringLiteral("-");
-    const platform::Defaults& defaults = e.defaults();
-    for (const char* key : {"lidOverride", "watchEnabled", "keepScreenOn", "guardrailEnabled"})
-        v[QStringLiteral("defaults.") + key] = flag(defaults.boolValue(QString::fromLatin1(key)));
-    v["diagnosis"] =
-        text(m.diagnosis().activeName()) + " / " + text(m.diagnosis().activeSentence());
-    v["load"] = QString::number(m.load().cpuPercent()) + " " + text(m.load().cpuHistory());
-    v["memory"] = QString::number(m.memory().usedGB()) + " " + text(m.memory().usedHistory());
-    v["sensors"] =
-        flag(m.sensors().cpuTemperature()) + " " + text(m.sensors().temperatureHistory());
-    const CloudSync& c = *m.cloud();
-    v["cloud"] = QStringLiteral("%1:%2 %3 %4 %5")
-                     .arg(int(c.state().kind))
-                     .arg(c.state().text)
-                     .arg(c.accountStatus() ? int(*c.accountStatus()) : -1)
-                     .arg(c.entitled())
-                     .arg(int(c.phone()));
-    v["pusher"] =
-        QString::number(c.widgetPusher().live().index()) + " " + text(c.widgetPusher().liveAt());
-    v["hooks"] = QStringLiteral("%1 %2").arg(m.hooks().claude.index()).arg(m.hooks().codex.index());
-    v["confirmStopPort"] = flag(PanelFixtures::confirmStopPort);
-    d.jobs = m.jobs().jobs();
-    return d;
-}
-
-QString describe(const Dump& a, const Dump& b) {
-    QStringList out;
-    for (const auto& [key, value] : a.values)
-        if (b.values.at(key) != value) out << key + ": " + value + " vs " + b.values.at(key);
-    if (a.jobs != b.jobs) out << QStringLiteral("jobs differ");
-    return out.join(QStringLiteral("; "));
-}
 
 // What the panel builder was asked to show, recorded by a stand-in builder.
 struct Shown {
@@ -382,16 +296,16 @@ TEST_F(PanelStatesTest, EachStateLeavesTheModelAsItShows) {
 
 TEST_F(PanelStatesTest, ReverseOrderGivesTheSameModel) {
     const auto& list = StateGallery::panelStates();
-    std::vector<Dump> forward;
+    std::vector<FixtureDump> forward;
     for (const GalleryState& s : list) {
         s.apply(model());
-        forward.push_back(dump(model()));
+        forward.push_back(FixtureDump::of(model()));
     }
     for (size_t i = list.size(); i-- > 0;) {
         list[i].apply(model());
-        const Dump again = dump(model());
+        const FixtureDump again = FixtureDump::of(model());
         EXPECT_EQ(again, forward[i])
-            << list[i].state.toStdString() << ": " << describe(again, forward[i]).toStdString();
+            << list[i].state.toStdString() << ": " << again.differences(forward[i]).toStdString();
     }
     EXPECT_TRUE(rig.platform.calls.isEmpty()) << rig.platform.calls.join(", ").toStdString();
 }

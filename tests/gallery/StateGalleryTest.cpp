@@ -9,6 +9,7 @@
 #include "cloud/CloudSync.h"
 #include "cloud/WidgetPusher.h"
 #include "explain/DiagnosisEngine.h"
+#include "FixtureDump.h"
 #include "GalleryRig.h"
 #include "jobs/JobRegistry.h"
 #include "machine/LoadMonitor.h"
@@ -23,82 +24,6 @@
 #include <QCoreApplication>
 
 namespace {
-
-QString text(const std::optional<QString>& v) {
-    return v ? *v : QStringLiteral("<none>");
-}
-QString text(const std::optional<QDateTime>& v) {
-    return v ? v->toString(Qt::ISODateWithMs) : QStringLiteral("<none>");
-}
-QString text(const std::optional<double>& v) {
-    return v ? QString::number(*v, 'g', 17) : QStringLiteral("<none>");
-}
-QString text(const std::vector<double>& v) {
-    QStringList parts;
-    for (double d : v)
-        parts << QString::number(d, 'g', 17);
-    return parts.join(u',');
-}
-
-// Every property a gallery state may set, read back as text.
-std::map<QString, QString> fixtureProperties(const AppModel& m) {
-    std::map<QString, QString> p;
-    p["mac.name"] = text(ThisMac::nameOverride());
-    const BatteryMonitor& b = m.battery();
-    p["battery"] = QStringLiteral("%1 %2 %3 %4 %5 %6")
-                       .arg(b.guardrailEnabled())
-                       .arg(b.threshold())
-                       .arg(b.hasBattery())
-                       .arg(b.percent())
-                       .arg(b.onAC())
-                       .arg(b.charging());
-    p["watcher.enabled"] = QString::number(m.watcher().enabled());
-    p["watcher.matches"] = m.watcher().matches().join(u'|');
-    p["watcher.sessionStart"] = text(m.watcher().sessionStart());
-    const AwakeEngine& e = m.engine();
-    p["engine.lidSetupFixture"] =
-        e.lidSetupFixture() ? QString::number(int(*e.lidSetupFixture())) : QStringLiteral("-");
-    p["engine.flags"] = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-                            .arg(e.manualOn())
-                            .arg(e.agentHold())
-                            .arg(e.guardrailBlocked())
-                            .arg(e.guardrailTrippedWhileHolding())
-                            .arg(e.thermalBlocked())
-                            .arg(e.lidSupportReady())
-                            .arg(e.lidOverride())
-                            .arg(e.keepScreenOn());
-    p["engine.deadline"] = text(e.deadline());
-    p["diagnosis"] =
-        text(m.diagnosis().activeName()) + " / " + text(m.diagnosis().activeSentence());
-    p["load"] = QString::number(m.load().cpuPercent()) + " " + text(m.load().cpuHistory());
-    p["memory"] = QString::number(m.memory().usedGB()) + " " + text(m.memory().usedHistory());
-    p["sensors"] =
-        text(m.sensors().cpuTemperature()) + " " + text(m.sensors().temperatureHistory());
-    const CloudSync& c = *m.cloud();
-    p["cloud"] = QStringLiteral("%1:%2 %3 %4 %5")
-                     .arg(int(c.state().kind))
-                     .arg(c.state().text)
-                     .arg(c.accountStatus() ? int(*c.accountStatus()) : -1)
-                     .arg(c.entitled())
-                     .arg(int(c.phone()));
-    p["pusher"] =
-        QString::number(c.widgetPusher().live().index()) + " " + text(c.widgetPusher().liveAt());
-    p["setup"] = QStringLiteral("%1 %2 %3")
-                     .arg(m.setup().notifications() ? int(*m.setup().notifications()) : -1)
-                     .arg(int(m.setup().loginItem()))
-                     .arg(m.setup().dismissed().size());
-    p["launchAtLogin"] = QString::number(m.launchAtLogin());
-    p["updater"] = text(m.updater().feedError()) + " " + QString::number(m.updater().enabled());
-    QStringList jobs;
-    for (const auto& [id, job] : m.jobs().jobs())
-        jobs << id;
-    p["jobs"] = jobs.join(u',');
-    p["hooks"] = QStringLiteral("%1 %2").arg(m.hooks().claude.index()).arg(m.hooks().codex.index());
-    p["confirmStopPort"] = PanelFixtures::confirmStopPort
-                               ? QString::number(*PanelFixtures::confirmStopPort)
-                               : QStringLiteral("-");
-    return p;
-}
 
 // Connects a change signal to a callback.
 using Watch = std::function<QMetaObject::Connection(std::function<void()>)>;
@@ -173,12 +98,13 @@ TEST_F(StateGalleryTest, EveryStateResetsWhatTheOthersSet) {
     const auto& all = StateGallery::states();
     for (const GalleryState& a : all) {
         a.apply(model());
-        const auto first = fixtureProperties(model());
+        const FixtureDump first = FixtureDump::of(model());
         for (const GalleryState& b : all) {
             b.apply(model());
             a.apply(model());
-            EXPECT_EQ(fixtureProperties(model()), first)
-                << a.state.toStdString() << " after " << b.state.toStdString();
+            const FixtureDump again = FixtureDump::of(model());
+            EXPECT_EQ(again, first) << a.state.toStdString() << " after " << b.state.toStdString()
+                                    << ": " << again.differences(first).toStdString();
         }
     }
     EXPECT_TRUE(rig.platform.calls.isEmpty()) << rig.platform.calls.join(", ").toStdString();
