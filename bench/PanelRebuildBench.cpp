@@ -5,6 +5,7 @@
 // equality. Measured against encoding the same snapshot to JSON (what the phone gets), in the
 // same run; prints whether a warm rebuild stays within a 16 ms frame.
 
+#include "BenchSandbox.h"
 #include "RatioReporter.h"
 
 #include "app/AppModel.h"
@@ -172,16 +173,7 @@ BENCHMARK(BM_EncodeSnapshot)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir sandbox;
-    qputenv("HOME", sandbox.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (sandbox.path() + "/.config").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (sandbox.path() + "/.cache").toLocal8Bit());
-    const QByteArray noBus = "unix:path=" + sandbox.path().toLocal8Bit() + "/no-bus";
-    qputenv("DBUS_SESSION_BUS_ADDRESS", noBus);
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", noBus);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::MemoryDefaults defaults;
-    platform::Defaults::install(&defaults);
+    BenchSandbox sandbox;
     QApplication app(argc, argv);
 
     benchmark::Initialize(&argc, argv);

@@ -15,6 +15,7 @@
 #include "status/StatusBuilder.h"
 #include "status/StatusRig.h"
 
+#include "BenchSandbox.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -135,16 +136,7 @@ BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     // The monitors and the sampler live on a main thread of their own; the private home and
     // the in-memory defaults keep the person's files and settings out of it.
-    QTemporaryDir sandbox;
-    qputenv("HOME", sandbox.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (sandbox.path() + "/.config").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (sandbox.path() + "/.cache").toLocal8Bit());
-    const QByteArray noBus = "unix:path=" + sandbox.path().toLocal8Bit() + "/no-bus";
-    qputenv("DBUS_SESSION_BUS_ADDRESS", noBus);
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", noBus);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::MemoryDefaults defaults;
-    platform::Defaults::install(&defaults);
+    BenchSandbox sandbox;
     QGuiApplication app(argc, argv);
 
     benchmark::Initialize(&argc, argv);
