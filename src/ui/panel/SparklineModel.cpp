@@ -1,17 +1,12 @@
 #include "ui/panel/SparklineModel.h"
 
+#include "ui/panel/FiniteRange.h"
+
 #include <algorithm>
 #include <cmath>
 
 SparklineModel::Scale SparklineModel::scale() const {
-    double lo = 0, hi = 1;
-    bool any = false;
-    for (double v : values) {
-        if (!std::isfinite(v)) continue;
-        lo = any ? std::min(lo, v) : v;
-        hi = any ? std::max(hi, v) : v;
-        any = true;
-    }
+    const auto [lo, hi] = FiniteRange::of(values);
     const double margin = std::max(0.15 * (hi - lo), 1.0);
     return {lo - margin, hi + margin};
 }

@@ -1,6 +1,7 @@
 #include "ui/panel/VitalHistorySheetModel.h"
 
 #include "app/Format.h"
+#include "ui/panel/FiniteRange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,15 +57,8 @@ std::vector<VitalHistorySheetModel::Point> VitalHistorySheetModel::points() cons
 }
 
 VitalHistorySheetModel::Range VitalHistorySheetModel::history() const {
-    double lo = 0, hi = 1;
-    bool any = false;
-    for (double v : values) {
-        if (!std::isfinite(v)) continue;
-        lo = any ? std::min(lo, v) : v;
-        hi = any ? std::max(hi, v) : v;
-        any = true;
-    }
-    return {lo, hi};
+    const FiniteRange r = FiniteRange::of(values);
+    return {r.lo, r.hi};
 }
 
 VitalHistorySheetModel::Range VitalHistorySheetModel::valueDomain() const {
