@@ -1,5 +1,7 @@
 #include "jobs/AgentHooks.h"
 
+#include "process/Blanks.h"
+
 #include "app/Runtime.h"
 #include "jobs/JSONTextEdit.h"
 #include "jobs/SettingsFile.h"
@@ -58,15 +60,6 @@ QString withoutTrailingSlashes(QString path) {
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
-}
-
-QStringView trimBlanks(QStringView s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == u' ' || s[b] == u'\t'))
-        ++b;
-    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
-        --e;
-    return s.mid(b, e - b);
 }
 
 // A TOML basic string's content: backslash and quotation mark escaped, and control
@@ -193,9 +186,10 @@ bool AgentHooks::claudeHasOurs(const QJsonObject& settings) {
 std::optional<QString> AgentHooks::codexNotifyLine(const QString& text) {
     const QStringList lines = text.split(u'\n');
     for (const QString& raw : lines) {
-        const QStringView line = trimBlanks(raw);
+        const QStringView line = Blanks::trimmed(raw);
         if (line.startsWith(u'[')) return std::nullopt;
-        if (line.startsWith(QStringLiteral("notify")) && trimBlanks(line.mid(6)).startsWith(u'='))
+        if (line.startsWith(QStringLiteral("notify")) &&
+            Blanks::trimmed(line.mid(6)).startsWith(u'='))
             return line.toString();
     }
     return std::nullopt;
@@ -302,7 +296,7 @@ QString AgentHooks::addCodex(const QString& text, const QString& helper) {
     QStringList lines = text.isEmpty() ? QStringList() : text.split(u'\n');
     qsizetype header = -1;
     for (qsizetype i = 0; i < lines.size(); ++i)
-        if (trimBlanks(lines[i]).startsWith(u'[')) {
+        if (Blanks::trimmed(lines[i]).startsWith(u'[')) {
             header = i;
             break;
         }
@@ -327,7 +321,7 @@ QString AgentHooks::removeCodex(const QString& text) {
     qsizetype found = -1;
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (lines[i].contains(marker) &&
-            trimBlanks(lines[i]).startsWith(QStringLiteral("notify"))) {
+            Blanks::trimmed(lines[i]).startsWith(QStringLiteral("notify"))) {
             found = i;
             break;
         }
@@ -339,7 +333,7 @@ QString AgentHooks::removeCodex(const QString& text) {
         at = found - 1;
     }
     if (at < lines.size() && lines[at].isEmpty() && at + 1 < lines.size() &&
-        trimBlanks(lines[at + 1]).startsWith(u'['))
+        Blanks::trimmed(lines[at + 1]).startsWith(u'['))
         lines.removeAt(at);
     return lines.join(u'\n');
 }

@@ -1,11 +1,13 @@
 #include "machine/AppIcons.h"
 
+#include "process/Blanks.h"
+
 #include "platform/DesktopApps.h"
 #include "platform/ProcessTable.h"
+#include "platform/SmallFile.h"
 #include "process/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/Shell.h"
-#include "platform/SmallFile.h"
 #include "workspace/WorktreeProcesses.h"
 
 #include <QBuffer>
@@ -112,15 +114,6 @@ std::optional<Ref> resolve(int32_t pid) {
     return std::nullopt;
 }
 
-QStringView trimmedBlanks(QStringView s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == u' ' || s[b] == u'\t'))
-        ++b;
-    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
-        --e;
-    return s.mid(b, e - b);
-}
-
 // The non-empty lines of a text file. A line ending of "\r\n" counts as a line ending: files
 // saved on another system must not carry a stray carriage return into a name.
 std::optional<QStringList> lines(const QString& path) {
@@ -149,7 +142,7 @@ std::optional<QString> tomlName(const QString& path, const std::set<QString>& ta
     if (!all) return std::nullopt;
     bool inside = false;
     for (const QString& raw : *all) {
-        const QStringView line = trimmedBlanks(raw);
+        const QStringView line = Blanks::trimmed(raw);
         if (line.startsWith(u'[')) {
             qsizetype b = 0, e = line.size();
             auto strip = [](QChar c) { return c == u'[' || c == u']' || c == u' '; };
@@ -162,8 +155,8 @@ std::optional<QString> tomlName(const QString& path, const std::set<QString>& ta
         }
         if (!inside || !line.startsWith(u"name")) continue;
         const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0 || trimmedBlanks(line.left(eq)) != u"name") continue;
-        const QStringView value = trimmedBlanks(line.mid(eq + 1));
+        if (eq < 0 || Blanks::trimmed(line.left(eq)) != u"name") continue;
+        const QStringView value = Blanks::trimmed(line.mid(eq + 1));
         if (value.isEmpty() || (value[0] != u'"' && value[0] != u'\'')) continue;
         const QStringView rest = value.mid(1);
         const qsizetype close = rest.indexOf(value[0]);
@@ -180,7 +173,7 @@ std::optional<QString> goModule(const QString& path) {
     for (const QString& line : *all) {
         if (!line.startsWith(QStringLiteral("module "))) continue;
         QStringList pieces =
-            trimmedBlanks(QStringView(line).mid(7)).toString().split(u'/', Qt::SkipEmptyParts);
+            Blanks::trimmed(QStringView(line).mid(7)).toString().split(u'/', Qt::SkipEmptyParts);
         if (pieces.size() >= 2 && majorVersion.match(pieces.last()).hasMatch()) pieces.removeLast();
         if (pieces.isEmpty()) return std::nullopt;
         return pieces.last();

@@ -1,5 +1,7 @@
 #include "process/Shell.h"
 
+#include "process/Blanks.h"
+
 #include "platform/CommandRunner.h"
 #include "platform/PlatformFacts.h"
 
@@ -8,8 +10,8 @@
 namespace Shell {
 
 std::optional<QString> run(const QString& path, const QStringList& args, bool requireSuccess) {
-    auto result = platform::CommandRunner::current().run(path, args,
-                                                         platform::kDefaultCommandTimeoutMs);
+    auto result =
+        platform::CommandRunner::current().run(path, args, platform::kDefaultCommandTimeoutMs);
     if (!result) return std::nullopt;
     if (requireSuccess && result->exitStatus != 0) return std::nullopt;
     return QString::fromUtf8(result->output);
@@ -29,18 +31,14 @@ std::map<int32_t, QString> parseCommandLines(const QString& output) {
     const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
     for (const QString& line : lines) {
         qsizetype i = 0;
-        while (i < line.size() && line[i] == u' ') ++i;
+        while (i < line.size() && line[i] == u' ')
+            ++i;
         const qsizetype space = line.indexOf(u' ', i);
         if (space < 0 || space == i) continue;
         bool ok = false;
         const int32_t pid = line.mid(i, space - i).toInt(&ok, 10);
         if (!ok) continue;
-        QStringView rest = QStringView(line).mid(space);
-        qsizetype b = 0, e = rest.size();
-        auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-        while (b < e && blank(rest[b])) ++b;
-        while (e > b && blank(rest[e - 1])) --e;
-        out[pid] = rest.mid(b, e - b).toString();
+        out[pid] = Blanks::trimmed(QStringView(line).mid(space)).toString();
     }
     return out;
 }
@@ -48,7 +46,8 @@ std::map<int32_t, QString> parseCommandLines(const QString& output) {
 std::map<int32_t, QString> commands(const std::vector<int32_t>& pids) {
     if (pids.empty()) return {};
     QStringList list;
-    for (int32_t pid : pids) list << QString::number(pid);
+    for (int32_t pid : pids)
+        list << QString::number(pid);
     auto output = run(QString::fromLatin1(PlatformFacts::ps),
                       {QStringLiteral("-o"), QStringLiteral("pid=,command="), QStringLiteral("-p"),
                        list.join(u',')},

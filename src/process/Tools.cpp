@@ -1,5 +1,7 @@
 #include "process/Tools.h"
 
+#include "process/Blanks.h"
+
 #include "awake/AgentCatalog.h"
 
 namespace Tools {
@@ -68,10 +70,6 @@ QString normalized(QStringView token) {
         }
     }
     return rest.toString();
-}
-
-bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t';
 }
 
 } // namespace
@@ -144,10 +142,10 @@ std::optional<Tool> match(const QString& command, const std::vector<Tool>& tools
     {
         qsizetype i = 0;
         while (i < lower.size()) {
-            while (i < lower.size() && isBlank(lower[i]))
+            while (i < lower.size() && Blanks::isBlank(lower[i]))
                 ++i;
             const qsizetype start = i;
-            while (i < lower.size() && !isBlank(lower[i]))
+            while (i < lower.size() && !Blanks::isBlank(lower[i]))
                 ++i;
             if (i > start) words << lower.mid(start, i - start);
         }

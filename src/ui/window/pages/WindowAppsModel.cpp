@@ -1,5 +1,7 @@
 #include "ui/window/pages/WindowAppsModel.h"
 
+#include "process/Blanks.h"
+
 #include "explain/CFormat.h"
 
 #include <algorithm>
@@ -29,13 +31,7 @@ WindowAppsModel WindowAppsModel::make(const std::optional<MachineStatus>& status
 }
 
 QString WindowAppsModel::trimmedQuery(const QString& query) {
-    const auto horizontal = [](QChar c) { return c == u' ' || c == u'\t'; };
-    qsizetype start = 0, end = query.size();
-    while (start < end && horizontal(query[start]))
-        ++start;
-    while (end > start && horizontal(query[end - 1]))
-        --end;
-    return query.mid(start, end - start);
+    return Blanks::trimmed(query).toString();
 }
 
 bool WindowAppsModel::matches(const ProcessRow& row, const QString& needle) {
