@@ -1,44 +1,12 @@
 #include "jobs/HookSpool.h"
 
+#include "platform/SmallFile.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// The whole file, or nothing when it cannot be read. Only regular files are read, and
-// without blocking, so a pipe left in the folder cannot stall the tick.
-std::optional<QByteArray> readRegular(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, qsizetype(n));
-    }
-    ::close(fd);
-    return bytes;
-}
-
-} // namespace
 
 std::vector<HookSpool::Event> HookSpool::take(const QString& agent, const QDateTime& now) {
     if (!drainedAt_ || *drainedAt_ != now) {
@@ -68,7 +36,7 @@ std::vector<HookSpool::Event> HookSpool::drain() const {
         QDateTime at = info.lastModified().toUTC();
         if (!at.isValid()) at = QDateTime::currentDateTimeUtc();
 
-        const auto bytes = readRegular(path);
+        const auto bytes = SmallFile::whole(path);
         if (!bytes) {
             QFile::remove(path);
             continue;

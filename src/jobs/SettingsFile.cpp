@@ -1,5 +1,7 @@
 #include "jobs/SettingsFile.h"
 
+#include "platform/SmallFile.h"
+
 #include "jobs/StrictJSON.h"
 
 #include <cerrno>
@@ -61,30 +63,14 @@ Read read(const QString& path) {
             errno == ENOENT || errno == ENOTDIR ? Read::Status::missing : Read::Status::unreadable;
         return r;
     }
-    r.status = Read::Status::unreadable;
-    // Non-blocking, so a pipe put in the file's place cannot hang the caller.
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return r;
-    struct stat fst {};
-    if (::fstat(fd, &fst) != 0 || !S_ISREG(fst.st_mode)) {
-        ::close(fd);
+    // Read without blocking, so a pipe put in the file's place cannot hang the caller.
+    std::optional<QByteArray> bytes = SmallFile::whole(path);
+    if (!bytes) {
+        r.status = Read::Status::unreadable;
         return r;
     }
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return r;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, qsizetype(n));
-    }
-    ::close(fd);
     r.status = Read::Status::ok;
-    r.bytes = std::move(bytes);
+    r.bytes = std::move(*bytes);
     return r;
 }
 

@@ -64,6 +64,26 @@ std::optional<QByteArray> head(const QString& path, qint64 maxBytes) {
     return out;
 }
 
+std::optional<QByteArray> whole(const QString& path) {
+    struct stat st {};
+    const int fd = openRegular(path, &st);
+    if (fd < 0) return std::nullopt;
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, qsizetype(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
 std::optional<QByteArray> tail(const QString& path, qint64 maxBytes) {
     struct stat st {};
     const int fd = openRegular(path, &st);

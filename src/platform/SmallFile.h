@@ -40,6 +40,11 @@ std::optional<QByteArray> head(const QString& path, qint64 maxBytes);
 // as for `head`. The first line of the answer may be cut.
 std::optional<QByteArray> tail(const QString& path, qint64 maxBytes);
 
+// All of a regular file, however large, read without blocking on whatever else may sit at the
+// path (a pipe cannot stall the caller); absent for anything else, when it cannot be opened,
+// or when a read fails.
+std::optional<QByteArray> whole(const QString& path);
+
 enum class Kind { nothing, folder, other };
 
 // What is at `path`, following symbolic links.
