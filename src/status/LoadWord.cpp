@@ -2,6 +2,8 @@
 
 #include "status/Rounding.h"
 
+#include <QStringList>
+
 namespace LoadWord {
 namespace {
 

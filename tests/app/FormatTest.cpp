@@ -2,6 +2,7 @@
 #include "app/Feedback.h"
 
 #include <gtest/gtest.h>
+#include <QStringList>
 
 TEST(Format, Seconds) {
     const std::pair<int64_t, const char*> cases[] = {

@@ -4,6 +4,7 @@
 #include "status/MachineStatus.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 
 namespace {
 

@@ -10,7 +10,9 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <set>
 
 namespace {

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <QByteArray>
+#include <QList>
 #include <sys/stat.h>
 #include <unistd.h>
 
