@@ -29,18 +29,22 @@ void NetworkHttpClient::send(const Request& request, Done done) {
     reply->setReadBufferSize(cap + 1);
     // The body is taken as it arrives, up to the cap; once more than that comes, the rest is
     // not wanted and the connection is dropped (the status, already read, still counts).
-    auto body = std::make_shared<QByteArray>();
-    connect(reply, &QNetworkReply::readyRead, this, [reply, body, cap] {
-        body->append(reply->read(cap - body->size()));
-        if (reply->bytesAvailable() > 0) reply->abort();
+    auto cut = std::make_shared<Answer>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, cut, cap] {
+        cut->body.append(reply->read(cap - cut->body.size()));
+        if (reply->bytesAvailable() > 0) {
+            cut->status = answerOf(reply).status;
+            reply->abort();
+        }
     });
     // The reply belongs to the manager, which belongs to this client: once the client is gone,
     // so is the connection, and `done` is never called.
-    connect(reply, &QNetworkReply::finished, this, [reply, body, cap, done = std::move(done)]() {
+    connect(reply, &QNetworkReply::finished, this, [reply, cut, cap, done = std::move(done)]() {
         reply->deleteLater();
-        if (reply->isReadable()) body->append(reply->read(cap - body->size()));
+        if (reply->isReadable()) cut->body.append(reply->read(cap - cut->body.size()));
         Answer answer = answerOf(reply);
-        if (answer.status) answer.body = *body;
+        if (!answer.status) answer.status = cut->status; // an answer cut short still counts
+        if (answer.status) answer.body = cut->body;
         done(answer);
     });
 }
