@@ -92,7 +92,13 @@ TEST(WorktreeProcesses, BrowserNames) {
         {"/Applications/Chromium.app/Contents/MacOS/Chromium", "Chromium"},
         {"/Applications/Microsoft Edge.app/Contents/MacOS/Microsoft Edge", "Edge"},
         {"/Applications/Firefox Nightly.app/Contents/MacOS/firefox", "Firefox"},
-        {"/opt/google/chrome/chrome", std::nullopt},
+        {"/Applications/Nightly.app/Contents/MacOS/nightly-bin", "Firefox"},
+        {"/opt/google/chrome/chrome", "Chrome"},
+        {"/usr/lib/chromium/chromium", "Chromium"},
+        {"/snap/chromium/2890/usr/lib/chromium-browser/chrome", "Chromium"},
+        {"/usr/lib/firefox-esr/firefox-esr", "Firefox"},
+        {"/home/me/.cache/ms-playwright/ffmpeg-1010/ffmpeg-linux", std::nullopt},
+        {"/usr/lib/chromium-tools/x", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& [path, name] : cases)
