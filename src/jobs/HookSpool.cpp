@@ -3,10 +3,10 @@
 #include "platform/SmallFile.h"
 
 #include <algorithm>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDebug>
 #include <QJsonDocument>
 
 std::vector<HookSpool::Event> HookSpool::take(const QString& agent, const QDateTime& now) {
@@ -46,8 +46,8 @@ std::vector<HookSpool::Event> HookSpool::drain() const {
         const SmallFile::Result file = SmallFile::read(path, maxEventBytes);
         if (file.outcome != SmallFile::Outcome::read) {
             if (file.outcome == SmallFile::Outcome::refused)
-                qWarning().noquote() << "hook spool: dropped" << name
-                                     << "(not a regular file of at most 1 MiB)";
+                qWarning().noquote()
+                    << "hook spool: dropped" << name << "(not a regular file of at most 1 MiB)";
             QFile::remove(path);
             continue;
         }

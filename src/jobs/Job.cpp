@@ -179,8 +179,7 @@ QJsonObject Job::wire() const {
 namespace {
 
 // Absent values hash apart from every present one.
-template <typename T>
-size_t hashOptional(const std::optional<T>& value, size_t seed) {
+template <typename T> size_t hashOptional(const std::optional<T>& value, size_t seed) {
     if (!value) return qHash(0x9e3779b9u, seed);
     return qHashMulti(seed, true, *value);
 }
@@ -197,9 +196,9 @@ size_t qHash(const Job::Fact& fact, size_t seed) noexcept {
 }
 
 size_t qHash(const Job& job, size_t seed) noexcept {
-    size_t h = qHashMulti(seed, job.id, job.machine, job.source, hashOptional(job.sourceID, 0),
-                          job.title, hashOptional(job.detail, 0), int(job.kind),
-                          hashOptional(job.state, 0));
+    size_t h =
+        qHashMulti(seed, job.id, job.machine, job.source, hashOptional(job.sourceID, 0), job.title,
+                   hashOptional(job.detail, 0), int(job.kind), hashOptional(job.state, 0));
     h = qHashRange(job.facts.begin(), job.facts.end(), h);
     return qHashMulti(h, job.startedAt, hashOptional(job.endedAt, 0), job.since,
                       hashOptional(job.progress, 0), hashOptional(job.output, 0),

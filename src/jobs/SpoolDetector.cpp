@@ -35,8 +35,8 @@ bool SpoolDetector::runsIn(const QString& folder, const std::vector<QString>& li
 
 std::vector<HookSpool::Event> SpoolDetector::takeEvents(const QDateTime& now) {
     live_ = agentFolders_ ? agentFolders_(agent_) : std::nullopt;
-    std::vector<HookSpool::Event> events = spool_ ? spool_->take(agent_, now)
-                                                  : std::vector<HookSpool::Event>{};
+    std::vector<HookSpool::Event> events =
+        spool_ ? spool_->take(agent_, now) : std::vector<HookSpool::Event>{};
     if (!agentFolders_) return events;
 
     // Old events wait for the first word on where the agent runs, so a prompt left open while
@@ -62,8 +62,7 @@ std::vector<HookSpool::Event> SpoolDetector::takeEvents(const QDateTime& now) {
     return kept;
 }
 
-std::vector<JobUpdate> SpoolDetector::endGoneSessions(const QDateTime& now,
-                                                      const JobTable& table) {
+std::vector<JobUpdate> SpoolDetector::endGoneSessions(const QDateTime& now, const JobTable& table) {
     std::vector<JobUpdate> updates;
     if (!agentFolders_) return updates;
     std::erase_if(seenRunning_, [&](const auto& entry) {

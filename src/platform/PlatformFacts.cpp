@@ -49,7 +49,8 @@ bool ownProcessIsSubreaper() {
 } // namespace
 
 bool isScratchPath(const QString& path) {
-    return under(path, cacheFolder()) || under(path, asPrefix(home() + QStringLiteral("/.cache"))) ||
+    return under(path, cacheFolder()) ||
+           under(path, asPrefix(home() + QStringLiteral("/.cache"))) ||
            path.startsWith(QLatin1StringView("/tmp/")) ||
            path.startsWith(QLatin1StringView("/var/tmp/"));
 }

@@ -52,8 +52,9 @@ bool isScratchPath(const QString& path);
 bool isProgramDataFolder(const QString& folder);
 // Executables that are an application's own payload: the editor server under
 // `~/.vscode-server`, programs unpacked into the cache (but for the browsers Playwright
-// downloads there), AppImage mounts, Flatpak and Snap runtimes. Not `~/.local/share` as a whole: the Pythons and Nodes of version managers live
-// there, and the scripts they run are the person's own.
+// downloads there), AppImage mounts, Flatpak and Snap runtimes. Not `~/.local/share` as a whole:
+// the Pythons and Nodes of version managers live there, and the scripts they run are the person's
+// own.
 bool isApplicationPayload(const QString& executable);
 
 // Browsers in the places this platform installs them: lower-case path fragments and the

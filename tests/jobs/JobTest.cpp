@@ -159,8 +159,7 @@ TEST(Job, EveryStoredWordDecodesBackAndNothingElseDoes) {
         EXPECT_EQ(Job::reasonWord(Job::Reason(i)), reasons[i]);
         EXPECT_EQ(Job::reasonFromWord(reasons[i]), Job::Reason(i)) << reasons[i].toStdString();
     }
-    const QStringList facts{"preventingSleep", "stoppedPreventingSleep", "file", "usage",
-                            "exited"};
+    const QStringList facts{"preventingSleep", "stoppedPreventingSleep", "file", "usage", "exited"};
     for (int i = 0; i < facts.size(); ++i) {
         EXPECT_EQ(Job::factKindWord(Job::Fact::Kind(i)), facts[i]);
         EXPECT_EQ(Job::factKindFromWord(facts[i]), Job::Fact::Kind(i)) << facts[i].toStdString();

@@ -232,10 +232,9 @@ TEST(LiveSystem, AHolderInTheHomeShowsItsExportBesideAgentJobsButNoCacheOrTempFi
     // Desktop programs work in the home folder; an agent's job lies under it.
     auto detector = std::make_shared<SleepAssertionDetector>(SleepAssertionDetector::Sys{
         [&] {
-            return std::vector<Holder>{{editor.pid(), "Kdenlive", std::nullopt, home,
-                                        "/usr/bin/kdenlive"},
-                                       {viewer.pid(), "Image Viewer", std::nullopt, home,
-                                        "/usr/bin/eog"}};
+            return std::vector<Holder>{
+                {editor.pid(), "Kdenlive", std::nullopt, home, "/usr/bin/kdenlive"},
+                {viewer.pid(), "Image Viewer", std::nullopt, home, "/usr/bin/eog"}};
         },
         LiveSystem::writingFiles, LiveSystem::fileStat});
     JobRegistry registry({detector});

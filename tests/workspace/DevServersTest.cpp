@@ -132,8 +132,8 @@ TEST(DevServers, RealServersInProjects) {
     TestListener editor(sandbox.at(".vscode-server/data"));
     TestListener elsewhere(outside.path());
     TestListener bundled(shop);
-    for (const TestListener* l : {&web, &fix, &apiServer, &expo, &loose, &inHome, &library,
-                                  &cache, &editor, &elsewhere, &bundled})
+    for (const TestListener* l : {&web, &fix, &apiServer, &expo, &loose, &inHome, &library, &cache,
+                                  &editor, &elsewhere, &bundled})
         ASSERT_TRUE(l->ready());
 
     std::map<int32_t, ProcRecord> records;
