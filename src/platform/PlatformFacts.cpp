@@ -62,7 +62,7 @@ bool isProgramDataFolder(const QString& folder) {
         if (folder == base || folder.startsWith(base + u'/')) return true;
     }
     const QString cache = cacheFolder();
-    return folder.startsWith(cache) || folder + u'/' == cache;
+    return !cache.isEmpty() && (folder.startsWith(cache) || QString(folder + u'/') == cache);
 }
 
 bool isApplicationPayload(const QString& executable) {

@@ -213,8 +213,9 @@ TEST(LiveSystem, AHolderInTheHomeShowsItsExportBesideAgentJobsButNoCacheOrTempFi
     for (const char* sub : {".cache/thumbnails", ".xdg-cache", "Videos"})
         ASSERT_TRUE(QDir().mkpath(home + "/" + sub));
     // Caches far bigger than the export, which would win were they candidates.
-    for (const QString& big : {home + "/.cache/thumbnails/big.png", home + "/.xdg-cache/a.mov",
-                               temp.filePath("scratch.mov")}) {
+    for (const QString& big :
+         QStringList{home + "/.cache/thumbnails/big.png", home + "/.xdg-cache/a.mov",
+                     temp.filePath("scratch.mov")}) {
         QFile file(big);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(2'000'000'000LL));

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <sys/time.h>
 
@@ -178,12 +177,14 @@ TEST_F(SessionsTest, ABacklogOfTwoHundredEventsIsOneChangeForTheViews) {
     for (int i = 0; i < 200; ++i)
         put(QString("s%1").arg(i % 20), QString("/p/%1").arg(i % 20),
             i % 3 ? "PostToolUse" : "PermissionRequest", now.addSecs(-200 + i));
-    QSignalSpy changes(&registry, &JobRegistry::jobsChanged);
+    // Every view (tray, panel tabs, window pages, issue rows) rebuilds on this signal.
+    int changes = 0;
+    QObject::connect(&registry, &JobRegistry::jobsChanged, [&] { ++changes; });
     registry.tick(now);
     EXPECT_EQ(registry.jobs().size(), 20u);
-    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes, 1);
 
     // A tick that changes nothing tells nothing.
     registry.tick(now.addSecs(5));
-    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes, 1);
 }
