@@ -117,7 +117,7 @@ TEST_F(HookSpoolTest, AFileTooBigForAnEventIsDroppedUnread) {
         head + QByteArray(HookSpool::maxEventBytes - head.size() - 2, 'x') + "\"}";
     ASSERT_EQ(atCap.size(), HookSpool::maxEventBytes);
     put("claude-1-2.json", atCap);
-    put("claude-1-3.json", atCap.left(atCap.size() - 2) + "xx\"}");
+    put("claude-1-3.json", atCap.left(atCap.size() - 2) + "x\"}");
 
     const auto events = spool.take("claude", t0);
     ASSERT_EQ(events.size(), 1u);

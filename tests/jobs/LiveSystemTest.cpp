@@ -209,7 +209,7 @@ TEST(LiveSystem, AHolderInTheHomeShowsItsExportBesideAgentJobsButNoCacheOrTempFi
     const QString home = f.at("home");
     env.env().setHome(home);
     env.env().setValue("XDG_CACHE_HOME", home + "/.xdg-cache");
-    QTemporaryDir temp; // under the shared temporary folder
+    QTemporaryDir temp("/tmp/tolvenor-scratch-XXXXXX");
     for (const char* sub : {".cache/thumbnails", ".xdg-cache", "Videos"})
         ASSERT_TRUE(QDir().mkpath(home + "/" + sub));
     // Caches far bigger than the export, which would win were they candidates.

@@ -129,9 +129,21 @@ TEST(SleepAssertionDetector, CandidateRule) {
         {"/Users/x/a.txt", false},
         {"/Users/x/mov", false},
         {"/Users/x/.mov", true},
+        // Caches and scratch space here: a thumbnail is no export.
+        {"/tmp/render.mov", false},
+        {"/var/tmp/render.mov", false},
+        {"/var/tmpfiles/render.mov", true},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(SleepAssertionDetector::isOutputCandidate(path), expected) << path.toStdString();
+
+    TempHome home;
+    home.env().setHome("/home/tester");
+    home.env().setValue("XDG_CACHE_HOME", "/srv/cache");
+    for (const char* path : {"/home/tester/.cache/thumbnails/large/a.png", "/srv/cache/x.mp4"})
+        EXPECT_FALSE(SleepAssertionDetector::isOutputCandidate(path)) << path;
+    for (const char* path : {"/srv/cached/x.mp4", "/home/tester/Videos/a.mp4"})
+        EXPECT_TRUE(SleepAssertionDetector::isOutputCandidate(path)) << path;
 }
 
 TEST(SleepAssertionDetector, ReleaseIsReportedFromTheLastSightingAndFollowedForTwoMinutes) {
