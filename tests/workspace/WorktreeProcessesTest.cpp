@@ -67,6 +67,8 @@ TEST(WorktreeProcesses, ClassifyBeyondTheSelfTest) {
         {"node run /opt/homebrew/bin/codex", "Node"}, // only the first non-option word counts
         {"/usr/bin/python3 -m http.server", "python3"},
         {"/usr/bin/python app.py", "python"},
+        {"/usr/bin/python3.11 -m http.server", "python"}, // a versioned interpreter
+        {"node18 server.js", "Node"},
         {"pnpm dev", "pnpm"},
         {"npx something", "npm"},
         {"/bin/zsh -l", "zsh"}, // a shell is no answer by executable
