@@ -48,6 +48,9 @@ int run(double seconds) {
     detector->setMinHold(5);
     detector->setFollow(6);
     JobRegistry registry({detector});
+    // The probe prints no machine; asking for this machine's identifier would store a new one
+    // in the person's settings.
+    registry.setMachine([] { return QStringLiteral("probe"); });
 
     for (const SleepAssertionDetector::Holder& holder : LiveSystem::holders())
         print(QStringLiteral("holding now: ") + holder.name + QStringLiteral(" pid ") +

@@ -133,7 +133,8 @@ std::vector<SleepAssertionDetector::Holder> holdersOf(const std::vector<int32_t>
         // Applications carry no bundle identifier here, so every holder goes by the name of
         // its executable.
         SleepAssertionDetector::Holder holder{stand.pid, AssertionMirror::prettyName(stand.path),
-                                              std::nullopt, table.workingFolder(stand.pid)};
+                                              std::nullopt, table.workingFolder(stand.pid),
+                                              stand.path};
         // Two wrappers started by the same script stand for the same process.
         const bool known =
             std::any_of(out.begin(), out.end(), [&](const auto& h) { return h.pid == holder.pid; });

@@ -67,6 +67,8 @@ TEST(WorktreeProcesses, ClassifyBeyondTheSelfTest) {
         {"node run /opt/homebrew/bin/codex", "Node"}, // only the first non-option word counts
         {"/usr/bin/python3 -m http.server", "python3"},
         {"/usr/bin/python app.py", "python"},
+        {"/usr/bin/python3.11 -m http.server", "python"}, // a versioned interpreter
+        {"node18 server.js", "Node"},
         {"pnpm dev", "pnpm"},
         {"npx something", "npm"},
         {"/bin/zsh -l", "zsh"}, // a shell is no answer by executable
@@ -92,7 +94,13 @@ TEST(WorktreeProcesses, BrowserNames) {
         {"/Applications/Chromium.app/Contents/MacOS/Chromium", "Chromium"},
         {"/Applications/Microsoft Edge.app/Contents/MacOS/Microsoft Edge", "Edge"},
         {"/Applications/Firefox Nightly.app/Contents/MacOS/firefox", "Firefox"},
-        {"/opt/google/chrome/chrome", std::nullopt},
+        {"/Applications/Nightly.app/Contents/MacOS/nightly-bin", "Firefox"},
+        {"/opt/google/chrome/chrome", "Chrome"},
+        {"/usr/lib/chromium/chromium", "Chromium"},
+        {"/snap/chromium/2890/usr/lib/chromium-browser/chrome", "Chromium"},
+        {"/usr/lib/firefox-esr/firefox-esr", "Firefox"},
+        {"/home/me/.cache/ms-playwright/ffmpeg-1010/ffmpeg-linux", std::nullopt},
+        {"/usr/lib/chromium-tools/x", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& [path, name] : cases)
