@@ -48,6 +48,8 @@ TEST(LinuxProcessListing, ListsARealChildWithItsPathAndArguments) {
     ChildProcess child(exe, {QStringLiteral("4242.17")});
     ASSERT_TRUE(child.started());
 
+    // The listing takes the shared pass; the sampler's pass of this moment includes the child.
+    ASSERT_TRUE(platform::ProcessTable::current().pass(0));
     LinuxProcessListing listing;
     const auto text = listing.listing();
     ASSERT_TRUE(text.has_value());

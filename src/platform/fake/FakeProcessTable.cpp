@@ -52,4 +52,11 @@ std::optional<ResourceUsage> FakeProcessTable::resourceUsage(int32_t pid) {
     return it->second.usage;
 }
 
+std::optional<QString> FakeProcessTable::commandLine(int32_t pid) {
+    std::lock_guard lock(mutex_);
+    auto it = procs_.find(pid);
+    if (it == procs_.end()) return std::nullopt;
+    return it->second.command;
+}
+
 } // namespace platform
