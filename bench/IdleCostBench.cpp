@@ -15,6 +15,7 @@
 #include "process/Shell.h"
 #include "workspace/Listening.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>

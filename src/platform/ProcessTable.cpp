@@ -51,6 +51,11 @@ std::shared_ptr<const ProcessPass> ProcessTable::latest() const {
     return latest_;
 }
 
+void ProcessTable::forgetPasses() {
+    std::lock_guard lock(latestMutex_);
+    latest_.reset();
+}
+
 std::optional<ProcessIdentity> ProcessTable::recentIdentity(int32_t pid) {
     if (const auto newest = latest(); newest && newest->ageSeconds() <= sharedPassAge) {
         const ProcessReading* r = newest->find(pid);

@@ -107,6 +107,11 @@ public:
     // Installs a replacement (tests); nullptr restores the real one. Not owned.
     static void install(ProcessTable* table);
 
+protected:
+    // Drops the newest pass, so that the next reader reads the table again (a test's table
+    // that changed).
+    void forgetPasses();
+
 private:
     mutable std::mutex latestMutex_; // held only to swap the pointer below
     std::shared_ptr<const ProcessPass> latest_;

@@ -5,16 +5,19 @@ namespace platform {
 void FakeProcessTable::put(int32_t pid, Process p) {
     std::lock_guard lock(mutex_);
     procs_[pid] = std::move(p);
+    forgetPasses();
 }
 
 void FakeProcessTable::erase(int32_t pid) {
     std::lock_guard lock(mutex_);
     procs_.erase(pid);
+    forgetPasses();
 }
 
 void FakeProcessTable::clear() {
     std::lock_guard lock(mutex_);
     procs_.clear();
+    forgetPasses();
 }
 
 std::vector<int32_t> FakeProcessTable::pids() {

@@ -124,16 +124,20 @@ std::vector<Listener> LinuxListeningSockets::listeners(
         return {};
     }
 
-    // This user's processes, from the pass the sampler shares.
-    std::map<int32_t, double> candidates;
+    // This user's processes, from the pass the sampler shares, or from a new one.
     const uint32_t ownUid = uint32_t(::getuid());
-    if (const auto pass = ProcessTable::current().pass()) {
-        for (const ProcessReading& r : pass->processes)
-            if (r.uid == ownUid) candidates[r.pid] = r.startTime.value_or(0);
-    }
-    if (pids)
-        for (int32_t pid : *pids)
-            if (pid > 0) candidates.try_emplace(pid, 0.0);
+    auto ownProcesses = [&](double maxAge) {
+        std::map<int32_t, double> out;
+        if (const auto pass = ProcessTable::current().pass(maxAge)) {
+            for (const ProcessReading& r : pass->processes)
+                if (r.uid == ownUid) out[r.pid] = r.startTime.value_or(0);
+        }
+        if (pids)
+            for (int32_t pid : *pids)
+                if (pid > 0) out.try_emplace(pid, 0.0);
+        return out;
+    };
+    std::map<int32_t, double> candidates = ownProcesses(ProcessTable::sharedPassAge);
 
     std::unordered_map<uint64_t, std::vector<Holder>> found;
     char target[64];
@@ -183,6 +187,9 @@ std::vector<Listener> LinuxListeningSockets::listeners(
     for (const auto& [inode, socket] : sockets)
         if (!found.count(inode) && !unowned_.count(inode)) unknown = true;
     if (unknown) {
+        // The socket may belong to a process newer than the shared pass.
+        for (const auto& [pid, start] : ownProcesses(0))
+            candidates.try_emplace(pid, start);
         for (const auto& [pid, start] : candidates)
             walk(pid);
         unowned_.clear();
