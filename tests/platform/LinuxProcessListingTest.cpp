@@ -32,7 +32,7 @@ TEST(LinuxProcessListing, ExecutableStaysOneWordAndCommandOneLine) {
     EXPECT_EQ(LinuxProcessListing::commandText(QByteArray("node\0server.js\0--port\0", 22), "x"),
               QStringLiteral("node server.js --port"));
     EXPECT_EQ(LinuxProcessListing::commandText(QByteArray("sh\0-c\0echo a\nb\0", 16), "sh"),
-              QStringLiteral("sh -c echo a?b"));
+              QStringLiteral("sh -c echo a b"));
     EXPECT_EQ(LinuxProcessListing::commandText(QByteArray(), QStringLiteral("kworker")),
               QStringLiteral("[kworker]"));
     EXPECT_EQ(LinuxProcessListing::commandText(QByteArray("caf\xc3\xa9", 5), "x"),

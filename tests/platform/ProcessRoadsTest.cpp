@@ -34,6 +34,14 @@ bool hasIpv6Loopback() {
     return ok;
 }
 
+// Readable in a failure message.
+std::map<int32_t, std::string> text(const std::map<int32_t, QString>& lines) {
+    std::map<int32_t, std::string> out;
+    for (const auto& [pid, line] : lines)
+        out[pid] = line.toStdString();
+    return out;
+}
+
 QString commOf(int32_t pid) {
     QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
@@ -48,29 +56,29 @@ TEST(ProcessRoads, CommandLinesMatchPs) {
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), spaced));
     // Arguments with spaces, an empty one, a control character and a long one.
     ChildProcess a(QStringLiteral("/bin/sleep"), {QStringLiteral("300")});
-    ChildProcess b(spaced, {QStringLiteral("301"), QString()});
+    ChildProcess b(spaced, {QStringLiteral("301")});
     ChildProcess c(QStringLiteral("/bin/sh"),
                    {QStringLiteral("-c"), QStringLiteral("sleep 302; true\n# a\ttab"),
-                    QString(3000, u'x')});
+                    QString(3000, u'x'), QString()});
     ASSERT_TRUE(a.started() && b.started() && c.started());
     ChildProcess gone(QStringLiteral("/bin/sleep"), {QStringLiteral("303")});
     const int32_t gonePid = gone.pid();
     gone.killAndReap();
     const std::vector<int32_t> pids{a.pid(), b.pid(), c.pid(), int32_t(::getpid()), 1, gonePid};
 
-    const auto fromPs = Shell::commandsFromPs(pids);
+    const auto fromPs = text(Shell::commandsFromPs(pids));
     ASSERT_EQ(fromPs.size(), 5u); // all but the one that is gone
     // One process at a time, then from a pass over the whole table.
     platform::LinuxCommandLines lines;
-    EXPECT_EQ(lines.of(pids), fromPs);
+    EXPECT_EQ(text(lines.of(pids)), fromPs);
     platform::LinuxProcessTable table;
     platform::ProcessTable::install(&table);
     ASSERT_TRUE(table.pass(0));
-    EXPECT_EQ(lines.known(pids), fromPs);
-    EXPECT_EQ(lines.of(pids), fromPs);
+    EXPECT_EQ(text(lines.known(pids)), fromPs);
+    EXPECT_EQ(text(lines.of(pids)), fromPs);
     // What the pass keeps between passes is still what ps says on the next one.
     ASSERT_TRUE(table.pass(0));
-    EXPECT_EQ(lines.known(pids), fromPs);
+    EXPECT_EQ(text(lines.known(pids)), fromPs);
     platform::ProcessTable::install(nullptr);
 }
 
@@ -82,9 +90,10 @@ TEST(ProcessRoads, AZombieReadsAsPsShowsIt) {
         QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
         return f.open(QIODevice::ReadOnly) && f.readAll().contains(") Z ");
     }));
-    const auto fromPs = Shell::commandsFromPs({pid});
+    const auto fromPs = text(Shell::commandsFromPs({pid}));
+    ASSERT_EQ(fromPs.size(), 1u);
     platform::LinuxCommandLines lines;
-    EXPECT_EQ(lines.of({pid}), fromPs);
+    EXPECT_EQ(text(lines.of({pid})), fromPs);
     ::waitpid(pid, nullptr, 0);
 }
 

@@ -276,11 +276,13 @@ QString LinuxProcessTable::commandText(const QByteArray& cmdline, const QString&
         return text;
     }
     QString text = QString::fromUtf8(bytes);
+    // As the process lister shows them: separators and newlines as spaces (a newline must not
+    // start a line of its own), other control characters as "?".
     for (QChar& c : text) {
-        if (c.unicode() == 0)
+        if (c.unicode() == 0 || c == u'\n')
             c = u' ';
         else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u'?'; // a newline must not start a line of its own
+            c = u'?';
     }
     return text;
 }

@@ -26,7 +26,7 @@ public:
     std::optional<QString> commandLine(int32_t pid) override;
 
     // The command column from the raw cmdline bytes, as a process lister prints it: arguments
-    // joined by spaces, control characters shown as "?"; "[<short name>]" when the process
+    // joined by spaces, newlines as spaces, other control characters shown as "?"; "[<short name>]" when the process
     // has no command line, with " <defunct>" after it for a zombie.
     static QString commandText(const QByteArray& cmdline, const QString& shortName,
                                bool zombie = false);
