@@ -149,6 +149,17 @@ SleepAssertionDetector::Sys sys() {
 
 std::vector<int32_t> children(int32_t pid) {
     if (pid < 1) return {};
+    // The sampler's pass already knows every parent: no file to open per thread.
+    if (const auto pass = platform::ProcessTable::current().latest();
+        pass && pass->ageSeconds() <= platform::ProcessTable::sharedPassAge &&
+        pass->find(pid)) {
+        std::vector<int32_t> out;
+        for (const platform::ProcessReading& r : pass->processes) {
+            if (out.size() >= childLimit) break;
+            if (r.ppid == pid && r.pid != pid) out.push_back(r.pid);
+        }
+        return out;
+    }
     // Each thread keeps the list of the children it started; together they are the process's.
     Dir tasks(procPath(pid, "/task"));
     if (!tasks.d) return {};

@@ -258,7 +258,8 @@ Identity identity(int32_t pid, const QString& folder) {
     if (auto it = cache.find(pid); it != cache.end()) return it->second;
     QString command;
     if (pid > 0) {
-        const auto lines = Shell::commands({pid});
+        // Asked on the UI thread: only what the shared pass over the table already read.
+        const auto lines = Shell::knownCommands({pid});
         if (auto it = lines.find(pid); it != lines.end()) command = it->second;
     }
     QString tool = WorktreeProcesses::classify(command);

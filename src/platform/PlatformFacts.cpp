@@ -130,7 +130,7 @@ bool isLauncher(int32_t pid) {
     if (pid == static_cast<int32_t>(::getpid())) return ownProcessIsSubreaper();
     // Another process's subreaper flag cannot be read; the user's own service manager is the
     // one that takes in the orphans of a desktop session.
-    const auto id = platform::ProcessTable::current().identity(pid);
+    const auto id = platform::ProcessTable::current().recentIdentity(pid);
     return id && id->uid == ::getuid() && id->shortName == QLatin1String(subreaper);
 }
 

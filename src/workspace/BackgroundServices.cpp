@@ -206,7 +206,7 @@ void findJobs(BackgroundService& s, const std::vector<ProcRecord>& family,
 // ~/Library helper; a system program only when it is an interpreter working in the home.
 bool isOrphanedCandidate(const ProcRecord& r) {
     if (r.pid == ProcInfo::ownPID()) return false;
-    const auto identity = platform::ProcessTable::current().identity(r.pid);
+    const auto identity = platform::ProcessTable::current().recentIdentity(r.pid);
     if (!identity || identity->uid != ::getuid()) return false;
     if (r.path.contains(QLatin1StringView(".app/"))) return false;
     if (r.path.startsWith(Paths::home() + QStringLiteral("/Library/"))) return false;

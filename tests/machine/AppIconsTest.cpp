@@ -1,4 +1,5 @@
 #include "machine/AppIcons.h"
+#include "support/ToolRoads.h"
 
 #include "platform/fake/FakeCommandRunner.h"
 #include "platform/fake/FakeDesktopApps.h"
@@ -71,6 +72,7 @@ protected:
     platform::FakeProcessTable table;
     platform::FakeDesktopApps apps;
     platform::FakeCommandRunner runner;
+    ToolRoads roads;
 };
 
 } // namespace

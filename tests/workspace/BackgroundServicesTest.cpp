@@ -1,4 +1,5 @@
 #include "workspace/BackgroundServices.h"
+#include "support/ToolRoads.h"
 
 #include "platform/fake/FakeCommandRunner.h"
 #include "platform/fake/FakeProcessTable.h"
@@ -56,6 +57,7 @@ const QDateTime kTen = QDateTime(QDate(2026, 9, 23), QTime(10, 0, 0), Qt::UTC);
 // A process sample with its kernel facts and `ps` lines, all made up, in a private home.
 class FakeWorld {
 public:
+    ToolRoads roads;
     FakeWorld() {
         platform::ProcessTable::install(&table_);
         runner_.setHandler(

@@ -1,4 +1,5 @@
 #include "workspace/DevServers.h"
+#include "support/ToolRoads.h"
 
 #include "GitSandbox.h"
 #include "platform/fake/FakeCommandRunner.h"
@@ -67,6 +68,7 @@ TEST(DevServers, AbbreviatedFolders) {
 
 TEST(DevServers, NothingWithoutLsof) {
     TempHome home;
+    ToolRoads roads;
     platform::FakeCommandRunner fake; // nothing can be launched
     platform::CommandRunner::install(&fake);
     ProcRecord r = worker(5, 1, GiB, 0);
@@ -79,6 +81,7 @@ TEST(DevServers, NothingWithoutLsof) {
 
 TEST(DevServers, WithoutPsKindsComeFromRecords) {
     TempHome home;
+    ToolRoads roads;
     platform::FakeCommandRunner fake;
     fake.answer("/usr/bin/lsof",
                 "p4100005\nf3\nn127.0.0.1:5173\np4100006\nn*:8080\np4100007\nnbroken\n");

@@ -1,4 +1,5 @@
 #include "workspace/WorktreeProcesses.h"
+#include "support/ToolRoads.h"
 
 #include "platform/fake/FakeCommandRunner.h"
 #include "support/TempHome.h"
@@ -23,6 +24,7 @@ ProcRecord rec(int32_t pid, const QString& name, double cpu, uint64_t footprint)
 // ps and lsof answered from fixed texts; every call recorded.
 struct FakeTools {
     platform::FakeCommandRunner fake;
+    ToolRoads roads;
     FakeTools(const QByteArray& ps, const QByteArray& lsof) {
         fake.answer("/bin/ps", ps);
         fake.answer("/usr/bin/lsof", lsof);
