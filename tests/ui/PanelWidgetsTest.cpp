@@ -297,7 +297,10 @@ TEST(PanelWidgets, LogoTilesAndProcessIcons) {
         EXPECT_TRUE(gone->model().placeholder);
         EXPECT_TRUE(gone->model().badge);
         grid->addWidget(gone, 2, 5);
+        // Painting never searches for icons; the views asked when they were made.
+        const int lookups = apps.iconLookups();
         const QImage icons = render(sheet, scheme, "icons", sheet.sizeHint().width());
+        EXPECT_EQ(apps.iconLookups(), lookups);
         // The app's own icon is drawn where it was found.
         const QPoint inApp = app->geometry().topLeft() + QPoint(14, 14);
         EXPECT_EQ(icons.pixelColor(inApp * 2), QColor(0x33, 0x77, 0xDD));

@@ -7,6 +7,7 @@
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/SymbolView.h"
 #include "ui/panel/ThisMac.h"
+#include "ui/panel/PlainToolTip.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -57,7 +58,7 @@ void PanelHeader::setModel(const PanelHeaderModel& model) {
     title_->setText(model.title);
     state_->setText(model.stateLine);
     state_->setColor(model.stateColor);
-    state_->setToolTip(model.stateLine);
+    state_->setToolTip(PlainToolTip::of(model.stateLine));
     cup_->setColor(model.cupColor);
     switch_->setOn(model.awakeOn);
     awakeControl_->setToolTip(model.awakeHelp);
