@@ -168,6 +168,27 @@ TEST(PanelWidgets, RingArcTrackAndChipColours) {
     }
 }
 
+TEST(PanelWidgets, RingNamesTheCupWhileItShows) {
+    AwakeState s;
+    s.hasBattery = true;
+    s.percent = 57;
+    PanelRing ring(40);
+    ring.resize(ring.sizeHint());
+    for (bool holding : {true, false}) {
+        s.isHolding = holding;
+        ring.setModel(PanelRingModel::make(s, DeviceKind::laptop));
+        EXPECT_EQ(ring.cupBadge()->isVisibleTo(&ring), holding);
+    }
+    s.isHolding = true;
+    ring.setModel(PanelRingModel::make(s, DeviceKind::laptop));
+    EXPECT_EQ(ring.accessibleName(), "Battery 57%");
+    EXPECT_EQ(ring.cupBadge()->accessibleName(), "Kept awake");
+    // It stands over the cup, inside the ring, and leaves clicks to the ring.
+    EXPECT_TRUE(ring.rect().contains(ring.cupBadge()->geometry()));
+    EXPECT_GT(ring.cupBadge()->width(), 6);
+    EXPECT_TRUE(ring.cupBadge()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
 TEST(PanelWidgets, CardPlateFollowsTheContentAndKeepsItsCorners) {
     for (Scheme scheme : {Scheme::light, Scheme::dark}) {
         const Theme theme(scheme);
