@@ -57,8 +57,8 @@ void PanelIssueRowModel::observe(const AppModel& model, QObject* context,
     auto* links = new QObject(context);
     const auto followLink = [&model, links, changed] {
         // One link at a time: the old link's connections go with the old holder.
-        for (QObject* old : links->children())
-            delete old;
+        const QObjectList old = links->children();
+        qDeleteAll(old);
         CloudSync* cloud = model.cloud();
         if (!cloud) return;
         auto* holder = new QObject(links);
