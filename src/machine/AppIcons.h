@@ -4,8 +4,8 @@
 // form, which tool it runs and which project package it works in; and an app's icon as an
 // image for the screen or as PNG bytes for the phone.
 //
-// The process-wide caches (references by title, icons and misses by app, identities by pid) are kept
-// without a lock: everything here but `png` is called on the main thread only.
+// The process-wide caches (references by title, icons and misses by app, identities by pid) are
+// kept without a lock: everything here but `png` is called on the main thread only.
 
 #include <chrono>
 #include <cstdint>

@@ -23,8 +23,8 @@ namespace {
 
 // Views whose texts are set in the monospaced face: folders, branches, commands and JSON.
 const QSet<QString> kMonospacedViews = {
-    "PanelAppRow",       "PanelServerRow",   "PanelServiceRow", "ServerTableRowView",
-    "AppsTableRowView",  "AnalyticsLogSheet", "PanelJobRow",    "WindowServerTable",
+    "PanelAppRow",      "PanelServerRow",    "PanelServiceRow", "ServerTableRowView",
+    "AppsTableRowView", "AnalyticsLogSheet", "PanelJobRow",     "WindowServerTable",
 };
 // Single texts set in the monospaced face by name.
 const QSet<QString> kMonospacedNames = {"watchStatusLine"};
@@ -74,7 +74,8 @@ Text check(QWidget* w) {
     }
     // Standard push buttons draw their text with their font; custom-drawn buttons are made of
     // labels, checked above.
-    if (auto* b = qobject_cast<QPushButton*>(w); b && b->metaObject() == &QPushButton::staticMetaObject) {
+    if (auto* b = qobject_cast<QPushButton*>(w);
+        b && b->metaObject() == &QPushButton::staticMetaObject) {
         if (b->text().isEmpty()) return {};
         const qreal need = QFontMetricsF(b->font()).horizontalAdvance(b->text());
         if (need > b->width())
@@ -106,8 +107,8 @@ TEST(GalleryText, EveryStateShowsItsTextsWholeInTheirFace) {
             const Text t = check(w);
             if (t.text.isEmpty()) continue;
             ++texts;
-            const std::string what = std::string(w->metaObject()->className()) + " \"" +
-                                     t.text.toStdString() + "\"";
+            const std::string what =
+                std::string(w->metaObject()->className()) + " \"" + t.text.toStdString() + "\"";
             EXPECT_TRUE(t.fault.isEmpty()) << what << ": " << t.fault.toStdString() << " ("
                                            << w->width() << "x" << w->height() << ")";
             const QString family = QFontInfo(w->font()).family();

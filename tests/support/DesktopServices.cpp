@@ -554,12 +554,11 @@ void DesktopServices::setColorScheme(uint value) {
     QMetaObject::invokeMethod(
         host_->root,
         [&] {
-            QDBusMessage signal = QDBusMessage::createSignal(
-                QStringLiteral("/org/freedesktop/portal/desktop"),
-                QStringLiteral("org.freedesktop.portal.Settings"),
-                QStringLiteral("SettingChanged"));
-            signal << QStringLiteral("org.freedesktop.appearance")
-                   << QStringLiteral("color-scheme")
+            QDBusMessage signal =
+                QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                           QStringLiteral("org.freedesktop.portal.Settings"),
+                                           QStringLiteral("SettingChanged"));
+            signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
                    << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
             QDBusConnection(host_->sessionName).send(signal);
         },

@@ -1,10 +1,10 @@
 #include "ui/panel/Theme.h"
-#include "ui/panel/SchemeFollower.h"
-#include "support/WaitUntil.h"
 #include "platform/fake/FakeAppearance.h"
 #include "platform/linux/LinuxAppearance.h"
 #include "support/DesktopServices.h"
 #include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
+#include "ui/panel/SchemeFollower.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -119,8 +119,8 @@ TEST(LinuxAppearance, ReadsThePortalColourScheme) {
     PrivateBus session;
     if (!session.running())
         GTEST_SKIP() << "no private D-Bus daemon: " << session.error().toStdString();
-    for (const auto& [value, dark] : std::vector<std::pair<uint, std::optional<bool>>>{
-             {1, true}, {2, false}}) {
+    for (const auto& [value, dark] :
+         std::vector<std::pair<uint, std::optional<bool>>>{{1, true}, {2, false}}) {
         DesktopServices::Options options;
         options.notifications = options.screenSaver = false;
         options.colorScheme = value;

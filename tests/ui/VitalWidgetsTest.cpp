@@ -7,6 +7,7 @@
 #include "LogRecorder.h"
 #include "platform/fake/FakeLanguageModel.h"
 #include "status/MachineStatus.h"
+#include "support/WaitUntil.h"
 #include "ui/panel/ChartPaint.h"
 #include "ui/panel/ExplainPopover.h"
 #include "ui/panel/LocalVitals.h"
@@ -25,7 +26,6 @@
 #include "ui/panel/VitalLegend.h"
 #include "ui/panel/VitalSheet.h"
 #include "ui/WidgetImage.h"
-#include "support/WaitUntil.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -38,8 +38,8 @@ void LinuxAppearance::start() {
     if (!connection.isConnected()) return;
     connection.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), listener_,
                        SLOT(settingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("Read"));
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     read.setArguments({kGroup, kKey});
     auto* watcher = new QDBusPendingCallWatcher(
         connection.asyncCall(read, DBusLink::kCallTimeoutMs), listener_);

@@ -2,9 +2,9 @@
 
 #include "platform/Defaults.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/WindowRouter.h"
-#include "ui/panel/SchemeFollower.h"
 
 #include <QGuiApplication>
 #include <QPointer>

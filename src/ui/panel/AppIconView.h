@@ -4,8 +4,8 @@
 // off the bottom-right corner.
 //
 // The icon comes from the app-identity service when the view is made (the service remembers
-// what it found and what it did not); painting never searches for it. The badge hangs outside the square, so the widget reserves that overhang
-// on its right and bottom.
+// what it found and what it did not); painting never searches for it. The badge hangs outside the
+// square, so the widget reserves that overhang on its right and bottom.
 
 #include "ui/panel/ProcessIconModel.h"
 

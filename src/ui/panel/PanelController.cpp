@@ -2,10 +2,10 @@
 
 #include "app/PanelProbe.h"
 #include "ui/panel/MenuView.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/TrayIcon.h"
 #include "ui/WindowRouter.h"
-#include "ui/panel/SchemeFollower.h"
 
 #include <algorithm>
 #include <QEvent>

@@ -4,10 +4,10 @@
 #include "ui/panel/AwakeState.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelRing.h"
+#include "ui/panel/PlainToolTip.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/SymbolView.h"
 #include "ui/panel/ThisMac.h"
-#include "ui/panel/PlainToolTip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +83,8 @@ void PanelHeader::fitStateLine() {
     if (!row_ || !gap_) return;
     // The room the texts would have with the full gap, and what the state line needs.
     const int column = state_->width() + gap_->sizeHint().width() - kGap;
-    const int need = int(std::ceil(QFontMetricsF(state_->font()).horizontalAdvance(view_.stateLine)));
+    const int need =
+        int(std::ceil(QFontMetricsF(state_->font()).horizontalAdvance(view_.stateLine)));
     const int gap = std::clamp(kGap - (need - column), kMinGap, kGap);
     if (gap == gap_->sizeHint().width()) return;
     gap_->changeSize(gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);

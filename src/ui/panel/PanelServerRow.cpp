@@ -1,13 +1,13 @@
 #include "ui/panel/PanelServerRow.h"
 
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/PlainToolTip.h"
 #include "ui/panel/RowActionButton.h"
 #include "ui/panel/ServerMarks.h"
 #include "ui/panel/ServerMemoryText.h"
 #include "ui/panel/StopConfirmButtons.h"
 #include "ui/panel/Theme.h"
 #include "ui/panel/ToolLogo.h"
-#include "ui/panel/PlainToolTip.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

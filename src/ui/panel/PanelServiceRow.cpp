@@ -1,8 +1,8 @@
 #include "ui/panel/PanelServiceRow.h"
 
 #include "ui/panel/PanelLabel.h"
-#include "ui/panel/ToolLogo.h"
 #include "ui/panel/PlainToolTip.h"
+#include "ui/panel/ToolLogo.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

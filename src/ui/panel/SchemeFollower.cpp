@@ -6,8 +6,7 @@
 #include <QEvent>
 #include <QWidget>
 
-SchemeFollower::SchemeFollower(QObject* parent)
-    : QObject(parent), scheme_(Theme::systemScheme()) {
+SchemeFollower::SchemeFollower(QObject* parent) : QObject(parent), scheme_(Theme::systemScheme()) {
     platform::Appearance::current().notifyChanges(this, [this] { recheck(); });
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }

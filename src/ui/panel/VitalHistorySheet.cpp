@@ -156,8 +156,8 @@ void VitalHistorySheet::showSelection(bool force) {
                               next.averages != shown_.averages;
     // A change of the number on screen counts to it; the first reading simply shows.
     const bool counts = isVisible() && !shown_.reading.isEmpty() &&
-                        next.reading != shown_.reading &&
-                        std::isfinite(next.readingValue) && std::isfinite(shown_.readingValue);
+                        next.reading != shown_.reading && std::isfinite(next.readingValue) &&
+                        std::isfinite(shown_.readingValue);
     const double from = counting_->state() == QAbstractAnimation::Running
                             ? counting_->currentValue().toDouble()
                             : shown_.readingValue;

@@ -1,8 +1,8 @@
 #include "ui/settings/AgentHooksRow.h"
 
 #include "app/AppModel.h"
-#include "ui/settings/SettingsStyle.h"
 #include "ui/panel/PanelFont.h"
+#include "ui/settings/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -254,8 +254,8 @@ void SettingsView::refresh() {
     const int scrolled = scroll_->verticalScrollBar()->value();
     using Build = void (SettingsView::*)(QVBoxLayout*);
     const std::pair<Section, Build> sections[] = {
-        {stayAwake, &SettingsView::buildStayAwake},   {batteryAndHeat, &SettingsView::buildBattery},
-        {iPhone, &SettingsView::buildIPhone},         {permissions, &SettingsView::buildPermissions},
+        {stayAwake, &SettingsView::buildStayAwake}, {batteryAndHeat, &SettingsView::buildBattery},
+        {iPhone, &SettingsView::buildIPhone},       {permissions, &SettingsView::buildPermissions},
         {general, &SettingsView::buildGeneral},
     };
     for (const auto& [section, build] : sections) {

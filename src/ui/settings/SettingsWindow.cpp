@@ -1,9 +1,9 @@
 #include "ui/settings/SettingsWindow.h"
 
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/WindowRouter.h"
-#include "ui/panel/SchemeFollower.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -4,11 +4,11 @@
 #include "app/Runtime.h"
 #include "app/SetupChecks.h"
 #include "ui/panel/PanelTabsModel.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/window/WindowPages.h"
 #include "ui/window/WindowSidebar.h"
 #include "ui/WindowRouter.h"
-#include "ui/panel/SchemeFollower.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,11 +1,11 @@
 #include "ui/window/pages/WindowMac.h"
 
 #include "app/AppModel.h"
+#include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelIssueRowModel.h"
 #include "ui/panel/SetupIssuesCard.h"
 #include "ui/panel/StayAwakeControls.h"
 #include "ui/WindowRouter.h"
-#include "ui/panel/PanelFont.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
