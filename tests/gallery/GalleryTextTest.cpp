@@ -23,8 +23,8 @@ namespace {
 
 // Views whose texts are set in the monospaced face: folders, branches, commands and JSON.
 const QSet<QString> kMonospacedViews = {
-    "PanelAppRow",      "PanelServerRow",    "PanelServiceRow", "ServerTableRowView",
-    "AppsTableRowView", "AnalyticsLogSheet", "PanelJobRow",     "WindowServerTable",
+    "PanelAppRow",        "PanelServerRow",   "PanelServiceRow",   "PanelHeatHeader",
+    "ServerTableRowView", "AppsTableRowView", "AnalyticsLogSheet",
 };
 // Single texts set in the monospaced face by name.
 const QSet<QString> kMonospacedNames = {"watchStatusLine"};
