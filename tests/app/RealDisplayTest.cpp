@@ -123,21 +123,10 @@ TEST(RealDisplay, TrayClickOpensThePanelBesideTheIconAndTheSidebarHighlightsUnde
     EXPECT_GE(bottom - top + 1, 20) << "highlight rows " << top << ".." << bottom;
     EXPECT_GT(top, window->top() + 2) << "the first row touches the window's top edge";
 
-    // The label's ink (neither background nor tint) between the symbol and the row's end.
-    int inkTop = -1, inkBottom = -1;
-    for (int y = window->top(); y < window->top() + 120; ++y)
-        for (int ix = window->left() + 32; ix < window->left() + 110; ++ix) {
-            const QRgb p = screen.pixel(ix, y);
-            if (distance(p, background) > 120 && distance(p, tint) > 120) {
-                if (inkTop < 0) inkTop = y;
-                inkBottom = y;
-                break;
-            }
-        }
-    // Only the first row's label lies in the highlight's band: look at that band's ink.
-    ASSERT_GE(inkTop, 0) << "no label ink; see " << shot.toStdString();
+    // The label's ink (neither background nor tint) between the symbol and the row's end, in
+    // and around the highlight's band.
     int labelTop = -1, labelBottom = -1;
-    for (int y = top - 6; y <= bottom + 6; ++y)
+    for (int y = top - 4; y <= bottom + 4; ++y)
         for (int ix = window->left() + 32; ix < window->left() + 110; ++ix) {
             const QRgb p = screen.pixel(ix, y);
             if (distance(p, background) > 120 && distance(p, tint) > 120) {
