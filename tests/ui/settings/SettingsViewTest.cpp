@@ -139,9 +139,9 @@ TEST(SettingsView, ChangesUpdateTheRowsInPlaceSoFocusSurvives) {
     SettingsView view(rig.model(), 560);
     view.show();
     QPushButton* up = control<QPushButton>(view, "thresholdUp");
-    QAbstractButton* watch = control(view, "watchEnabled");
+    QAbstractButton* screen = control(view, "keepScreenOn");
     QLabel* line = control<QLabel>(view, "batteryRowText");
-    ASSERT_TRUE(up && watch && line);
+    ASSERT_TRUE(up && screen && line);
     up->setFocus();
 
     // The battery's reading every few seconds, and a step of the stepper itself.
@@ -150,12 +150,12 @@ TEST(SettingsView, ChangesUpdateTheRowsInPlaceSoFocusSurvives) {
     EXPECT_EQ(line->text(), "79% · on battery");
     press(view, "thresholdUp");
     EXPECT_EQ(text(view, "thresholdLabel"), "Sleep below 25%");
-    rig.model().watcher().setEnabled(false);
+    rig.model().engine().setKeepScreenOn(true);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(static_cast<SwitchControl*>(watch)->isOn());
+    EXPECT_TRUE(static_cast<SwitchControl*>(screen)->isOn());
     // The same widgets, the focus where it was.
     EXPECT_EQ(control<QPushButton>(view, "thresholdUp"), up);
-    EXPECT_EQ(control(view, "watchEnabled"), watch);
+    EXPECT_EQ(control(view, "keepScreenOn"), screen);
     EXPECT_EQ(control<QLabel>(view, "batteryRowText"), line);
     EXPECT_TRUE(up->hasFocus());
 
