@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kPanelWidth = 340;
+// Inside the sidebar's highlight, right of the row's label and clear of its rounded corners.
+constexpr int kTintColumn = 130;
 
 // The program, stopped however the test ends.
 struct Program {
@@ -106,13 +108,14 @@ TEST(RealDisplay, TrayClickOpensThePanelBesideTheIconAndTheSidebarHighlightsUnde
             screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
             // The highlight is drawn behind the clicked row.
             const QRgb background = screen.pixel(window->left() + 3, window->top() + 200);
-            return distance(screen.pixel(window->left() + 14, rowCentre.y()), background) > 12;
+            return distance(screen.pixel(window->left() + kTintColumn, rowCentre.y()),
+                            background) > 12;
         },
         15000))
         << "no highlight under the clicked row; see " << shot.toStdString();
 
-    // The highlight's rows, found down the column at x + 14 (inside its rounded corners).
-    const int x = window->left() + 14;
+    // The highlight's rows, found down a column clear of the symbol and the label.
+    const int x = window->left() + kTintColumn;
     const QRgb background = screen.pixel(window->left() + 3, window->top() + 200);
     const QRgb tint = screen.pixel(x, rowCentre.y());
     int top = rowCentre.y(), bottom = rowCentre.y();
