@@ -546,6 +546,25 @@ void DesktopServices::setLidClosed(bool closed) {
     state_->lidClosed = closed;
 }
 
+void DesktopServices::setColorScheme(uint value) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->options.colorScheme = value;
+    }
+    QMetaObject::invokeMethod(
+        host_->root,
+        [&] {
+            QDBusMessage signal =
+                QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                           QStringLiteral("org.freedesktop.portal.Settings"),
+                                           QStringLiteral("SettingChanged"));
+            signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+                   << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
+            QDBusConnection(host_->sessionName).send(signal);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
 std::vector<QStringList> DesktopServices::shownItems() const {
     std::lock_guard lock(state_->mutex);
     return state_->shownItems;

@@ -76,6 +76,8 @@ public:
     int capabilityQueries() const;
 
     void setLidClosed(bool closed);
+    // The portal's "color-scheme" changes, and the portal announces it with SettingChanged.
+    void setColorScheme(uint value);
 
     // The addresses of every ShowItems call of the file manager, one list per call.
     std::vector<QStringList> shownItems() const;

@@ -168,6 +168,27 @@ TEST(PanelWidgets, RingArcTrackAndChipColours) {
     }
 }
 
+TEST(PanelWidgets, RingNamesTheCupWhileItShows) {
+    AwakeState s;
+    s.hasBattery = true;
+    s.percent = 57;
+    PanelRing ring(40);
+    ring.resize(ring.sizeHint());
+    for (bool holding : {true, false}) {
+        s.isHolding = holding;
+        ring.setModel(PanelRingModel::make(s, DeviceKind::laptop));
+        EXPECT_EQ(ring.cupBadge()->isVisibleTo(&ring), holding);
+    }
+    s.isHolding = true;
+    ring.setModel(PanelRingModel::make(s, DeviceKind::laptop));
+    EXPECT_EQ(ring.accessibleName(), "Battery 57%");
+    EXPECT_EQ(ring.cupBadge()->accessibleName(), "Kept awake");
+    // It stands over the cup, inside the ring, and leaves clicks to the ring.
+    EXPECT_TRUE(ring.rect().contains(ring.cupBadge()->geometry()));
+    EXPECT_GT(ring.cupBadge()->width(), 6);
+    EXPECT_TRUE(ring.cupBadge()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
 TEST(PanelWidgets, CardPlateFollowsTheContentAndKeepsItsCorners) {
     for (Scheme scheme : {Scheme::light, Scheme::dark}) {
         const Theme theme(scheme);
@@ -297,7 +318,10 @@ TEST(PanelWidgets, LogoTilesAndProcessIcons) {
         EXPECT_TRUE(gone->model().placeholder);
         EXPECT_TRUE(gone->model().badge);
         grid->addWidget(gone, 2, 5);
+        // Painting never searches for icons; the views asked when they were made.
+        const int lookups = apps.iconLookups();
         const QImage icons = render(sheet, scheme, "icons", sheet.sizeHint().width());
+        EXPECT_EQ(apps.iconLookups(), lookups);
         // The app's own icon is drawn where it was found.
         const QPoint inApp = app->geometry().topLeft() + QPoint(14, 14);
         EXPECT_EQ(icons.pixelColor(inApp * 2), QColor(0x33, 0x77, 0xDD));

@@ -4,6 +4,7 @@
 #include "app/Runtime.h"
 #include "app/SetupChecks.h"
 #include "ui/panel/PanelTabsModel.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/window/WindowPages.h"
 #include "ui/window/WindowSidebar.h"
@@ -76,7 +77,7 @@ MainWindow* MainWindow::openOrRaise(AppModel& app) {
         openWindow->setAttribute(Qt::WA_DeleteOnClose);
         // The person's scheme for the window on screen; a window placed inside another view
         // (the gallery's card) takes the scheme of what holds it.
-        Theme::apply(openWindow, Theme::systemScheme());
+        SchemeFollower::shared().follow(openWindow);
     }
     MainWindow* window = openWindow;
     if (window->isMinimized())
