@@ -233,6 +233,11 @@ void AwakeEngine::lidProbed(bool ok) {
 void AwakeEngine::installLidSupport() {
     if (Runtime::inert.load()) return;
     if (!power().installLidSetup()) return;
+    if (lidAssertionActive_) {
+        // The mode is in force, so it works: nothing to probe.
+        setLidOverride(true);
+        return;
+    }
     // Once the probe says the mode works, the person gets it at once.
     overrideAfterProbe_ = true;
     probeLidSupport();

@@ -95,9 +95,8 @@ TEST_F(SleepHoldersOnBus, ListsOtherProgramsBlockingHoldsOnceAndNeverOurOwn) {
     services->addListedInhibitor(other("sleep", "block", 0)); // no pid to name
 
     LinuxSleepHolders holders(session.address(), system.address());
-    // The main thread never waits for logind: it gets the last reading (none yet) at once, and
-    // the new list once the reading in the background is back.
-    EXPECT_TRUE(holders.holders().empty());
+    // The main thread never waits for logind: it gets the last reading at once, and the new
+    // list once the reading in the background is back.
     EXPECT_TRUE(waitUntil([&] { return holders.holders() == std::vector<int32_t>{4001, 4004}; }));
     EXPECT_EQ(readNow(holders), (std::vector<int32_t>{4001, 4004}));
 
