@@ -71,7 +71,7 @@ std::string describe(const QColor& c) {
 
 AwakeState timedHold() {
     AwakeState s;
-    s.manualOn = s.isHolding = true;
+    s.manualOn = s.isHolding = s.holdInForce = true;
     s.remaining = 5400;
     s.hasBattery = true;
     s.percent = 57;
@@ -99,7 +99,7 @@ TEST(PanelWidgets, HeaderDrawsItsStatesAtTwiceTheSize) {
     }
     {
         AwakeState s;
-        s.agentHold = s.isHolding = s.watcherEnabled = true;
+        s.agentHold = s.isHolding = s.holdInForce = s.watcherEnabled = true;
         s.matches = {"Claude Code", "Codex"};
         cases.push_back({"header-agents-studio", s, DeviceKind::studio});
     }
@@ -118,7 +118,7 @@ TEST(PanelWidgets, HeaderDrawsItsStatesAtTwiceTheSize) {
     }
     {
         AwakeState s;
-        s.manualOn = s.isHolding = true;
+        s.manualOn = s.isHolding = s.holdInForce = true;
         cases.push_back({"header-display", s, DeviceKind::display});
     }
     for (const Case& c : cases) {
