@@ -2,6 +2,7 @@
 
 #include "app/Runtime.h"
 #include "machine/MemoryMonitor.h"
+#include "platform/OffMainThread.h"
 #include "platform/ProcessTable.h"
 #include "process/ProcessNames.h"
 #include "process/ProcInfo.h"
@@ -19,7 +20,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -37,26 +37,6 @@ double roundToTenth(double x) {
 double secondsBetween(std::chrono::steady_clock::time_point a,
                       std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
-}
-
-// Runs `work` on the shared pool and hands its result to `apply` on the main thread, unless
-// the monitor is gone by then.
-template <typename Work, typename Apply>
-void offMainThread(ProcessMonitor* monitor, int priority, Work work, Apply apply) {
-    QPointer<ProcessMonitor> self(monitor);
-    QThreadPool::globalInstance()->start(
-        [self, work = std::move(work), apply = std::move(apply)]() mutable {
-            auto result = std::make_shared<ProcessMonitor::Snapshot>(work());
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app) return;
-            QMetaObject::invokeMethod(
-                app,
-                [self, result, apply = std::move(apply)]() mutable {
-                    if (self) apply(self.data(), std::move(*result));
-                },
-                Qt::QueuedConnection);
-        },
-        priority);
 }
 
 } // namespace
@@ -80,8 +60,8 @@ void ProcessMonitor::tick() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const Clock::time_point started = Clock::now();
     const double elapsed = lastTick_ ? secondsBetween(*lastTick_, started) : 0.0;
-    offMainThread(
-        this, 0,
+    OffMainThread::run(
+        this, OffMainThread::utility,
         [appNames = std::move(appNames), baseline = previous_, elapsed] {
             return snapshot(appNames, baseline, elapsed);
         },
@@ -103,8 +83,8 @@ void ProcessMonitor::peek() {
         }
     }
     // Live readings are what the person is looking at: ahead of the regular ones in the queue.
-    offMainThread(
-        this, 1,
+    OffMainThread::run(
+        this, OffMainThread::userInitiated,
         [appNames = std::move(appNames), baseline = std::move(baseline), elapsed] {
             return snapshot(appNames, baseline, elapsed);
         },
