@@ -10,6 +10,7 @@ packages=(
   libssl-dev libqrencode-dev zbar-tools
   fonts-inter fonts-dejavu-core
   dbus git procps lsof
+  xvfb openbox trayer xdotool x11-utils imagemagick
 )
 
 missing=()
