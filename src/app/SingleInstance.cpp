@@ -87,7 +87,7 @@ std::optional<SingleInstance::Claim> SingleInstance::claimOnBus() {
     QDBusMessage show = QDBusMessage::createMethodCall(
         place_.busName, objectPath, QStringLiteral("app.tolvenor.Instance"), QStringLiteral("Show"));
     show.setAutoStartService(false);
-    bus_->call(show, QDBus::Block, kAskTimeoutMs);
+    bus_->call(show, QDBus::BlockWithGui, kAskTimeoutMs);
     return Claim::another;
 }
 
