@@ -49,6 +49,13 @@ std::vector<QRect> windowsOf(const DisplayRig& rig, qint64 pid) {
     return out;
 }
 
+// A plain click there (the pointer moved first, without waiting on its motion events).
+bool clickAt(const DisplayRig& rig, QPoint at) {
+    return rig.run(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
 bool hasPanel(const DisplayRig& rig, qint64 pid) {
     for (const QRect& g : windowsOf(rig, pid))
         if (g.width() == 340) return true;
@@ -104,13 +111,14 @@ TEST(Desktop, WithATrayAClickOpensThePanelAndASecondLaunchShowsIt) {
     const qint64 pid = first.process.processId();
     ASSERT_TRUE(waitUntil([&] { return rig.trayIcon().has_value(); }, kStartMs))
         << "the icon never docked in the tray";
-    // With a tray nothing else opens at start.
-    EXPECT_TRUE(rig.visibleWindowsOf(pid).empty());
+    // With a tray nothing but the icon's own small window opens at start.
+    for (const QRect& g : windowsOf(rig, pid))
+        EXPECT_LE(g.width(), 64) << "a window opened beside the tray icon";
 
-    ASSERT_TRUE(rig.click(rig.trayIcon()->center()));
+    ASSERT_TRUE(clickAt(rig, rig.trayIcon()->center()));
     ASSERT_TRUE(waitUntil([&] { return hasPanel(rig, pid); }, 15000)) << "no 340-wide panel";
     // A click on the icon again closes it.
-    ASSERT_TRUE(rig.click(rig.trayIcon()->center()));
+    ASSERT_TRUE(clickAt(rig, rig.trayIcon()->center()));
     ASSERT_TRUE(waitUntil([&] { return !hasPanel(rig, pid); }, 15000));
 
     launchAgain(rig, home.path());
