@@ -209,8 +209,20 @@ void AppModel::wireJobs() {
     auto groups = [agentWorkloads] { return AgentWorkloads::groups(agentWorkloads()); };
     auto offerExact = [model] { return model && AgentWorkloads::offerExact(model->hooks()); };
 
-    jobs_->add(std::make_shared<ClaudeCodeHooks>(spool));
-    jobs_->add(std::make_shared<CodexNotify>(spool));
+    // Where each agent runs, for the hook detectors to end sessions that ended without a
+    // word; unknown until the sampler has grouped the processes once.
+    auto agentFolders = [model](const QString& agent) -> std::optional<std::vector<QString>> {
+        if (!model || model->process().workloads().empty()) return std::nullopt;
+        return AgentWorkloads::folders(
+            AgentWorkloads::of(model->process().workloads(), ProcInfo::ownPID()),
+            model->process().lastRecords(), agent);
+    };
+    auto claude = std::make_shared<ClaudeCodeHooks>(spool);
+    auto codex = std::make_shared<CodexNotify>(spool);
+    claude->setAgentFolders(agentFolders);
+    codex->setAgentFolders(agentFolders);
+    jobs_->add(claude);
+    jobs_->add(codex);
     jobs_->add(std::make_shared<MediaEncoderLog>(&MediaEncoderLog::findLogs));
     jobs_->add(sleepHolds);
     jobs_->add(std::make_shared<AgentPlanDetector>(plans));

@@ -2,9 +2,13 @@
 
 #include "app/Runtime.h"
 #include "platform/Defaults.h"
+#include "platform/OffMainThread.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <QPointer>
+#include <QtGlobal>
 #include <QTimer>
 
 namespace {
@@ -13,6 +17,9 @@ const QString kLidOverride = QStringLiteral("lidOverride");
 const QString kLidAssertionWasActive = QStringLiteral("lidAssertionWasActive");
 const QString kSystemHoldName = QStringLiteral("Tolvenor: keeping Mac awake");
 const QString kDisplayHoldName = QStringLiteral("Tolvenor: keeping screen on");
+// How often a timed hold is compared with the wall clock, besides its own timer (which stops
+// counting while the machine sleeps).
+constexpr int kDeadlineCheckMs = 30'000;
 
 platform::PowerControl& power() {
     return platform::PowerControl::current();
@@ -24,7 +31,7 @@ platform::Defaults& AwakeEngine::defaultStore() {
 }
 
 AwakeEngine::AwakeEngine(platform::Defaults& defaults, QObject* parent)
-    : QObject(parent), defaults_(defaults) {
+    : QObject(parent), defaults_(defaults), clock_([] { return QDateTime::currentDateTimeUtc(); }) {
     keepScreenOn_ = defaults_.boolValue(kKeepScreenOn).value_or(false);
     lidOverride_ = defaults_.boolValue(kLidOverride).value_or(false);
 
@@ -32,8 +39,23 @@ AwakeEngine::AwakeEngine(platform::Defaults& defaults, QObject* parent)
     deadlineTimer_->setSingleShot(true);
     deadlineTimer_->setTimerType(Qt::PreciseTimer);
     connect(deadlineTimer_, &QTimer::timeout, this, &AwakeEngine::deadlineReached);
+    deadlineCheck_ = new QTimer(this);
+    deadlineCheck_->setInterval(kDeadlineCheckMs);
+    connect(deadlineCheck_, &QTimer::timeout, this, &AwakeEngine::checkDeadline);
+
+    for (HoldKind kind : {HoldKind::system, HoldKind::display}) {
+        QTimer* retry = new QTimer(this);
+        retry->setSingleShot(true);
+        connect(retry, &QTimer::timeout, this, [this, kind] {
+            reconcile(kind, kind == HoldKind::system ? isHolding() : displayWanted());
+        });
+        slot(kind).retry = retry;
+    }
 
     if (Runtime::inert.load()) return;
+    resume_ = power().followResume([self = QPointer<AwakeEngine>(this)] {
+        if (self) self->checkDeadline();
+    });
     // A run that ended while the lid-closed mode was on left it on: switch it off.
     if (defaults_.boolValue(kLidAssertionWasActive).value_or(false)) {
         switchLidMode(false);
@@ -44,9 +66,9 @@ AwakeEngine::AwakeEngine(platform::Defaults& defaults, QObject* parent)
 
 AwakeEngine::~AwakeEngine() {
     // The owner normally calls shutdown() first; an engine that goes away without it still
-    // gives back what it holds.
-    if (systemAssertion_ != 0) power().releaseHold(systemAssertion_);
-    if (displayAssertion_ != 0) power().releaseHold(displayAssertion_);
+    // gives back what it holds. Requests still out are given back when they are answered.
+    if (system_.id != 0) power().releaseHold(system_.id);
+    if (display_.id != 0) power().releaseHold(display_.id);
     if (lidAssertionActive_ && switchLidMode(false)) defaults_.set(kLidAssertionWasActive, false);
 }
 
@@ -137,9 +159,25 @@ bool AwakeEngine::isHolding() const {
     return (manualOn_ || agentHold_) && !guardrailBlocked_ && !thermalBlocked_;
 }
 
+bool AwakeEngine::holdInForce() const {
+    // Inert, the engine asks the system for nothing; the state gallery shows what the person
+    // sees once a hold is granted.
+    if (Runtime::inert.load()) return isHolding();
+    return holdInForce_;
+}
+
+bool AwakeEngine::requestsInFlight() const {
+    return system_.pending || display_.pending || lidPending_ || probePending_;
+}
+
+bool AwakeEngine::displayWanted() const {
+    // Agents alone never keep the display on.
+    return isHolding() && manualOn_ && keepScreenOn_;
+}
+
 std::optional<double> AwakeEngine::remaining() const {
     if (!manualOn_ || !deadline_) return std::nullopt;
-    const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(*deadline_);
+    const qint64 ms = clock_().msecsTo(*deadline_);
     return std::max<qint64>(ms, 0) / 1000.0;
 }
 
@@ -158,7 +196,7 @@ void AwakeEngine::startManual(std::optional<double> duration) {
         // Any number is accepted (0 or less ends the hold at once); only values a date cannot
         // hold are brought into range.
         double seconds = std::isnan(*duration) ? 0 : std::clamp(*duration, -1e12, 1e12);
-        setDeadline(QDateTime::currentDateTimeUtc().addMSecs(qint64(std::llround(seconds * 1000))));
+        setDeadline(clock_().addMSecs(qint64(std::llround(seconds * 1000))));
     } else {
         setDeadline(std::nullopt);
     }
@@ -174,15 +212,35 @@ void AwakeEngine::shutdown() {
 }
 
 void AwakeEngine::probeLidSupport() {
-    if (lidAssertionActive_ || Runtime::inert.load()) return;
-    setLidSupportReady(switchLidMode(false));
+    if (lidAssertionActive_ || Runtime::inert.load() || probePending_) return;
+    probePending_ = true;
+    ask([](platform::PowerControl& p) { return p.lidClosedModeAvailable(); },
+        [](AwakeEngine* e, bool ok) { e->lidProbed(ok); }, [](platform::PowerControl&, bool) {});
+}
+
+void AwakeEngine::lidProbed(bool ok) {
+    probePending_ = false;
+    // A mode switched on meanwhile answers the question by itself.
+    if (!lidAssertionActive_) setLidSupportReady(ok);
+    const bool overrideNow = overrideAfterProbe_ && lidSupportReady_;
+    overrideAfterProbe_ = false;
+    if (overrideNow)
+        setLidOverride(true); // saves and re-applies
+    else if (!Runtime::inert.load())
+        setLid(isHolding() && lidOverride_ && lidSupportReady_);
 }
 
 void AwakeEngine::installLidSupport() {
     if (Runtime::inert.load()) return;
     if (!power().installLidSetup()) return;
+    if (lidAssertionActive_) {
+        // The mode is in force, so it works: nothing to probe.
+        setLidOverride(true);
+        return;
+    }
+    // Once the probe says the mode works, the person gets it at once.
+    overrideAfterProbe_ = true;
     probeLidSupport();
-    if (lidSupportReady_) setLidOverride(true);
 }
 
 void AwakeEngine::removeLidSupport() {
@@ -202,41 +260,129 @@ std::optional<bool> AwakeEngine::clamshellClosed() {
 
 // ---- applying --------------------------------------------------------------------------
 
+template <typename Work, typename Then, typename Unclaimed>
+void AwakeEngine::ask(Work work, Then then, Unclaimed unclaimed) {
+    platform::PowerControl& p = power();
+    if (p.answersAtOnce()) {
+        then(this, work(p));
+        return;
+    }
+    OffMainThread::run(
+        this, OffMainThread::userInitiated, [&p, work = std::move(work)] { return work(p); },
+        std::move(then),
+        [&p, unclaimed = std::move(unclaimed)](auto result) { unclaimed(p, std::move(result)); });
+}
+
 void AwakeEngine::apply() {
     if (Runtime::inert.load()) return;
-    const bool holding = isHolding();
+    reconcile(HoldKind::system, isHolding());
+    reconcile(HoldKind::display, displayWanted());
+    setLid(isHolding() && lidOverride_ && lidSupportReady_);
+    updateHoldInForce();
+}
 
-    // A hold that is already in force is kept, never taken twice; one that could not be taken
-    // stays 0 and is tried again at the next apply.
-    if (holding && systemAssertion_ == 0) {
-        systemAssertion_ = power().createSystemHold(kSystemHoldName);
-    } else if (!holding && systemAssertion_ != 0) {
-        power().releaseHold(systemAssertion_);
-        systemAssertion_ = 0;
+void AwakeEngine::reconcile(HoldKind kind, bool wanted) {
+    HoldSlot& s = slot(kind);
+    if (wanted) {
+        // A hold in force is kept, never taken twice; one asked for already is awaited. A
+        // refused one is asked for again now, whatever its backoff says: an input changed.
+        if (s.id == 0 && !s.pending) request(kind);
+        return;
     }
-
-    // Agents alone never keep the display on.
-    const bool displayWanted = holding && manualOn_ && keepScreenOn_;
-    if (displayWanted && displayAssertion_ == 0) {
-        displayAssertion_ = power().createDisplayHold(kDisplayHoldName);
-    } else if (!displayWanted && displayAssertion_ != 0) {
-        power().releaseHold(displayAssertion_);
-        displayAssertion_ = 0;
+    s.retry->stop();
+    s.failures = 0;
+    s.reported = false;
+    if (s.id != 0) {
+        // Giving back never waits on the other program.
+        power().releaseHold(s.id);
+        s.id = 0;
     }
+}
 
-    setLid(holding && lidOverride_ && lidSupportReady_);
+void AwakeEngine::request(HoldKind kind) {
+    HoldSlot& s = slot(kind);
+    s.retry->stop();
+    s.pending = true;
+    const bool system = kind == HoldKind::system;
+    ask(
+        [system](platform::PowerControl& p) {
+            return system ? p.takeSystemHold(kSystemHoldName) : p.takeDisplayHold(kDisplayHoldName);
+        },
+        [kind](AwakeEngine* e, platform::PowerControl::Grant grant) {
+            e->answered(kind, std::move(grant));
+        },
+        // The engine went away meanwhile: a grant must not be left behind with nobody to give
+        // it back.
+        [](platform::PowerControl& p, platform::PowerControl::Grant grant) {
+            if (grant.id != 0) p.releaseHold(grant.id);
+        });
+}
+
+void AwakeEngine::answered(HoldKind kind, platform::PowerControl::Grant grant) {
+    HoldSlot& s = slot(kind);
+    s.pending = false;
+    const bool wanted =
+        !Runtime::inert.load() && (kind == HoldKind::system ? isHolding() : displayWanted());
+    const char* what = kind == HoldKind::system ? "keep the computer awake" : "keep the screen on";
+    if (grant.id != 0) {
+        if (!wanted || s.id != 0) {
+            // No longer wanted (or somehow held twice): given back at once, never dropped.
+            power().releaseHold(grant.id);
+        } else {
+            s.id = grant.id;
+            if (s.reported) qInfo("Tolvenor: able to %s again", what);
+            s.failures = 0;
+            s.reported = false;
+        }
+    } else if (wanted) {
+        // Once to the log, not at every try.
+        if (!s.reported)
+            qWarning("Tolvenor: cannot %s (%s); trying again", what, qUtf8Printable(grant.whyNot));
+        s.reported = true;
+        const size_t step = std::min<size_t>(size_t(s.failures), retryDelaysMs_.size() - 1);
+        ++s.failures;
+        s.retry->start(retryDelaysMs_.empty() ? 60'000 : retryDelaysMs_[step]);
+    }
+    updateHoldInForce();
+}
+
+void AwakeEngine::updateHoldInForce() {
+    const bool inForce = system_.id != 0;
+    if (inForce == holdInForce_) return;
+    holdInForce_ = inForce;
+    emit holdInForceChanged();
 }
 
 void AwakeEngine::setLid(bool wanted) {
-    if (wanted == lidAssertionActive_) return;
-    if (switchLidMode(wanted)) {
-        setLidAssertionActive(wanted);
-        defaults_.set(kLidAssertionWasActive, wanted);
-    } else if (wanted) {
-        // The mode cannot be had any more: say so, so the setup is offered again. A failed
-        // switch off changes nothing and is tried again at the next apply.
-        setLidSupportReady(false);
+    if (wanted == lidAssertionActive_ || lidPending_) return;
+    if (!wanted) {
+        // Switching off gives back what we hold and never waits.
+        if (switchLidMode(false)) {
+            setLidAssertionActive(false);
+            defaults_.set(kLidAssertionWasActive, false);
+        }
+        // A failed switch off changes nothing and is tried again at the next apply.
+        return;
     }
+    lidPending_ = true;
+    ask([](platform::PowerControl& p) { return p.switchLidClosedMode(true); },
+        [](AwakeEngine* e, bool ok) { e->lidSwitched(ok); },
+        [](platform::PowerControl& p, bool ok) {
+            if (ok) p.switchLidClosedMode(false);
+        });
+}
+
+void AwakeEngine::lidSwitched(bool ok) {
+    lidPending_ = false;
+    if (!ok) {
+        // The mode cannot be had any more: say so, so the setup is offered again.
+        setLidSupportReady(false);
+        return;
+    }
+    setLidAssertionActive(true);
+    defaults_.set(kLidAssertionWasActive, true);
+    // The inputs may have changed while the switch was out.
+    setLid(!Runtime::inert.load() && isHolding() && lidOverride_ && lidSupportReady_);
 }
 
 bool AwakeEngine::switchLidMode(bool on) {
@@ -245,18 +391,37 @@ bool AwakeEngine::switchLidMode(bool on) {
 
 void AwakeEngine::rescheduleDeadline() {
     deadlineTimer_->stop();
-    if (!deadline_) return;
-    const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(*deadline_);
+    if (!deadline_) {
+        deadlineCheck_->stop();
+        return;
+    }
+    if (!deadlineCheck_->isActive()) deadlineCheck_->start();
+    const qint64 ms = clock_().msecsTo(*deadline_);
     // A timer cannot wait longer than INT_MAX milliseconds (about 24 days); a later deadline is
     // reached in steps.
     deadlineTimer_->start(int(std::clamp<qint64>(ms, 0, INT_MAX)));
 }
 
 void AwakeEngine::deadlineReached() {
-    if (deadline_ && QDateTime::currentDateTimeUtc() < *deadline_) {
+    if (deadline_ && clock_() < *deadline_) {
         rescheduleDeadline();
         return;
     }
     setDeadline(std::nullopt);
     setManualOn(false);
+}
+
+void AwakeEngine::checkDeadline() {
+    if (!deadline_ || clock_() < *deadline_) return;
+    setDeadline(std::nullopt);
+    setManualOn(false);
+}
+
+void AwakeEngine::setClock(Clock clock) {
+    clock_ = std::move(clock);
+    rescheduleDeadline();
+}
+
+void AwakeEngine::setRetryDelays(std::vector<int> delaysMs) {
+    if (!delaysMs.empty()) retryDelaysMs_ = std::move(delaysMs);
 }

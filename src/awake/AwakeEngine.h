@@ -4,12 +4,20 @@
 // battery guardrail and the thermal cutout); the result becomes up to three effects: a hold
 // against idle system sleep, a hold against idle display sleep, and the lid-closed mode.
 // Every change of an input re-applies the effects at once. Main thread only.
+//
+// Holds are asked of other programs, which can take seconds to answer or never answer: the
+// requests run off the main thread, one per hold at a time, and a hold that is wanted but was
+// refused is asked for again on a backoff. What the person and the phone see follows
+// `holdInForce()`, never the mere wish.
 
 #include "platform/PowerControl.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <QDateTime>
 #include <QObject>
+#include <vector>
 
 class QTimer;
 namespace platform {
@@ -57,7 +65,14 @@ public:
     void setLidSetupFixture(std::optional<LidSetup> fixture);
     platform::Defaults& defaults() const { return defaults_; }
 
+    // The engine wants the machine held: a reason to hold and no veto. The guardrail, the
+    // battery monitor and the effects below follow this.
     bool isHolding() const;
+    // A hold against system sleep is in force now (granted by the system). In the inert state
+    // gallery nothing is asked of the system and the wish stands in for the grant.
+    bool holdInForce() const;
+    // Some hold or lid switch has been asked for and not answered yet.
+    bool requestsInFlight() const;
     // Seconds left of a timed manual hold, never below 0; none when not timed or not on.
     std::optional<double> remaining() const;
     LidSetup lidSetup() const;
@@ -73,6 +88,17 @@ public:
     // Whether the lid is closed now; none when the machine does not say.
     static std::optional<bool> clamshellClosed();
 
+    // Ends a timed hold whose deadline has passed on the wall clock. The deadline timer counts
+    // on a clock that stops while the machine sleeps, so this runs on resume and on a coarse
+    // periodic check too.
+    void checkDeadline();
+
+    // For tests: the wall clock, and the waits between tries of a refused hold (the last one
+    // repeats).
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock);
+    void setRetryDelays(std::vector<int> delaysMs);
+
 signals:
     void keepScreenOnChanged();
     void lidOverrideChanged();
@@ -85,14 +111,38 @@ signals:
     void lidAssertionActiveChanged();
     void lidSupportReadyChanged();
     void lidSetupFixtureChanged();
+    void holdInForceChanged();
 
 private:
+    enum class HoldKind { system, display };
+    // One hold and the state of asking for it.
+    struct HoldSlot {
+        platform::PowerControl::HoldID id = 0;
+        bool pending = false;  // a request is out
+        int failures = 0;      // refusals in a row, for the backoff
+        bool reported = false; // the refusal went to the log
+        QTimer* retry = nullptr;
+    };
+
     static platform::Defaults& defaultStore();
     void apply();
+    bool displayWanted() const;
+    HoldSlot& slot(HoldKind kind) { return kind == HoldKind::system ? system_ : display_; }
+    void reconcile(HoldKind kind, bool wanted);
+    void request(HoldKind kind);
+    void answered(HoldKind kind, platform::PowerControl::Grant grant);
+    void updateHoldInForce();
     void setLid(bool wanted);
+    void lidSwitched(bool ok);
     bool switchLidMode(bool on);
+    void lidProbed(bool ok);
     void rescheduleDeadline();
     void deadlineReached();
+    // Runs `work` against the power backend and hands its result to `then`: at once when the
+    // backend answers at once, else off the main thread with `then` on the main thread, or
+    // `unclaimed` when the engine is gone by then.
+    template <typename Work, typename Then, typename Unclaimed>
+    void ask(Work work, Then then, Unclaimed unclaimed);
 
     bool keepScreenOn_ = false;
     bool lidOverride_ = false;
@@ -105,8 +155,16 @@ private:
     bool lidAssertionActive_ = false;
     bool lidSupportReady_ = false;
     platform::Defaults& defaults_;
-    platform::PowerControl::HoldID systemAssertion_ = 0;
-    platform::PowerControl::HoldID displayAssertion_ = 0;
+    HoldSlot system_;
+    HoldSlot display_;
+    bool holdInForce_ = false;
+    bool lidPending_ = false;
+    bool probePending_ = false;
+    bool overrideAfterProbe_ = false;
     QTimer* deadlineTimer_ = nullptr;
+    QTimer* deadlineCheck_ = nullptr;
     std::optional<LidSetup> lidSetupFixture_;
+    Clock clock_;
+    std::vector<int> retryDelaysMs_{5'000, 15'000, 60'000};
+    std::unique_ptr<platform::PowerControl::Subscription> resume_;
 };

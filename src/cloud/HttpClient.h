@@ -18,10 +18,14 @@ public:
         std::vector<std::pair<QByteArray, QByteArray>> headers; // sent as given, in order
         QByteArray body;
         int timeoutMs = 60000; // the longest stretch without progress before giving up
+        // The most of the answer body that is kept; the rest is not read (the connection is
+        // dropped), so a peer cannot make this process hold an endless answer.
+        qint64 maxAnswerBytes = 64 * 1024;
     };
 
     // `status` is set whenever the peer answered over HTTP, whatever the status; without it
-    // the request ended with no HTTP answer (refused, dropped, timed out, TLS failed).
+    // the request ended with no HTTP answer (refused, dropped, timed out, TLS failed). `body`
+    // holds at most the request's `maxAnswerBytes`.
     struct Answer {
         std::optional<int> status;
         QByteArray body;

@@ -9,7 +9,6 @@
 #include <openssl/rand.h>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace RelayKey {
 namespace {
@@ -79,9 +78,15 @@ std::optional<QString> decode(const std::optional<QString>& document) {
     if (error.error != QJsonParseError::NoError || !parsed.isObject()) return std::nullopt;
     const QJsonValue key = parsed.object().value(QStringLiteral("key"));
     if (!key.isString()) return std::nullopt;
-    static const QRegularExpression urlSafe(QStringLiteral("^[A-Za-z0-9_-]{43,}$"));
+    // Checked character by character: a pattern's "$" would also let a final line feed
+    // through, and the key goes into a request header as it stands.
     const QString text = key.toString();
-    if (!urlSafe.match(text).hasMatch()) return std::nullopt;
+    if (text.size() < 43) return std::nullopt;
+    for (const QChar c : text) {
+        const bool urlSafe = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                             (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+        if (!urlSafe) return std::nullopt;
+    }
     return text;
 }
 

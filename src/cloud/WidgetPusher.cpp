@@ -6,15 +6,17 @@
 #include "cloud/ProviderToken.h"
 #include "cloud/RelayKey.h"
 #include "platform/CloudDatabase.h"
+#include "platform/SmallFile.h"
 #include "process/Paths.h"
 
 #include <algorithm>
-#include <QFile>
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 namespace {
 
@@ -53,6 +55,44 @@ QString expandTilde(const QString& path) {
 
 QString bodyText(const QByteArray& body) {
     return QString::fromUtf8(body);
+}
+
+// The configuration and key files are read off the main thread (a file on a slow or hung
+// mount must not stop the program) by one worker, so that the answers come back in the order
+// the reads were asked for: overlapping route lookups then behave as if each read were
+// immediate.
+QThreadPool& fileReader() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return *pool;
+}
+
+// Runs `work` on the file reader and hands its result to `apply` on the main thread, unless
+// `owner` is gone by then.
+template <typename T>
+void offMainThread(QObject* owner, std::function<T()> work, std::function<void(T)> apply) {
+    QPointer<QObject> guard(owner);
+    fileReader().start([guard, work = std::move(work), apply = std::move(apply)] {
+        T result = work();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, apply, result = std::move(result)] {
+                if (guard) apply(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool hasControlCharacter(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return true;
+    return false;
 }
 
 std::optional<WidgetPusher::Options>& baseOptions() {
@@ -136,29 +176,54 @@ std::optional<QUrl> WidgetPusher::relayAddress(const QString& text) {
     return std::nullopt;
 }
 
+bool WidgetPusher::headerSafe(const QByteArray& value) {
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+WidgetPusher::Choice WidgetPusher::choose(const std::optional<Config>& config,
+                                          const std::optional<QString>& userKey,
+                                          const QUrl& defaultRelay) {
+    if (config && config->relayURL) {
+        const QUrl parsed(*config->relayURL, QUrl::StrictMode);
+        if (parsed.isValid() && !parsed.host().isEmpty()) {
+            // The person chose this relay: one that cannot be reached safely is refused, and
+            // the push does not go elsewhere with the account's key instead.
+            const std::optional<QUrl> url = relayAddress(*config->relayURL);
+            if (!url)
+                return {std::nullopt, QStringLiteral("relayURL must be an https address (plain "
+                                                     "http only to this computer)")};
+            if (config->relaySecret && !config->relaySecret->isEmpty()) {
+                if (hasControlCharacter(*config->relaySecret))
+                    return {std::nullopt, QStringLiteral("relaySecret holds a control character")};
+                return {Relay{*url, SharedSecret{*config->relaySecret}}, std::nullopt};
+            }
+            if (userKey) return {Relay{*url, UserKey{*userKey}}, std::nullopt};
+            // A hand-written relay rules out every other route until a key comes.
+            return {};
+        }
+    }
+    if (config && config->keyPath && config->keyID && config->teamID) {
+        const QString topic = config->topic.value_or(QString::fromLatin1(defaultTopic));
+        if (hasControlCharacter(topic))
+            return {std::nullopt, QStringLiteral("topic holds a control character")};
+        return {Direct{*config->keyPath, *config->keyID, *config->teamID, topic}, std::nullopt};
+    }
+    if (userKey) return {Relay{defaultRelay, UserKey{*userKey}}, std::nullopt};
+    return {};
+}
+
 std::optional<WidgetPusher::Route> WidgetPusher::route(const std::optional<Config>& config,
                                                        const std::optional<QString>& userKey,
                                                        const QUrl& defaultRelay) {
-    if (config && config->relayURL) {
-        if (const auto url = relayAddress(*config->relayURL)) {
-            if (config->relaySecret && !config->relaySecret->isEmpty())
-                return Relay{*url, SharedSecret{*config->relaySecret}};
-            if (userKey) return Relay{*url, UserKey{*userKey}};
-            // A hand-written relay rules out every other route until a key comes.
-            return std::nullopt;
-        }
-    }
-    if (config && config->keyPath && config->keyID && config->teamID)
-        return Direct{*config->keyPath, *config->keyID, *config->teamID,
-                      config->topic.value_or(QString::fromLatin1(defaultTopic))};
-    if (userKey) return Relay{defaultRelay, UserKey{*userKey}};
-    return std::nullopt;
+    return choose(config, userKey, defaultRelay).route;
 }
 
 std::optional<WidgetPusher::Config> WidgetPusher::readConfig(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return Config::fromJson(file.readAll());
+    const std::optional<QByteArray> bytes = SmallFile::bytes(path, maxConfigBytes);
+    if (!bytes) return std::nullopt;
+    return Config::fromJson(*bytes);
 }
 
 std::vector<WidgetPusher::Token> WidgetPusher::tokensFrom(const QStringList& entries) {
@@ -195,6 +260,20 @@ void WidgetPusher::setSignsLocally(bool value) {
     emit signsLocallyChanged();
 }
 
+std::vector<WidgetPusher::Token> WidgetPusher::liveTokens() const {
+    std::vector<Token> live;
+    for (const Token& token : tokens_)
+        if (!dead_.count(token.hex)) live.push_back(token);
+    return live;
+}
+
+void WidgetPusher::sendChecked(const HttpClient::Request& request, HttpClient::Done done,
+                               std::function<void()> refused) {
+    for (const auto& [name, value] : request.headers)
+        if (!headerSafe(value)) return refused();
+    options_.http->send(request, std::move(done));
+}
+
 void WidgetPusher::sendViaRelay(const QUrl& url, const Credential& credential,
                                 const std::vector<Token>& tokens,
                                 std::function<void(QString)> done) {
@@ -212,20 +291,26 @@ void WidgetPusher::sendViaRelay(const QUrl& url, const Credential& credential,
         request.headers.emplace_back("x-tolvenor-key", std::get<UserKey>(credential).key.toUtf8());
     request.body =
         QJsonDocument(QJsonObject{{QStringLiteral("tokens"), list}}).toJson(QJsonDocument::Compact);
+    request.maxAnswerBytes = maxAnswerBytes;
     QPointer<WidgetPusher> self(this);
-    options_.http->send(request, [self, done = std::move(done)](const HttpClient::Answer& answer) {
-        if (!self) return;
-        if (!answer.status) {
-            self->setLive(Unreachable{}, self->now());
-            done(QStringLiteral("relay unreachable"));
-            return;
-        }
-        const int status = *answer.status;
-        self->setLive(status >= 200 && status <= 299 ? Live(On{}) : Live(Refused{status}),
-                      self->now());
-        done(QStringLiteral("relay ") + QString::number(status) + QStringLiteral(": ") +
-             bodyText(answer.body));
-    });
+    sendChecked(
+        request,
+        [self, done](const HttpClient::Answer& answer) {
+            if (!self) return;
+            if (!answer.status) {
+                self->setLive(Unreachable{}, self->now());
+                done(QStringLiteral("relay unreachable"));
+                return;
+            }
+            const int status = *answer.status;
+            self->setLive(status >= 200 && status <= 299 ? Live(On{}) : Live(Refused{status}),
+                          self->now());
+            done(QStringLiteral("relay ") + QString::number(status) + QStringLiteral(": ") +
+                 bodyText(answer.body));
+        },
+        [done] {
+            done(QStringLiteral("relay not asked: the credential holds a control character"));
+        });
 }
 
 QUrl WidgetPusher::apnsAddress(const Token& token) const {
@@ -240,11 +325,20 @@ QUrl WidgetPusher::apnsAddress(const Token& token) const {
 
 void WidgetPusher::sendDirect(const Token& token, const Direct& route,
                               std::function<void(QString)> done) {
-    const std::optional<QString> bearer = bearerToken(route);
-    if (!bearer) {
-        done(QStringLiteral("can't read the push key"));
-        return;
-    }
+    QPointer<WidgetPusher> self(this);
+    bearerToken(route,
+                [self, token, route, done = std::move(done)](const std::optional<QString>& bearer) {
+                    if (!self) return;
+                    if (!bearer) {
+                        done(QStringLiteral("can't read the push key"));
+                        return;
+                    }
+                    self->sendSigned(token, route, *bearer, done);
+                });
+}
+
+void WidgetPusher::sendSigned(const Token& token, const Direct& route, const QString& bearer,
+                              std::function<void(QString)> done) {
     const QUrl address = apnsAddress(token);
     if (!address.isValid()) {
         done(QStringLiteral("bad token"));
@@ -253,14 +347,16 @@ void WidgetPusher::sendDirect(const Token& token, const Direct& route,
     HttpClient::Request request;
     request.url = address;
     request.timeoutMs = options_.apnsTimeoutMs;
-    request.headers.emplace_back("authorization", "bearer " + bearer->toUtf8());
+    request.headers.emplace_back("authorization", "bearer " + bearer.toUtf8());
     request.headers.emplace_back("apns-push-type", "widgets");
     request.headers.emplace_back("apns-topic", route.topic.toUtf8());
     request.body = QByteArrayLiteral("{\"aps\":{\"content-changed\":true}}");
+    request.maxAnswerBytes = maxAnswerBytes;
     const QString prefix = token.env + u' ' + token.hex.left(8) + QStringLiteral(": ");
     QPointer<WidgetPusher> self(this);
-    options_.http->send(
-        request, [self, token, prefix, done = std::move(done)](const HttpClient::Answer& answer) {
+    sendChecked(
+        request,
+        [self, token, prefix, done](const HttpClient::Answer& answer) {
             if (!self) return;
             if (!answer.status) {
                 self->setLive(Unreachable{}, self->now());
@@ -276,33 +372,66 @@ void WidgetPusher::sendDirect(const Token& token, const Direct& route,
                 self->setLive(status >= 200 && status <= 299 ? Live(On{}) : Live(Refused{status}),
                               self->now());
             done(prefix + QString::number(status) + u' ' + bodyText(answer.body));
+        },
+        [prefix, done] {
+            done(prefix + QStringLiteral("not sent: a header holds a control character"));
         });
 }
 
-std::optional<QString> WidgetPusher::bearerToken(const Direct& route) {
+void WidgetPusher::bearerToken(const Direct& route,
+                               std::function<void(std::optional<QString>)> done) {
     const QDateTime current = now();
     if (jwt_ && jwt_->keyPath == route.keyPath && jwt_->keyID == route.keyID &&
-        jwt_->teamID == route.teamID && jwt_->made.msecsTo(current) < providerTokenLifeMs)
-        return jwt_->token;
-    QFile file(expandTilde(route.keyPath));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const std::optional<QString> token =
-        ProviderToken::make(file.readAll(), route.keyID, route.teamID, current.toSecsSinceEpoch());
-    if (!token) return std::nullopt;
-    jwt_ = ProviderJWT{*token, current, route.keyPath, route.keyID, route.teamID};
-    return token;
+        jwt_->teamID == route.teamID && jwt_->made.msecsTo(current) < providerTokenLifeMs) {
+        done(jwt_->token);
+        return;
+    }
+    const QString path = expandTilde(route.keyPath);
+    const qint64 iat = current.toSecsSinceEpoch();
+    QPointer<WidgetPusher> self(this);
+    offMainThread<std::optional<QString>>(
+        this,
+        [path, route, iat]() -> std::optional<QString> {
+            const std::optional<QByteArray> pem = SmallFile::bytes(path, maxKeyFileBytes);
+            if (!pem) return std::nullopt;
+            return ProviderToken::make(*pem, route.keyID, route.teamID, iat);
+        },
+        [self, route, current, done](const std::optional<QString>& token) {
+            if (token)
+                self->jwt_ = ProviderJWT{*token, current, route.keyPath, route.keyID, route.teamID};
+            done(token);
+        });
 }
 
 void WidgetPusher::currentRoute(platform::CloudDatabase* db,
                                 std::function<void(std::optional<Route>)> done) {
-    const std::optional<Config> config = readConfig(options_.configPath);
+    const QString path = options_.configPath;
+    QPointer<WidgetPusher> self(this);
+    offMainThread<std::optional<Config>>(
+        this, [path] { return readConfig(path); },
+        [self, db, done](const std::optional<Config>& config) {
+            self->routeFor(config, db, done);
+        });
+}
+
+void WidgetPusher::routeFor(const std::optional<Config>& config, platform::CloudDatabase* db,
+                            std::function<void(std::optional<Route>)> done) {
     setHandConfigured(config.has_value());
-    if (std::optional<Route> found = route(config, userKey_, options_.defaultRelay)) {
-        setSignsLocally(std::holds_alternative<Direct>(*found));
-        done(found);
+    const Choice choice = choose(config, userKey_, options_.defaultRelay);
+    if (choice.route) {
+        // A refusal lasts only as long as the configuration that earned it.
+        if (std::holds_alternative<NoRoute>(live_)) setLive(Connecting{}, std::nullopt);
+        setSignsLocally(std::holds_alternative<Direct>(*choice.route));
+        done(choice.route);
         return;
     }
     const QDateTime current = now();
+    if (choice.refused) {
+        // No key would make this configuration usable: say why instead of loading one.
+        setLive(NoRoute{*choice.refused}, current);
+        done(std::nullopt);
+        return;
+    }
     // "No more than 300 s since the last try": a try exactly 300 s ago still waits.
     if (keyTriedAt_ && keyTriedAt_->msecsTo(current) <= retryMs) {
         done(std::nullopt);
@@ -355,6 +484,10 @@ void WidgetPusher::push(platform::CloudDatabase* db, std::function<void(QStringL
     currentRoute(db, [self, db, done](const std::optional<Route>& found) {
         if (!self) return;
         if (!found) {
+            if (const auto* noRoute = std::get_if<NoRoute>(&self->live_)) {
+                done({QStringLiteral("no push route: ") + noRoute->text});
+                return;
+            }
             const auto* noKey = std::get_if<NoKey>(&self->live_);
             done({noKey ? QStringLiteral("no relay key: ") + noKey->text
                         : QStringLiteral("no relay key yet")});
@@ -363,21 +496,15 @@ void WidgetPusher::push(platform::CloudDatabase* db, std::function<void(QStringL
         const Route route = *found;
         self->refreshTokens(db, false, [self, route, done] {
             if (!self) return;
-            auto live = std::make_shared<std::vector<Token>>();
-            for (const Token& token : self->tokens_)
-                if (!self->dead_.count(token.hex)) live->push_back(token);
-            if (const auto* relay = std::get_if<Relay>(&route)) {
-                const bool none = live->empty();
-                self->sendViaRelay(relay->url, relay->credential, *live,
-                                   [none, done](const QString& line) {
-                                       QStringList lines{line};
-                                       if (none) lines << QString::fromLatin1(noTokensLine);
-                                       done(lines);
-                                   });
-                return;
-            }
+            auto live = std::make_shared<std::vector<Token>>(self->liveTokens());
+            // No phone to refresh: neither the relay nor the push service hears of it.
             if (live->empty()) {
                 done({QString::fromLatin1(noTokensLine)});
+                return;
+            }
+            if (const auto* relay = std::get_if<Relay>(&route)) {
+                self->sendViaRelay(relay->url, relay->credential, *live,
+                                   [done](const QString& line) { done({line}); });
                 return;
             }
             self->sendDirectEach(live, 0, std::get<Direct>(route), std::make_shared<QStringList>(),
@@ -414,14 +541,19 @@ void WidgetPusher::keepAlive(platform::CloudDatabase* db, std::function<void()> 
         if (self) self->probing_ = false;
         done();
     };
-    currentRoute(db, [self, finish](const std::optional<Route>& found) {
+    currentRoute(db, [self, db, finish](const std::optional<Route>& found) {
         if (!self) return;
         const auto* relay = found ? std::get_if<Relay>(&*found) : nullptr;
         if (!relay) return finish();
         const qint64 threshold =
             std::holds_alternative<On>(self->live_) ? healthyProbeMs : unhealthyProbeMs;
         if (within(self->liveAt_, self->now(), threshold)) return finish();
-        self->sendViaRelay(relay->url, relay->credential, {},
-                           [finish](const QString&) { finish(); });
+        const Relay to = *relay;
+        // The probe only matters while there is a phone to push to.
+        self->refreshTokens(db, false, [self, to, finish] {
+            if (!self) return;
+            if (self->liveTokens().empty()) return finish();
+            self->sendViaRelay(to.url, to.credential, {}, [finish](const QString&) { finish(); });
+        });
     });
 }

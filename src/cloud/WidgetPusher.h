@@ -44,7 +44,11 @@ public:
     struct Unreachable {
         bool operator==(const Unreachable&) const = default;
     };
-    using Live = std::variant<Refused, NoKey, Connecting, On, Unreachable>;
+    struct NoRoute {
+        QString text; // why the hand-written configuration was refused
+        bool operator==(const NoRoute&) const = default;
+    };
+    using Live = std::variant<Refused, NoKey, Connecting, On, Unreachable, NoRoute>;
 
     // How the relay is told who is asking.
     struct SharedSecret {
@@ -99,8 +103,17 @@ public:
     };
 
     static constexpr const char* defaultTopic = "app.tolvenor.ios.push-type.widgets";
+    // Nothing reaches the network without a phone to refresh: the relay and the push service
+    // only hear from this computer once a widget device token is in the store.
     static constexpr const char* noTokensLine =
-        "no widget push tokens yet (open the iPhone app once)";
+        "no widget push tokens yet: nothing sent (no phone has published one to this computer)";
+
+    // Caps on what is read from outside: the hand-written configuration (six short strings),
+    // the push key file (a PEM key of a few hundred bytes) and every answer body. A larger
+    // configuration or key file counts as unreadable; an answer is cut at the cap.
+    static constexpr qint64 maxConfigBytes = 64 * 1024;
+    static constexpr qint64 maxKeyFileBytes = 16 * 1024;
+    static constexpr qint64 maxAnswerBytes = 64 * 1024;
 
     explicit WidgetPusher(QObject* parent = nullptr);
     explicit WidgetPusher(Options options, QObject* parent = nullptr);
@@ -114,8 +127,19 @@ public:
     static QString configURL();
 
     // The route for a configuration and a relay key, first rule that applies: a hand-written
-    // relay that `relayAddress` accepts (with its secret, else the key, else no route at all);
-    // the three direct keys (empty strings count); the default relay with the key; none.
+    // relay address that parses (with its secret, else the key, else no route at all); the
+    // three direct keys (empty strings count); the default relay with the key; none.
+    // A hand-written choice that cannot be used safely is refused, never replaced by another
+    // route: a relay address that `relayAddress` does not accept, or a secret or topic holding
+    // a control character. `refused` then says why, in a few words for the person.
+    struct Choice {
+        std::optional<Route> route;
+        std::optional<QString> refused;
+        bool operator==(const Choice&) const = default;
+    };
+    static Choice choose(const std::optional<Config>& config, const std::optional<QString>& userKey,
+                         const QUrl& defaultRelay);
+    // `choose(...).route`.
     static std::optional<Route> route(const std::optional<Config>& config,
                                       const std::optional<QString>& userKey,
                                       const QUrl& defaultRelay);
@@ -124,7 +148,13 @@ public:
     // http to a loopback address (a relay on this computer). Anything else is not taken.
     static std::optional<QUrl> relayAddress(const QString& text);
 
-    // The configuration file at `path`, or none when it is missing, unreadable or malformed.
+    // Whether a value can go into a request header as it stands: no control characters (a
+    // line feed would end the header and start another).
+    static bool headerSafe(const QByteArray& value);
+
+    // The configuration file at `path`, or none when it is missing, unreadable, not a regular
+    // file, larger than `maxConfigBytes` or malformed. Blocks on the disk: the pusher itself
+    // reads it on a worker thread.
     static std::optional<Config> readConfig(const QString& path);
 
     // The entries of the phone's token record: "<any>|<env>|<hex>", empty pieces dropped; an
@@ -143,13 +173,15 @@ public:
     const std::set<QString>& dead() const { return dead_; }
 
     // One widget refresh: finds the route (loading the relay key if that is the only way),
-    // refreshes the phone's tokens (at most every 300 s) and sends to the relay once, or to
-    // the push service once per live token, one after the other. `done` gets the result lines,
-    // meant for a person: one per request, or one line saying why nothing was sent.
+    // refreshes the phone's tokens (at most every 300 s) and, when there is a live token, sends
+    // to the relay once, or to the push service once per live token, one after the other.
+    // `done` gets the result lines, meant for a person: one per request, or one line saying
+    // why nothing was sent.
     void push(platform::CloudDatabase* db, std::function<void(QStringList)> done);
 
     // Keeps `live` fresh between pushes: an empty relay request when the last answer is 30
-    // minutes old (the relay was healthy) or 5 minutes old (it was not, or never answered).
+    // minutes old (the relay was healthy) or 5 minutes old (it was not, or never answered),
+    // and only while the phone has a live token (no phone, no reason to talk to the relay).
     // Never overlaps itself; the direct route is never probed. `done` is called when it ends.
     void keepAlive(platform::CloudDatabase* db, std::function<void()> done = {});
 
@@ -179,6 +211,9 @@ private:
     // The route for this moment: the configuration file read afresh, the relay key once it is
     // loaded; with no route, a key load at most every 300 s.
     void currentRoute(platform::CloudDatabase* db, std::function<void(std::optional<Route>)> done);
+    // The rest of the lookup once the configuration has been read.
+    void routeFor(const std::optional<Config>& config, platform::CloudDatabase* db,
+                  std::function<void(std::optional<Route>)> done);
     // Reads the phone's "widget-tokens" record unless it was read less than 300 s ago.
     void refreshTokens(platform::CloudDatabase* db, bool force, std::function<void()> done);
     void sendDirectEach(std::shared_ptr<std::vector<Token>> tokens, size_t next,
@@ -187,8 +222,16 @@ private:
     void setHandConfigured(bool value);
     void setSignsLocally(bool value);
     // The cached provider token while it is younger than 2400 s and was made from the same
-    // three values; otherwise a new one from the key file, or none when it cannot be read.
-    std::optional<QString> bearerToken(const Direct& route);
+    // three values; otherwise a new one from the key file (read and signed on a worker
+    // thread), or none when it cannot be read. `done` runs on the main thread.
+    void bearerToken(const Direct& route, std::function<void(std::optional<QString>)> done);
+    // Sends after checking every header value; a request that would carry a control character
+    // is not sent at all and `refused` is called instead.
+    void sendSigned(const Token& token, const Direct& route, const QString& bearer,
+                    std::function<void(QString)> done);
+    void sendChecked(const HttpClient::Request& request, HttpClient::Done done,
+                     std::function<void()> refused);
+    std::vector<Token> liveTokens() const;
     QUrl apnsAddress(const Token& token) const;
 
     Options options_;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <sys/stat.h>
 #include <syslog.h>
 
 const QString AgentHooks::marker = QStringLiteral("tolvenor-agent-event");
@@ -53,6 +54,14 @@ const QString AgentHooks::codexOtherNotify =
     QStringLiteral("another notify program is set, so it's left as is");
 const QString AgentHooks::codexUnreadable =
     QStringLiteral("config.toml can't be read, so it's left alone");
+const QString AgentHooks::claudeTwoHooks =
+    QStringLiteral("settings.json has two \"hooks\" keys, so it's left alone");
+const QString AgentHooks::claudeHooksNotObject =
+    QStringLiteral("settings.json has a \"hooks\" that isn't an object, so it's left alone");
+const QString AgentHooks::claudeReadOnly =
+    QStringLiteral("settings.json is read-only, so it's left alone");
+const QString AgentHooks::codexReadOnly =
+    QStringLiteral("config.toml is read-only, so it's left alone");
 
 namespace {
 
@@ -78,6 +87,40 @@ QString tomlBasicString(const QString& s) {
             out += ch;
     }
     return out;
+}
+
+// The person marked the file read-only: a rename would replace it anyway (and root may write
+// it regardless), so the mode itself is the answer.
+bool readOnly(const QString& file) {
+    const auto mode = SettingsFile::mode(file);
+    return mode && (*mode & S_IWUSR) == 0;
+}
+
+// Why the agent's settings cannot take our hooks safely, judged on their text: a key given
+// twice is read by the agent as its last copy while an edit would change the first, and a
+// "hooks" that is not an object has nowhere to put them.
+std::optional<QString> claudeShapeProblem(const QByteArray& bytes) {
+    const auto root = JSONTextEdit(bytes).parse();
+    const JSONTextEdit::Object* object = root ? root->object() : nullptr;
+    if (!object) return std::nullopt;
+    const JSONTextEdit::Node* hooks = nullptr;
+    for (const JSONTextEdit::Member& m : object->members) {
+        if (m.key != u"hooks") continue;
+        if (hooks) return AgentHooks::claudeTwoHooks;
+        hooks = &m.value;
+    }
+    if (!hooks) return std::nullopt;
+    const JSONTextEdit::Object* events = hooks->object();
+    if (!events) return AgentHooks::claudeHooksNotObject;
+    QStringList seen;
+    for (const JSONTextEdit::Member& m : events->members) {
+        if (seen.contains(m.key))
+            return QStringLiteral("settings.json has two \"%1\" keys in \"hooks\", so it's left "
+                                  "alone")
+                .arg(m.key);
+        seen << m.key;
+    }
+    return std::nullopt;
 }
 
 void logLine(const QString& line) {
@@ -144,6 +187,8 @@ AgentHooks::State AgentHooks::claudeState() const {
     if (r.status == SettingsFile::Read::Status::unreadable) return Blocked{claudeUnreadable};
     const auto settings = StrictJSON::object(r.bytes);
     if (!settings) return Blocked{claudeNotPlainJson};
+    if (auto problem = claudeShapeProblem(r.bytes)) return Blocked{*problem};
+    if (readOnly(claudeSettings())) return Blocked{claudeReadOnly};
     return claudeHasOurs(*settings) ? State(Installed{}) : State(NotInstalled{});
 }
 
@@ -156,6 +201,7 @@ AgentHooks::State AgentHooks::codexState() const {
         const auto exact = SettingsFile::exactText(r.bytes);
         if (!exact) return Blocked{codexUnreadable};
         text = *exact;
+        if (readOnly(codexConfig())) return Blocked{codexReadOnly};
     }
     const auto line = codexNotifyLine(text);
     if (!line) return NotInstalled{};
@@ -359,6 +405,8 @@ void AgentHooks::write(const QByteArray& data, const QString& file, Report& repo
     if (current.status == SettingsFile::Read::Status::ok && current.bytes == data) return;
     if (current.status == SettingsFile::Read::Status::unreadable)
         throw Failure{file + QStringLiteral(" can't be read, so it's left alone")};
+    if (current.status == SettingsFile::Read::Status::ok && readOnly(file))
+        throw Failure{file + QStringLiteral(" is read-only, so it's left alone")};
     if (current.status == SettingsFile::Read::Status::missing) {
         if (auto e = SettingsFile::makeFolder(QFileInfo(file).absolutePath())) throw Failure{*e};
     } else {

@@ -65,6 +65,10 @@ public:
     static const QString claudeUnreadable;
     static const QString codexOtherNotify;
     static const QString codexUnreadable;
+    static const QString claudeTwoHooks; // two "hooks" keys: an edit would hit the shadowed one
+    static const QString claudeHooksNotObject; // "hooks" is an array, null, ...
+    static const QString claudeReadOnly;       // no write permission for the owner
+    static const QString codexReadOnly;
 
     // `codexHome` absent means ".codex" in `home`.
     AgentHooks(QString home, std::optional<QString> codexHome);

@@ -42,12 +42,14 @@ std::vector<JobUpdate> ClaudeCodeHooks::poll(const QDateTime& now, const JobTabl
     std::vector<JobUpdate> updates;
     if (!spool_) return updates;
     JobTable table = jobs;
-    for (const HookSpool::Event& event : spool_->take(QStringLiteral("claude"), now)) {
+    for (const HookSpool::Event& event : takeEvents(now)) {
         auto update = apply(event.payload, event.at, table);
         if (!update) continue;
         update->applyTo(table);
         updates.push_back(std::move(*update));
     }
+    for (JobUpdate& ended : endGoneSessions(now, table))
+        updates.push_back(std::move(ended));
     return updates;
 }
 

@@ -10,7 +10,8 @@
 
 class ClaudeCodeHooks : public SpoolDetector {
 public:
-    using SpoolDetector::SpoolDetector;
+    explicit ClaudeCodeHooks(std::shared_ptr<HookSpool> spool)
+        : SpoolDetector(std::move(spool), QStringLiteral("claude")) {}
 
     QString name() const override { return QStringLiteral("exact:claude-code"); }
 

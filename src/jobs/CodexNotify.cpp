@@ -6,9 +6,12 @@
 std::vector<JobUpdate> CodexNotify::poll(const QDateTime& now, const JobTable& jobs) {
     std::vector<JobUpdate> updates;
     if (!spool_) return updates;
-    for (const HookSpool::Event& event : spool_->take(QStringLiteral("codex"), now))
+    for (const HookSpool::Event& event : takeEvents(now))
         if (auto update = apply(event.payload, event.at, jobs))
             updates.push_back(std::move(*update));
+    // Its jobs are done from the start; this only matters should that ever change.
+    for (JobUpdate& ended : endGoneSessions(now, jobs))
+        updates.push_back(std::move(ended));
     return updates;
 }
 

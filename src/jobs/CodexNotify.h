@@ -8,7 +8,8 @@
 
 class CodexNotify : public SpoolDetector {
 public:
-    using SpoolDetector::SpoolDetector;
+    explicit CodexNotify(std::shared_ptr<HookSpool> spool)
+        : SpoolDetector(std::move(spool), QStringLiteral("codex")) {}
 
     QString name() const override { return QStringLiteral("exact:codex"); }
 

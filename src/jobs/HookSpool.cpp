@@ -3,13 +3,18 @@
 #include "platform/SmallFile.h"
 
 #include <algorithm>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 
 std::vector<HookSpool::Event> HookSpool::take(const QString& agent, const QDateTime& now) {
+    wanted_.insert(agent);
     if (!drainedAt_ || *drainedAt_ != now) {
+        // What was left over from the last tick belongs to no detector: an agent the program
+        // does not follow, or a name without a "-". Holding it would grow without end.
+        std::erase_if(pending_, [&](const Event& e) { return !wanted_.count(e.agent); });
         std::vector<Event> fresh = drain();
         pending_.insert(pending_.end(), std::make_move_iterator(fresh.begin()),
                         std::make_move_iterator(fresh.end()));
@@ -36,13 +41,18 @@ std::vector<HookSpool::Event> HookSpool::drain() const {
         QDateTime at = info.lastModified().toUTC();
         if (!at.isValid()) at = QDateTime::currentDateTimeUtc();
 
-        const auto bytes = SmallFile::whole(path);
-        if (!bytes) {
+        // Capped and non-blocking: a huge file or a pipe under an event's name is dropped
+        // without being read into memory.
+        const SmallFile::Result file = SmallFile::read(path, maxEventBytes);
+        if (file.outcome != SmallFile::Outcome::read) {
+            if (file.outcome == SmallFile::Outcome::refused)
+                qWarning().noquote()
+                    << "hook spool: dropped" << name << "(not a regular file of at most 1 MiB)";
             QFile::remove(path);
             continue;
         }
         QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject()) {
             QFile::remove(path);
             continue;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <QHash>
 #include <QJsonArray>
 #include <QStringList>
 
@@ -101,6 +102,30 @@ QString Job::factKindWord(Fact::Kind kind) {
     return {};
 }
 
+namespace {
+
+// The enumeration value whose word is `word`, trying every value from 0 to `last`.
+template <typename E, typename WordOf>
+std::optional<E> fromWord(const QString& word, E last, WordOf wordOf) {
+    for (int i = 0; i <= int(last); ++i)
+        if (wordOf(E(i)) == word) return E(i);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Job::Kind> Job::kindFromWord(const QString& word) {
+    return fromWord(word, Kind::custom, &Job::kindWord);
+}
+
+std::optional<Job::Reason> Job::reasonFromWord(const QString& word) {
+    return fromWord(word, Reason::blocked, &Job::reasonWord);
+}
+
+std::optional<Job::Fact::Kind> Job::factKindFromWord(const QString& word) {
+    return fromWord(word, Fact::Kind::exited, &Job::factKindWord);
+}
+
 qint64 Job::wireSeconds(const QDateTime& date) {
     // Integer division truncates toward zero, which is what the wire form asks for.
     return date.toMSecsSinceEpoch() / 1000;
@@ -149,4 +174,35 @@ QJsonObject Job::wire() const {
     if (note) o.insert(QStringLiteral("note"), *note);
     if (offer) o.insert(QStringLiteral("offer"), QStringLiteral("exactAgentStatus"));
     return o;
+}
+
+namespace {
+
+// Absent values hash apart from every present one.
+template <typename T> size_t hashOptional(const std::optional<T>& value, size_t seed) {
+    if (!value) return qHash(0x9e3779b9u, seed);
+    return qHashMulti(seed, true, *value);
+}
+
+} // namespace
+
+size_t qHash(const Job::State& state, size_t seed) noexcept {
+    const auto reason = Job::reasonOf(state);
+    return qHashMulti(seed, state.index(), reason ? int(*reason) : -1);
+}
+
+size_t qHash(const Job::Fact& fact, size_t seed) noexcept {
+    return qHashMulti(seed, int(fact.kind), fact.text, hashOptional(fact.at, 0));
+}
+
+size_t qHash(const Job& job, size_t seed) noexcept {
+    size_t h =
+        qHashMulti(seed, job.id, job.machine, job.source, hashOptional(job.sourceID, 0), job.title,
+                   hashOptional(job.detail, 0), int(job.kind), hashOptional(job.state, 0));
+    h = qHashRange(job.facts.begin(), job.facts.end(), h);
+    return qHashMulti(h, job.startedAt, hashOptional(job.endedAt, 0), job.since,
+                      hashOptional(job.progress, 0), hashOptional(job.output, 0),
+                      hashOptional(job.cpu, 0), hashOptional(job.gb, 0), hashOptional(job.note, 0),
+                      job.personAway, job.offer ? int(*job.offer) : -1, job.dedupeKey,
+                      qint64(job.priority), hashOptional(job.pid, 0), job.detector);
 }

@@ -100,6 +100,10 @@ struct Job {
     static QString kindWord(Kind kind);
     static QString reasonWord(Reason reason);
     static QString factKindWord(Fact::Kind kind);
+    // The words read back; none for any other text (compared exactly).
+    static std::optional<Kind> kindFromWord(const QString& word);
+    static std::optional<Reason> reasonFromWord(const QString& word);
+    static std::optional<Fact::Kind> factKindFromWord(const QString& word);
     // Whole seconds since 1970, fraction dropped toward zero.
     static qint64 wireSeconds(const QDateTime& date);
 
@@ -109,6 +113,11 @@ struct Job {
     // The dictionary form that travels to the phone inside the status snapshot.
     QJsonObject wire() const;
 };
+
+// Hashes over every field that equality compares, so equal values hash alike.
+size_t qHash(const Job::State& state, size_t seed = 0) noexcept;
+size_t qHash(const Job::Fact& fact, size_t seed = 0) noexcept;
+size_t qHash(const Job& job, size_t seed = 0) noexcept;
 
 // The registry's job table, keyed by id.
 using JobTable = std::map<QString, Job>;

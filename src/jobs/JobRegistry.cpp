@@ -33,6 +33,28 @@ bool liesInside(QStringView inner, QStringView outer) {
 
 } // namespace
 
+class JobRegistry::Batch {
+public:
+    explicit Batch(JobRegistry& registry) : registry_(registry) { ++registry_.batchDepth_; }
+    ~Batch() {
+        if (--registry_.batchDepth_ > 0 || !registry_.changedInBatch_) return;
+        registry_.changedInBatch_ = false;
+        emit registry_.jobsChanged();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+private:
+    JobRegistry& registry_;
+};
+
+void JobRegistry::changed() {
+    if (batchDepth_ > 0)
+        changedInBatch_ = true;
+    else
+        emit jobsChanged();
+}
+
 JobRegistry::JobRegistry(QObject* parent) : QObject(parent) {}
 
 JobRegistry::JobRegistry(std::vector<std::shared_ptr<JobDetector>> detectors, QObject* parent)
@@ -43,7 +65,7 @@ JobRegistry::~JobRegistry() = default;
 void JobRegistry::setJobs(JobTable jobs) {
     if (jobs == jobs_) return;
     jobs_ = std::move(jobs);
-    emit jobsChanged();
+    changed();
 }
 
 void JobRegistry::add(std::shared_ptr<JobDetector> detector) {
@@ -65,6 +87,7 @@ void JobRegistry::start(double seconds) {
 }
 
 void JobRegistry::tick(const QDateTime& now) {
+    const Batch batch(*this);
     // Copy the list: a callback may add a detector while a pass runs.
     const auto detectors = detectors_;
     for (const auto& detector : detectors) {
@@ -81,13 +104,14 @@ void JobRegistry::prune(const QDateTime& now) {
         const QDateTime& end = job.endedAt ? *job.endedAt : job.since;
         return end.msecsTo(now) > pruneAfterSeconds * 1000;
     });
-    if (dropped > 0) emit jobsChanged();
+    if (dropped > 0) changed();
 }
 
 void JobRegistry::apply(const std::vector<JobUpdate>& updates, bool exact) {
+    const Batch batch(*this);
     for (const JobUpdate& update : updates) {
         if (const QString* id = update.removed()) {
-            if (jobs_.erase(*id) > 0) emit jobsChanged();
+            if (jobs_.erase(*id) > 0) changed();
             continue;
         }
         Job job = *update.upserted();
@@ -97,11 +121,12 @@ void JobRegistry::apply(const std::vector<JobUpdate>& updates, bool exact) {
         }
         std::optional<Job> before;
         if (auto it = jobs_.find(job.id); it != jobs_.end()) before = it->second;
-        if (job.machine.isEmpty()) job.machine = thisMachine();
+        if (job.machine.isEmpty()) job.machine = machine_ ? machine_() : thisMachine();
         if (before && before->state == job.state && before->facts == job.facts)
             job.since = before->since;
+        // A report that changes nothing tells the views nothing.
+        if (!before || *before != job) changed();
         jobs_.insert_or_assign(job.id, job);
-        emit jobsChanged();
 
         if (!onChange_ || !job.state) continue;
         const bool stateNews = !before || !before->state || before->state != job.state;

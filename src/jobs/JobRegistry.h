@@ -2,7 +2,9 @@
 // The table of jobs the person may want to know about, filled by polling detectors in a fixed
 // order. It keeps exact states only from exact detectors, keeps a job's `since` while nothing
 // about it changes, hides a job behind a higher-priority one for the same work, forgets
-// finished jobs after two hours and reports state changes through `onChange`.
+// finished jobs after two hours and reports state changes through `onChange`. Observers hear
+// `jobsChanged` at most once per tick (or per `apply` outside one), however many jobs changed:
+// every view rebuilds on it.
 
 #include "jobs/Job.h"
 #include "jobs/JobDetector.h"
@@ -39,6 +41,10 @@ public:
     // Called when a visible job gains or changes its state, or newly has the person away.
     void setOnChange(ChangeCallback callback) { onChange_ = std::move(callback); }
 
+    // Where the identifier given to jobs without a machine comes from: this machine's stored
+    // identifier unless set (the job probe gives one that stores nothing).
+    void setMachine(std::function<QString()> machine) { machine_ = std::move(machine); }
+
     // Polls once now and then every `seconds` on a timer; does nothing in an inert process.
     void start(double seconds);
     bool isRunning() const { return timer_ != nullptr; }
@@ -70,6 +76,11 @@ signals:
     void jobsChanged();
 
 private:
+    // Holds `jobsChanged` back until the outermost batch ends, then sends it once if anything
+    // changed meanwhile.
+    class Batch;
+    void changed();
+
     void prune(const QDateTime& now);
     // Whether `other` is a current job of strictly higher priority for the same work.
     static bool covers(const Job& other, const Job& job);
@@ -77,5 +88,8 @@ private:
     JobTable jobs_;
     std::vector<std::shared_ptr<JobDetector>> detectors_;
     ChangeCallback onChange_;
+    std::function<QString()> machine_;
     QTimer* timer_ = nullptr;
+    int batchDepth_ = 0;
+    bool changedInBatch_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <QEventLoop>
 #include <QLocale>
 #include <QStringList>
@@ -48,8 +49,14 @@ int run(double seconds) {
     detector->setMinHold(5);
     detector->setFollow(6);
     JobRegistry registry({detector});
+    // The probe prints no machine; asking for this machine's identifier would store a new one
+    // in the person's settings.
+    registry.setMachine([] { return QStringLiteral("probe"); });
 
-    for (const SleepAssertionDetector::Holder& holder : LiveSystem::holders())
+    // Read now, off the main thread: there the list answers from its last reading, and this
+    // probe has none yet.
+    const auto holders = std::async(std::launch::async, [] { return LiveSystem::holders(); }).get();
+    for (const SleepAssertionDetector::Holder& holder : holders)
         print(QStringLiteral("holding now: ") + holder.name + QStringLiteral(" pid ") +
               QString::number(holder.pid) + u' ' + holder.bundleID.value_or(QString()));
 

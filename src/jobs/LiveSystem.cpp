@@ -133,7 +133,8 @@ std::vector<SleepAssertionDetector::Holder> holdersOf(const std::vector<int32_t>
         // Applications carry no bundle identifier here, so every holder goes by the name of
         // its executable.
         SleepAssertionDetector::Holder holder{stand.pid, AssertionMirror::prettyName(stand.path),
-                                              std::nullopt, table.workingFolder(stand.pid)};
+                                              std::nullopt, table.workingFolder(stand.pid),
+                                              stand.path};
         // Two wrappers started by the same script stand for the same process.
         const bool known =
             std::any_of(out.begin(), out.end(), [&](const auto& h) { return h.pid == holder.pid; });
@@ -148,6 +149,17 @@ SleepAssertionDetector::Sys sys() {
 
 std::vector<int32_t> children(int32_t pid) {
     if (pid < 1) return {};
+    // The sampler's pass already knows every parent: no file to open per thread.
+    if (const auto pass = platform::ProcessTable::current().latest();
+        pass && pass->ageSeconds() <= platform::ProcessTable::sharedPassAge &&
+        pass->find(pid)) {
+        std::vector<int32_t> out;
+        for (const platform::ProcessReading& r : pass->processes) {
+            if (out.size() >= childLimit) break;
+            if (r.ppid == pid && r.pid != pid) out.push_back(r.pid);
+        }
+        return out;
+    }
     // Each thread keeps the list of the children it started; together they are the process's.
     Dir tasks(procPath(pid, "/task"));
     if (!tasks.d) return {};

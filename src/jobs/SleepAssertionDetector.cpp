@@ -2,6 +2,7 @@
 
 #include "jobs/BusyAppsLog.h"
 #include "jobs/JobTitles.h"
+#include "platform/PlatformFacts.h"
 
 #include <cmath>
 #include <QLocale>
@@ -34,7 +35,7 @@ const std::set<QString>& SleepAssertionDetector::outputExtensions() {
 bool SleepAssertionDetector::isOutputCandidate(const QString& path) {
     if (path.contains(QStringLiteral("/Library/Caches/")) ||
         path.startsWith(QStringLiteral("/private/var/folders/")) ||
-        path.startsWith(QStringLiteral("/dev/")))
+        path.startsWith(QStringLiteral("/dev/")) || PlatformFacts::isScratchPath(path))
         return false;
     const QString name = lastComponent(path);
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -189,8 +190,10 @@ Job SleepAssertionDetector::job(const Track& track, const QDateTime& now) const 
     job.startedAt = track.since;
     job.endedAt = track.releasedAt;
     job.since = now;
+    // Keyed by what holds sleep, never by its working folder: a desktop program works in the
+    // home folder, and folder keys would let any agent job under the home hide it.
     job.dedupeKey = holder.bundleID ? QStringLiteral("app:") + *holder.bundleID
-                    : holder.cwd    ? QStringLiteral("path:") + *holder.cwd
+                    : holder.path   ? QStringLiteral("app:") + *holder.path
                                     : QStringLiteral("pid:") + QString::number(holder.pid);
     job.priority = 1;
     job.pid = holder.pid;

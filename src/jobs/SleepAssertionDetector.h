@@ -27,6 +27,7 @@ public:
         QString name;                    // display name of the app or process
         std::optional<QString> bundleID; // the app's bundle identifier
         std::optional<QString> cwd;      // the process's working folder
+        std::optional<QString> path = std::nullopt; // the process's executable, when known
 
         bool operator==(const Holder&) const = default;
     };

@@ -10,6 +10,7 @@
 #include "process/Shell.h"
 #include "workspace/WorktreeProcesses.h"
 
+#include <chrono>
 #include <QBuffer>
 #include <QDir>
 #include <QJsonDocument>
@@ -34,6 +35,9 @@ constexpr qint64 kIconCap = 8 * 1024 * 1024;
 constexpr int kScreenSide = 256;
 // A bitmap larger than this cannot be made.
 constexpr int kMaxSide = 4096;
+// How long an app without an icon is not looked for again: the search walks icon folders, and
+// views ask on every row they build. An app installed meanwhile shows its icon after this.
+constexpr std::chrono::seconds kMissLifetime{120};
 
 // The caches are used on the main thread only.
 std::unordered_map<QString, std::optional<Ref>>& refs() {
@@ -47,6 +51,18 @@ std::unordered_map<QString, QImage>& images() {
 std::unordered_map<int32_t, Identity>& identities() {
     static std::unordered_map<int32_t, Identity> cache;
     return cache;
+}
+// Apps whose icon was not found, with when it was last looked for.
+std::unordered_map<QString, std::chrono::steady_clock::time_point>& misses() {
+    static std::unordered_map<QString, std::chrono::steady_clock::time_point> cache;
+    return cache;
+}
+std::function<std::chrono::steady_clock::time_point()>& clock() {
+    static std::function<std::chrono::steady_clock::time_point()> now;
+    return now;
+}
+std::chrono::steady_clock::time_point now() {
+    return clock() ? clock()() : std::chrono::steady_clock::now();
 }
 
 std::optional<QString> nonEmpty(const QString& s) {
@@ -258,7 +274,8 @@ Identity identity(int32_t pid, const QString& folder) {
     if (auto it = cache.find(pid); it != cache.end()) return it->second;
     QString command;
     if (pid > 0) {
-        const auto lines = Shell::commands({pid});
+        // Asked on the UI thread: only what the shared pass over the table already read.
+        const auto lines = Shell::knownCommands({pid});
         if (auto it = lines.find(pid); it != lines.end()) command = it->second;
     }
     QString tool = WorktreeProcesses::classify(command);
@@ -274,10 +291,20 @@ Identity identity(int32_t pid, const QString& folder) {
 std::optional<QImage> image(const QString& bundleID) {
     auto& cache = images();
     if (auto it = cache.find(bundleID); it != cache.end()) return it->second;
+    auto& missed = misses();
+    const auto at = now();
+    if (auto it = missed.find(bundleID); it != missed.end()) {
+        if (at - it->second < kMissLifetime) return std::nullopt;
+        missed.erase(it);
+    }
     const std::optional<QString> file = platform::DesktopApps::current().iconFile(bundleID);
-    if (!file) return std::nullopt;
-    QImage icon = loadIcon(*file, kScreenSide);
-    if (icon.isNull()) return std::nullopt;
+    QImage icon = file ? loadIcon(*file, kScreenSide) : QImage();
+    if (icon.isNull()) {
+        // Many short-lived processes come and go; keep the list from growing without end.
+        if (missed.size() >= kIdentityLimit) missed.clear();
+        missed.emplace(bundleID, at);
+        return std::nullopt;
+    }
     cache.emplace(bundleID, icon);
     return icon;
 }
@@ -307,6 +334,11 @@ void forgetAll() {
     refs().clear();
     images().clear();
     identities().clear();
+    misses().clear();
+}
+
+void setClock(std::function<std::chrono::steady_clock::time_point()> now) {
+    clock() = std::move(now);
 }
 
 } // namespace AppIcons

@@ -4,10 +4,12 @@
 // form, which tool it runs and which project package it works in; and an app's icon as an
 // image for the screen or as PNG bytes for the phone.
 //
-// Three process-wide caches (references by title, icons by app, identities by pid) are kept
-// without a lock: everything here but `png` is called on the main thread only.
+// The process-wide caches (references by title, icons and misses by app, identities by pid) are
+// kept without a lock: everything here but `png` is called on the main thread only.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <QByteArray>
 #include <QImage>
@@ -44,14 +46,17 @@ std::optional<QString> folder(int32_t pid);
 // The tool the process runs and the package of the project around `folder`; cached by pid.
 Identity identity(int32_t pid, const QString& folder);
 
-// The app's icon as an image; found icons are cached.
+// The app's icon as an image; found icons are cached, and an app without one is not looked for
+// again for two minutes.
 std::optional<QImage> image(const QString& bundleID);
 
 // The app's icon drawn into a square of `pixels`, as PNG bytes; nothing cached. Safe on any
 // thread.
 std::optional<QByteArray> png(const QString& bundleID, int pixels);
 
-// Empties the three caches (tests, benchmarks).
+// Empties the caches (tests, benchmarks).
 void forgetAll();
+// The clock the remembered misses age by; an empty function restores the steady clock (tests).
+void setClock(std::function<std::chrono::steady_clock::time_point()> now);
 
 } // namespace AppIcons

@@ -79,7 +79,8 @@ std::optional<std::vector<AppPart>> of(const std::vector<int32_t>& pids,
         if (helper && !cache.count(pid) && asked.insert(pid).second) missing.push_back(pid);
     }
     if (!missing.empty())
-        for (auto& [pid, line] : Shell::commands(missing))
+        // Asked on the UI thread: only what the shared pass over the table already read.
+        for (auto& [pid, line] : Shell::knownCommands(missing))
             cache[pid] = std::move(line);
 
     if (cache.size() > kCacheLimit) {

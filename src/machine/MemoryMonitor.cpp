@@ -157,8 +157,10 @@ std::optional<double> MemoryMonitor::readUsedGB() {
 
 std::vector<MemoryMonitor::TopProcess>
 MemoryMonitor::readTopProcesses(size_t limit, const std::map<int32_t, QString>& appNames) {
-    auto readings = platform::ProcessTable::current().readAll(kMaxProcesses);
-    if (!readings) return {};
+    // The sampler's pass of this tick, unless it is older than a tick.
+    const auto pass = platform::ProcessTable::current().pass();
+    if (!pass) return {};
+    const size_t count = std::min(pass->processes.size(), kMaxProcesses);
 
     struct Group {
         const QString* name;
@@ -171,7 +173,8 @@ MemoryMonitor::readTopProcesses(size_t limit, const std::map<int32_t, QString>& 
     std::map<Key, size_t> index;
     std::vector<Group> groups;
 
-    for (const platform::ProcessReading& p : *readings) {
+    for (size_t i = 0; i < count; ++i) {
+        const platform::ProcessReading& p = pass->processes[i];
         // The kernel and the init process are not memory users anyone can act on.
         if (p.pid < 2) continue;
         const uint64_t footprint = p.usage.footprint;

@@ -2,13 +2,10 @@
 // What the machine monitors share: a repeating 15-second timer owned by the monitor, and
 // readings that run on the thread pool and are published on the main thread.
 
-#include <memory>
-#include <QCoreApplication>
+#include "platform/OffMainThread.h"
+
 #include <QObject>
-#include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
-#include <type_traits>
 #include <utility>
 
 namespace MonitorPattern {
@@ -30,21 +27,7 @@ template <typename Owner, typename Fire> QTimer* startTimer(Owner* owner, Fire o
 // main thread, unless the owner is gone by then. `work` must not touch the owner.
 template <typename Owner, typename Work, typename Apply>
 void readOffMainThread(Owner* owner, Work work, Apply apply) {
-    using Result = std::invoke_result_t<Work&>;
-    QPointer<Owner> self(owner);
-    QThreadPool::globalInstance()->start(
-        [self, work = std::move(work), apply = std::move(apply)]() mutable {
-            auto result = std::make_shared<Result>(work());
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app) return;
-            // The pointer is only looked at on the main thread, where the owner lives.
-            QMetaObject::invokeMethod(
-                app,
-                [self, result, apply = std::move(apply)]() mutable {
-                    if (self) apply(self.data(), std::move(*result));
-                },
-                Qt::QueuedConnection);
-        });
+    OffMainThread::run(owner, OffMainThread::utility, std::move(work), std::move(apply));
 }
 
 } // namespace MonitorPattern

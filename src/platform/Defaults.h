@@ -2,17 +2,18 @@
 // Typed user defaults: a value reads back with the type it was written with, and a value of
 // the wrong type reads as absent.
 
+#include <map>
+#include <mutex>
+#include <optional>
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QJsonValue>
-#include <map>
-#include <mutex>
-#include <optional>
 
 namespace platform {
 
@@ -61,8 +62,19 @@ private:
 };
 
 // One JSON file per domain, each value stored with its type, written atomically (mode 0600).
+//
+// The person's file is never lost to a save: a file that cannot be read (damaged, not a JSON
+// object, over the size cap) is first copied aside to "<file>.damaged-<seconds>" and the store
+// starts from the members that could still be read; values this program cannot decode are
+// written back as they were. A symbolic link is written through to its target only when that
+// target is a regular file holding our settings. Anything else at the path (a link elsewhere,
+// a FIFO, a device) is never opened blocking and never written: the store then lives in
+// memory for this run. Each such case is said once on standard error and in the system log.
 class JsonFileDefaults : public Defaults {
 public:
+    // Settings are a few KB; anything past this is not a settings file of ours.
+    static constexpr qint64 maxFileBytes = 8 << 20;
+
     explicit JsonFileDefaults(QString filePath);
     std::optional<QVariant> object(const QString& key) const override;
     void set(const QString& key, const QVariant& value) override;
@@ -71,6 +83,10 @@ public:
     void replaceAll(const QVariantMap& all) override;
 
     QString filePath() const { return path_; }
+    // False when the file at the path is left alone and changes stay in memory.
+    bool writable() const { return writable_; }
+    // The copy of a damaged file kept aside at load; empty when none was needed.
+    QString keptAside() const { return keptAside_; }
     // The file of a domain under $XDG_CONFIG_HOME/Tolvenor (or ~/.config/Tolvenor).
     static QString pathForDomain(const QString& domain);
 
@@ -79,8 +95,12 @@ private:
     bool save() const; // caller holds the lock
 
     QString path_;
+    QString target_; // where saves go: the path, or the regular file its link names
+    bool writable_ = true;
+    QString keptAside_;
     mutable std::mutex mutex_;
     QVariantMap values_;
+    QJsonObject undecoded_; // members kept as they were read
 };
 
 // Typed encoding shared by the file store and anyone who needs to write a domain to disk.

@@ -40,6 +40,40 @@ inline constexpr std::array<std::string_view, 22> programRunners{
     "ruby",   "node",  "java",    "mono",   "wine",   "flatpak", "snap",     "gtk-launch",
     "xdg-open", "gio", "pkexec",  "sudo",   "bwrap",  "firejail"};
 
+// Where this platform keeps what the path rules must tell apart from the person's own work.
+// Each sits beside the home platform's rows wherever those rules are written.
+
+// Caches and scratch space: the home's cache folder (or `$XDG_CACHE_HOME`), `/tmp` and
+// `/var/tmp`. A file there is never a work product (a thumbnail is no export).
+bool isScratchPath(const QString& path);
+// Folders under the home that belong to installed programs rather than to the person's
+// projects (`~/.cache`, `~/.local/share`, `~/.vscode-server`): whatever listens from there is
+// not the person's dev server.
+bool isProgramDataFolder(const QString& folder);
+// Executables that are an application's own payload: the editor server under
+// `~/.vscode-server`, programs unpacked into the cache (but for the browsers Playwright
+// downloads there), AppImage mounts, Flatpak and Snap runtimes. Not `~/.local/share` as a whole:
+// the Pythons and Nodes of version managers live there, and the scripts they run are the person's
+// own.
+bool isApplicationPayload(const QString& executable);
+
+// Browsers in the places this platform installs them: lower-case path fragments and the
+// browser each names.
+struct BrowserRow {
+    const char16_t* fragment;
+    const char* name;
+};
+inline constexpr std::array<BrowserRow, 3> installedBrowsers{{
+    {u"/opt/google/chrome/", "Chrome"},
+    {u"/usr/lib/chromium/", "Chromium"},
+    {u"/snap/chromium/", "Chromium"},
+}};
+
+// An executable's name without the version that distributions add to interpreters
+// (`python3.11`, `ruby3.1`, `node18`, `perl5.36.0`): the letters before a trailing run of
+// digits and dots. Any other name comes back unchanged.
+QString withoutVersion(const QString& executable);
+
 // The simulator tool run for its device list: `xcrun` unless a test points elsewhere.
 QString simulatorTool();
 // The Tailscale command line.

@@ -1,6 +1,7 @@
 #include "platform/ProcessTable.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 namespace platform {
 
@@ -20,12 +21,74 @@ std::optional<std::vector<ProcessReading>> ProcessTable::readAll(size_t limit) {
             r.ppid = id->ppid;
             r.shortName = id->shortName;
             r.age = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - id->startTime;
+            r.uid = id->uid;
+            r.startTime = id->startTime;
+            r.stopped = id->stopped;
         }
         r.path = executablePath(pid);
         r.cwd = workingFolder(pid);
+        r.command = commandLine(pid);
         out.push_back(std::move(r));
     }
     return out;
+}
+
+std::optional<QString> ProcessTable::commandLine(int32_t) {
+    return std::nullopt;
+}
+
+const ProcessReading* ProcessPass::find(int32_t pid) const {
+    auto it = index_.find(pid);
+    return it == index_.end() ? nullptr : &processes[it->second];
+}
+
+double ProcessPass::ageSeconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - takenAt).count();
+}
+
+std::shared_ptr<const ProcessPass> ProcessTable::latest() const {
+    std::lock_guard lock(latestMutex_);
+    return latest_;
+}
+
+void ProcessTable::forgetPasses() {
+    std::lock_guard lock(latestMutex_);
+    latest_.reset();
+}
+
+std::optional<ProcessIdentity> ProcessTable::recentIdentity(int32_t pid) {
+    if (const auto newest = latest(); newest && newest->ageSeconds() <= sharedPassAge) {
+        const ProcessReading* r = newest->find(pid);
+        if (r && r->ppid && r->uid && r->shortName && r->startTime)
+            return ProcessIdentity{*r->ppid, *r->uid, *r->shortName, *r->startTime, r->stopped};
+    }
+    return identity(pid);
+}
+
+std::shared_ptr<const ProcessPass> ProcessTable::pass(double maxAgeSeconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point asked = Clock::now();
+    const auto oldest = asked - std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(std::max(0.0, maxAgeSeconds)));
+    auto youngEnough = [&](const std::shared_ptr<const ProcessPass>& p) {
+        return p && p->takenAt >= oldest;
+    };
+    if (auto newest = latest(); youngEnough(newest)) return newest;
+    std::lock_guard reading(passMutex_);
+    // Someone else may have read the table while this caller waited: a pass begun after the
+    // ask serves it as well as its own would.
+    if (auto newest = latest(); youngEnough(newest)) return newest;
+    auto fresh = std::make_shared<ProcessPass>();
+    fresh->takenAt = Clock::now();
+    auto readings = readAll(passLimit);
+    if (!readings) return nullptr;
+    fresh->processes = std::move(*readings);
+    fresh->index_.reserve(fresh->processes.size());
+    for (size_t i = 0; i < fresh->processes.size(); ++i)
+        fresh->index_.emplace(fresh->processes[i].pid, i);
+    std::lock_guard lock(latestMutex_);
+    latest_ = fresh;
+    return fresh;
 }
 
 } // namespace platform

@@ -2,8 +2,12 @@
 // The operating system's process table: what the kernel tells about each process.
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -35,10 +39,33 @@ struct ProcessReading {
                                    // does not step; absent when unreadable
     std::optional<QString> path;   // executable path
     std::optional<QString> cwd;    // working folder
+    std::optional<uint32_t> uid;   // the owner
+    std::optional<double> startTime; // seconds since 1970
+    // The full command line as a process lister prints it: the arguments joined by spaces,
+    // "[<short name>]" when there are none.
+    std::optional<QString> command;
+    bool stopped = false; // stopped by a signal
+};
+
+// One pass over the table, shared by every reader that asks around the same time.
+struct ProcessPass {
+    std::vector<ProcessReading> processes; // in the order the table lists them
+    std::chrono::steady_clock::time_point takenAt; // when the reading began
+
+    // The reading of `pid`, or null when the pass does not hold it.
+    const ProcessReading* find(int32_t pid) const;
+    double ageSeconds() const;
+
+private:
+    friend class ProcessTable;
+    std::unordered_map<int32_t, size_t> index_;
 };
 
 class ProcessTable {
 public:
+    ProcessTable() = default;
+    ProcessTable(const ProcessTable&) = delete;
+    ProcessTable& operator=(const ProcessTable&) = delete;
     virtual ~ProcessTable() = default;
 
     // Pids of the user-visible processes (kernel threads are left out).
@@ -53,11 +80,42 @@ public:
     // cannot be read (gone meanwhile) is left out; other missing facts stay absent. The
     // default goes through the single-fact calls above; a backend may do it faster.
     virtual std::optional<std::vector<ProcessReading>> readAll(size_t limit);
+    // The command line of one process read now, as `ProcessReading::command` gives it;
+    // absent when the process is gone. The default knows no command lines.
+    virtual std::optional<QString> commandLine(int32_t pid);
+
+    // The sampler reads the whole table every 15 seconds; a pass this young is what the other
+    // readers of the table take instead of walking it again.
+    static constexpr double sharedPassAge = 16.0;
+    // At most this many processes are read in one pass.
+    static constexpr size_t passLimit = 16384;
+
+    // The newest pass, when it began at most `maxAgeSeconds` before this call; otherwise a new
+    // one (callers that ask together share it). Null when the table cannot be listed. Reads
+    // the system: never call it on the UI thread.
+    std::shared_ptr<const ProcessPass> pass(double maxAgeSeconds = sharedPassAge);
+    // The newest pass whatever its age, null before the first; reads nothing, so the UI
+    // thread may ask.
+    std::shared_ptr<const ProcessPass> latest() const;
+    // The identity of `pid` from the newest pass while it is young and holds the pid, else
+    // read now. For rules that classify processes; code about to signal a process reads it
+    // now instead (`identity`), since a pid can be reused within a tick.
+    std::optional<ProcessIdentity> recentIdentity(int32_t pid);
 
     // The table the program uses: the Linux one unless a test installed another.
     static ProcessTable& current();
     // Installs a replacement (tests); nullptr restores the real one. Not owned.
     static void install(ProcessTable* table);
+
+protected:
+    // Drops the newest pass, so that the next reader reads the table again (a test's table
+    // that changed).
+    void forgetPasses();
+
+private:
+    mutable std::mutex latestMutex_; // held only to swap the pointer below
+    std::shared_ptr<const ProcessPass> latest_;
+    std::mutex passMutex_; // held for a whole pass, so that concurrent askers share one
 };
 
 } // namespace platform

@@ -29,6 +29,9 @@ bool isHexDigit(QChar c) {
 // A password inside a URL: "scheme://user:password@host..." keeps the user and everything from
 // the "@" on. The user information ends at the last "@" before the path, so a password that
 // itself holds a raw "@" is hidden whole rather than in part.
+// A user part without a password is itself the credential in "https://TOKEN@host" (how git
+// and HTTP clients are handed access tokens), so over http(s) it is masked whole; for other
+// schemes ("ssh://git@host") only when it looks like a token.
 std::optional<QString> redactURLPassword(const QString& word) {
     const qsizetype scheme = word.indexOf(QStringLiteral("://"));
     if (scheme < 0) return std::nullopt;
@@ -38,9 +41,59 @@ std::optional<QString> redactURLPassword(const QString& word) {
     if (end <= start) return std::nullopt;
     const qsizetype at = word.lastIndexOf(u'@', end - 1);
     if (at < start) return std::nullopt;
-    const qsizetype colon = QStringView(word).mid(start, at - start).indexOf(u':');
-    if (colon < 0) return std::nullopt;
-    return word.left(start + colon + 1) + mask() + word.mid(at);
+    const QString user = word.mid(start, at - start);
+    const qsizetype colon = user.indexOf(u':');
+    if (colon >= 0) return word.left(start + colon + 1) + mask() + word.mid(at);
+    if (user.isEmpty()) return std::nullopt;
+    const QString schemeName = word.left(scheme).toLower();
+    const bool overHttp =
+        schemeName.endsWith(QStringLiteral("http")) || schemeName.endsWith(QStringLiteral("https"));
+    if (!overHttp && !looksLikeSecret(user)) return std::nullopt;
+    return word.left(start) + mask() + word.mid(at);
+}
+
+// Programs whose short flags take a password, glued ("-ppw") or as the next word ("-p pw");
+// elsewhere "-p" is a port or a path and stays. A wrapper runs another program after its own
+// flags, whose flags mean something else again.
+struct PasswordFlag {
+    QChar letter;
+    bool wrapper;
+};
+
+std::optional<PasswordFlag> passwordFlagOf(const QString& word) {
+    static const std::map<QString, PasswordFlag> programs = {
+        {"mysql", {u'p', false}},        {"mysqldump", {u'p', false}},
+        {"mysqladmin", {u'p', false}},   {"mysqlimport", {u'p', false}},
+        {"mysqlshow", {u'p', false}},    {"mysqlcheck", {u'p', false}},
+        {"mysqlslap", {u'p', false}},    {"mariadb", {u'p', false}},
+        {"mariadb-dump", {u'p', false}}, {"mariadb-admin", {u'p', false}},
+        {"sshpass", {u'p', true}},       {"redis-cli", {u'a', false}},
+        {"valkey-cli", {u'a', false}},   {"keydb-cli", {u'a', false}},
+    };
+    const auto found = programs.find(word.section(u'/', -1));
+    if (found == programs.end()) return std::nullopt;
+    return found->second;
+}
+
+// Rule for a word that is not a flag (or the value after "=" of a flag that names no secret):
+// a secret assignment, a URL credential, a header whose name is secret ("X-Api-Key:value", or
+// "X-Api-Key:" with the value as the next word) and, where `tokens` is set, a bare token.
+struct Plain {
+    QString word;
+    bool maskNext = false;
+};
+
+Plain redactPlain(const QString& w, bool tokens) {
+    const qsizetype eq = w.indexOf(u'=');
+    if (eq > 0 && isSecretName(w.left(eq))) return {w.left(eq) + u'=' + mask()};
+    if (auto url = redactURLPassword(w)) return {*url};
+    const qsizetype colon = w.indexOf(u':');
+    if (colon > 0 && isSecretName(w.left(colon))) {
+        if (colon == w.size() - 1) return {w, true};
+        return {w.left(colon + 1) + mask()};
+    }
+    if (tokens && looksLikeSecret(w)) return {mask()};
+    return {w};
 }
 
 // Shannon entropy in bits per character.
@@ -83,6 +136,15 @@ const std::set<QString>& schemes() {
     return s;
 }
 
+// Secret words that also name a secret at the end of a longer word (PGPASSWORD,
+// MYSQLROOTPASSWORD, NPMTOKEN); short ones like "key" or "pass" would catch "monkey".
+const std::vector<QString>& secretEndings() {
+    static const std::vector<QString> endings = {
+        "password", "passwd", "passphrase", "secret", "token", "apikey", "accesskey", "privatekey",
+    };
+    return endings;
+}
+
 bool isSecretName(const QString& name) {
     const QString lower = name.toLower();
     if (lower.isEmpty()) return false;
@@ -103,6 +165,8 @@ bool isSecretName(const QString& name) {
             continue;
         }
         if (!piece.isEmpty() && words.count(piece)) return true;
+        for (const QString& ending : secretEndings())
+            if (piece.endsWith(ending)) return true;
         piece.clear();
     }
     return false;
@@ -144,6 +208,7 @@ QStringList redact(const QStringList& words) {
     QStringList out;
     out.reserve(words.size());
     bool maskNext = false;
+    std::optional<PasswordFlag> program; // the program whose flags are being read, if it has one
     for (const QString& w : words) {
         const QString lower = w.toLower();
         if (maskNext) {
@@ -165,6 +230,10 @@ QStringList redact(const QStringList& words) {
         } else if (lower.startsWith(authorizationColon) || lower.startsWith(authorizationEquals)) {
             out << w.left(14) + mask();
             maskNext = true;
+        } else if (program && w.size() >= 2 && w[0] == u'-' && w[1] == program->letter) {
+            // "-p" alone masks the next word; "-pSECRET" masks what is glued to it.
+            out << (w.size() == 2 ? w : w.left(2) + mask());
+            maskNext = w.size() == 2;
         } else if (startsWithDash(w)) {
             qsizetype dashes = 0;
             while (dashes < w.size() && w[dashes] == u'-')
@@ -173,24 +242,30 @@ QStringList redact(const QStringList& words) {
             const qsizetype eq = body.indexOf(u'=');
             if (eq >= 0) {
                 const QString name = body.left(eq);
-                out << (isSecretName(name) ? w.left(dashes) + name + u'=' + mask() : w);
-                maskNext = false;
+                if (isSecretName(name)) {
+                    out << w.left(dashes) + name + u'=' + mask();
+                    maskNext = false;
+                } else {
+                    // The value may still carry a credential of its own shape
+                    // ("--header=X-Api-Key:pw", "--url=https://me:pw@host").
+                    const Plain value = redactPlain(body.mid(eq + 1), false);
+                    out << w.left(dashes + eq + 1) + value.word;
+                    maskNext = value.maskNext;
+                }
             } else {
                 out << w;
                 maskNext = isSecretName(body);
             }
         } else {
-            const qsizetype eq = w.indexOf(u'=');
-            if (eq > 0 && isSecretName(w.left(eq))) {
-                out << w.left(eq) + u'=' + mask();
-            } else if (auto url = redactURLPassword(w)) {
-                out << *url;
-            } else if (looksLikeSecret(w)) {
-                out << mask();
-            } else {
-                out << w;
-            }
-            maskNext = false;
+            const Plain plain = redactPlain(w, true);
+            out << plain.word;
+            maskNext = plain.maskNext;
+            // A program with password flags starts here; after a wrapper's own flags, the
+            // first other word is the program it runs.
+            if (const auto flag = passwordFlagOf(w))
+                program = flag;
+            else if (program && program->wrapper)
+                program.reset();
         }
     }
     return out;

@@ -202,17 +202,20 @@ void ProcessMonitor::setSustainedSince(const std::optional<QDateTime>& since) {
 ProcessMonitor::Snapshot ProcessMonitor::snapshot(const std::map<int32_t, QString>& appNames,
                                                   const CounterMap& previous, double elapsed) {
     Snapshot out;
-    auto readings = platform::ProcessTable::current().readAll(kMaxProcesses);
-    if (!readings || readings->empty()) {
+    // Always a new pass: rates need readings taken now. The other readers of the table share it.
+    const auto pass = platform::ProcessTable::current().pass(0);
+    if (!pass || pass->processes.empty()) {
         // A failed listing keeps the baseline, so the next reading still has one.
         out.current = previous;
         return out;
     }
-    out.current.reserve(readings->size());
-    out.records.reserve(readings->size());
+    const size_t count = std::min(pass->processes.size(), kMaxProcesses);
+    out.current.reserve(count);
+    out.records.reserve(count);
     std::unordered_map<QString, uint64_t> nanosByName;
 
-    for (platform::ProcessReading& r : *readings) {
+    for (size_t i = 0; i < count; ++i) {
+        const platform::ProcessReading& r = pass->processes[i];
         if (r.pid < 2) continue;
         std::optional<QString> name;
         if (auto app = appNames.find(r.pid);
@@ -254,7 +257,7 @@ ProcessMonitor::Snapshot ProcessMonitor::snapshot(const std::map<int32_t, QStrin
         rec.ppid = r.ppid.value_or(0);
         rec.name = std::move(*name);
         rec.path = r.path.value_or(QString());
-        rec.cwd = std::move(r.cwd);
+        rec.cwd = r.cwd;
         rec.cpu = cpu;
         rec.footprint = r.usage.footprint;
         rec.io = r.usage.diskBytes;

@@ -45,6 +45,16 @@ std::map<int32_t, QString> parseCommandLines(const QString& output) {
 
 std::map<int32_t, QString> commands(const std::vector<int32_t>& pids) {
     if (pids.empty()) return {};
+    return platform::CommandLines::current().of(pids);
+}
+
+std::map<int32_t, QString> knownCommands(const std::vector<int32_t>& pids) {
+    if (pids.empty()) return {};
+    return platform::CommandLines::current().known(pids);
+}
+
+std::map<int32_t, QString> commandsFromPs(const std::vector<int32_t>& pids) {
+    if (pids.empty()) return {};
     QStringList list;
     for (int32_t pid : pids)
         list << QString::number(pid);

@@ -3,6 +3,7 @@
 #include "process/Blanks.h"
 
 #include "awake/AgentCatalog.h"
+#include "platform/PlatformFacts.h"
 
 namespace Tools {
 namespace {
@@ -127,6 +128,12 @@ const std::map<QString, Tool>& byExecutable() {
         return out;
     }();
     return table;
+}
+
+QString catalogueName(const QString& executable) {
+    if (byExecutable().count(executable)) return executable;
+    const QString bare = PlatformFacts::withoutVersion(executable);
+    return bare != executable && interpreters().count(bare) ? bare : executable;
 }
 
 std::set<QString> executables(Traits traits) {

@@ -58,6 +58,10 @@ const std::set<QString>& namedByTarget();
 // Every executable of every tool; the first tool in catalogue order keeps a shared name.
 const std::map<QString, Tool>& byExecutable();
 
+// The catalogue's name for an executable: a versioned interpreter that a distribution installs
+// (python3.11, ruby3.1, node18) reads as the interpreter it is; any other name is itself.
+QString catalogueName(const QString& executable);
+
 // The executables of all tools whose traits include every given flag.
 std::set<QString> executables(Traits traits);
 

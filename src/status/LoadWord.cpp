@@ -1,5 +1,6 @@
 #include "status/LoadWord.h"
 
+#include "explain/CFormat.h"
 #include "status/Rounding.h"
 
 #include <QStringList>
@@ -14,9 +15,10 @@ constexpr int kFair = 1;
 constexpr size_t kBusyReadings = 8;
 constexpr double kBusyPercent = 85;
 
-// Texts that the rules format: the C locale, so a decimal point is always a point.
+// Texts that the rules format as C does: a decimal point whatever the locale, and exact halves
+// to even (Qt's own formatting rounds them away from zero).
 QString fixed(double value, int decimals) {
-    return QString::asprintf("%.*f", decimals, value);
+    return CFormat::fixed(value, decimals);
 }
 
 } // namespace

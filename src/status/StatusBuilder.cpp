@@ -424,9 +424,11 @@ MachineStatus StatusBuilder::statusPayload() {
     const AwakeEngine& engine = m.engine();
     s.state = engine.thermalBlocked()     ? QStringLiteral("cooling")
               : engine.guardrailBlocked() ? QStringLiteral("guardrail")
-              : engine.isHolding()        ? QStringLiteral("awake")
+              : engine.holdInForce()      ? QStringLiteral("awake")
                                           : QStringLiteral("asleep-ok");
-    s.holding = engine.isHolding();
+    // Only a hold the system granted counts: a wanted one that nothing took leaves the machine
+    // free to sleep, and saying otherwise would be the worst thing this record could do.
+    s.holding = engine.holdInForce();
     s.manual = engine.manualOn();
     s.watchEnabled = m.watcher().enabled();
     s.agents = std::vector<QString>(m.watcher().matches().begin(), m.watcher().matches().end());

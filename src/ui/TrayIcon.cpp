@@ -30,7 +30,8 @@ TrayIcon::TrayIcon(AppModel& model, std::function<void()> terminate, QObject* pa
     // Every value the state rule reads: the icon follows each change at once.
     AwakeEngine* engine = &model.engine();
     for (auto signal : {&AwakeEngine::thermalBlockedChanged, &AwakeEngine::guardrailBlockedChanged,
-                        &AwakeEngine::manualOnChanged, &AwakeEngine::agentHoldChanged})
+                        &AwakeEngine::manualOnChanged, &AwakeEngine::agentHoldChanged,
+                        &AwakeEngine::holdInForceChanged})
         connect(engine, signal, this, &TrayIcon::refresh);
     connect(&model.jobs(), &JobRegistry::jobsChanged, this, &TrayIcon::refresh);
     connect(&model.diagnosis(), &DiagnosisEngine::activeNameChanged, this, &TrayIcon::refresh);
@@ -48,7 +49,7 @@ MenuBarIcon::State TrayIcon::stateOf(const AppModel& model) {
     // A process the diagnosis names as keeping the CPU busy waits on the person too.
     const bool waiting =
         model.jobs().needingYou() > 0 || model.diagnosis().activeName().has_value();
-    return MenuBarIcon::stateFor(blocked, waiting, engine.isHolding());
+    return MenuBarIcon::stateFor(blocked, waiting, engine.holdInForce());
 }
 
 bool TrayIcon::show() {

@@ -8,10 +8,9 @@
 #include "workspace/WorktreeLocator.h"
 #include "workspace/WorktreeProcesses.h"
 
+#include "platform/OffMainThread.h"
+
 #include <memory>
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 #include <set>
 #include <utility>
 
@@ -20,7 +19,7 @@ namespace {
 constexpr qint64 kRepoIntervalMs = 60'000;
 constexpr qint64 kDetailIntervalMs = 30'000;
 // Below the live readings and the person's own requests.
-constexpr int kUtilityPriority = 0;
+constexpr int kUtilityPriority = OffMainThread::utility;
 
 const QString kMain = QStringLiteral("main");
 
@@ -28,20 +27,7 @@ const QString kMain = QStringLiteral("main");
 // the scanner is gone by then.
 template <typename Work, typename Publish>
 void offMainThread(AgentScanner* scanner, Work work, Publish publish) {
-    QPointer<AgentScanner> self(scanner);
-    QThreadPool::globalInstance()->start(
-        [self, work = std::move(work), publish = std::move(publish)]() mutable {
-            auto result = std::make_shared<decltype(work())>(work());
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app) return;
-            QMetaObject::invokeMethod(
-                app,
-                [self, result, publish = std::move(publish)]() mutable {
-                    if (self) publish(self.data(), std::move(*result));
-                },
-                Qt::QueuedConnection);
-        },
-        kUtilityPriority);
+    OffMainThread::run(scanner, kUtilityPriority, std::move(work), std::move(publish));
 }
 
 QString lastComponent(const QString& path) {

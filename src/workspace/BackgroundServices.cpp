@@ -47,6 +47,11 @@ bool isGenericBuildFolder(const QString& part) {
     return part == u"dist" || part == u"lib" || part == u"build" || part == u"bin";
 }
 
+// Versioned names (python3.11) count as their interpreter.
+bool isInterpreter(const QString& executable) {
+    return Tools::interpreters().count(Tools::catalogueName(executable)) > 0;
+}
+
 bool underHome(const QString& path) {
     return path.startsWith(Paths::home() + u'/');
 }
@@ -136,8 +141,7 @@ void describeProgram(BackgroundService& s, const ProcRecord& root, const QString
     const QString executable = lastPathComponent(root.path);
     const std::optional<QString> first =
         words.isEmpty() ? std::nullopt : std::optional<QString>(lastPathComponent(words.first()));
-    const std::set<QString>& interpreters = Tools::interpreters();
-    if (!interpreters.count(executable) && !(first && interpreters.count(*first))) {
+    if (!isInterpreter(executable) && !(first && isInterpreter(*first))) {
         s.name = executable;
         s.kind = executable;
         return;
@@ -158,7 +162,7 @@ void describeProgram(BackgroundService& s, const ProcRecord& root, const QString
     } else {
         s.name = lastPathComponent(*script);
         const auto& byExecutable = Tools::byExecutable();
-        const auto it = byExecutable.find(first.value_or(executable));
+        const auto it = byExecutable.find(Tools::catalogueName(first.value_or(executable)));
         s.kind = it != byExecutable.end() && it->second.traits.contains(Tools::Traits::interpreter)
                      ? it->second.name
                      : QStringLiteral("Node");
@@ -202,14 +206,14 @@ void findJobs(BackgroundService& s, const std::vector<ProcRecord>& family,
 // ~/Library helper; a system program only when it is an interpreter working in the home.
 bool isOrphanedCandidate(const ProcRecord& r) {
     if (r.pid == ProcInfo::ownPID()) return false;
-    const auto identity = platform::ProcessTable::current().identity(r.pid);
+    const auto identity = platform::ProcessTable::current().recentIdentity(r.pid);
     if (!identity || identity->uid != ::getuid()) return false;
     if (r.path.contains(QLatin1StringView(".app/"))) return false;
     if (r.path.startsWith(Paths::home() + QStringLiteral("/Library/"))) return false;
+    if (PlatformFacts::isApplicationPayload(r.path)) return false;
     if (!Paths::isSystem(r.path, Paths::SystemScope::machineWide))
         return underHome(r.path) || r.path.startsWith(QLatin1StringView("/opt/homebrew/"));
-    return Tools::interpreters().count(lastPathComponent(r.path)) &&
-           underHome(r.cwd.value_or(QString()));
+    return isInterpreter(lastPathComponent(r.path)) && underHome(r.cwd.value_or(QString()));
 }
 
 } // namespace
@@ -320,7 +324,8 @@ std::vector<BackgroundService> gather(const std::map<int32_t, ProcRecord>& recor
 
 QString stepName(const ProcRecord& record, const std::optional<QString>& command) {
     const QString executable = lastPathComponent(record.path);
-    if (!command || !Tools::namedByTarget().count(executable)) return record.name;
+    if (!command || !Tools::namedByTarget().count(Tools::catalogueName(executable)))
+        return record.name;
 
     const QStringList words = CommandRedaction::args(*command);
     const QString& hidden = CommandRedaction::mask();
@@ -354,6 +359,7 @@ std::optional<QString> browserName(const QString& path) {
         {u"/chromium.app/", "Chromium"},
         {u"/microsoft edge", "Edge"},
         {u"/firefox", "Firefox"},
+        {u"/nightly.app/", "Firefox"},
     };
     const QString lower = path.toLower();
     const bool downloaded = lower.contains(u"/ms-playwright/");
@@ -361,6 +367,9 @@ std::optional<QString> browserName(const QString& path) {
         downloaded ? std::span<const Row>(playwright) : std::span<const Row>(installed);
     for (const Row& row : rows)
         if (lower.contains(QStringView(row.fragment))) return QString::fromLatin1(row.name);
+    if (!downloaded)
+        for (const PlatformFacts::BrowserRow& row : PlatformFacts::installedBrowsers)
+            if (lower.contains(QStringView(row.fragment))) return QString::fromLatin1(row.name);
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "workspace/DevServers.h"
 
+#include "platform/PlatformFacts.h"
 #include "process/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
@@ -58,7 +59,9 @@ std::vector<DevServer> gather(const std::map<int32_t, ProcRecord>& records) {
         const auto it = records.find(pid);
         if (it == records.end() || !it->second.cwd) continue;
         const QString& cwd = *it->second.cwd;
-        if (!cwd.startsWith(inHome) || cwd.startsWith(library)) continue;
+        if (!cwd.startsWith(inHome) || cwd.startsWith(library) ||
+            PlatformFacts::isProgramDataFolder(cwd))
+            continue;
         if (it->second.path.contains(QStringLiteral(".app/"))) continue;
         candidates.push_back(pid);
     }

@@ -5,12 +5,19 @@
 
 namespace Git {
 
-QStringList arguments(const QString& folder, const QStringList& args) {
+QStringList arguments(const QString& folder, const QStringList& args,
+                      const QStringList& filterDrivers) {
     // Hooks never run either: only the self-test's commits and worktrees would start them,
     // and they belong to whoever wrote the person's git config, not to us.
-    QStringList out{QStringLiteral("-C"), folder, QStringLiteral("-c"),
-                    QStringLiteral("core.fsmonitor=false"), QStringLiteral("-c"),
-                    QStringLiteral("core.hooksPath=/dev/null"), QStringLiteral("--no-optional-locks")};
+    QStringList out{QStringLiteral("-C"), folder,
+                    QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
+                    QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null")};
+    // An empty command is no filter at all; "required" would turn that into a failure.
+    for (const QString& name : filterDrivers)
+        for (const char* key : {"clean=", "smudge=", "process=", "required=false"})
+            out << QStringLiteral("-c")
+                << QStringLiteral("filter.") + name + u'.' + QString::fromLatin1(key);
+    out << QStringLiteral("--no-optional-locks");
     if (!args.isEmpty() && args.first() == u"diff") {
         out << args.first() << QStringLiteral("--no-ext-diff") << QStringLiteral("--no-textconv");
         out << args.mid(1);
@@ -20,8 +27,34 @@ QStringList arguments(const QString& folder, const QStringList& args) {
     return out;
 }
 
+std::optional<QStringList> filterDrivers(const QString& configNames) {
+    QStringList names;
+    for (const QString& entry : configNames.split(QChar(u'\0'), Qt::SkipEmptyParts)) {
+        // "filter.<name>.<key>": the name sits between the first and the last dot.
+        const qsizetype first = entry.indexOf(u'.');
+        const qsizetype last = entry.lastIndexOf(u'.');
+        if (first < 0 || last <= first + 1) continue; // "filter.<key>" names no driver
+        const QString name = entry.mid(first + 1, last - first - 1);
+        // git splits a "-c" pair at its first "=", and a name that did not decode would be
+        // passed back as some other name: either would leave the real driver in force.
+        if (name.contains(u'=') || name.contains(QChar(0xFFFD)) || name.contains(u'\n'))
+            return std::nullopt;
+        if (!names.contains(name)) names << name;
+    }
+    return names;
+}
+
 std::optional<QString> run(const QString& folder, const QStringList& args) {
-    return Shell::run(QString::fromLatin1(PlatformFacts::git), arguments(folder, args), true);
+    const QString git = QString::fromLatin1(PlatformFacts::git);
+    // Exits 1 when nothing matches, so its status is not required; reading config runs nothing.
+    const auto configNames =
+        Shell::run(git, {QStringLiteral("-C"), folder, QStringLiteral("config"),
+                         QStringLiteral("-z"), QStringLiteral("--name-only"),
+                         QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")});
+    if (!configNames) return std::nullopt;
+    const auto drivers = filterDrivers(*configNames);
+    if (!drivers) return std::nullopt;
+    return Shell::run(git, arguments(folder, args, *drivers), true);
 }
 
 } // namespace Git

@@ -1,10 +1,10 @@
 #pragma once
 // Running git in a folder that another process works in. Such a folder's repository config is
 // outside input, so every run switches off what that config could otherwise make git start on
-// a read-only query: the file-system monitor hook, and external diff and text-conversion
-// drivers on diffs. Optional index locks are skipped too, so that reading never writes into
-// someone else's repository. (Filter drivers chosen by .gitattributes are not switched off:
-// git offers no general way to.)
+// a read-only query: the file-system monitor hook, hooks, external diff and text-conversion
+// drivers on diffs, and every filter driver the config defines (the clean filter would
+// otherwise run on each file `status` finds touched). Optional index locks are skipped too, so
+// that reading never writes into someone else's repository.
 
 #include <optional>
 #include <QString>
@@ -12,12 +12,21 @@
 
 namespace Git {
 
-// The argument vector of a hardened run in `folder`: "-C", the folder, the hardening options,
-// then `args` ("--no-ext-diff --no-textconv" added right after a leading "diff").
-QStringList arguments(const QString& folder, const QStringList& args);
+// The argument vector of a hardened run in `folder`: "-C", the folder, the hardening options
+// (each of `filterDrivers` emptied), then `args` ("--no-ext-diff --no-textconv" added right
+// after a leading "diff").
+QStringList arguments(const QString& folder, const QStringList& args,
+                      const QStringList& filterDrivers = {});
+
+// The names of the filter drivers the config seen from `folder` defines, from the NUL-separated
+// output of `git config -z --name-only --get-regexp '^filter\.'`; absent when one of them
+// cannot be switched off from the command line (a name with "=" or a character that did not
+// decode).
+std::optional<QStringList> filterDrivers(const QString& configNames);
 
 // Runs /usr/bin/git with success required; its standard output, or absent when it could not
-// run or failed.
+// run or failed. Reading the config first runs nothing of the repository's; when a filter
+// driver could not be switched off, git is not run at all.
 std::optional<QString> run(const QString& folder, const QStringList& args);
 
 } // namespace Git

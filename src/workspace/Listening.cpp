@@ -39,8 +39,8 @@ QStringList arguments(const std::optional<std::vector<int32_t>>& pids) {
             QStringLiteral("-F"), QStringLiteral("pn")};
 }
 
-Result parse(const QString& output) {
-    Result out;
+std::vector<platform::Listener> parseListeners(const QString& output) {
+    std::vector<platform::Listener> out;
     std::optional<int32_t> pid;
     const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
     for (const QString& line : lines) {
@@ -53,17 +53,41 @@ Result parse(const QString& output) {
         if (colon < 0) continue;
         const auto port = decimal<int>(QStringView(line).mid(colon + 1));
         if (!port) continue;
-        if (!isLoopback(QStringView(line).mid(1, colon - 1))) out.exposed.insert(*pid);
-        std::vector<int>& ports = out.ports[*pid];
-        if (std::find(ports.begin(), ports.end(), *port) == ports.end()) ports.push_back(*port);
+        out.push_back({*pid, line.mid(1, colon - 1), *port});
     }
     return out;
 }
 
+Result collect(const std::vector<platform::Listener>& listeners) {
+    Result out;
+    for (const platform::Listener& l : listeners) {
+        if (!isLoopback(l.host)) out.exposed.insert(l.pid);
+        std::vector<int>& ports = out.ports[l.pid];
+        if (std::find(ports.begin(), ports.end(), l.port) == ports.end()) ports.push_back(l.port);
+    }
+    return out;
+}
+
+Result parse(const QString& output) {
+    return collect(parseListeners(output));
+}
+
 Result scan(const std::optional<std::vector<int32_t>>& pids) {
+    if (pids && pids->empty()) return {};
+    return collect(platform::ListeningSockets::current().listeners(pids));
+}
+
+Result scanWithLsof(const std::optional<std::vector<int32_t>>& pids) {
     if (pids && pids->empty()) return {};
     auto output = Shell::run(QString::fromLatin1(PlatformFacts::lsof), arguments(pids), false);
     return parse(output.value_or(QString()));
+}
+
+std::vector<platform::Listener>
+LsofSockets::listeners(const std::optional<std::vector<int32_t>>& pids) {
+    if (pids && pids->empty()) return {};
+    auto output = Shell::run(QString::fromLatin1(PlatformFacts::lsof), arguments(pids), false);
+    return parseListeners(output.value_or(QString()));
 }
 
 } // namespace Listening

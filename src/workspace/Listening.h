@@ -1,5 +1,8 @@
 #pragma once
-// Which processes listen on TCP ports, as lsof reports them.
+// Which processes listen on TCP ports: read from the system's TCP tables, with the same
+// answers lsof gives.
+
+#include "platform/ListeningSockets.h"
 
 #include <cstdint>
 #include <map>
@@ -17,13 +20,28 @@ struct Result {
 };
 
 // The TCP listeners among `pids`, or among every process when `pids` is absent. An empty list
-// gives an empty result without running anything; lsof missing or failing gives an empty one.
+// gives an empty result without reading anything. Not for the UI thread.
 Result scan(const std::optional<std::vector<int32_t>>& pids);
 
-// The lsof arguments `scan` uses.
+// The listeners grouped: ports per pid in the order met, pids bound beyond loopback.
+Result collect(const std::vector<platform::Listener>& listeners);
+
+// The same through lsof: missing or failing, it gives an empty result.
+Result scanWithLsof(const std::optional<std::vector<int32_t>>& pids);
+
+// The lsof arguments `scanWithLsof` uses.
 QStringList arguments(const std::optional<std::vector<int32_t>>& pids);
 
 // Reads lsof's field output ("p" and "n" lines); malformed lines are skipped.
+std::vector<platform::Listener> parseListeners(const QString& output);
 Result parse(const QString& output);
+
+// Listeners through lsof for every caller of `scan` (tests with lsof's output as fixtures
+// install it).
+class LsofSockets : public platform::ListeningSockets {
+public:
+    std::vector<platform::Listener>
+    listeners(const std::optional<std::vector<int32_t>>& pids) override;
+};
 
 } // namespace Listening

@@ -44,7 +44,8 @@ QString executable(const QString& command) {
 QString classify(const QString& command) {
     const QString line = command.toLower();
     const QString exe = executable(line);
-    const QString name = lastComponent(exe);
+    // A versioned interpreter (python3.11) is named as the interpreter it is.
+    const QString name = Tools::catalogueName(lastComponent(exe));
 
     if (auto tool = Tools::match(line, Tools::byMarkers())) return tool->name;
     if (auto agent = agentName(name)) return *agent;

@@ -37,7 +37,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <QJsonArray>
 #include <QTimer>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -460,4 +462,55 @@ TEST_F(AppModelTest, EverySampleIsBookedInTheUsageHistoryOnBattery) {
     EXPECT_TRUE(hour.batteryJoules.count(QStringLiteral("ffmpeg")));
     QThreadPool::globalInstance()->waitForDone();
     platform::ProcessTable::install(nullptr);
+}
+
+TEST_F(AppModelTest, HookSessionsLiveAsLongAsTheSamplersAgentWorkloadsSayTheAgentRuns) {
+    ServiceJournal journal;
+    AppModel model(journal);
+    const QString spool = "Library/Application Support/Tolvenor/agent-events/";
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime y2023 = QDateTime::fromString("2023-03-01T09:00:00Z", Qt::ISODate);
+    int n = 0;
+    const auto put = [&](const QString& session, const QString& folder, const QDateTime& at) {
+        const QString path = home.write(
+            spool + QStringLiteral("claude-%1-%2.json").arg(at.toSecsSinceEpoch()).arg(++n),
+            QStringLiteral(R"({"session_id":"%1","cwd":"%2","hook_event_name":"PermissionRequest"})")
+                .arg(session, home.file(folder))
+                .toUtf8());
+        const time_t seconds = time_t(at.toSecsSinceEpoch());
+        const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+    };
+    put("old", "code/old", y2023);
+    put("open", "code/shop/web", y2023);
+    put("new", "code/new", now.addSecs(-30));
+
+    // Before the first grouping of processes: the fresh prompt shows, the old ones wait.
+    model.jobs().tick(now);
+    QStringList ids;
+    for (const QJsonValue& job : model.jobs().wire())
+        ids << job["id"].toString();
+    EXPECT_EQ(ids, QStringList{"claude:new"});
+
+    // Claude Code still runs in the shop checkout, not in the other folder.
+    Workload shop;
+    shop.kind = Workload::Kind::worktree;
+    shop.title = "shop";
+    shop.hasAgent = true;
+    shop.root = home.file("code/shop");
+    shop.pids = {ProcInfo::ownPID() + 100000};
+    shop.agents = {"claude"};
+    model.process().setWorkloads({shop});
+    model.jobs().tick(now.addSecs(5));
+    ids.clear();
+    for (const QJsonValue& job : model.jobs().wire())
+        ids << job["id"].toString();
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"claude:new", "claude:open"}));
+    EXPECT_EQ(model.jobs().needingYou(), 2);
+
+    // The new session's agent never showed up: it ends after the grace; the open one stays.
+    model.jobs().tick(now.addSecs(-30 + SpoolDetector::graceSeconds));
+    EXPECT_EQ(model.jobs().jobs().at("claude:new").stateWord(), "done");
+    EXPECT_EQ(model.jobs().needingYou(), 1);
 }

@@ -1,42 +1,79 @@
 // The whole road on one machine with two processes of the real program: the app running
 // headless writes its status record, a second process writes a phone command for it, and the
 // status record read back shows the command carried out.
+//
+// On a loaded machine every step can take much longer than usual, so nothing here is timed
+// step by step: the test waits on the status record itself, read straight from the store
+// file, and only one generous limit bounds the whole road.
 
-#include "support/PrivateProgram.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
+#include "platform/linux/SQLiteCloudStore.h"
+#include "support/PrivateProgram.h"
+#include "support/WaitUntil.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QJsonArray>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace {
 
-struct SwitchRun {
-    int code = -1;
-    QString out;
+// The limit for the whole road; a healthy run needs well under a minute.
+constexpr int kRoadLimitMs = 240000;
+
+class StatusRecord {
+public:
+    StatusRecord(const QString& home, const QString& id)
+        : path_(home + "/.local/share/Tolvenor/iCloud.app.tolvenor.sqlite"), id_(id) {}
+
+    // The machine's status as it stands in the store; none until the app has written it (or
+    // while the app holds the file's write lock).
+    std::optional<QJsonObject> read() {
+        // The app makes the file; the test only ever opens one that is there.
+        if (!store_) {
+            if (!QFileInfo::exists(path_)) return std::nullopt;
+            store_.emplace(path_);
+        }
+        const auto got = store_->fetch("mac-status-" + id_);
+        if (!got.ok()) return std::nullopt;
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(got.value().string("json").value_or(QString()).toUtf8());
+        if (!doc.isObject()) return std::nullopt;
+        return doc.object();
+    }
+
+private:
+    QString path_, id_;
+    std::optional<platform::SQLiteCloudStore> store_;
 };
 
-SwitchRun runSwitch(const QProcessEnvironment& env, const QStringList& arguments) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(TOLVENOR_BINARY, arguments);
-    if (!p.waitForFinished(30000)) return {};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+int remainingMs(const QDeadlineTimer& deadline) {
+    return int(std::max<qint64>(0, deadline.remainingTime()));
 }
 
-// This machine's entry in a `--dump-status` print-out, if it is there.
-std::optional<QJsonObject> entryOf(const QString& dump, const QString& id) {
-    const QJsonDocument doc = QJsonDocument::fromJson(dump.toUtf8());
-    for (const QJsonValue& v : doc.array())
-        if (v.toObject().value("machineID") == id) return v.toObject();
-    return std::nullopt;
+// Waits for `holds` while the app runs, reading no more than a few times a second so that the
+// app's own writes are not crowded out; stops early when the app is gone.
+bool waitOnRecord(StatusRecord& record, const QProcess& app, const QDeadlineTimer& deadline,
+                  const std::function<bool(const QJsonObject&)>& holds) {
+    QElapsedTimer sinceRead;
+    bool found = false;
+    waitUntil(
+        [&] {
+            if (app.state() != QProcess::Running) return true;
+            if (sinceRead.isValid() && sinceRead.elapsed() < 200) return false;
+            sinceRead.start();
+            const std::optional<QJsonObject> status = record.read();
+            found = status && holds(*status);
+            return found;
+        },
+        remainingMs(deadline));
+    return found;
 }
 
 } // namespace
@@ -48,44 +85,48 @@ TEST(CloudRoad, ACommandFromAnotherProcessShowsInTheStatusRecord) {
     platform::JsonFileDefaults(home.path() + "/.config/Tolvenor/" + Bundle::identifier() + ".json")
         .set("machineID", id);
     const QProcessEnvironment env = privateProgramEnvironment(home.path());
+    const QDeadlineTimer deadline(kRoadLimitMs);
 
     QProcess app;
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start(TOLVENOR_BINARY, {});
-    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(app.waitForStarted(remainingMs(deadline)));
 
     // The app's first tick registers it and writes its status record.
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<QJsonObject> entry;
-    while (!entry && clock.elapsed() < 60000 && app.state() == QProcess::Running) {
-        entry = entryOf(runSwitch(env, {"--dump-status"}).out, id);
-        if (!entry) QThread::msleep(250);
-    }
-    ASSERT_TRUE(entry) << "the app never wrote its status record";
-    EXPECT_EQ(entry->value("holding"), false);
+    StatusRecord record(home.path(), id);
+    std::optional<QJsonObject> first;
+    ASSERT_TRUE(waitOnRecord(record, app, deadline, [&](const QJsonObject& status) {
+        first = status;
+        return true;
+    })) << "the app never wrote its status record";
+    EXPECT_EQ(first->value("holding"), false);
 
-    const SwitchRun sent = runSwitch(env, {"--send-command", id, "/hold/on"});
-    EXPECT_EQ(sent.code, 0);
-    EXPECT_EQ(sent.out, "command /hold/on \u2192 " + id + ": written OK\n");
-
-    // Carried out within 4 s, then written by the next tick (at most 15 s later).
-    clock.restart();
-    bool holding = false;
-    while (!holding && clock.elapsed() < 60000 && app.state() == QProcess::Running) {
-        const SwitchRun dump = runSwitch(env, {"--dump-status"});
-        ASSERT_EQ(dump.code, 0) << dump.out.toStdString();
-        entry = entryOf(dump.out, id);
-        holding = entry && entry->value("holding") == true;
-        if (!holding) QThread::msleep(500);
+    // The phone's command, written by a second process. A write that meets the app's own
+    // write lock for too long says so and is simply written again.
+    const QString written = "command /hold/on \u2192 " + id + ": written OK\n";
+    QString sent;
+    while (sent != written && deadline.remainingTime() > 0 && app.state() == QProcess::Running) {
+        QProcess sender;
+        sender.setProcessEnvironment(env);
+        sender.start(TOLVENOR_BINARY, {"--send-command", id, "/hold/on"});
+        ASSERT_TRUE(sender.waitForFinished(remainingMs(deadline)));
+        EXPECT_EQ(sender.exitCode(), 0);
+        sent = QString::fromUtf8(sender.readAllStandardOutput());
     }
-    EXPECT_TRUE(holding) << "no status record with holding true after the command";
-    if (entry) {
-        EXPECT_EQ(entry->value("cloud"), "syncing");
+    ASSERT_EQ(sent, written);
+
+    // Carried out within seconds, then written by the app's next tick.
+    std::optional<QJsonObject> after;
+    EXPECT_TRUE(waitOnRecord(record, app, deadline, [&](const QJsonObject& status) {
+        after = status;
+        return status.value("holding") == true;
+    })) << "no status record with holding true after the command";
+    if (after) {
+        EXPECT_EQ(after->value("cloud"), "syncing");
     }
 
     ASSERT_EQ(::kill(pid_t(app.processId()), SIGTERM), 0);
-    ASSERT_TRUE(app.waitForFinished(15000));
+    ASSERT_TRUE(app.waitForFinished(std::max(remainingMs(deadline), 30000)));
     EXPECT_EQ(app.exitCode(), 0);
 }

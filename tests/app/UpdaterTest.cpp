@@ -108,14 +108,19 @@ TEST_F(UpdaterTest, FeedErrorFollowsTheLastFinishedCycle) {
 TEST_F(UpdaterTest, ACycleEndingAfterTheUpdaterIsGoneIsDropped) {
     feed("https://example.com/appcast.xml");
     auto updater = std::make_unique<Updater>();
+    int changes = 0;
+    QObject::connect(updater.get(), &Updater::feedErrorChanged, [&] { ++changes; });
     auto delegate = update.delegates.back();
     // Reported before the updater goes, delivered after: nothing is left to set.
     delegate->didFinishUpdateCycle(framework(SoftwareUpdate::appcastError));
     updater.reset();
     QCoreApplication::processEvents();
+    // Reported after it has gone: nothing is even queued.
     delegate->didFinishUpdateCycle(framework(SoftwareUpdate::appcastError));
     QCoreApplication::processEvents();
-    SUCCEED();
+    EXPECT_EQ(changes, 0);
+    // The facility may still hold the delegate and ask it for the feed.
+    EXPECT_EQ(delegate->feedURLString(), std::optional<QString>("https://example.com/appcast.xml"));
 }
 
 TEST_F(UpdaterTest, BundleFacts) {

@@ -1,4 +1,5 @@
 #include "app/WorkloadReport.h"
+#include "support/ToolRoads.h"
 #include "app/DebugCLI.h"
 
 #include "platform/fake/FakeCommandRunner.h"
@@ -26,6 +27,7 @@ Workload workload(Workload::Kind kind, const QString& title, std::optional<QStri
 
 // ps and lsof answer from fixtures; git and everything else run for real.
 struct FixtureTools {
+    ToolRoads roads;
     platform::CommandRunner& real = platform::CommandRunner::current();
     platform::FakeCommandRunner fake;
     FixtureTools(QByteArray ps, QByteArray lsof) {

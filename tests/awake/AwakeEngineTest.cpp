@@ -5,8 +5,11 @@
 #include "platform/fake/FakePowerControl.h"
 #include "support/WaitUntil.h"
 
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QThreadPool>
 
 using platform::FakePowerControl;
 using LidSetup = AwakeEngine::LidSetup;
@@ -377,4 +380,115 @@ TEST(AwakeEngine, LidStateComesFromThePlatform) {
     EXPECT_EQ(AwakeEngine::clamshellClosed(), true);
     f.power.lid = false;
     EXPECT_EQ(AwakeEngine::clamshellClosed(), false);
+}
+
+namespace {
+
+// Counts the warnings that reach the log while it lives.
+struct WarningCounter {
+    WarningCounter() {
+        count = 0;
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg && text.contains(QStringLiteral("cannot"))) ++count;
+            });
+    }
+    ~WarningCounter() { qInstallMessageHandler(previous); }
+    static inline std::atomic<int> count{0};
+    QtMessageHandler previous;
+};
+
+} // namespace
+
+TEST(AwakeEngine, ARefusedHoldIsRetriedOnABackoffAndShownOnlyOnceGranted) {
+    EngineFixture f;
+    f.power.systemHoldFails = true;
+    AwakeEngine& e = f.make();
+    e.setRetryDelays({10, 20, 40});
+    int inForceChanges = 0;
+    QObject::connect(&e, &AwakeEngine::holdInForceChanged, [&] { ++inForceChanges; });
+    WarningCounter warnings;
+
+    e.startManual(std::nullopt);
+    EXPECT_TRUE(e.isHolding());    // wanted ...
+    EXPECT_FALSE(e.holdInForce()); // ... but not in force
+
+    // Tried again by itself, with nothing changing, and the reason logged once.
+    const int first = f.power.changeCalls();
+    ASSERT_TRUE(waitUntil([&] { return f.power.changeCalls() >= first + 3; }));
+    EXPECT_EQ(WarningCounter::count.load(), 1);
+    EXPECT_FALSE(e.holdInForce());
+
+    f.power.systemHoldFails = false;
+    ASSERT_TRUE(waitUntil([&] { return e.holdInForce(); }));
+    EXPECT_EQ(f.power.systemHolds(), 1);
+    EXPECT_EQ(inForceChanges, 1);
+
+    // No longer wanted: released, and a refusal afterwards is not retried.
+    f.power.systemHoldFails = true;
+    e.setManualOn(false);
+    EXPECT_FALSE(e.holdInForce());
+    EXPECT_EQ(f.power.systemHolds(), 0);
+    const int after = f.power.changeCalls();
+    waitUntil([] { return false; }, 150);
+    EXPECT_EQ(f.power.changeCalls(), after);
+}
+
+TEST(AwakeEngine, OneRequestAtATimeAndALateGrantIsGivenBack) {
+    EngineFixture f;
+    f.power.slow = true;
+    std::atomic<int> asked{0};
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    f.power.beforeAnswer = [&, gate] {
+        ++asked;
+        gate.wait();
+    };
+    AwakeEngine& e = f.make();
+    ASSERT_TRUE(waitUntil([&] { return !e.requestsInFlight(); })); // the lid probe
+
+    e.startManual(std::nullopt); // returns before the answer
+    EXPECT_TRUE(e.requestsInFlight());
+    e.setManualOn(true); // re-applies, but the request already out is awaited
+    e.setAgentHold(true);
+    ASSERT_TRUE(waitUntil([&] { return asked.load() == 1; }));
+    EXPECT_EQ(asked.load(), 1);
+
+    e.setAgentHold(false);
+    e.setManualOn(false); // no longer wanted while the request is out
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return !e.requestsInFlight(); }));
+    EXPECT_EQ(f.power.systemHolds(), 0); // the grant was given back, not dropped
+    EXPECT_FALSE(e.holdInForce());
+
+    // An engine that goes away while a request is out gives the grant back too.
+    const int before = f.power.changeCalls();
+    e.startManual(std::nullopt);
+    f.engine.reset();
+    ASSERT_TRUE(waitUntil([&] { return f.power.changeCalls() >= before + 2; }));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.power.systemHolds(), 0);
+}
+
+TEST(AwakeEngine, ATimedHoldEndsAtItsWallClockDeadlineAfterASleep) {
+    EngineFixture f;
+    AwakeEngine& e = f.make();
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    e.setClock([&] { return now; });
+    e.startManual(3600);
+
+    now = now.addSecs(1800); // half-way: a check changes nothing
+    e.checkDeadline();
+    EXPECT_TRUE(e.manualOn());
+    EXPECT_EQ(e.remaining(), 1800.0);
+
+    // The machine slept for two hours: the hold's own timer has not counted them, the wall
+    // clock has.
+    now = now.addSecs(7200);
+    EXPECT_EQ(e.remaining(), 0.0);
+    e.checkDeadline();
+    EXPECT_FALSE(e.manualOn());
+    EXPECT_FALSE(e.deadline().has_value());
+    EXPECT_EQ(f.power.systemHolds(), 0);
 }

@@ -41,6 +41,15 @@ TEST(RelayKey, DecodeTakesOnlyLongUrlSafeKeys) {
         {"43 with a plus", doc(QString(42, u'b') + u'+'), std::nullopt},
         {"43 with an equals sign", doc(QString(42, u'b') + u'='), std::nullopt},
         {"43 with a non-ASCII letter", doc(QString(42, u'b') + QChar(0xE9)), std::nullopt},
+        // The key goes into a request header as it stands: no whitespace, no control
+        // characters anywhere (a final line feed would end the header).
+        {"a final line feed", doc(k43 + "\\n"), std::nullopt},
+        {"a final carriage return and line feed", doc(k43 + "\\r\\n"), std::nullopt},
+        {"a final space", doc(k43 + " "), std::nullopt},
+        {"a leading space", doc(" " + k43), std::nullopt},
+        {"a tab inside", doc(QString(21, u'a') + "\\t" + QString(21, u'a')), std::nullopt},
+        {"a NUL inside", doc(k43 + "\\u0000" + k43), std::nullopt},
+        {"a DEL at the end", doc(k43 + "\\u007f"), std::nullopt},
         {"43 url-safe", doc(k43), k43},
         {"no upper bound", doc(k60), k60},
         {"version 2 and other members",

@@ -113,7 +113,8 @@ TEST_F(WidgetPush, WithoutARouteItSaysWhyInOneLineAndSendsNothing) {
     rig.cloud->holdAnswers(false);
     rig.cloud->releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
-    EXPECT_EQ(first, (QStringList{"relay 200: ", kNoTokens}));
+    EXPECT_EQ(first, QStringList{kNoTokens});
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(WidgetPush, AFailedKeyLoadIsRetriedOnlyAfter300Seconds) {
@@ -132,14 +133,21 @@ TEST_F(WidgetPush, AFailedKeyLoadIsRetriedOnlyAfter300Seconds) {
 
 TEST_F(WidgetPush, TheDefaultRelayGetsTheAccountKeyMadeOnFirstUse) {
     server.setHandler([](const auto&) { return LocalHttpServer::Response{200, "ok"}; });
-    EXPECT_EQ(push(), (QStringList{"relay 200: ok", kNoTokens}));
+    // No phone has published a token: the key is made, but nothing goes out.
+    EXPECT_EQ(push(), QStringList{kNoTokens});
     const auto stored = RelayKey::decode(rig.cloud->read("relay-key")->string("json"));
     ASSERT_TRUE(stored);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(pusher->live(), WP::Live(WP::Connecting{}));
+
+    seedTokens(QStringList{"p|production|aa11"});
+    advance(301);
+    EXPECT_EQ(push(), QStringList{"relay 200: ok"});
     ASSERT_EQ(server.requests().size(), 1u);
     const auto& request = server.requests()[0];
     EXPECT_EQ(request.target, "/push");
     EXPECT_EQ(request.header("x-tolvenor-key"), stored->toUtf8());
-    EXPECT_EQ(request.body, "{\"tokens\":[]}");
+    EXPECT_EQ(request.body, "{\"tokens\":[{\"env\":\"production\",\"token\":\"aa11\"}]}");
     EXPECT_EQ(pusher->live(), WP::Live(WP::On{}));
     EXPECT_FALSE(pusher->handConfigured());
     EXPECT_FALSE(pusher->signsLocally());
@@ -174,14 +182,65 @@ TEST_F(WidgetPush, PhoneTokensAreReadEvery300SecondsAndKeptWhenAReadFails) {
     push();
     EXPECT_EQ(tokensSent(server.requests().back()).size(), 1);
 
-    // A "tokens" field that is one string, not a list, is no tokens.
+    // A "tokens" field that is one string, not a list, is no tokens: nothing is sent.
     seedTokens(QStringLiteral("p|production|dd44"));
     advance(301);
-    EXPECT_EQ(push(), (QStringList{"relay 200: ", kNoTokens}));
+    const size_t sent = server.requests().size();
+    EXPECT_EQ(push(), QStringList{kNoTokens});
+    EXPECT_EQ(server.requests().size(), sent);
+}
+
+TEST_F(WidgetPush, ARelayKeyRecordWithWhitespaceOrControlCharactersIsNoKey) {
+    seedTokens(QStringList{"p|production|aa11"});
+    for (const QString& bad : {kKey + "\n", kKey + " ", kKey + QChar(0x1B), "\t" + kKey}) {
+        SCOPED_TRACE(bad.toStdString());
+        seedKey(bad);
+        pusher = make();
+        EXPECT_EQ(push(), QStringList{"no relay key: the iCloud record is unreadable"});
+        EXPECT_EQ(pusher->live(), WP::Live(WP::NoKey{"the iCloud record is unreadable"}));
+    }
+    EXPECT_TRUE(server.requests().empty());
+    // The broken record is left for its owner to mend.
+    EXPECT_EQ(rig.cloud->read("relay-key")->string("json"), RelayKey::encode("\t" + kKey));
+}
+
+TEST_F(WidgetPush, AnUnsafeHandWrittenChoiceIsRefusedNotReplaced) {
+    seedKey();
+    seedTokens(QStringList{"p|production|aa11"});
+    const std::vector<std::pair<QByteArray, QString>> configs = {
+        {R"({"relayURL":"http://192.168.1.20/push","relaySecret":"s"})",
+         "relayURL must be an https address (plain http only to this computer)"},
+        {R"({"relayURL":"http://10.0.0.7:8080/push"})",
+         "relayURL must be an https address (plain http only to this computer)"},
+        {QByteArray(R"({"relayURL":")") + server.baseUrl().toUtf8() +
+             R"(/own","relaySecret":"s\r\nx-tolvenor-key: stolen"})",
+         "relaySecret holds a control character"},
+        {R"({"keyPath":"/k.p8","keyID":"K","teamID":"T","topic":"t\nx: y"})",
+         "topic holds a control character"},
+    };
+    for (const auto& [json, why] : configs) {
+        SCOPED_TRACE(json.toStdString());
+        writeConfig(json);
+        EXPECT_EQ(push(), QStringList{"no push route: " + why});
+        EXPECT_EQ(pusher->live(), WP::Live(WP::NoRoute{why}));
+        EXPECT_EQ(pusher->liveAt(), clock);
+        keepAlive();
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(calls("fetch relay-key"), 0); // no key is loaded for a route it cannot mend
+
+    // Mended: the refusal goes, and the push goes where the person said.
+    writeConfig(QByteArray(R"({"relayURL":")") + server.baseUrl().toUtf8() +
+                R"(/own","relaySecret":"s"})");
+    EXPECT_EQ(push(), QStringList{"relay 200: "});
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/own");
+    EXPECT_EQ(pusher->live(), WP::Live(WP::On{}));
 }
 
 TEST_F(WidgetPush, AHandWrittenRelayWithoutASecretWaitsForTheKey) {
     seedKey();
+    seedTokens(QStringList{"p|production|aa11"});
     writeConfig(QByteArray(R"({"relayURL":")") + server.baseUrl().toUtf8() +
                 R"(/own","keyPath":"/k.p8","keyID":"K","teamID":"T"})");
     push();
@@ -192,12 +251,13 @@ TEST_F(WidgetPush, AHandWrittenRelayWithoutASecretWaitsForTheKey) {
     EXPECT_FALSE(pusher->signsLocally());
 }
 
-TEST_F(WidgetPush, BadOrUnsafeConfigurationsFallBackToTheDefaultRelay) {
+TEST_F(WidgetPush, BadConfigurationsFallBackToTheDefaultRelay) {
     seedKey();
+    seedTokens(QStringList{"p|production|aa11"});
     const std::vector<std::pair<QByteArray, bool>> configs = {
-        {"{\"relayURL\":", false},                                                // corrupt
-        {"{\"relayURL\":\"https://own.example\",\"keyID\":7}", false},            // a number
-        {"{\"relayURL\":\"http://192.0.2.7/push\",\"relaySecret\":\"s\"}", true}, // plain http
+        {"{\"relayURL\":", false},                                     // corrupt
+        {"{\"relayURL\":\"https://own.example\",\"keyID\":7}", false}, // a number
+        {"{\"relayURL\":\"::not a url\"}", true},                      // does not parse
         {"{}", true},
     };
     for (const auto& [json, decodes] : configs) {
@@ -265,6 +325,7 @@ TEST_F(WidgetPush, TheDirectRouteSendsToEachLiveTokenAndDropsGoneOnes) {
 
 TEST_F(WidgetPush, KeepAliveProbesByTheLastAnswersAge) {
     seedKey();
+    seedTokens(QStringList{"p|production|aa11"});
     struct Step {
         const char* label;
         WP::Live live;
@@ -296,6 +357,7 @@ TEST_F(WidgetPush, KeepAliveProbesByTheLastAnswersAge) {
 
 TEST_F(WidgetPush, KeepAlivesDoNotOverlapAndLeaveTheDirectRouteAlone) {
     seedKey();
+    seedTokens(QStringList{"p|production|aa11"});
     server.setHandler([](const auto&) {
         LocalHttpServer::Response slow;
         slow.delayMs = 300;
@@ -318,6 +380,22 @@ TEST_F(WidgetPush, KeepAlivesDoNotOverlapAndLeaveTheDirectRouteAlone) {
     pusher->setLive(WP::Unreachable{}, std::nullopt);
     keepAlive();
     EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(WidgetPush, KeepAliveWithoutAPhoneSendsNothing) {
+    seedKey();
+    keepAlive();
+    advance(301);
+    keepAlive();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(pusher->live(), WP::Live(WP::Connecting{}));
+
+    // A phone's token arrives: the next probe once the tokens are read again goes out.
+    seedTokens(QStringList{"p|production|aa11"});
+    advance(301);
+    keepAlive();
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].body, "{\"tokens\":[]}");
 }
 
 TEST_F(WidgetPush, KeepAliveWithoutARouteOnlyTriesTheKey) {

@@ -3,7 +3,9 @@
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QJsonDocument>
+#include <sys/stat.h>
 
 namespace {
 
@@ -69,15 +71,13 @@ TEST(WidgetPusherRoute, PrecedenceOfHandWrittenRelayDirectKeyAndDefault) {
         {"unparsable relay address falls through to direct",
          config({{"relayURL", "::"}, {"keyPath", "/k"}, {"keyID", "K"}, {"teamID", "T"}}),
          std::nullopt, WP::Direct{"/k", "K", "T", WP::defaultTopic}},
-        // The credential only goes over https, or to this computer in the clear.
-        {"plain http on the network is not taken",
+        // The credential only goes over https, or to this computer in the clear; a relay the
+        // person chose that cannot be used is refused, not swapped for the default relay.
+        {"plain http on the network is refused",
          config({{"relayURL", "http://relay.example.net/push"}, {"relaySecret", "s"}}), kKey,
-         WP::Relay{kDefault, WP::UserKey{kKey}}},
-        {"plain http on the network, no key: no route",
-         config({{"relayURL", "http://10.0.0.7:8080/push"}, {"relaySecret", "s"}}), std::nullopt,
          std::nullopt},
-        {"another scheme is not taken", config({{"relayURL", "ftp://own.example.net/push"}}), kKey,
-         WP::Relay{kDefault, WP::UserKey{kKey}}},
+        {"another scheme is refused", config({{"relayURL", "ftp://own.example.net/push"}}), kKey,
+         std::nullopt},
         {"plain http to 127.0.0.1",
          config({{"relayURL", "http://127.0.0.1:8080/push"}, {"relaySecret", "s"}}), std::nullopt,
          relay("http://127.0.0.1:8080/push", WP::SharedSecret{"s"})},
@@ -90,6 +90,41 @@ TEST(WidgetPusherRoute, PrecedenceOfHandWrittenRelayDirectKeyAndDefault) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(WP::route(c.config, c.key, kDefault), c.route);
     }
+}
+
+TEST(WidgetPusherRoute, UnsafeHandWrittenChoicesAreRefusedWithAReason) {
+    const QString https = QStringLiteral("https://own.example.net/push");
+    const QString relayWhy =
+        QStringLiteral("relayURL must be an https address (plain http only to this computer)");
+    struct Case {
+        const char* label;
+        WP::Config config;
+        QString why;
+    };
+    const std::vector<Case> cases = {
+        {"plain http to a LAN address",
+         config({{"relayURL", "http://192.168.1.20:8080/push"}, {"relaySecret", "s"}}), relayWhy},
+        {"plain http to a name", config({{"relayURL", "http://relay.lan/push"}}), relayWhy},
+        {"a loopback-looking host name",
+         config({{"relayURL", "http://127.0.0.1.example.net/push"}}), relayWhy},
+        {"a line feed in the secret",
+         config({{"relayURL", https}, {"relaySecret", "s\r\nx-evil: 1"}}),
+         "relaySecret holds a control character"},
+        {"a NUL in the secret",
+         config({{"relayURL", https}, {"relaySecret", QString("s") + QChar(0)}}),
+         "relaySecret holds a control character"},
+        {"a line feed in the topic",
+         config({{"keyPath", "/k"}, {"keyID", "K"}, {"teamID", "T"}, {"topic", "t\n"}}),
+         "topic holds a control character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(WP::choose(c.config, kKey, kDefault), (WP::Choice{std::nullopt, c.why}));
+    }
+    // Values that are only unusual stay usable.
+    EXPECT_EQ(
+        WP::route(config({{"relayURL", https}, {"relaySecret", "s p\u00e4ce"}}), kKey, kDefault),
+        relay(https, WP::SharedSecret{"s p\u00e4ce"}));
 }
 
 TEST(WidgetPusherRoute, ConfigurationDecodesStrictly) {
@@ -136,6 +171,15 @@ TEST(WidgetPusherRoute, ConfigurationFileLivesInTheSupportFolder) {
     EXPECT_FALSE(WP::readConfig(WP::configURL()));
     home.write("Library/Application Support/Tolvenor/widget-push.json", "{\"keyID\":\"k\"}");
     EXPECT_EQ(WP::readConfig(WP::configURL()), config({{"keyID", "k"}}));
+
+    // Past the cap it is no configuration, even when it would decode.
+    const QByteArray padded = "{\"keyID\":\"k\"}" + QByteArray(WP::maxConfigBytes, ' ');
+    home.write("Library/Application Support/Tolvenor/widget-push.json", padded);
+    EXPECT_FALSE(WP::readConfig(WP::configURL()));
+    // A pipe in its place is not waited on.
+    ASSERT_TRUE(QFile::remove(WP::configURL()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(WP::configURL()).constData(), 0600), 0);
+    EXPECT_FALSE(WP::readConfig(WP::configURL()));
 }
 
 TEST(WidgetPusherRoute, TokenEntriesNeedExactlyThreePieces) {

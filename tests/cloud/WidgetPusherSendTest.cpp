@@ -171,6 +171,37 @@ TEST_F(WidgetPusherSend, RelayAnswersSetLiveByStatusAndNoAnswerIsUnreachable) {
     }
 }
 
+TEST_F(WidgetPusherSend, AnswerBodiesAreCut) {
+    auto pusher = makePusher();
+    const QByteArray huge(4 * 1024 * 1024, 'x');
+    serve(200, huge);
+    const QString line = relay(*pusher, WP::UserKey{kKey});
+    EXPECT_EQ(line, "relay 200: " + QString(WP::maxAnswerBytes, u'x'));
+    EXPECT_EQ(pusher->live(), WP::Live(WP::On{}));
+
+    server.setHandler([&](const auto&) { return LocalHttpServer::Response{400, huge}; });
+    const QString apns = direct(*pusher, {"production", kHex}, route());
+    EXPECT_EQ(apns, "production aa11bb22: 400 " + QString(WP::maxAnswerBytes, u'x'));
+    EXPECT_EQ(pusher->live(), WP::Live(WP::Refused{400}));
+}
+
+TEST_F(WidgetPusherSend, HeaderValuesWithControlCharactersAreNeverSent) {
+    auto pusher = makePusher();
+    serve(200);
+    pusher->setLive(WP::On{}, clockNow);
+    for (const QString& secret : {QStringLiteral("s\r\nx-tolvenor-key: other"),
+                                  QStringLiteral("s\n"), QStringLiteral("s") + QChar(0)}) {
+        EXPECT_EQ(relay(*pusher, WP::SharedSecret{secret}),
+                  "relay not asked: the credential holds a control character");
+    }
+    EXPECT_EQ(direct(*pusher, {"production", kHex},
+                     WP::Direct{keyPath, "KEY123", "TEAM456", "t\r\nx: y"}),
+              "production aa11bb22: not sent: a header holds a control character");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(pusher->live(), WP::Live(WP::On{}));
+    EXPECT_EQ(pusher->liveAt(), clockNow);
+}
+
 TEST_F(WidgetPusherSend, RelayThatIsNotListeningIsUnreachable) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
@@ -350,6 +381,7 @@ TEST_F(WidgetPusherSend, KeyFilesThatAreNotP256KeysSendNothing) {
         {"a P-384 key", TestKeys::make("P-384")},
         {"an RSA key", TestKeys::make("RSA")},
         {"a truncated key", keyPEM.left(keyPEM.size() / 2)},
+        {"a key padded past the cap", keyPEM + QByteArray(WP::maxKeyFileBytes, '\n')},
     };
     const QDateTime at = clockNow;
     pusher->setLive(WP::On{}, at);

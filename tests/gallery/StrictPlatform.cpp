@@ -89,6 +89,25 @@ struct Listing : platform::ProcessListing {
     std::optional<QString> listing() override { return log << "Listing.listing", std::nullopt; }
 };
 
+struct Lines : platform::CommandLines {
+    Log& log;
+    explicit Lines(Log& l) : log(l) {}
+    std::map<int32_t, QString> of(const std::vector<int32_t>&) override {
+        return log << "CommandLines.of", std::map<int32_t, QString>{};
+    }
+    std::map<int32_t, QString> known(const std::vector<int32_t>&) override {
+        return log << "CommandLines.known", std::map<int32_t, QString>{};
+    }
+};
+
+struct Sockets : platform::ListeningSockets {
+    Log& log;
+    explicit Sockets(Log& l) : log(l) {}
+    std::vector<platform::Listener> listeners(const std::optional<std::vector<int32_t>>&) override {
+        return log << "ListeningSockets.listeners", std::vector<platform::Listener>{};
+    }
+};
+
 struct Holders : platform::SleepHolders {
     Log& log;
     explicit Holders(Log& l) : log(l) {}
@@ -110,7 +129,8 @@ struct Browsers : platform::BrowserTabSource {
 struct StrictPlatform::Doubles {
     explicit Doubles(Log& log)
         : power(log), commands(log), notifications(log), login(log), cloud(log), update(log),
-          model(log), links(log), listing(log), holders(log), browsers(log) {}
+          model(log), links(log), listing(log), lines(log), sockets(log), holders(log),
+          browsers(log) {}
     Power power;
     Commands commands;
     Notifications notifications;
@@ -120,6 +140,8 @@ struct StrictPlatform::Doubles {
     Model model;
     Links links;
     Listing listing;
+    Lines lines;
+    Sockets sockets;
     Holders holders;
     Browsers browsers;
 };
@@ -134,6 +156,8 @@ StrictPlatform::StrictPlatform() : doubles_(std::make_unique<Doubles>(calls)) {
     platform::LanguageModel::install(&doubles_->model);
     platform::Workspace::install(&doubles_->links);
     platform::ProcessListing::install(&doubles_->listing);
+    platform::CommandLines::install(&doubles_->lines);
+    platform::ListeningSockets::install(&doubles_->sockets);
     platform::SleepHolders::install(&doubles_->holders);
     platform::BrowserTabSource::install(&doubles_->browsers);
 }
@@ -141,6 +165,8 @@ StrictPlatform::StrictPlatform() : doubles_(std::make_unique<Doubles>(calls)) {
 StrictPlatform::~StrictPlatform() {
     platform::BrowserTabSource::install(nullptr);
     platform::SleepHolders::install(nullptr);
+    platform::ListeningSockets::install(nullptr);
+    platform::CommandLines::install(nullptr);
     platform::ProcessListing::install(nullptr);
     platform::Workspace::install(nullptr);
     platform::LanguageModel::install(nullptr);

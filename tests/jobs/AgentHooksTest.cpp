@@ -249,16 +249,75 @@ TEST(AgentHooks, SettingsThatAreNotPlainJsonAreLeftAlone) {
     }
 }
 
-TEST(AgentHooks, ShapesThatCannotTakeOurHooksStayUnchanged) {
+TEST(AgentHooks, SettingsThatCannotTakeOurHooksSafelyAreBlocked) {
+    const QByteArray installedInSecond =
+        "{\"hooks\": {},\n \"hooks\": {\"Stop\": [{\"hooks\": [{\"type\": \"command\", "
+        "\"command\": \"x/tolvenor-agent-event claude\"}]}]}}";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {"two hooks keys", "{\"hooks\": {}, \"model\": \"x\", \"hooks\": {}}",
+         AgentHooks::claudeTwoHooks},
+        {"two hooks keys, ours in the second", installedInSecond, AgentHooks::claudeTwoHooks},
+        {"two event keys", "{\"hooks\": {\"Stop\": [], \"Stop\": []}}",
+         "settings.json has two \"Stop\" keys in \"hooks\", so it's left alone"},
+        {"hooks array", "{\"hooks\": []}", AgentHooks::claudeHooksNotObject},
+        {"hooks array of one", "{\"hooks\": [1]}", AgentHooks::claudeHooksNotObject},
+        {"hooks null", "{\"hooks\": null}", AgentHooks::claudeHooksNotObject},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString settings = home.write(".claude/settings.json", c.bytes);
+        const AgentHooks hooks(home.path(), std::nullopt);
+        EXPECT_EQ(reasonOf(hooks.claudeState()), c.reason);
+        auto outcome = hooks.install(T);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome.report->blocked, QStringList{c.reason});
+        EXPECT_TRUE(outcome.report->written.isEmpty());
+        ASSERT_TRUE(hooks.remove(T));
+        EXPECT_EQ(bytesOf(settings), c.bytes);
+        EXPECT_EQ(QDir(home.file(".claude")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+TEST(AgentHooks, ReadOnlySettingsAreBlockedEvenWhenTheyCouldBeWritten) {
     TempHome home;
-    const QByteArray hooksArray = "{\"hooks\": [1]}";
-    const QString settings = home.write(".claude/settings.json", hooksArray);
     const AgentHooks hooks(home.path(), std::nullopt);
+    const QString settings = home.write(".claude/settings.json", S1);
+    const QString config = home.write(".codex/config.toml", C1);
+    for (const QString& file : {settings, config})
+        ::chmod(QFile::encodeName(file).constData(), 0444);
+    EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeReadOnly);
+    EXPECT_EQ(reasonOf(hooks.codexState()), AgentHooks::codexReadOnly);
     auto outcome = hooks.install(T);
     ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome.report->blocked,
+              QStringList({AgentHooks::claudeReadOnly, AgentHooks::codexReadOnly}));
     EXPECT_TRUE(outcome.report->written.isEmpty());
-    EXPECT_EQ(bytesOf(settings), hooksArray);
-    EXPECT_TRUE(isNotInstalled(hooks.claudeState()));
+    EXPECT_EQ(bytesOf(settings), S1);
+    EXPECT_EQ(bytesOf(config), C1);
+    EXPECT_EQ(modeOf(settings), mode_t(0444));
+
+    // Made read-only after our hooks went in: removal leaves it alone too.
+    for (const QString& file : {settings, config})
+        ::chmod(QFile::encodeName(file).constData(), 0644);
+    ASSERT_TRUE(hooks.install(T));
+    const QByteArray installed = bytesOf(settings);
+    ::chmod(QFile::encodeName(settings).constData(), 0444);
+    ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+    EXPECT_EQ(bytesOf(settings), installed);
+    EXPECT_EQ(modeOf(settings), mode_t(0444));
+}
+
+TEST(AgentHooks, ShapesThatCannotTakeOurHooksStayUnchanged) {
+    TempHome home;
+    const QString settings = home.file(".claude/settings.json");
+    const AgentHooks hooks(home.path(), std::nullopt);
+    AgentHooks::Outcome outcome;
 
     const QByteArray eventObject = "{\"hooks\": {\"Stop\": {\"x\": 1}}}";
     home.write(".claude/settings.json", eventObject);

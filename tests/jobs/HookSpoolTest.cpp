@@ -77,6 +77,52 @@ TEST_F(HookSpoolTest, ReadsOnlyFinishedEventFiles) {
     const QStringList agents = {spool.pending()[0].agent, spool.pending()[1].agent};
     EXPECT_TRUE(agents.contains("gemini"));
     EXPECT_TRUE(agents.contains("plain.json")); // a name without "-" is the whole name
+    // Nobody takes them this tick either: the next drain lets them go.
+    spool.take("codex", t0);
+    EXPECT_EQ(spool.pending().size(), 2u);
+    spool.take("claude", t0.addSecs(5));
+    EXPECT_TRUE(spool.pending().empty());
+}
+
+TEST_F(HookSpoolTest, EventsNobodyTakesAreNotHeldBeyondATick) {
+    HookSpool spool(dir_.path());
+    spool.want("claude");
+    spool.want("codex");
+    // A thousand events a tick of an agent the program does not follow: what is held never
+    // grows past one tick's worth.
+    for (int tick = 0; tick < 3; ++tick) {
+        for (int i = 0; i < 1000; ++i)
+            put(QString("gemini-%1-%2.json").arg(tick).arg(i), "{\"session_id\":\"g\"}");
+        put(QString("codex-%1-1.json").arg(tick), "{}");
+        EXPECT_TRUE(spool.take("claude", t0.addSecs(5 * tick)).empty());
+        EXPECT_EQ(spool.take("codex", t0.addSecs(5 * tick)).size(), 1u);
+        EXPECT_EQ(spool.pending().size(), 1000u);
+        EXPECT_TRUE(names().isEmpty());
+    }
+    spool.take("claude", t0.addSecs(15));
+    EXPECT_TRUE(spool.pending().empty());
+}
+
+TEST_F(HookSpoolTest, AFileTooBigForAnEventIsDroppedUnread) {
+    HookSpool spool(dir_.path());
+    // A sparse 3 GB file costs no disk; reading it whole would cost the memory.
+    {
+        QFile huge(dir_.filePath("claude-1-1.json"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(3'000'000'000LL));
+    }
+    // Exactly at the cap is still an event; one byte more is not.
+    const QByteArray head = "{\"hook_event_name\":\"Stop\",\"pad\":\"";
+    const QByteArray atCap =
+        head + QByteArray(HookSpool::maxEventBytes - head.size() - 2, 'x') + "\"}";
+    ASSERT_EQ(atCap.size(), HookSpool::maxEventBytes);
+    put("claude-1-2.json", atCap);
+    put("claude-1-3.json", atCap.left(atCap.size() - 2) + "x\"}");
+
+    const auto events = spool.take("claude", t0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload.value("hook_event_name").toString(), "Stop");
+    EXPECT_TRUE(names().isEmpty());
 }
 
 TEST_F(HookSpoolTest, EventsComeOutByModificationTime) {

@@ -1,8 +1,10 @@
 #include "jobs/Job.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <set>
 
 namespace {
 
@@ -144,4 +146,70 @@ TEST(Job, NonFiniteNumbersStayOutOfTheWire) {
     EXPECT_FALSE(w.contains("cpu"));
     EXPECT_FALSE(w.contains("gb"));
     EXPECT_FALSE(w.contains("progress"));
+}
+
+TEST(Job, EveryStoredWordDecodesBackAndNothingElseDoes) {
+    const QStringList kinds{"agent", "export", "build", "upload", "process", "custom"};
+    for (int i = 0; i < kinds.size(); ++i) {
+        EXPECT_EQ(Job::kindWord(Job::Kind(i)), kinds[i]);
+        EXPECT_EQ(Job::kindFromWord(kinds[i]), Job::Kind(i)) << kinds[i].toStdString();
+    }
+    const QStringList reasons{"permission", "input", "blocked"};
+    for (int i = 0; i < reasons.size(); ++i) {
+        EXPECT_EQ(Job::reasonWord(Job::Reason(i)), reasons[i]);
+        EXPECT_EQ(Job::reasonFromWord(reasons[i]), Job::Reason(i)) << reasons[i].toStdString();
+    }
+    const QStringList facts{"preventingSleep", "stoppedPreventingSleep", "file", "usage", "exited"};
+    for (int i = 0; i < facts.size(); ++i) {
+        EXPECT_EQ(Job::factKindWord(Job::Fact::Kind(i)), facts[i]);
+        EXPECT_EQ(Job::factKindFromWord(facts[i]), Job::Fact::Kind(i)) << facts[i].toStdString();
+    }
+    // The case names, not a C++ spelling or another case.
+    for (const char* other : {"export_", "Agent", "", "needs-you", "preventing_sleep"}) {
+        EXPECT_FALSE(Job::kindFromWord(other)) << other;
+        EXPECT_FALSE(Job::reasonFromWord(other)) << other;
+        EXPECT_FALSE(Job::factKindFromWord(other)) << other;
+    }
+}
+
+TEST(Job, EqualJobsHashAlikeAndEachFieldCounts) {
+    Job base;
+    base.id = "claude:s1";
+    base.source = "Claude Code";
+    base.startedAt = base.since = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    base.facts = {{Job::Fact::Kind::file, "a.mov", std::nullopt}};
+    const Job copy = base;
+    EXPECT_EQ(qHash(copy, 7), qHash(base, 7));
+
+    // One change per field that equality compares, each giving another hash.
+    const std::vector<std::pair<const char*, std::function<void(Job&)>>> changes{
+        {"machine", [](Job& j) { j.machine = "m"; }},
+        {"sourceID", [](Job& j) { j.sourceID = ""; }},
+        {"detail", [](Job& j) { j.detail = "d"; }},
+        {"kind", [](Job& j) { j.kind = Job::Kind::build; }},
+        {"state", [](Job& j) { j.state = Job::needsYou(Job::Reason::permission); }},
+        {"reason", [](Job& j) { j.state = Job::needsYou(Job::Reason::input); }},
+        {"fact text", [](Job& j) { j.facts[0].text = "b.mov"; }},
+        {"fact date", [](Job& j) { j.facts[0].at = j.since; }},
+        {"endedAt", [](Job& j) { j.endedAt = j.since; }},
+        {"since", [](Job& j) { j.since = j.since.addSecs(1); }},
+        {"progress", [](Job& j) { j.progress = 0.5; }},
+        {"output", [](Job& j) { j.output = "/x"; }},
+        {"cpu", [](Job& j) { j.cpu = 1; }},
+        {"gb", [](Job& j) { j.gb = 1; }},
+        {"note", [](Job& j) { j.note = "n"; }},
+        {"personAway", [](Job& j) { j.personAway = true; }},
+        {"offer", [](Job& j) { j.offer = Job::Offer::exactAgentStatus; }},
+        {"dedupeKey", [](Job& j) { j.dedupeKey = "path:/x"; }},
+        {"priority", [](Job& j) { j.priority = 3; }},
+        {"pid", [](Job& j) { j.pid = 0; }},
+        {"detector", [](Job& j) { j.detector = "exact:codex"; }},
+    };
+    std::set<size_t> hashes{qHash(base, 7)};
+    for (const auto& [field, change] : changes) {
+        Job changed = base;
+        change(changed);
+        ASSERT_NE(changed, base) << field;
+        EXPECT_TRUE(hashes.insert(qHash(changed, 7)).second) << field;
+    }
 }

@@ -2,10 +2,12 @@
 // a holder, its children and grandchildren, and which holding processes count as holders.
 
 #include "jobs/LiveSystem.h"
+#include "jobs/JobRegistry.h"
 #include "platform/fake/FakeSleepHolders.h"
 #include "process/ProcInfo.h"
 
 #include "support/ChildProcess.h"
+#include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
 #include <csignal>
@@ -50,9 +52,10 @@ std::set<QString> asSet(const std::vector<QString>& paths) {
     return {paths.begin(), paths.end()};
 }
 
-// A private folder under its real path (the kernel reports resolved paths).
+// A private folder under its real path (the kernel reports resolved paths). It is made in the
+// test's working folder, since files under the temporary folders are never work products.
 struct Folder {
-    QTemporaryDir dir;
+    QTemporaryDir dir{QDir::currentPath() + "/live-XXXXXX"};
     QString path = QFileInfo(dir.path()).canonicalFilePath();
     QString at(const QString& name) const { return path + "/" + name; }
     // A copy of a system program under another name, so that the process shows that name.
@@ -191,10 +194,67 @@ TEST(LiveSystem, HoldersLeaveOutAgentsAndStandInForKeepAwakeWrappers) {
     EXPECT_EQ(got, expected);
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(found[0].cwd, f.path);
+    EXPECT_EQ(found[0].path, sleep);
     for (const Holder& h : found)
         EXPECT_FALSE(h.bundleID);
 
     EXPECT_TRUE(LiveSystem::isAgent(agentChild));
     EXPECT_TRUE(LiveSystem::isAgent(agentGrandchild));
     EXPECT_FALSE(LiveSystem::isAgent(plain.pid()));
+}
+
+TEST(LiveSystem, AHolderInTheHomeShowsItsExportBesideAgentJobsButNoCacheOrTempFile) {
+    Folder f;
+    TempHome env;
+    const QString home = f.at("home");
+    env.env().setHome(home);
+    env.env().setValue("XDG_CACHE_HOME", home + "/.xdg-cache");
+    QTemporaryDir temp("/tmp/tolvenor-scratch-XXXXXX");
+    for (const char* sub : {".cache/thumbnails", ".xdg-cache", "Videos"})
+        ASSERT_TRUE(QDir().mkpath(home + "/" + sub));
+    // Caches far bigger than the export, which would win were they candidates.
+    for (const QString& big :
+         QStringList{home + "/.cache/thumbnails/big.png", home + "/.xdg-cache/a.mov",
+                     temp.filePath("scratch.mov")}) {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(2'000'000'000LL));
+    }
+    Script editor("/bin/sh",
+                  "exec 3>>.cache/thumbnails/big.png 4>>.xdg-cache/a.mov 5>>'" +
+                      temp.filePath("scratch.mov") + "' 6>>Videos/out.mp4\nsleep 30; :\n",
+                  home);
+    Script viewer("/bin/sh", "exec 3>>.cache/thumbnails/t.png 4>>/dev/null\nsleep 30; :\n", home);
+    ASSERT_TRUE(waitUntil([&] {
+        return LiveSystem::writingFiles(editor.pid()).size() == 4 &&
+               LiveSystem::writingFiles(viewer.pid()).size() == 1;
+    }));
+
+    // Desktop programs work in the home folder; an agent's job lies under it.
+    auto detector = std::make_shared<SleepAssertionDetector>(SleepAssertionDetector::Sys{
+        [&] {
+            return std::vector<Holder>{
+                {editor.pid(), "Kdenlive", std::nullopt, home, "/usr/bin/kdenlive"},
+                {viewer.pid(), "Image Viewer", std::nullopt, home, "/usr/bin/eog"}};
+        },
+        LiveSystem::writingFiles, LiveSystem::fileStat});
+    JobRegistry registry({detector});
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    Job agent;
+    agent.id = "claude:s";
+    agent.source = "Claude Code";
+    agent.title = "app";
+    agent.state = Job::running();
+    agent.startedAt = agent.since = t0;
+    agent.dedupeKey = "path:" + home + "/code/app";
+    agent.priority = 3;
+    registry.apply({JobUpdate::upsert(agent)}, true);
+    registry.tick(t0);
+    registry.tick(t0.addSecs(60));
+
+    QStringList shown;
+    for (const Job& job : registry.visible())
+        shown << job.title;
+    EXPECT_EQ(shown, (QStringList{"app", "out.mp4"}));
+    EXPECT_EQ(registry.jobs().size(), 2u); // the viewer wrote no work product: no job
 }

@@ -129,9 +129,21 @@ TEST(SleepAssertionDetector, CandidateRule) {
         {"/Users/x/a.txt", false},
         {"/Users/x/mov", false},
         {"/Users/x/.mov", true},
+        // Caches and scratch space here: a thumbnail is no export.
+        {"/tmp/render.mov", false},
+        {"/var/tmp/render.mov", false},
+        {"/var/tmpfiles/render.mov", true},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(SleepAssertionDetector::isOutputCandidate(path), expected) << path.toStdString();
+
+    TempHome home;
+    home.env().setHome("/home/tester");
+    home.env().setValue("XDG_CACHE_HOME", "/srv/cache");
+    for (const char* path : {"/home/tester/.cache/thumbnails/large/a.png", "/srv/cache/x.mp4"})
+        EXPECT_FALSE(SleepAssertionDetector::isOutputCandidate(path)) << path;
+    for (const char* path : {"/srv/cached/x.mp4", "/home/tester/Videos/a.mp4"})
+        EXPECT_TRUE(SleepAssertionDetector::isOutputCandidate(path)) << path;
 }
 
 TEST(SleepAssertionDetector, ReleaseIsReportedFromTheLastSightingAndFollowedForTwoMinutes) {
@@ -215,17 +227,21 @@ TEST(SleepAssertionDetector, ShortAndEndlessHoldsWithoutOutput) {
     EXPECT_EQ(endless.detector.trackCount(), 0u);
 }
 
-TEST(SleepAssertionDetector, DetailAndDedupeKeyFromTheWorkingFolder) {
+TEST(SleepAssertionDetector, DetailFromTheWorkingFolderKeyFromTheExecutable) {
     TempHome home;
     Rig rig;
-    rig.system.holders = {{9, "ffmpeg", std::nullopt, home.file("renders")}};
+    rig.system.holders = {{9, "ffmpeg", std::nullopt, home.file("renders"), "/usr/bin/ffmpeg"},
+                          {10, "worker", std::nullopt, home.file("renders"), std::nullopt}};
     rig.poll(0);
     rig.poll(61);
     rig.system.holders.clear();
     const auto jobs = rig.poll(62);
-    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].detail, "~/renders");
-    EXPECT_EQ(jobs[0].dedupeKey, "path:" + home.file("renders"));
+    // The folder never keys a holder: it may be the home folder, which holds every project.
+    EXPECT_EQ(jobs[0].dedupeKey, "app:/usr/bin/ffmpeg");
+    EXPECT_EQ(jobs[1].dedupeKey, "pid:10");
+    EXPECT_FALSE(jobs[0].sourceID);
 }
 
 TEST(SleepAssertionDetector, MissingOutputSaysSo) {

@@ -1,4 +1,5 @@
 #include "machine/AppIcons.h"
+#include "support/ToolRoads.h"
 
 #include "platform/fake/FakeCommandRunner.h"
 #include "platform/fake/FakeDesktopApps.h"
@@ -71,6 +72,7 @@ protected:
     platform::FakeProcessTable table;
     platform::FakeDesktopApps apps;
     platform::FakeCommandRunner runner;
+    ToolRoads roads;
 };
 
 } // namespace
@@ -271,9 +273,21 @@ TEST_F(FakeIdentityFixture, IconsAsImagesAndPNG) {
     const int lookups = apps.iconLookups();
     EXPECT_TRUE(AppIcons::image("red"));
     EXPECT_EQ(apps.iconLookups(), lookups); // found icons are cached
+    // A miss is remembered for two minutes, then looked for again: an app installed meanwhile
+    // shows its icon.
+    auto at = std::chrono::steady_clock::now();
+    AppIcons::setClock([&] { return at; });
     EXPECT_FALSE(AppIcons::image("missing"));
     EXPECT_FALSE(AppIcons::image("missing"));
-    EXPECT_EQ(apps.iconLookups(), lookups + 2); // misses are not
+    EXPECT_EQ(apps.iconLookups(), lookups + 1);
+    // Installed meanwhile: under another name, so the misses below stay misses.
+    EXPECT_FALSE(AppIcons::image("later"));
+    apps.putIcon("later", red);
+    at += std::chrono::seconds(119);
+    EXPECT_FALSE(AppIcons::image("later"));
+    at += std::chrono::seconds(2);
+    EXPECT_TRUE(AppIcons::image("later"));
+    AppIcons::setClock({});
     EXPECT_FALSE(AppIcons::image("broken"));
 
     for (const auto& [id, color] : {std::pair{QString("red"), QColor(Qt::red)},

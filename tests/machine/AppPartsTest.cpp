@@ -1,4 +1,5 @@
 #include "machine/AppParts.h"
+#include "support/ToolRoads.h"
 
 #include "platform/fake/FakeCommandRunner.h"
 
@@ -54,6 +55,7 @@ protected:
         return out;
     }
 
+    ToolRoads roads;
     platform::FakeCommandRunner runner;
     std::map<int32_t, QString> lines;
     bool psFails = false;

@@ -2,6 +2,7 @@
 
 #include "platform/linux/LinuxHostName.h"
 #include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <QDBusConnection>
@@ -81,16 +82,19 @@ TEST(HostName, PrettyNameFromHostnamedElseTheKernelName) {
     // Nobody answers on the bus yet.
     EXPECT_EQ(name.localizedName(), QStringLiteral("devbox"));
     {
+        // On the main thread the name comes from a reading in the background: the first
+        // answers give the last known name, a later one the new name.
         Hostnamed hostnamed(bus.address(), QStringLiteral("Ada's Workstation"));
         ASSERT_TRUE(hostnamed.ready());
-        EXPECT_EQ(name.localizedName(), QStringLiteral("Ada's Workstation"));
+        EXPECT_TRUE(
+            waitUntil([&] { return name.localizedName() == QStringLiteral("Ada's Workstation"); }));
     }
     {
         // hostnamed answers with an empty pretty name when none was set.
         Hostnamed hostnamed(bus.address(), QStringLiteral("  "));
         ASSERT_TRUE(hostnamed.ready());
         EXPECT_EQ(name.prettyName(), std::nullopt);
-        EXPECT_EQ(name.localizedName(), QStringLiteral("devbox"));
+        EXPECT_TRUE(waitUntil([&] { return name.localizedName() == QStringLiteral("devbox"); }));
         kernel.clear();
         EXPECT_EQ(name.localizedName(), std::nullopt);
     }

@@ -128,14 +128,22 @@ TEST_F(PowerControlOnBus, LidClosedModeIsAHandleLidSwitchInhibitor) {
     auto services = serve();
     LinuxPowerControl power(session.address(), system.address());
 
-    EXPECT_TRUE(power.switchLidClosedMode(false)); // nothing held: logind answers
+    // The check takes an inhibitor and gives it back at once.
+    EXPECT_TRUE(power.lidClosedModeAvailable());
+    EXPECT_TRUE(
+        waitUntil([&] { return services->openLogindInhibitors("handle-lid-switch") == 0; }));
+    ASSERT_EQ(services->logindInhibitors().size(), 1u);
+    EXPECT_TRUE(power.switchLidClosedMode(false)); // nothing held: already off
+
     EXPECT_TRUE(power.switchLidClosedMode(true));
     EXPECT_TRUE(power.switchLidClosedMode(true)); // already on: not taken twice
     auto inhibitors = services->logindInhibitors();
-    ASSERT_EQ(inhibitors.size(), 1u);
-    EXPECT_EQ(inhibitors[0].what, QStringLiteral("handle-lid-switch"));
-    EXPECT_EQ(inhibitors[0].mode, QStringLiteral("block"));
-    EXPECT_TRUE(inhibitors[0].open);
+    ASSERT_EQ(inhibitors.size(), 2u);
+    EXPECT_EQ(inhibitors[1].what, QStringLiteral("handle-lid-switch"));
+    EXPECT_EQ(inhibitors[1].mode, QStringLiteral("block"));
+    EXPECT_TRUE(inhibitors[1].open);
+    EXPECT_TRUE(power.lidClosedModeAvailable()); // in force: nothing more is taken
+    EXPECT_EQ(services->logindInhibitors().size(), 2u);
 
     EXPECT_TRUE(power.switchLidClosedMode(false));
     EXPECT_TRUE(
@@ -143,9 +151,10 @@ TEST_F(PowerControlOnBus, LidClosedModeIsAHandleLidSwitchInhibitor) {
 
     EXPECT_FALSE(power.lidSetupInstalled()); // nothing to install on this platform
     EXPECT_TRUE(power.installLidSetup());
-    EXPECT_EQ(power.lidClosed(), false);
+    // On the main thread the lid state comes from a reading in the background.
+    EXPECT_TRUE(waitUntil([&] { return power.lidClosed() == false; }));
     services->setLidClosed(true);
-    EXPECT_EQ(power.lidClosed(), true);
+    EXPECT_TRUE(waitUntil([&] { return power.lidClosed() == true; }));
 }
 
 TEST_F(PowerControlOnBus, RefusedInhibitorsFailAsValues) {
@@ -158,7 +167,8 @@ TEST_F(PowerControlOnBus, RefusedInhibitorsFailAsValues) {
     EXPECT_EQ(power.createSystemHold(kName), 0u);
     EXPECT_EQ(power.createDisplayHold(kName), 0u);
     EXPECT_FALSE(power.switchLidClosedMode(true));
-    EXPECT_TRUE(power.switchLidClosedMode(false)); // logind still answers
+    EXPECT_FALSE(power.lidClosedModeAvailable());  // logind answers, but grants nothing
+    EXPECT_TRUE(power.switchLidClosedMode(false)); // nothing held: already off
 }
 
 TEST_F(PowerControlOnBus, TheBackendGivesBackWhatItStillHoldsWhenItGoesAway) {
@@ -184,8 +194,14 @@ TEST(LinuxPowerControl, WithoutABusEverythingFailsAsAValueAndIsRetried) {
     EXPECT_EQ(power.createSystemHold(kName), 0u);
     EXPECT_EQ(power.createDisplayHold(kName), 0u);
     EXPECT_FALSE(power.switchLidClosedMode(true));
-    EXPECT_FALSE(power.switchLidClosedMode(false));
+    EXPECT_FALSE(power.lidClosedModeAvailable());
     EXPECT_FALSE(power.lidClosed().has_value());
+    // Every road was tried; why none held goes to the log.
+    const QString why = power.takeSystemHold(kName).whyNot;
+    EXPECT_TRUE(why.contains(QStringLiteral("session manager")) &&
+                why.contains(QStringLiteral("power management")) &&
+                why.contains(QStringLiteral("logind")))
+        << why.toStdString();
     power.releaseHold(1);
 
     if (!session.start() || !system.start())

@@ -32,7 +32,7 @@ TEST(LinuxProcessListing, ExecutableStaysOneWordAndCommandOneLine) {
     EXPECT_EQ(LinuxProcessListing::commandText(QByteArray("node\0server.js\0--port\0", 22), "x"),
               QStringLiteral("node server.js --port"));
     EXPECT_EQ(LinuxProcessListing::commandText(QByteArray("sh\0-c\0echo a\nb\0", 16), "sh"),
-              QStringLiteral("sh -c echo a?b"));
+              QStringLiteral("sh -c echo a b"));
     EXPECT_EQ(LinuxProcessListing::commandText(QByteArray(), QStringLiteral("kworker")),
               QStringLiteral("[kworker]"));
     EXPECT_EQ(LinuxProcessListing::commandText(QByteArray("caf\xc3\xa9", 5), "x"),
@@ -48,6 +48,8 @@ TEST(LinuxProcessListing, ListsARealChildWithItsPathAndArguments) {
     ChildProcess child(exe, {QStringLiteral("4242.17")});
     ASSERT_TRUE(child.started());
 
+    // The listing takes the shared pass; the sampler's pass of this moment includes the child.
+    ASSERT_TRUE(platform::ProcessTable::current().pass(0));
     LinuxProcessListing listing;
     const auto text = listing.listing();
     ASSERT_TRUE(text.has_value());

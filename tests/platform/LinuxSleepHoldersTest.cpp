@@ -6,11 +6,21 @@
 #include "platform/linux/LinuxPowerControl.h"
 #include "support/DesktopServices.h"
 #include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
 
+#include <future>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 using platform::LinuxSleepHolders;
+
+namespace {
+// The list read now, as a worker thread gets it (on the main thread it comes from a reading in
+// the background).
+std::vector<int32_t> readNow(LinuxSleepHolders& holders) {
+    return std::async(std::launch::async, [&] { return holders.holders(); }).get();
+}
+} // namespace
 
 namespace {
 
@@ -85,7 +95,10 @@ TEST_F(SleepHoldersOnBus, ListsOtherProgramsBlockingHoldsOnceAndNeverOurOwn) {
     services->addListedInhibitor(other("sleep", "block", 0)); // no pid to name
 
     LinuxSleepHolders holders(session.address(), system.address());
-    EXPECT_EQ(holders.holders(), (std::vector<int32_t>{4001, 4004}));
+    // The main thread never waits for logind: it gets the last reading at once, and the new
+    // list once the reading in the background is back.
+    EXPECT_TRUE(waitUntil([&] { return holders.holders() == std::vector<int32_t>{4001, 4004}; }));
+    EXPECT_EQ(readNow(holders), (std::vector<int32_t>{4001, 4004}));
 
     // The stand-in really lists our hold under our pid; it is left out for that reason alone.
     bool ownListed = false;
@@ -109,7 +122,7 @@ TEST_F(SleepHoldersOnBus, OurHoldKeptBySessionManagerIsNotMirroredButOthersAre) 
     ASSERT_NE(ours, 0u);
     ASSERT_EQ(services->sessionManagerInhibits().size(), 1u); // went through the session manager
     ASSERT_EQ(services->sessionManagerInhibits()[0].app, Bundle::identifier());
-    EXPECT_TRUE(holders.holders().empty());
+    EXPECT_TRUE(readNow(holders).empty());
 
     // A video player inhibits suspend through the session manager too: now its hold stands
     // for someone else as well.
@@ -119,14 +132,14 @@ TEST_F(SleepHoldersOnBus, OurHoldKeptBySessionManagerIsNotMirroredButOthersAre) 
         QStringLiteral("org.gnome.SessionManager"), QStringLiteral("Inhibit"),
         {QStringLiteral("org.example.Player"), quint32(0), QStringLiteral("Playing"), quint32(4)});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
-    EXPECT_EQ(holders.holders(), (std::vector<int32_t>{int32_t(::getpid())}));
+    EXPECT_EQ(readNow(holders), (std::vector<int32_t>{int32_t(::getpid())}));
 
     // The player lets go; only our own is left behind the session manager's hold.
     player.call(QStringLiteral("org.gnome.SessionManager"),
                 QStringLiteral("/org/gnome/SessionManager"),
                 QStringLiteral("org.gnome.SessionManager"), QStringLiteral("Uninhibit"),
                 {reply.arguments().constFirst()});
-    EXPECT_TRUE(holders.holders().empty());
+    EXPECT_TRUE(readNow(holders).empty());
 
     power.releaseHold(ours);
 }
@@ -134,10 +147,10 @@ TEST_F(SleepHoldersOnBus, OurHoldKeptBySessionManagerIsNotMirroredButOthersAre) 
 TEST(LinuxSleepHoldersNoBus, EmptyWithoutABusOrWithoutLogind) {
     PrivateBus notStarted(/*startNow=*/false);
     LinuxSleepHolders noBus(notStarted.address(), notStarted.address());
-    EXPECT_TRUE(noBus.holders().empty());
+    EXPECT_TRUE(readNow(noBus).empty());
 
     PrivateBus system;
     if (!system.running()) GTEST_SKIP() << system.error().toStdString();
     LinuxSleepHolders noLogind(QString(), system.address());
-    EXPECT_TRUE(noLogind.holders().empty());
+    EXPECT_TRUE(readNow(noLogind).empty());
 }

@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
+#include <sys/stat.h>
 
 using namespace platform;
 using Policy = CloudDatabase::SavePolicy;
@@ -316,9 +317,10 @@ TEST_F(SQLiteCloudUnusable, ALockHeldTooLongThenLetGo) {
         other.setDatabaseName(path);
         ASSERT_TRUE(other.open());
         QSqlQuery q(other);
-        ASSERT_TRUE(q.exec("CREATE TABLE t (x)"));
+        ASSERT_TRUE(q.exec("CREATE TABLE records (name TEXT PRIMARY KEY NOT NULL, type TEXT "
+                           "NOT NULL, tag INTEGER NOT NULL, modified INTEGER NOT NULL)"));
         ASSERT_TRUE(q.exec("BEGIN EXCLUSIVE"));
-        ASSERT_TRUE(q.exec("INSERT INTO t VALUES (1)"));
+        ASSERT_TRUE(q.exec("INSERT INTO records VALUES ('r', 'T', 1, 0)"));
 
         // The wait for the lock ends well before the shortest limit of the debug switches.
         static_assert(SQLiteCloudStore::busyTimeoutMs <= 2000);
@@ -332,4 +334,63 @@ TEST_F(SQLiteCloudUnusable, ALockHeldTooLongThenLetGo) {
     }
     QSqlDatabase::removeDatabase("lock-holder");
     EXPECT_FALSE(accountError(path));
+}
+
+namespace {
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+} // namespace
+
+TEST_F(SQLiteCloudUnusable, AFifoIsRefusedWithoutBlocking) {
+    const QString path = dir_.path() + "/cloud.sqlite";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const auto e = accountError(path); // an open that blocked would never answer
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->text.contains("not a regular file")) << e->text.toStdString();
+    EXPECT_TRUE(S_ISFIFO(modeOf(path)));
+}
+
+TEST_F(SQLiteCloudUnusable, AnotherProgramsDatabaseIsRefusedUntouched) {
+    const QString path = dir_.path() + "/cloud.sqlite";
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+        other.setDatabaseName(path);
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT)"));
+        ASSERT_TRUE(q.exec("INSERT INTO users (name) VALUES ('ada')"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("foreign");
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    const QByteArray before = bytesOf(path);
+
+    const auto e = accountError(path);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->text.contains("another program's database (table \"users\")"))
+        << e->text.toStdString();
+    EXPECT_EQ(bytesOf(path), before); // no tables of ours, still the rollback journal
+    EXPECT_EQ(modeOf(path) & 0777, 0644u);
+    EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+}
+
+TEST_F(SQLiteCloudUnusable, AReadOnlyStoreIsReportedAndKeepsItsMode) {
+    const QString path = dir_.path() + "/cloud.sqlite";
+    {
+        SQLiteCloudStore store(path);
+        ASSERT_FALSE(store.open());
+    }
+    ::chmod(QFile::encodeName(path).constData(), 0400);
+    const QByteArray before = bytesOf(path);
+    const auto e = accountError(path);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->text.contains("read-only")) << e->text.toStdString();
+    EXPECT_EQ(modeOf(path) & 0777, 0400u);
+    EXPECT_EQ(bytesOf(path), before);
 }

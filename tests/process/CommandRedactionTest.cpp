@@ -57,7 +57,9 @@ TEST(CommandRedaction, Lines) {
         {"=token x", "=token x"},
         {"db.password=x run", "db.password=" + M + " run"},
         {"a/token=x", "a/token=x"},
-        {"git clone https://me@github.com/a/b", "git clone https://me@github.com/a/b"},
+        {"git clone https://me@github.com/a/b", "git clone https://" + M + "@github.com/a/b"},
+        {"git clone ssh://git@github.com/a/b", "git clone ssh://git@github.com/a/b"},
+        {"git clone https://@github.com/a/b", "git clone https://@github.com/a/b"},
         {"curl https://host/x/me:pw@y", "curl https://host/x/me:pw@y"},
         {"curl https://me:pw@host:8080/x?q=1", "curl https://me:" + M + "@host:8080/x?q=1"},
         {"curl https://me:@host", "curl https://me:" + M + "@host"},
@@ -66,6 +68,38 @@ TEST(CommandRedaction, Lines) {
         {"open /Users/o/aB3dE5gH7jK9mN1pQ2sTuV/x", "open /Users/o/aB3dE5gH7jK9mN1pQ2sTuV/x"},
         {"", ""},
         {"   ", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(line(c.input), c.expected) << c.input.toStdString();
+}
+
+// Forms real command lines use that the rules above do not name: a database or cache client's
+// own password flag, a secret variable whose name ends in a secret word, a token alone before
+// the "@" of a URL, and an API-key header in a flag's value.
+TEST(CommandRedaction, EverydayPasswordForms) {
+    const QString token = "ghp_R8x2Lq9ZtY4wVb7NcK3mHs6PdJf1GaEu0Q5r";
+    struct Case {
+        QString input, expected;
+    };
+    const Case cases[] = {
+        {"mysql -u root -p pw shop", "mysql -u root -p " + M + " shop"},
+        {"mysql -ppw shop", "mysql -p" + M + " shop"},
+        {"/usr/bin/mysqldump -uroot -ps3cr3t db", "/usr/bin/mysqldump -uroot -p" + M + " db"},
+        {"PGPASSWORD=pw psql -h db", "PGPASSWORD=" + M + " psql -h db"},
+        {"sshpass -p pw ssh -p 2222 host", "sshpass -p " + M + " ssh -p 2222 host"},
+        {"redis-cli -h cache -a pw ping", "redis-cli -h cache -a " + M + " ping"},
+        {"git push https://TOKEN@github.com/o/r", "git push https://" + M + "@github.com/o/r"},
+        {"git push https://" + token + "@github.com/o/r",
+         "git push https://" + M + "@github.com/o/r"},
+        {"curl --header=X-Api-Key:pw https://x", "curl --header=X-Api-Key:" + M + " https://x"},
+        {"curl -H X-Api-Key:pw https://x", "curl -H X-Api-Key:" + M + " https://x"},
+        {"curl -H X-Api-Key: pw https://x", "curl -H X-Api-Key: " + M + " https://x"},
+        {"x --url=https://me:pw@host/a", "x --url=https://me:" + M + "@host/a"},
+        // Elsewhere the same flags keep their meaning: ports, paths, plain words.
+        {"serve -p 3000 -a all", "serve -p 3000 -a all"},
+        {"ssh -p 2222 host", "ssh -p 2222 host"},
+        {"curl -H Content-Type:application/json", "curl -H Content-Type:application/json"},
+        {"OLDPWD=/home/o make", "OLDPWD=/home/o make"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(line(c.input), c.expected) << c.input.toStdString();
@@ -89,7 +123,8 @@ TEST(CommandRedaction, RedactKeepsTheNumberOfWords) {
 
 TEST(CommandRedaction, SecretNames) {
     for (const char* yes : {"API_KEY", "api-key", "Private_Key", "ACCESS-KEY", "GITHUB_TOKEN",
-                            "db.password", "x-api-key", "npm_config__auth", "clé.token", "PAT"})
+                            "db.password", "x-api-key", "npm_config__auth", "clé.token", "PAT",
+                            "PGPASSWORD", "MYSQL_ROOTPASSWORD", "NPMTOKEN"})
         EXPECT_TRUE(isSecretName(QString::fromUtf8(yes))) << yes;
     for (const char* no : {"keyboard", "monkey", "keep", "p", "port", "", "a/token", "token:x",
                            "my token", "user@token", "tokens"})

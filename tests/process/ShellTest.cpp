@@ -47,10 +47,11 @@ TEST(Shell, CommandsOfNoPidsRunsNothing) {
     platform::FakeCommandRunner fake;
     platform::CommandRunner::install(&fake);
     EXPECT_TRUE(Shell::commands({}).empty());
+    EXPECT_TRUE(Shell::commandsFromPs({}).empty());
     EXPECT_TRUE(fake.calls().empty());
 
     // ps that cannot run gives an empty map.
-    EXPECT_TRUE(Shell::commands({1}).empty());
+    EXPECT_TRUE(Shell::commandsFromPs({1}).empty());
     ASSERT_EQ(fake.calls().size(), 1u);
     EXPECT_EQ(fake.calls()[0].args, (QStringList{"-o", "pid=,command=", "-p", "1"}));
     platform::CommandRunner::install(nullptr);

@@ -207,6 +207,10 @@ TEST(LoadWord, MemoryLinesCarryTheCulpritClause) {
               QStringLiteral(" · python ×3 hold 12 GB"));
     EXPECT_EQ(LoadWord::culpritClause("Xcode", 1, 1.26), QStringLiteral(" · Xcode holds 1.3 GB"));
     EXPECT_EQ(LoadWord::culpritClause("Xcode", 1, 10), QStringLiteral(" · Xcode holds 10 GB"));
+    // Exact halves go to the even neighbour, as C's formatting does.
+    EXPECT_EQ(LoadWord::culpritClause("Xcode", 1, 12.5), QStringLiteral(" · Xcode holds 12 GB"));
+    EXPECT_EQ(LoadWord::culpritClause("Xcode", 1, 13.5), QStringLiteral(" · Xcode holds 14 GB"));
+    EXPECT_EQ(LoadWord::culpritClause("Xcode", 1, 2.25), QStringLiteral(" · Xcode holds 2.2 GB"));
 
     Readings r = base();
     r.pressure = 4;

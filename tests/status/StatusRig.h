@@ -5,6 +5,7 @@
 // monitors through the fakes, as they would from the system.
 
 #include "app/AppModel.h"
+#include "support/ToolRoads.h"
 #include "app/ServiceJournal.h"
 #include "machine/AppIcons.h"
 #include "machine/AppParts.h"
@@ -141,6 +142,7 @@ struct StatusRig {
     platform::FakeSensors sensors;
     platform::FakeHostName hostName;
     platform::FakeBrowserTabSource browsers;
+    ToolRoads roads; // command lines through the ps fixture below
     std::map<int32_t, platform::FakeProcessTable::Process> processes;
     std::map<int32_t, QString> commands;
     InstalledFakes fakes; // after the fakes: emptied before they go

@@ -30,6 +30,7 @@ struct DesktopServices::State {
     std::vector<Inhibitor> listed; // other programs' inhibitors
     std::vector<Cookie> sessionCookies;
     std::vector<Cookie> screenCookies;
+    std::vector<Cookie> powerCookies;
     std::vector<Notification> notifications;
     std::vector<QStringList> shownItems;
     int capabilityQueries = 0;
@@ -323,6 +324,29 @@ private:
     std::shared_ptr<DesktopServices::State> state_;
 };
 
+class FakePowerManagement : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.PowerManagement.Inhibit")
+public:
+    explicit FakePowerManagement(std::shared_ptr<DesktopServices::State> s)
+        : state_(std::move(s)) {}
+public slots:
+    uint Inhibit(const QString& app, const QString& reason) {
+        std::lock_guard lock(state_->mutex);
+        const quint32 cookie = state_->nextCookie++;
+        state_->powerCookies.push_back({cookie, app, reason, 0, false});
+        return cookie;
+    }
+    void UnInhibit(uint cookie) {
+        std::lock_guard lock(state_->mutex);
+        for (auto& c : state_->powerCookies)
+            if (c.cookie == cookie) c.released = true;
+    }
+
+private:
+    std::shared_ptr<DesktopServices::State> state_;
+};
+
 class FakeNotifications : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -462,6 +486,10 @@ DesktopServices::DesktopServices(const QString& sessionAddress, const QString& s
                     ok &= serve(sessionAddress, host_->sessionName, new FakeScreenSaver(state_),
                                 QStringLiteral("org.freedesktop.ScreenSaver"),
                                 QStringLiteral("/org/freedesktop/ScreenSaver"));
+                if (options.powerManagement)
+                    ok &= serve(sessionAddress, host_->sessionName, new FakePowerManagement(state_),
+                                QStringLiteral("org.freedesktop.PowerManagement"),
+                                QStringLiteral("/org/freedesktop/PowerManagement/Inhibit"));
                 if (options.notifications)
                     ok &= serve(sessionAddress, host_->sessionName, new FakeNotifications(state_),
                                 QStringLiteral("org.freedesktop.Notifications"),
@@ -531,6 +559,11 @@ std::vector<DesktopServices::Cookie> DesktopServices::screenSaverInhibits() cons
     return state_->screenCookies;
 }
 
+std::vector<DesktopServices::Cookie> DesktopServices::powerManagementInhibits() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->powerCookies;
+}
+
 std::vector<DesktopServices::Notification> DesktopServices::notifications() const {
     std::lock_guard lock(state_->mutex);
     return state_->notifications;
@@ -544,6 +577,25 @@ int DesktopServices::capabilityQueries() const {
 void DesktopServices::setLidClosed(bool closed) {
     std::lock_guard lock(state_->mutex);
     state_->lidClosed = closed;
+}
+
+void DesktopServices::setColorScheme(uint value) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->options.colorScheme = value;
+    }
+    QMetaObject::invokeMethod(
+        host_->root,
+        [&] {
+            QDBusMessage signal =
+                QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                           QStringLiteral("org.freedesktop.portal.Settings"),
+                                           QStringLiteral("SettingChanged"));
+            signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+                   << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
+            QDBusConnection(host_->sessionName).send(signal);
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 std::vector<QStringList> DesktopServices::shownItems() const {
@@ -565,6 +617,14 @@ void DesktopServices::setLockedHint(bool locked) {
                                    QStringLiteral("PropertiesChanged"));
     signal << QStringLiteral("org.freedesktop.login1.Session")
            << QVariantMap{{QStringLiteral("LockedHint"), locked}} << QStringList();
+    QDBusConnection(host_->systemName).send(signal);
+}
+
+void DesktopServices::announceSleep(bool sleeping) {
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+        QStringLiteral("PrepareForSleep"));
+    signal << sleeping;
     QDBusConnection(host_->systemName).send(signal);
 }
 

@@ -16,6 +16,8 @@ public:
         bool logind = true;
         bool sessionManager = false;
         bool screenSaver = true;
+        // The freedesktop power-management inhibit service (KDE Plasma, Xfce, LXQt).
+        bool powerManagement = false;
         bool notifications = true;
         QStringList capabilities{QStringLiteral("body")};
         bool lidClosed = false;
@@ -68,6 +70,7 @@ public:
     };
     std::vector<Cookie> sessionManagerInhibits() const;
     std::vector<Cookie> screenSaverInhibits() const;
+    std::vector<Cookie> powerManagementInhibits() const;
 
     struct Notification {
         QString app, summary, body;
@@ -76,6 +79,8 @@ public:
     int capabilityQueries() const;
 
     void setLidClosed(bool closed);
+    // The portal's "color-scheme" changes, and the portal announces it with SettingChanged.
+    void setColorScheme(uint value);
 
     // The addresses of every ShowItems call of the file manager, one list per call.
     std::vector<QStringList> shownItems() const;
@@ -83,6 +88,8 @@ public:
     static QString sessionPath();
     // Sets the session's LockedHint and announces it with PropertiesChanged.
     void setLockedHint(bool locked);
+    // logind's PrepareForSleep: true just before the machine sleeps, false once it is up again.
+    void announceSleep(bool sleeping);
     // Sets the screen saver's state and announces it with ActiveChanged.
     void setScreenSaverActive(bool active);
 

@@ -7,7 +7,7 @@ namespace {
 
 AwakeState holding() {
     AwakeState s;
-    s.isHolding = true;
+    s.isHolding = s.holdInForce = true;
     return s;
 }
 
@@ -24,7 +24,7 @@ TEST(PanelHeaderModel, StateLineTakesTheFirstRuleThatApplies) {
     {
         AwakeState s = holding();
         s.thermalBlocked = s.guardrailBlocked = true;
-        s.isHolding = false;
+        s.isHolding = s.holdInForce = false;
         cases.push_back(
             {"both blocks", s, "Cooling down, it was running hot", PaletteColor::alert});
     }
@@ -64,6 +64,10 @@ TEST(PanelHeaderModel, StateLineTakesTheFirstRuleThatApplies) {
         s.manualOn = true;
         s.matches = {"Codex"}; // names without the agent hold do not count
         cases.push_back({"manual", s, "Awake until you turn it off", PaletteColor::glow});
+        s.holdInForce = false; // wanted, but nothing on this desktop granted it
+        s.remaining = 60;
+        cases.push_back(
+            {"not granted", s, "Can't keep awake yet, trying again", PaletteColor::alert});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,10 +155,12 @@ TEST(PanelRingModel, CupShowsExactlyWhileHolding) {
     AwakeState s;
     s.manualOn = true; // the switch is on ...
     s.guardrailBlocked = true;
-    s.isHolding = false; // ... but the guardrail stops the hold
+    s.isHolding = s.holdInForce = false; // ... but the guardrail stops the hold
     EXPECT_FALSE(PanelRingModel::make(s, DeviceKind::laptop).cup);
     EXPECT_TRUE(PanelHeaderModel::make(s, "x", DeviceKind::laptop).awakeOn);
     s.guardrailBlocked = false;
     s.isHolding = true;
+    EXPECT_FALSE(PanelRingModel::make(s, DeviceKind::laptop).cup); // wanted, not granted
+    s.holdInForce = true;
     EXPECT_TRUE(PanelRingModel::make(s, DeviceKind::laptop).cup);
 }

@@ -71,7 +71,7 @@ std::string describe(const QColor& c) {
 
 AwakeState timedHold() {
     AwakeState s;
-    s.manualOn = s.isHolding = true;
+    s.manualOn = s.isHolding = s.holdInForce = true;
     s.remaining = 5400;
     s.hasBattery = true;
     s.percent = 57;
@@ -99,7 +99,7 @@ TEST(PanelWidgets, HeaderDrawsItsStatesAtTwiceTheSize) {
     }
     {
         AwakeState s;
-        s.agentHold = s.isHolding = s.watcherEnabled = true;
+        s.agentHold = s.isHolding = s.holdInForce = s.watcherEnabled = true;
         s.matches = {"Claude Code", "Codex"};
         cases.push_back({"header-agents-studio", s, DeviceKind::studio});
     }
@@ -118,7 +118,7 @@ TEST(PanelWidgets, HeaderDrawsItsStatesAtTwiceTheSize) {
     }
     {
         AwakeState s;
-        s.manualOn = s.isHolding = true;
+        s.manualOn = s.isHolding = s.holdInForce = true;
         cases.push_back({"header-display", s, DeviceKind::display});
     }
     for (const Case& c : cases) {
@@ -166,6 +166,27 @@ TEST(PanelWidgets, RingArcTrackAndChipColours) {
             EXPECT_TRUE(near(top, arc, 12)) << describe(top) << " vs " << describe(arc);
         }
     }
+}
+
+TEST(PanelWidgets, RingNamesTheCupWhileItShows) {
+    AwakeState s;
+    s.hasBattery = true;
+    s.percent = 57;
+    PanelRing ring(40);
+    ring.resize(ring.sizeHint());
+    for (bool holding : {true, false}) {
+        s.isHolding = holding;
+        ring.setModel(PanelRingModel::make(s, DeviceKind::laptop));
+        EXPECT_EQ(ring.cupBadge()->isVisibleTo(&ring), holding);
+    }
+    s.isHolding = true;
+    ring.setModel(PanelRingModel::make(s, DeviceKind::laptop));
+    EXPECT_EQ(ring.accessibleName(), "Battery 57%");
+    EXPECT_EQ(ring.cupBadge()->accessibleName(), "Kept awake");
+    // It stands over the cup, inside the ring, and leaves clicks to the ring.
+    EXPECT_TRUE(ring.rect().contains(ring.cupBadge()->geometry()));
+    EXPECT_GT(ring.cupBadge()->width(), 6);
+    EXPECT_TRUE(ring.cupBadge()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 TEST(PanelWidgets, CardPlateFollowsTheContentAndKeepsItsCorners) {
@@ -297,7 +318,10 @@ TEST(PanelWidgets, LogoTilesAndProcessIcons) {
         EXPECT_TRUE(gone->model().placeholder);
         EXPECT_TRUE(gone->model().badge);
         grid->addWidget(gone, 2, 5);
+        // Painting never searches for icons; the views asked when they were made.
+        const int lookups = apps.iconLookups();
         const QImage icons = render(sheet, scheme, "icons", sheet.sizeHint().width());
+        EXPECT_EQ(apps.iconLookups(), lookups);
         // The app's own icon is drawn where it was found.
         const QPoint inApp = app->geometry().topLeft() + QPoint(14, 14);
         EXPECT_EQ(icons.pixelColor(inApp * 2), QColor(0x33, 0x77, 0xDD));

@@ -17,6 +17,7 @@
 #include "ui/panel/StopConfirmButtons.h"
 #include "ui/panel/Theme.h"
 #include "ui/WidgetImage.h"
+#include "ui/panel/PlainToolTip.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -236,7 +237,8 @@ TEST(RunningWidgets, RowClicksCursorAndMenu) {
     EXPECT_EQ(c.opened, std::vector<QUrl>{QUrl("http://localhost:5173")});
     EXPECT_EQ(vite->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_FALSE(expo->testAttribute(Qt::WA_SetCursor));
-    EXPECT_EQ(vite->toolTip(), "Open localhost:5173 in your browser");
+    // Shown as the literal text, whatever the host's name holds.
+    EXPECT_EQ(vite->toolTip(), PlainToolTip::of("Open localhost:5173 in your browser"));
     EXPECT_TRUE(expo->toolTip().isEmpty());
 
     // The pause buttons pause or resume.

@@ -3,6 +3,8 @@
 #include "platform/linux/LinuxAppearance.h"
 #include "support/DesktopServices.h"
 #include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
+#include "ui/panel/SchemeFollower.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -117,16 +119,71 @@ TEST(LinuxAppearance, ReadsThePortalColourScheme) {
     PrivateBus session;
     if (!session.running())
         GTEST_SKIP() << "no private D-Bus daemon: " << session.error().toStdString();
-    for (const auto& [value, dark] : std::vector<std::pair<uint, std::optional<bool>>>{
-             {1, true}, {2, false}, {0, std::nullopt}}) {
+    for (const auto& [value, dark] :
+         std::vector<std::pair<uint, std::optional<bool>>>{{1, true}, {2, false}}) {
         DesktopServices::Options options;
         options.notifications = options.screenSaver = false;
         options.colorScheme = value;
         DesktopServices services(session.address(), QString(), options);
         ASSERT_TRUE(services.ready());
-        EXPECT_EQ(LinuxAppearance(session.address()).prefersDark(), dark) << value;
+        // Asking never waits for the portal: the answer arrives later and is announced.
+        LinuxAppearance appearance(session.address());
+        QObject context;
+        int announced = 0;
+        appearance.notifyChanges(&context, [&] { ++announced; });
+        EXPECT_EQ(appearance.prefersDark(), std::nullopt);
+        EXPECT_TRUE(waitUntil([&] { return appearance.prefersDark() == dark; })) << value;
+        EXPECT_EQ(announced, 1);
+
+        // The desktop switches: the portal's signal brings the new value without a new Read.
+        services.setColorScheme(value == 1 ? 2 : 1);
+        EXPECT_TRUE(waitUntil([&] { return appearance.prefersDark() == !*dark; })) << value;
+        EXPECT_EQ(announced, 2);
+        services.setColorScheme(0);
+        EXPECT_TRUE(waitUntil([&] { return announced == 3; }));
+        EXPECT_EQ(appearance.prefersDark(), std::nullopt);
     }
     DesktopServices::Options none;
     DesktopServices noPortal(session.address(), QString(), none);
-    EXPECT_EQ(LinuxAppearance(session.address()).prefersDark(), std::nullopt);
+    LinuxAppearance appearance(session.address());
+    EXPECT_EQ(appearance.prefersDark(), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(appearance.prefersDark(), std::nullopt);
+}
+
+TEST(SchemeFollower, KeepsFollowedTreesInTheDesktopsScheme) {
+    platform::FakeAppearance appearance;
+    appearance.dark = false;
+    platform::Appearance::install(&appearance);
+    const QPalette saved = QApplication::palette();
+    {
+        SchemeFollower follower;
+        QWidget root;
+        auto* leaf = new QWidget(&root);
+        follower.follow(&root);
+        EXPECT_EQ(Theme::of(leaf).scheme(), Scheme::light);
+
+        appearance.set(true);
+        EXPECT_EQ(follower.scheme(), Scheme::dark);
+        EXPECT_EQ(Theme::of(leaf).scheme(), Scheme::dark);
+
+        // With no stated preference, a new application palette decides.
+        QPalette palette = saved;
+        palette.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+        appearance.dark.reset();
+        QApplication::setPalette(palette);
+        EXPECT_EQ(Theme::of(leaf).scheme(), Scheme::light);
+        palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+        QApplication::setPalette(palette);
+        EXPECT_EQ(Theme::of(leaf).scheme(), Scheme::dark);
+
+        // A tree that is gone is simply no longer followed.
+        auto* window = new QWidget;
+        follower.follow(window);
+        delete window;
+        appearance.set(false);
+        EXPECT_EQ(Theme::of(&root).scheme(), Scheme::light);
+    }
+    QApplication::setPalette(saved);
+    platform::Appearance::install(nullptr);
 }

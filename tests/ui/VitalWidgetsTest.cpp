@@ -7,6 +7,7 @@
 #include "LogRecorder.h"
 #include "platform/fake/FakeLanguageModel.h"
 #include "status/MachineStatus.h"
+#include "support/WaitUntil.h"
 #include "ui/panel/ChartPaint.h"
 #include "ui/panel/ExplainPopover.h"
 #include "ui/panel/LocalVitals.h"
@@ -35,6 +36,7 @@
 #include <QPainter>
 #include <QThreadPool>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -333,6 +335,43 @@ TEST(VitalWidgets, HistorySheetFollowsTheDragAndListsTheSampleUnderIt) {
     EXPECT_EQ(sheet.reading()->text(), "14.2 GB");
     EXPECT_TRUE(sheet.usageLists().empty());
     EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().toStdString();
+}
+
+TEST(VitalWidgets, HistorySheetCountsItsBigReadingToANewValue) {
+    MachineStatus s = busyStatus();
+    s = busyLocal().withLocalHistories(s);
+    VitalHistorySheetModel model = VitalSheet::make(Vital::cpu, s);
+    model.liveValue = 40;
+    VitalHistorySheet sheet(model);
+    EXPECT_EQ(sheet.reading()->text(), "40%"); // the first reading simply shows
+    sheet.resize(360, 600);
+    sheet.show();
+
+    model.liveValue = 80;
+    sheet.setModel(model);
+    ASSERT_EQ(sheet.counting()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(sheet.shown().reading, "80%");
+    QStringList seen;
+    EXPECT_TRUE(waitUntil([&] {
+        if (seen.isEmpty() || seen.last() != sheet.reading()->text())
+            seen << sheet.reading()->text();
+        return sheet.counting()->state() != QAbstractAnimation::Running;
+    }));
+    EXPECT_EQ(sheet.reading()->text(), "80%");
+    // It passed through values between the two, upwards.
+    seen.removeAll("80%");
+    ASSERT_FALSE(seen.isEmpty());
+    for (const QString& text : seen) {
+        const int value = QString(text).remove('%').toInt();
+        EXPECT_GE(value, 40) << text.toStdString();
+        EXPECT_LT(value, 80) << text.toStdString();
+    }
+
+    // Hidden, a change shows at once.
+    sheet.hide();
+    model.liveValue = 12;
+    sheet.setModel(model);
+    EXPECT_EQ(sheet.reading()->text(), "12%");
 }
 
 TEST(VitalWidgets, EveryVitalSheetRendersFullAndCompact) {

@@ -1,4 +1,5 @@
 #include "workspace/BackgroundServices.h"
+#include "support/ToolRoads.h"
 
 #include "platform/fake/FakeCommandRunner.h"
 #include "platform/fake/FakeProcessTable.h"
@@ -33,6 +34,7 @@ TEST(BackgroundServices, StepName) {
         {"/usr/bin/node", "node", "node ./.env", ".env"},
         {"/usr/bin/node", "node", "/usr/bin/node  --token abc   run.js", "node run.js"},
         {"/usr/bin/python3", "Python", "python3 -m http.server", "python3 http.server"},
+        {"/usr/bin/python3.11", "python3.11", "python3 tools/seed.py", "seed"},
         {"/usr/local/bin/bun", "bun", "bun test", "bun test"},
         {"/usr/bin/node", "worker", std::nullopt, "worker"},
         {"/usr/bin/git", "git", "git status", "git"},
@@ -55,6 +57,7 @@ const QDateTime kTen = QDateTime(QDate(2026, 9, 23), QTime(10, 0, 0), Qt::UTC);
 // A process sample with its kernel facts and `ps` lines, all made up, in a private home.
 class FakeWorld {
 public:
+    ToolRoads roads;
     FakeWorld() {
         platform::ProcessTable::install(&table_);
         runner_.setHandler(
@@ -174,8 +177,18 @@ TEST(BackgroundServices, Candidates) {
         {1, "/usr/local/bin/node", home, false}, // the home itself is not below it
         {1, "/usr/local/bin/node", std::nullopt, false},
         {1, "/usr/bin/python3", home + "/x", true},
-        // Debian's python3 runs as python3.11, which is no interpreter name of the catalogue.
-        {1, "/usr/bin/python3.11", home + "/x", false},
+        // Distributions run interpreters under versioned names.
+        {1, "/usr/bin/python3.11", home + "/x", true},
+        {1, "/usr/bin/ruby3.1", home + "/x", true},
+        {1, "/usr/bin/python3.11-config", home + "/x", false},
+        // Programs' own payloads in the home are no services of the person's own...
+        {1, home + "/.vscode-server/bin/abc/node", home + "/x", false},
+        {1, home + "/.cache/thing/bin/thing", home + "/x", false},
+        {1, home + "/.local/share/flatpak/app/x/bin/x", home + "/x", false},
+        // ...but version managers' runtimes and Playwright's browsers are.
+        {1, home + "/.local/share/fnm/node-versions/v20/installation/bin/node", home + "/x", true},
+        {1, home + "/.local/share/uv/python/cpython-3.12/bin/python3.12", home + "/x", true},
+        {1, home + "/.cache/ms-playwright/chromium-1140/chrome-linux/chrome", home + "/x", true},
         {1, "/usr/bin/redis-server", home + "/x", false},
         {1, "/srv/bin/tool", home + "/x", false},
         {1, "", home + "/x", false},
@@ -275,6 +288,10 @@ TEST(BackgroundServices, ScriptsUnderInterpreters) {
         {"/usr/local/bin/node", "npm run dev", "run", "Node", "run"},
         {"/usr/local/bin/node", "my-server " + home + "/srv/main.js", "main.js", "Node",
          "~/srv/main.js"},
+        // Debian's /usr/bin/python3 runs as python3.11; started by either name it is Python.
+        {"/usr/bin/python3.11", "/usr/bin/python3 worker.py", "worker.py", "python", "worker.py"},
+        {"/usr/bin/python3.11", "python3.11 -u worker.py", "worker.py", "python", "worker.py"},
+        {"/usr/bin/node18", "node18 " + home + "/q/drain.js", "drain.js", "Node", "~/q/drain.js"},
     };
     int32_t pid = 100;
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 #include "workspace/DevServers.h"
+#include "support/ToolRoads.h"
 
 #include "GitSandbox.h"
 #include "platform/fake/FakeCommandRunner.h"
@@ -67,6 +68,7 @@ TEST(DevServers, AbbreviatedFolders) {
 
 TEST(DevServers, NothingWithoutLsof) {
     TempHome home;
+    ToolRoads roads;
     platform::FakeCommandRunner fake; // nothing can be launched
     platform::CommandRunner::install(&fake);
     ProcRecord r = worker(5, 1, GiB, 0);
@@ -79,6 +81,7 @@ TEST(DevServers, NothingWithoutLsof) {
 
 TEST(DevServers, WithoutPsKindsComeFromRecords) {
     TempHome home;
+    ToolRoads roads;
     platform::FakeCommandRunner fake;
     fake.answer("/usr/bin/lsof",
                 "p4100005\nf3\nn127.0.0.1:5173\np4100006\nn*:8080\np4100007\nnbroken\n");
@@ -117,6 +120,8 @@ TEST(DevServers, RealServersInProjects) {
     GitSandbox::write(sandbox.at("scratch/package.json"), devClient);
     GitSandbox::write(sandbox.at("scratch/app.json"), R"({"expo":{"slug":"scratch"}})");
     QDir().mkpath(sandbox.at("Library/dev"));
+    QDir().mkpath(sandbox.at(".cache/tool"));
+    QDir().mkpath(sandbox.at(".vscode-server/data"));
     QTemporaryDir outside;
 
     TestListener web(shop + "/web", {"127.0.0.1", "::"}, {"127.0.0.1"});
@@ -126,15 +131,17 @@ TEST(DevServers, RealServersInProjects) {
     TestListener loose(sandbox.at("scratch"));
     TestListener inHome(sandbox.path());
     TestListener library(sandbox.at("Library/dev"));
+    TestListener cache(sandbox.at(".cache/tool"));
+    TestListener editor(sandbox.at(".vscode-server/data"));
     TestListener elsewhere(outside.path());
     TestListener bundled(shop);
-    for (const TestListener* l :
-         {&web, &fix, &apiServer, &expo, &loose, &inHome, &library, &elsewhere, &bundled})
+    for (const TestListener* l : {&web, &fix, &apiServer, &expo, &loose, &inHome, &library, &cache,
+                                  &editor, &elsewhere, &bundled})
         ASSERT_TRUE(l->ready());
 
     std::map<int32_t, ProcRecord> records;
-    for (const TestListener* l :
-         {&fix, &apiServer, &expo, &loose, &inHome, &library, &elsewhere, &bundled})
+    for (const TestListener* l : {&fix, &apiServer, &expo, &loose, &inHome, &library, &cache,
+                                  &editor, &elsewhere, &bundled})
         records[l->pid()] = live(l->pid(), GiB, 1);
     records[bundled.pid()].path = "/Users/o/Applications/Thing.app/Contents/MacOS/thing";
     // The web server, a worker of its own, and a child server with a worker of its own.
@@ -145,6 +152,9 @@ TEST(DevServers, RealServersInProjects) {
 
     const std::vector<DevServer> servers = DevServers::gather(records);
     EXPECT_FALSE(find(servers, library.pid()));
+    // Installed programs' own folders in the home are not the person's projects.
+    EXPECT_FALSE(find(servers, cache.pid()));
+    EXPECT_FALSE(find(servers, editor.pid()));
     EXPECT_FALSE(find(servers, elsewhere.pid()));
     EXPECT_FALSE(find(servers, bundled.pid()));
     // Only folders below the home folder count, not the home folder itself.

@@ -1,4 +1,5 @@
 #include "workspace/Listening.h"
+#include "support/ToolRoads.h"
 
 #include "platform/fake/FakeCommandRunner.h"
 #include "support/TempHome.h"
@@ -12,6 +13,7 @@ using Ports = std::map<int32_t, std::vector<int>>;
 
 // Installs a fake command runner for the life of the object.
 struct FakeRunner {
+    ToolRoads roads;
     platform::FakeCommandRunner fake;
     FakeRunner() { platform::CommandRunner::install(&fake); }
     ~FakeRunner() { platform::CommandRunner::install(nullptr); }

@@ -1,4 +1,5 @@
 #include "workspace/VirtualDevices.h"
+#include "support/ToolRoads.h"
 
 #include "platform/fake/FakeCommandRunner.h"
 #include "platform/PlatformFacts.h"
@@ -114,6 +115,7 @@ TEST(VirtualDevices, SystemVersions) {
 
 TEST(VirtualDevices, NothingRunsWithoutDevices) {
     FakeSimulatorTool tool;
+    ToolRoads roads;
     platform::FakeCommandRunner runner(psAnswering({}));
     platform::CommandRunner::install(&runner);
     std::map<int32_t, ProcRecord> records{{10, record(10, 1, "/usr/bin/node")}};
@@ -126,6 +128,7 @@ TEST(VirtualDevices, NothingRunsWithoutDevices) {
 TEST(VirtualDevices, RecordsFromTheSample) {
     // The simulator tool cannot run on this platform: a simulator is still listed, unnamed.
     VirtualDevices::resetForTesting();
+    ToolRoads roads;
     platform::FakeCommandRunner runner(psAnswering({
         {100, simulatorCommand()},
         {200, "qemu-system-aarch64 -netdelay none -avd Pixel_8_API_34 -no-snapshot"},

@@ -1,8 +1,10 @@
 #include "workspace/WorktreeGit.h"
 
+#include "workspace/Git.h"
 #include "workspace/GitSandbox.h"
 
 #include <gtest/gtest.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -174,4 +176,67 @@ TEST(WorktreeGit, RepositoryConfigStartsNoProgram) {
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0], (FileChange{"a.txt", "modified", n(1), n(1)}));
     EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST(WorktreeGit, FilterDriversOfTheConfigNeverRun) {
+    GitSandbox sandbox;
+    const QString repo = sandbox.init("repo");
+    GitSandbox::write(repo + "/a.txt", "a\n");
+    GitSandbox::write(repo + "/b.txt", "b\n");
+    GitSandbox::commitAll(repo, "base");
+
+    const QString marker = sandbox.at("ran");
+    const QString script =
+        GitSandbox::write(sandbox.at("filter.sh"),
+                          "#!/bin/sh\necho \"$0 $*\" >> '" + marker.toUtf8() + "'\nexec cat\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Set up after the commit, so that only what the program runs could start them.
+    GitSandbox::write(repo + "/.git/info/attributes", "a.txt filter=x\nb.txt filter=dotted.name\n");
+    GitSandbox::git(repo, {"config", "filter.x.clean", script + " clean"});
+    GitSandbox::git(repo, {"config", "filter.x.smudge", script + " smudge"});
+    GitSandbox::git(repo, {"config", "filter.x.required", "true"});
+    GitSandbox::git(repo, {"config", "filter.dotted.name.clean", script + " dotted"});
+    // Same bytes, newer time: git has to read the files again, through their clean filters.
+    const auto touch = [&] {
+        for (const char* name : {"/a.txt", "/b.txt"}) {
+            QFile f(repo + name);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(100),
+                          QFileDevice::FileModificationTime);
+        }
+    };
+    touch();
+    GitSandbox::tryGit(repo, {"status", "--porcelain"});
+    ASSERT_TRUE(QFile::exists(marker)) << "plain git runs the filters";
+    QFile::remove(marker);
+    GitSandbox::git(repo, {"update-index", "--really-refresh"});
+    QFile::remove(marker);
+
+    touch();
+    GitSandbox::write(repo + "/c.txt", "new\n");
+    const auto status = WorktreeGit::repoStatus(repo);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(WorktreeGit::changes(repo, 60),
+              (std::vector<FileChange>{{"c.txt", "new", none, none}}));
+    EXPECT_FALSE(QFile::exists(marker)) << QFile(marker).readAll().toStdString();
+
+    // A driver whose name git cannot take back from the command line: git is not run at all.
+    GitSandbox::write(repo + "/.git/info/attributes", "a.txt filter=a=b\n");
+    GitSandbox::git(repo, {"config", "filter.a=b.clean", script + " eq"});
+    touch();
+    EXPECT_FALSE(WorktreeGit::repoStatus(repo));
+    EXPECT_TRUE(WorktreeGit::changes(repo, 60).empty());
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST(WorktreeGit, FilterDriverNamesFromTheConfig) {
+    using Git::filterDrivers;
+    EXPECT_EQ(filterDrivers(""), QStringList{});
+    EXPECT_EQ(
+        filterDrivers(QString::fromUtf8("filter.x.clean\0filter.a.b.smudge\0filter.x.required\0"
+                                        "filter.lfs.process\0filter.loose\0",
+                                        83)),
+        (QStringList{"x", "a.b", "lfs"}));
+    EXPECT_FALSE(filterDrivers(QString::fromUtf8("filter.x.clean\0filter.a=b.clean\0", 32)));
+    EXPECT_FALSE(filterDrivers(QStringLiteral("filter.\uFFFD.clean")));
 }

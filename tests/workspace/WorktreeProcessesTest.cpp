@@ -1,4 +1,5 @@
 #include "workspace/WorktreeProcesses.h"
+#include "support/ToolRoads.h"
 
 #include "platform/fake/FakeCommandRunner.h"
 #include "support/TempHome.h"
@@ -23,6 +24,7 @@ ProcRecord rec(int32_t pid, const QString& name, double cpu, uint64_t footprint)
 // ps and lsof answered from fixed texts; every call recorded.
 struct FakeTools {
     platform::FakeCommandRunner fake;
+    ToolRoads roads;
     FakeTools(const QByteArray& ps, const QByteArray& lsof) {
         fake.answer("/bin/ps", ps);
         fake.answer("/usr/bin/lsof", lsof);
@@ -67,6 +69,8 @@ TEST(WorktreeProcesses, ClassifyBeyondTheSelfTest) {
         {"node run /opt/homebrew/bin/codex", "Node"}, // only the first non-option word counts
         {"/usr/bin/python3 -m http.server", "python3"},
         {"/usr/bin/python app.py", "python"},
+        {"/usr/bin/python3.11 -m http.server", "python"}, // a versioned interpreter
+        {"node18 server.js", "Node"},
         {"pnpm dev", "pnpm"},
         {"npx something", "npm"},
         {"/bin/zsh -l", "zsh"}, // a shell is no answer by executable
@@ -92,7 +96,13 @@ TEST(WorktreeProcesses, BrowserNames) {
         {"/Applications/Chromium.app/Contents/MacOS/Chromium", "Chromium"},
         {"/Applications/Microsoft Edge.app/Contents/MacOS/Microsoft Edge", "Edge"},
         {"/Applications/Firefox Nightly.app/Contents/MacOS/firefox", "Firefox"},
-        {"/opt/google/chrome/chrome", std::nullopt},
+        {"/Applications/Nightly.app/Contents/MacOS/nightly-bin", "Firefox"},
+        {"/opt/google/chrome/chrome", "Chrome"},
+        {"/usr/lib/chromium/chromium", "Chromium"},
+        {"/snap/chromium/2890/usr/lib/chromium-browser/chrome", "Chromium"},
+        {"/usr/lib/firefox-esr/firefox-esr", "Firefox"},
+        {"/home/me/.cache/ms-playwright/ffmpeg-1010/ffmpeg-linux", std::nullopt},
+        {"/usr/lib/chromium-tools/x", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& [path, name] : cases)

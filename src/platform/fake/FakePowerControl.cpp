@@ -2,7 +2,12 @@
 
 namespace platform {
 
+void FakePowerControl::answering() {
+    if (slow && beforeAnswer) beforeAnswer();
+}
+
 int FakePowerControl::systemHolds() const {
+    std::lock_guard lock(mutex_);
     int n = 0;
     for (const auto& [id, what] : holds_)
         n += what.startsWith(QStringLiteral("system:"));
@@ -10,6 +15,7 @@ int FakePowerControl::systemHolds() const {
 }
 
 int FakePowerControl::displayHolds() const {
+    std::lock_guard lock(mutex_);
     int n = 0;
     for (const auto& [id, what] : holds_)
         n += what.startsWith(QStringLiteral("display:"));
@@ -17,6 +23,8 @@ int FakePowerControl::displayHolds() const {
 }
 
 PowerControl::HoldID FakePowerControl::createSystemHold(const QString& name) {
+    answering();
+    std::lock_guard lock(mutex_);
     ++changeCalls_;
     if (systemHoldFails) return 0;
     holds_[nextID_] = QStringLiteral("system:") + name;
@@ -24,6 +32,8 @@ PowerControl::HoldID FakePowerControl::createSystemHold(const QString& name) {
 }
 
 PowerControl::HoldID FakePowerControl::createDisplayHold(const QString& name) {
+    answering();
+    std::lock_guard lock(mutex_);
     ++changeCalls_;
     if (displayHoldFails) return 0;
     holds_[nextID_] = QStringLiteral("display:") + name;
@@ -31,11 +41,14 @@ PowerControl::HoldID FakePowerControl::createDisplayHold(const QString& name) {
 }
 
 void FakePowerControl::releaseHold(HoldID id) {
+    std::lock_guard lock(mutex_);
     ++changeCalls_;
     holds_.erase(id);
 }
 
 bool FakePowerControl::switchLidClosedMode(bool on) {
+    if (on) answering();
+    std::lock_guard lock(mutex_);
     ++changeCalls_;
     ++lidSwitchCalls_;
     if (on ? lidOnFails : lidOffFails) return false;

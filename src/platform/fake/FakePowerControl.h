@@ -1,7 +1,10 @@
 #pragma once
 #include "platform/PowerControl.h"
 
+#include <atomic>
+#include <functional>
 #include <map>
+#include <mutex>
 
 namespace platform {
 
@@ -20,6 +23,10 @@ public:
     bool installWorks = true;
     bool removeWorks = true;
     std::optional<bool> lid;
+    // Answers off the main thread like a real backend, each call first running `beforeAnswer`
+    // there (a test can hold the answer back with it).
+    bool slow = false;
+    std::function<void()> beforeAnswer;
 
     // What is held now.
     int systemHolds() const;
@@ -31,8 +38,12 @@ public:
     int lidSwitchCalls() const { return lidSwitchCalls_; }
     int installCalls() const { return installCalls_; }
     int removeCalls() const { return removeCalls_; }
-    const std::map<HoldID, QString>& holds() const { return holds_; }
+    std::map<HoldID, QString> holds() const {
+        std::lock_guard lock(mutex_);
+        return holds_;
+    }
 
+    bool answersAtOnce() const override { return !slow; }
     HoldID createSystemHold(const QString& name) override;
     HoldID createDisplayHold(const QString& name) override;
     void releaseHold(HoldID id) override;
@@ -43,7 +54,10 @@ public:
     std::optional<bool> lidClosed() override { return lid; }
 
 private:
-    std::map<HoldID, QString> holds_; // id -> "system:<name>" or "display:<name>"
+    void answering();
+
+    mutable std::recursive_mutex mutex_; // slow answers come from the pool
+    std::map<HoldID, QString> holds_;    // id -> "system:<name>" or "display:<name>"
     HoldID nextID_ = 1;
     bool lidModeOn_ = false;
     int changeCalls_ = 0;

@@ -5,16 +5,19 @@ namespace platform {
 void FakeProcessTable::put(int32_t pid, Process p) {
     std::lock_guard lock(mutex_);
     procs_[pid] = std::move(p);
+    forgetPasses();
 }
 
 void FakeProcessTable::erase(int32_t pid) {
     std::lock_guard lock(mutex_);
     procs_.erase(pid);
+    forgetPasses();
 }
 
 void FakeProcessTable::clear() {
     std::lock_guard lock(mutex_);
     procs_.clear();
+    forgetPasses();
 }
 
 std::vector<int32_t> FakeProcessTable::pids() {
@@ -50,6 +53,13 @@ std::optional<ResourceUsage> FakeProcessTable::resourceUsage(int32_t pid) {
     auto it = procs_.find(pid);
     if (it == procs_.end()) return std::nullopt;
     return it->second.usage;
+}
+
+std::optional<QString> FakeProcessTable::commandLine(int32_t pid) {
+    std::lock_guard lock(mutex_);
+    auto it = procs_.find(pid);
+    if (it == procs_.end()) return std::nullopt;
+    return it->second.command;
 }
 
 } // namespace platform

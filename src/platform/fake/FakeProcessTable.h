@@ -14,6 +14,7 @@ public:
         std::optional<QString> path;
         std::optional<QString> cwd;
         std::optional<ResourceUsage> usage = ResourceUsage{};
+        std::optional<QString> command;
     };
 
     void put(int32_t pid, Process p);
@@ -25,6 +26,7 @@ public:
     std::optional<QString> executablePath(int32_t pid) override;
     std::optional<QString> workingFolder(int32_t pid) override;
     std::optional<ResourceUsage> resourceUsage(int32_t pid) override;
+    std::optional<QString> commandLine(int32_t pid) override;
 
 private:
     std::mutex mutex_;

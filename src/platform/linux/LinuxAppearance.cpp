@@ -1,21 +1,78 @@
 #include "platform/linux/LinuxAppearance.h"
 
-#include <QDBusVariant>
+#include <QCoreApplication>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QThread>
 
 namespace platform {
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kKey = QStringLiteral("color-scheme");
+} // namespace
+
+void PortalSchemeListener::settingChanged(const QString& group, const QString& key,
+                                          const QDBusVariant& value) {
+    if (group == kGroup && key == kKey && onValue_) onValue_(value.variant());
+}
 
 LinuxAppearance::LinuxAppearance(QString sessionBusAddress)
     : bus_(QDBusConnection::SessionBus, std::move(sessionBusAddress)) {}
 
+LinuxAppearance::~LinuxAppearance() {
+    delete listener_;
+}
+
+void LinuxAppearance::start() {
+    // Signals and answers land on the thread of their receiver: the main thread, where the
+    // views ask. Asked from elsewhere, the last value (none yet) is all there is.
+    if (started_ || !QCoreApplication::instance() ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    started_ = true;
+    listener_ = new PortalSchemeListener([this](const QVariant& v) { take(v); });
+    QDBusConnection connection = bus_.connection();
+    if (!connection.isConnected()) return;
+    connection.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), listener_,
+                       SLOT(settingChanged(QString, QString, QDBusVariant)));
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    read.setArguments({kGroup, kKey});
+    auto* watcher = new QDBusPendingCallWatcher(
+        connection.asyncCall(read, DBusLink::kCallTimeoutMs), listener_);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, listener_,
+                     [this](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         const QDBusMessage reply = call->reply();
+                         if (reply.type() == QDBusMessage::ReplyMessage &&
+                             !reply.arguments().isEmpty())
+                             take(reply.arguments().constFirst());
+                     });
+}
+
+void LinuxAppearance::take(const QVariant& value) {
+    const std::optional<bool> dark = fromPortalValue(value);
+    if (dark == last_) return;
+    last_ = dark;
+    // A listener may add listeners; walk a copy.
+    const auto listeners = listeners_;
+    for (const auto& [context, onChange] : listeners)
+        if (context && onChange) onChange();
+}
+
 std::optional<bool> LinuxAppearance::prefersDark() {
-    const QDBusMessage reply =
-        bus_.call(QStringLiteral("org.freedesktop.portal.Desktop"),
-                  QStringLiteral("/org/freedesktop/portal/desktop"),
-                  QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"),
-                  {QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme")});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    return fromPortalValue(reply.arguments().constFirst());
+    start();
+    return last_;
+}
+
+void LinuxAppearance::notifyChanges(QObject* context, std::function<void()> onChange) {
+    if (!context) return;
+    std::erase_if(listeners_, [](const auto& l) { return l.first.isNull(); });
+    listeners_.emplace_back(context, std::move(onChange));
+    start();
 }
 
 std::optional<bool> LinuxAppearance::fromPortalValue(const QVariant& value) {

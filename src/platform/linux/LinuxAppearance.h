@@ -1,25 +1,55 @@
 #pragma once
 // The colour-scheme preference from the desktop portal's settings
 // ("org.freedesktop.appearance" "color-scheme": 1 prefers dark, 2 prefers light, 0 states
-// nothing), on the session bus.
+// nothing), on the session bus: read once without waiting, then followed through the portal's
+// SettingChanged signal, so asking never blocks the caller.
 
 #include "platform/Appearance.h"
 #include "platform/linux/DBusLink.h"
 
+#include <QDBusVariant>
+#include <QObject>
+#include <QPointer>
+#include <vector>
+
 namespace platform {
+
+// Receives the portal's answers and signals on the main thread.
+class PortalSchemeListener : public QObject {
+    Q_OBJECT
+public:
+    explicit PortalSchemeListener(std::function<void(const QVariant&)> onValue)
+        : onValue_(std::move(onValue)) {}
+
+public slots:
+    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+private:
+    std::function<void(const QVariant&)> onValue_;
+};
 
 class LinuxAppearance : public Appearance {
 public:
     // An empty address means the user's session bus.
     explicit LinuxAppearance(QString sessionBusAddress = {});
+    ~LinuxAppearance() override;
 
     std::optional<bool> prefersDark() override;
+    void notifyChanges(QObject* context, std::function<void()> onChange) override;
 
     // The preference of a portal value as it arrived (variants may be nested).
     static std::optional<bool> fromPortalValue(const QVariant& value);
 
 private:
+    // Subscribes and sends the one Read, once, on the main thread.
+    void start();
+    void take(const QVariant& value);
+
     DBusLink bus_;
+    bool started_ = false;
+    std::optional<bool> last_;
+    PortalSchemeListener* listener_ = nullptr;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> listeners_;
 };
 
 } // namespace platform

@@ -4,16 +4,11 @@
 #include <QSysInfo>
 
 namespace platform {
+namespace {
 
-LinuxHostName::LinuxHostName(QString systemBusAddress, KernelName kernelName)
-    : system_(QDBusConnection::SystemBus, std::move(systemBusAddress)),
-      kernelName_(std::move(kernelName)) {
-    if (!kernelName_) kernelName_ = [] { return QSysInfo::machineHostName(); };
-}
-
-std::optional<QString> LinuxHostName::prettyName() {
+std::optional<QString> readPrettyName(DBusLink& system) {
     // hostnamed is started on demand by the bus and leaves again when idle.
-    const QDBusMessage reply = system_.call(
+    const QDBusMessage reply = system.call(
         QStringLiteral("org.freedesktop.hostname1"), QStringLiteral("/org/freedesktop/hostname1"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
         {QStringLiteral("org.freedesktop.hostname1"), QStringLiteral("PrettyHostname")});
@@ -26,8 +21,21 @@ std::optional<QString> LinuxHostName::prettyName() {
     return name;
 }
 
+} // namespace
+
+LinuxHostName::LinuxHostName(QString systemBusAddress, KernelName kernelName)
+    : system_(std::make_shared<DBusLink>(QDBusConnection::SystemBus, std::move(systemBusAddress))),
+      kernelName_(std::move(kernelName)),
+      pretty_([system = system_] { return readPrettyName(*system); }) {
+    if (!kernelName_) kernelName_ = [] { return QSysInfo::machineHostName(); };
+}
+
+std::optional<QString> LinuxHostName::prettyName() {
+    return readPrettyName(*system_);
+}
+
 std::optional<QString> LinuxHostName::localizedName() {
-    if (auto pretty = prettyName()) return pretty;
+    if (auto pretty = pretty_.get()) return pretty;
     const QString kernel = kernelName_().trimmed();
     if (kernel.isEmpty()) return std::nullopt;
     return kernel;

@@ -2,10 +2,13 @@
 
 #include "platform/Bundle.h"
 
+#include "platform/linux/ResumeListener.h"
+
 #include <fcntl.h>
 #include <QCoreApplication>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
+#include <QStringList>
 #include <unistd.h>
 
 namespace platform {
@@ -19,6 +22,10 @@ constexpr quint32 kInhibitSuspend = 4;
 const QString kLogind = QStringLiteral("org.freedesktop.login1");
 const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
+
+const QString kPowerManagement = QStringLiteral("org.freedesktop.PowerManagement");
+const QString kPowerManagementPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
+const QString kPowerManagementInhibit = QStringLiteral("org.freedesktop.PowerManagement.Inhibit");
 
 const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
@@ -37,11 +44,45 @@ std::optional<quint32> cookieOf(const QDBusMessage& reply) {
     return v.toUInt();
 }
 
+// Why a call got no usable answer, for the log.
+QString failureOf(const QString& service, const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return service + QStringLiteral(": ") +
+               (reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
+    return service + QStringLiteral(": unexpected answer");
+}
+
+std::optional<bool> readLidClosed(DBusLink& system) {
+    const QDBusMessage reply =
+        system.call(kLogind, kLogindPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                    QStringLiteral("Get"), {kLogindManager, QStringLiteral("LidClosed")});
+    if (!isReply(reply) || reply.arguments().isEmpty()) return std::nullopt;
+    const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
+    if (value.typeId() != QMetaType::Bool) return std::nullopt;
+    return value.toBool();
+}
+
+class ResumeSubscription : public PowerControl::Subscription {
+public:
+    explicit ResumeSubscription(ResumeListener* listener) : listener_(listener) {}
+    ~ResumeSubscription() override {
+        if (QCoreApplication::instance())
+            listener_->deleteLater();
+        else
+            delete listener_;
+    }
+
+private:
+    ResumeListener* listener_;
+};
+
 } // namespace
 
 LinuxPowerControl::LinuxPowerControl(QString sessionBusAddress, QString systemBusAddress)
-    : session_(QDBusConnection::SessionBus, std::move(sessionBusAddress)),
-      system_(QDBusConnection::SystemBus, std::move(systemBusAddress)) {}
+    : session_(
+          std::make_shared<DBusLink>(QDBusConnection::SessionBus, std::move(sessionBusAddress))),
+      system_(std::make_shared<DBusLink>(QDBusConnection::SystemBus, std::move(systemBusAddress))),
+      lidState_([system = system_] { return readLidClosed(*system); }, std::nullopt) {}
 
 LinuxPowerControl::~LinuxPowerControl() {
     std::lock_guard lock(mutex_);
@@ -54,21 +95,20 @@ LinuxPowerControl::~LinuxPowerControl() {
     lidFd_ = -1;
 }
 
-int LinuxPowerControl::logindInhibit(const QString& what, const QString& why) {
+int LinuxPowerControl::logindInhibit(const QString& what, const QString& why, QString* whyNot) {
     const QDBusMessage reply =
-        system_.call(kLogind, kLogindPath, kLogindManager, QStringLiteral("Inhibit"),
-                     {what, Bundle::name(), why, QStringLiteral("block")});
-    if (!isReply(reply) || reply.arguments().isEmpty()) return -1;
-    const auto fd = reply.arguments().constFirst().value<QDBusUnixFileDescriptor>();
-    if (!fd.isValid()) return -1;
+        system_->call(kLogind, kLogindPath, kLogindManager, QStringLiteral("Inhibit"),
+                      {what, Bundle::name(), why, QStringLiteral("block")});
+    const auto fd = isReply(reply) && !reply.arguments().isEmpty()
+                        ? reply.arguments().constFirst().value<QDBusUnixFileDescriptor>()
+                        : QDBusUnixFileDescriptor();
+    if (!fd.isValid()) {
+        if (whyNot) *whyNot = failureOf(QStringLiteral("logind"), reply);
+        return -1;
+    }
     // Our own copy, closed on exec: a program started later must not keep the inhibitor alive
     // after we have let it go.
     return ::fcntl(fd.fileDescriptor(), F_DUPFD_CLOEXEC, 0);
-}
-
-bool LinuxPowerControl::logindAnswers() {
-    return isReply(system_.call(kLogind, kLogindPath, QStringLiteral("org.freedesktop.DBus.Peer"),
-                                QStringLiteral("Ping"), {}));
 }
 
 PowerControl::HoldID LinuxPowerControl::remember(const Hold& hold) {
@@ -82,12 +122,16 @@ PowerControl::HoldID LinuxPowerControl::remember(const Hold& hold) {
 void LinuxPowerControl::release(const Hold& hold) {
     switch (hold.via) {
     case Via::sessionManager:
-        session_.callNoWait(kSessionManager, kSessionManagerPath, kSessionManager,
-                            QStringLiteral("Uninhibit"), {hold.cookie});
+        session_->callNoWait(kSessionManager, kSessionManagerPath, kSessionManager,
+                             QStringLiteral("Uninhibit"), {hold.cookie});
+        break;
+    case Via::powerManagement:
+        session_->callNoWait(kPowerManagement, kPowerManagementPath, kPowerManagementInhibit,
+                             QStringLiteral("UnInhibit"), {hold.cookie});
         break;
     case Via::screenSaver:
-        session_.callNoWait(kScreenSaver, kScreenSaverPath, kScreenSaver,
-                            QStringLiteral("UnInhibit"), {hold.cookie});
+        session_->callNoWait(kScreenSaver, kScreenSaverPath, kScreenSaver,
+                             QStringLiteral("UnInhibit"), {hold.cookie});
         break;
     case Via::logind:
         // logind ends the inhibitor when the last copy of its descriptor is closed.
@@ -96,24 +140,34 @@ void LinuxPowerControl::release(const Hold& hold) {
     }
 }
 
-PowerControl::HoldID LinuxPowerControl::createSystemHold(const QString& name) {
+PowerControl::Grant LinuxPowerControl::takeSystemHold(const QString& name) {
+    QStringList failures;
     // Where a desktop session manager runs, it is the one that decides on suspending, so ask it
-    // first; it is not started on demand when there is none.
-    const QDBusMessage reply = session_.call(
+    // first; neither desktop service is started on demand when there is none.
+    const QDBusMessage manager = session_->call(
         kSessionManager, kSessionManagerPath, kSessionManager, QStringLiteral("Inhibit"),
         {Bundle::identifier(), quint32(0), name, kInhibitSuspend}, /*autoStart=*/false);
-    if (auto cookie = cookieOf(reply)) return remember({Via::sessionManager, *cookie, -1});
+    if (auto cookie = cookieOf(manager)) return {remember({Via::sessionManager, *cookie, -1}), {}};
+    failures << failureOf(QStringLiteral("session manager"), manager);
 
-    const int fd = logindInhibit(QStringLiteral("sleep"), name);
-    if (fd < 0) return 0;
-    return remember({Via::logind, 0, fd});
+    const QDBusMessage pm =
+        session_->call(kPowerManagement, kPowerManagementPath, kPowerManagementInhibit,
+                       QStringLiteral("Inhibit"), {Bundle::name(), name}, /*autoStart=*/false);
+    if (auto cookie = cookieOf(pm)) return {remember({Via::powerManagement, *cookie, -1}), {}};
+    failures << failureOf(QStringLiteral("power management"), pm);
+
+    QString logindFailure;
+    const int fd = logindInhibit(QStringLiteral("sleep"), name, &logindFailure);
+    if (fd >= 0) return {remember({Via::logind, 0, fd}), {}};
+    failures << logindFailure;
+    return {0, failures.join(QStringLiteral("; "))};
 }
 
-PowerControl::HoldID LinuxPowerControl::createDisplayHold(const QString& name) {
-    const QDBusMessage reply = session_.call(kScreenSaver, kScreenSaverPath, kScreenSaver,
-                                             QStringLiteral("Inhibit"), {Bundle::name(), name});
-    if (auto cookie = cookieOf(reply)) return remember({Via::screenSaver, *cookie, -1});
-    return 0;
+PowerControl::Grant LinuxPowerControl::takeDisplayHold(const QString& name) {
+    const QDBusMessage reply = session_->call(kScreenSaver, kScreenSaverPath, kScreenSaver,
+                                              QStringLiteral("Inhibit"), {Bundle::name(), name});
+    if (auto cookie = cookieOf(reply)) return {remember({Via::screenSaver, *cookie, -1}), {}};
+    return {0, failureOf(QStringLiteral("screen saver"), reply)};
 }
 
 void LinuxPowerControl::releaseHold(HoldID id) {
@@ -145,13 +199,22 @@ bool LinuxPowerControl::switchLidClosedMode(bool on) {
         std::lock_guard lock(mutex_);
         std::swap(fd, lidFd_);
     }
-    // Closing the descriptor always ends the inhibitor. With none held, the answer says whether
-    // the mode could be had, which is what the harmless direction is asked for.
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
+    // Closing the descriptor always ends the inhibitor; with none held the mode is off already.
+    if (fd >= 0) ::close(fd);
+    return true;
+}
+
+bool LinuxPowerControl::lidClosedModeAvailable() {
+    {
+        std::lock_guard lock(mutex_);
+        if (lidFd_ >= 0) return true;
     }
-    return logindAnswers();
+    // Only a granted inhibitor shows that the mode can be had: logind answering is not enough
+    // (a policy may refuse the lid switch to this user). It is given back at once.
+    const int fd = logindInhibit(QStringLiteral("handle-lid-switch"), kLidReason);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 bool LinuxPowerControl::lidSetupInstalled() {
@@ -165,13 +228,25 @@ bool LinuxPowerControl::installLidSetup() {
 void LinuxPowerControl::removeLidSetup() {}
 
 std::optional<bool> LinuxPowerControl::lidClosed() {
-    const QDBusMessage reply =
-        system_.call(kLogind, kLogindPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                     QStringLiteral("Get"), {kLogindManager, QStringLiteral("LidClosed")});
-    if (!isReply(reply) || reply.arguments().isEmpty()) return std::nullopt;
-    const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
-    if (value.typeId() != QMetaType::Bool) return std::nullopt;
-    return value.toBool();
+    // Every status snapshot asks; a hung logind must not stall the one who asks.
+    return lidState_.get();
+}
+
+std::unique_ptr<PowerControl::Subscription>
+LinuxPowerControl::followResume(std::function<void()> onResume) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return nullptr;
+    QDBusConnection bus = system_->connection();
+    if (!bus.isConnected()) return nullptr;
+    auto* listener = new ResumeListener(std::move(onResume));
+    // Notices are handed over in the main thread, whichever thread subscribes.
+    if (listener->thread() != app->thread()) listener->moveToThread(app->thread());
+    if (!bus.connect(kLogind, kLogindPath, kLogindManager, QStringLiteral("PrepareForSleep"),
+                     listener, SLOT(prepareForSleep(bool)))) {
+        delete listener;
+        return nullptr;
+    }
+    return std::make_unique<ResumeSubscription>(listener);
 }
 
 } // namespace platform

@@ -7,7 +7,8 @@
 namespace platform {
 
 // The listing read from /proc: the executable from the exe link (the stat name when the link
-// cannot be read, as for other users' processes), the command line from cmdline.
+// cannot be read, as for other users' processes), the command line from cmdline. It is taken
+// from the table's shared pass, so the listing costs no walk of its own while the sampler runs.
 class LinuxProcessListing : public ProcessListing {
 public:
     std::optional<QString> listing() override;
@@ -17,9 +18,6 @@ public:
     // The command column from the raw cmdline bytes: arguments joined by spaces, control
     // characters shown as "?"; "[<short name>]" when the process has no command line.
     static QString commandText(const QByteArray& cmdline, const QString& shortName);
-
-private:
-    LinuxProcessTable table_;
 };
 
 } // namespace platform

@@ -58,6 +58,25 @@ std::optional<QString> readLinkAt(int dirFd, const char* name) {
     return QString::fromUtf8(buf, n);
 }
 
+// A command line longer than this is cut; the process lister's own limit is of the same order.
+constexpr qsizetype kMaxCommandBytes = 128 * 1024;
+
+// The whole cmdline file below `dirFd` (it can be longer than one read gives).
+QByteArray readCmdlineAt(int dirFd) {
+    const int fd = ::openat(dirFd, "cmdline", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {};
+    QByteArray out;
+    char buf[4096];
+    while (out.size() < kMaxCommandBytes) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, n);
+    }
+    ::close(fd);
+    return out.left(kMaxCommandBytes);
+}
+
 std::optional<QString> readLink(const QByteArray& path) {
     return readLinkAt(AT_FDCWD, path.constData());
 }
@@ -246,6 +265,46 @@ uint64_t LinuxProcessTable::parseDiskBytes(const QByteArray& text) {
     return diskBytes(text.constData(), size_t(text.size()));
 }
 
+QString LinuxProcessTable::commandText(const QByteArray& cmdline, const QString& shortName,
+                                       bool zombie) {
+    QByteArray bytes = cmdline;
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
+    if (bytes.isEmpty()) {
+        QString text = QStringLiteral("[") + shortName + QStringLiteral("]");
+        if (zombie) text += QStringLiteral(" <defunct>");
+        return text;
+    }
+    QString text = QString::fromUtf8(bytes);
+    // As the process lister shows them: separators and newlines as spaces (a newline must not
+    // start a line of its own), other control characters as "?".
+    for (QChar& c : text) {
+        if (c.unicode() == 0 || c == u'\n')
+            c = u' ';
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
+    }
+    return text;
+}
+
+std::optional<QString> LinuxProcessTable::commandLine(int32_t pid) {
+    if (pid <= 0) return std::nullopt;
+    const QByteArray folder = "/proc/" + QByteArray::number(pid);
+    const int pidFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (pidFd < 0) return std::nullopt;
+    char buf[4096];
+    RawStat st;
+    const ssize_t n = readAt(pidFd, "stat", buf, sizeof buf);
+    if (n <= 0 || !parseRawStat(buf, size_t(n), st)) {
+        ::close(pidFd);
+        return std::nullopt;
+    }
+    const QByteArray cmdline = readCmdlineAt(pidFd);
+    ::close(pidFd);
+    return commandText(cmdline, QString::fromUtf8(st.comm, qsizetype(st.commLength)),
+                       st.state == 'Z');
+}
+
 std::vector<int32_t> LinuxProcessTable::pids() {
     std::vector<int32_t> out;
     DIR* dir = ::opendir("/proc");
@@ -334,6 +393,10 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
     std::vector<PackageEnergy::Process> forEnergy;
     forEnergy.reserve(out.capacity());
     char buf[4096];
+    std::lock_guard keeping(keptMutex_);
+    std::unordered_map<int32_t, Kept> kept;
+    kept.reserve(kept_.size() + 64);
+    const double boot = bootTime();
 
     for (int32_t pid : listed) {
         if (out.size() >= limit) break;
@@ -354,7 +417,11 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         r.shortName = QString::fromUtf8(st.comm, qsizetype(st.commLength));
         r.age = secondsSinceBoot() - double(st.starttime) / ticksPerSecond;
         r.usage.cpuTimeNs = (st.utime + st.stime) * nsPerTick;
+        r.startTime = boot + double(st.starttime) / ticksPerSecond;
+        r.stopped = st.state == 'T'; // 't' is a tracer's stop, not a signal's
         const uint64_t startTicks = st.starttime;
+        struct stat owner {};
+        if (::fstat(pidFd, &owner) == 0) r.uid = owner.st_uid;
 
         // statm is readable for every process that still exists: failing here means it has
         // just ended, and a half-read process is left out.
@@ -368,15 +435,26 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         // Another user's process hides its io file; its disk bytes then read as 0.
         n = readAt(pidFd, "io", buf, sizeof buf);
         if (n > 0) r.usage.diskBytes = diskBytes(buf, size_t(n));
-        r.path = readLinkAt(pidFd, "exe");
-        if (r.path) dropDeletedSuffix(*r.path);
+        auto known = kept_.find(pid);
+        if (known != kept_.end() && known->second.startTicks == startTicks &&
+            known->second.shortName == *r.shortName && st.state != 'Z') {
+            r.path = known->second.path;
+            r.command = known->second.command;
+        } else {
+            r.path = readLinkAt(pidFd, "exe");
+            if (r.path) dropDeletedSuffix(*r.path);
+            r.command = commandText(readCmdlineAt(pidFd), *r.shortName, st.state == 'Z');
+        }
         r.cwd = readLinkAt(pidFd, "cwd");
         ::close(pidFd);
+        kept[pid] = Kept{startTicks, *r.shortName, r.path, *r.command};
 
         forEnergy.push_back({pid, startTicks, r.usage.cpuTimeNs});
         out.push_back(std::move(r));
     }
     ::closedir(dir);
+    // Only the processes of this pass are kept, so the memory follows the table's size.
+    kept_ = std::move(kept);
 
     if (auto energies = energy_.share(forEnergy)) {
         for (size_t i = 0; i < out.size(); ++i)

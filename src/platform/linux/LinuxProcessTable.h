@@ -2,6 +2,9 @@
 #include "platform/ProcessTable.h"
 #include "platform/linux/PackageEnergy.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace platform {
 
 // The process table read from /proc.
@@ -16,7 +19,17 @@ public:
     // One pass over /proc: each process's files are opened relative to a handle on its own
     // folder (so a pid that dies and is reused mid-read cannot mix two processes), each file
     // with one read, and only stat, statm, io and the exe and cwd links.
+    // The executable path and command line do not change while a process runs the same
+    // program, so they are read once per process (pid, start time and short name: an exec
+    // renames the process) and kept between passes; the working folder is read every time.
     std::optional<std::vector<ProcessReading>> readAll(size_t limit) override;
+    std::optional<QString> commandLine(int32_t pid) override;
+
+    // The command column from the raw cmdline bytes, as a process lister prints it: arguments
+    // joined by spaces, newlines as spaces, other control characters shown as "?"; "[<short name>]" when the process
+    // has no command line, with " <defunct>" after it for a zombie.
+    static QString commandText(const QByteArray& cmdline, const QString& shortName,
+                               bool zombie = false);
 
     // Parsed fields of /proc/<pid>/stat; exposed for tests of malformed lines.
     struct Stat {
@@ -32,7 +45,16 @@ public:
     static uint64_t parseDiskBytes(const QByteArray& text);
 
 private:
+    struct Kept {
+        uint64_t startTicks = 0;
+        QString shortName;
+        std::optional<QString> path;
+        QString command;
+    };
+
     PackageEnergy energy_;
+    std::mutex keptMutex_; // one pass at a time updates what is kept
+    std::unordered_map<int32_t, Kept> kept_;
 };
 
 } // namespace platform

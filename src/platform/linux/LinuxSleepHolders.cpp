@@ -29,11 +29,20 @@ bool isReply(const QDBusMessage& m) {
 
 } // namespace
 
+LinuxSleepHolders::Links::Links(QString sessionAddress, QString systemAddress, int32_t pid)
+    : session(QDBusConnection::SessionBus, std::move(sessionAddress)),
+      system(QDBusConnection::SystemBus, std::move(systemAddress)),
+      ownPid(pid > 0 ? pid : int32_t(::getpid())) {}
+
 LinuxSleepHolders::LinuxSleepHolders(QString sessionBusAddress, QString systemBusAddress,
                                      int32_t ownPid)
-    : session_(QDBusConnection::SessionBus, std::move(sessionBusAddress)),
-      system_(QDBusConnection::SystemBus, std::move(systemBusAddress)),
-      ownPid_(ownPid > 0 ? ownPid : int32_t(::getpid())) {}
+    : links_(std::make_shared<Links>(std::move(sessionBusAddress), std::move(systemBusAddress),
+                                     ownPid)),
+      reading_([links = links_] { return links->read(); }) {}
+
+std::vector<int32_t> LinuxSleepHolders::holders() {
+    return reading_.get();
+}
 
 bool LinuxSleepHolders::keepsAwake(const Inhibitor& inhibitor) {
     if (inhibitor.mode != QStringLiteral("block")) return false;
@@ -41,9 +50,10 @@ bool LinuxSleepHolders::keepsAwake(const Inhibitor& inhibitor) {
     return what.contains(QStringLiteral("sleep")) || what.contains(QStringLiteral("idle"));
 }
 
-std::optional<std::vector<LinuxSleepHolders::Inhibitor>> LinuxSleepHolders::listInhibitors() {
+std::optional<std::vector<LinuxSleepHolders::Inhibitor>>
+LinuxSleepHolders::Links::listInhibitors() {
     const QDBusMessage reply =
-        system_.call(kLogind, kLogindPath, kLogindManager, QStringLiteral("ListInhibitors"), {});
+        system.call(kLogind, kLogindPath, kLogindManager, QStringLiteral("ListInhibitors"), {});
     if (!isReply(reply)) return std::nullopt;
     const QVariant first = reply.arguments().constFirst();
     if (first.userType() != qMetaTypeId<QDBusArgument>()) return std::nullopt;
@@ -64,8 +74,8 @@ std::optional<std::vector<LinuxSleepHolders::Inhibitor>> LinuxSleepHolders::list
     return out;
 }
 
-std::optional<int32_t> LinuxSleepHolders::sessionManagerPid() {
-    const QDBusMessage reply = session_.call(
+std::optional<int32_t> LinuxSleepHolders::Links::sessionManagerPid() {
+    const QDBusMessage reply = session.call(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"),
         {kSessionManager}, /*autoStart=*/false);
@@ -75,10 +85,10 @@ std::optional<int32_t> LinuxSleepHolders::sessionManagerPid() {
     return int32_t(v.toUInt());
 }
 
-bool LinuxSleepHolders::sessionManagerHoldsForOthers() {
+bool LinuxSleepHolders::Links::sessionManagerHoldsForOthers() {
     const QDBusMessage reply =
-        session_.call(kSessionManager, kSessionManagerPath, kSessionManager,
-                      QStringLiteral("GetInhibitors"), {}, /*autoStart=*/false);
+        session.call(kSessionManager, kSessionManagerPath, kSessionManager,
+                     QStringLiteral("GetInhibitors"), {}, /*autoStart=*/false);
     if (!isReply(reply)) return false;
     const QVariant first = reply.arguments().constFirst();
     if (first.userType() != qMetaTypeId<QDBusArgument>() ||
@@ -88,25 +98,25 @@ bool LinuxSleepHolders::sessionManagerHoldsForOthers() {
     if (paths.size() > kMaxSessionInhibitors) return true; // surely not all ours
     const QString ours = Bundle::identifier();
     for (const QDBusObjectPath& path : paths) {
-        const QDBusMessage flags = session_.call(kSessionManager, path.path(), kSessionInhibitor,
-                                                 QStringLiteral("GetFlags"), {}, false);
+        const QDBusMessage flags = session.call(kSessionManager, path.path(), kSessionInhibitor,
+                                                QStringLiteral("GetFlags"), {}, false);
         if (!isReply(flags) || flags.arguments().constFirst().typeId() != QMetaType::UInt) continue;
         if ((flags.arguments().constFirst().toUInt() & kKeepsAwakeFlags) == 0) continue;
-        const QDBusMessage app = session_.call(kSessionManager, path.path(), kSessionInhibitor,
-                                               QStringLiteral("GetAppId"), {}, false);
+        const QDBusMessage app = session.call(kSessionManager, path.path(), kSessionInhibitor,
+                                              QStringLiteral("GetAppId"), {}, false);
         if (!isReply(app) || app.arguments().constFirst().typeId() != QMetaType::QString) continue;
         if (app.arguments().constFirst().toString() != ours) return true;
     }
     return false;
 }
 
-std::vector<int32_t> LinuxSleepHolders::holders() {
+std::vector<int32_t> LinuxSleepHolders::Links::read() {
     const auto inhibitors = listInhibitors();
     if (!inhibitors) return {};
     std::vector<int32_t> out;
     for (const Inhibitor& i : *inhibitors) {
         const auto pid = int32_t(i.pid);
-        if (pid <= 0 || pid == ownPid_ || !keepsAwake(i)) continue;
+        if (pid <= 0 || pid == ownPid || !keepsAwake(i)) continue;
         if (std::find(out.begin(), out.end(), pid) == out.end()) out.push_back(pid);
     }
     if (out.empty()) return out;

@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/linux/DBusLink.h"
+#include "platform/OffMainThread.h"
 #include "platform/SleepHolders.h"
 
+#include <memory>
 #include <optional>
 #include <QString>
 
@@ -22,6 +24,9 @@ public:
     explicit LinuxSleepHolders(QString sessionBusAddress = {}, QString systemBusAddress = {},
                                int32_t ownPid = 0);
 
+    // On the main thread (the jobs tick) the list comes from the last reading and a new one is
+    // started in the background, so a hung logind never stalls the caller; elsewhere it is
+    // read now.
     std::vector<int32_t> holders() override;
 
     // One entry of logind's inhibitor list.
@@ -34,16 +39,24 @@ public:
     static bool keepsAwake(const Inhibitor& inhibitor);
 
 private:
-    std::optional<std::vector<Inhibitor>> listInhibitors();
-    std::optional<int32_t> sessionManagerPid();
-    // Whether the session manager holds suspend or idle inhibitors for a program other than
-    // this one. Unknown counts as no: a hold of ours mirrored back would keep us awake for good,
-    // while a missed hold of another program only costs that program's mirror.
-    bool sessionManagerHoldsForOthers();
+    struct Links {
+        Links(QString sessionAddress, QString systemAddress, int32_t pid);
+        DBusLink session;
+        DBusLink system;
+        int32_t ownPid;
 
-    DBusLink session_;
-    DBusLink system_;
-    int32_t ownPid_;
+        // The list, read now.
+        std::vector<int32_t> read();
+        std::optional<std::vector<Inhibitor>> listInhibitors();
+        std::optional<int32_t> sessionManagerPid();
+        // Whether the session manager holds suspend or idle inhibitors for a program other
+        // than this one. Unknown counts as no: a hold of ours mirrored back would keep us awake
+        // for good, while a missed hold of another program only costs that program's mirror.
+        bool sessionManagerHoldsForOthers();
+    };
+
+    std::shared_ptr<Links> links_;
+    OffMainThread::Reading<std::vector<int32_t>> reading_;
 };
 
 } // namespace platform

@@ -141,12 +141,23 @@ std::optional<QString> SQLiteCloudStore::open() {
     if (!QDir().mkpath(folder)) return cannot(QStringLiteral("the folder cannot be made"));
     ::chmod(QFile::encodeName(folder).constData(), 0700);
 
-    // Made here with the owner's rights only; SQLite gives its journal files the same.
+    // Whatever is at the path is looked at before SQLite opens it: a FIFO or a device would
+    // block or be scribbled on, and a file the person made read-only stays that way.
     const QByteArray file = QFile::encodeName(path_);
-    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return cannot(QString::fromLocal8Bit(std::strerror(errno)));
-    ::fchmod(fd, 0600);
-    ::close(fd);
+    struct stat st {};
+    if (::stat(file.constData(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return cannot(QStringLiteral("it is not a regular file"));
+        if ((st.st_mode & S_IWUSR) == 0 || ::access(file.constData(), W_OK) != 0)
+            return cannot(QStringLiteral("the file is read-only"));
+    } else if (errno == ENOENT) {
+        // Made here with the owner's rights only; SQLite gives its journal files the same.
+        const int fd =
+            ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return cannot(QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+    } else {
+        return cannot(QString::fromLocal8Bit(std::strerror(errno)));
+    }
 
     {
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
@@ -164,13 +175,32 @@ std::optional<QString> SQLiteCloudStore::open() {
         close();
         return cannot(why);
     }
+    // Our own store, writable: only its owner reads it.
+    if (::stat(file.constData(), &st) == 0 && (st.st_mode & 077) != 0)
+        ::chmod(file.constData(), 0600);
     open_ = true;
     return std::nullopt;
 }
 
 bool SQLiteCloudStore::createSchema(QString& why) {
     QSqlQuery q(db());
-    // The first statement reads the file: a file that is not a database fails here.
+    // The first statement reads the file: a file that is not a database fails here, and one
+    // that holds another program's tables is refused before anything in it changes (the
+    // journal mode included).
+    if (!q.exec(QStringLiteral("SELECT type, name FROM sqlite_master"))) {
+        why = sqlText(q.lastError());
+        return false;
+    }
+    static const QStringList ours = {QStringLiteral("records"), QStringLiteral("records_by_type"),
+                                     QStringLiteral("fields"), QStringLiteral("subscriptions")};
+    while (q.next()) {
+        const QString name = q.value(1).toString();
+        if (ours.contains(name) || name.startsWith(QStringLiteral("sqlite_"))) continue;
+        why = QStringLiteral("it holds another program's database (%1 \"%2\"), so it's left alone")
+                  .arg(q.value(0).toString(), name);
+        return false;
+    }
+    q.finish();
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()) {
         why = sqlText(q.lastError());
         if (why.isEmpty()) why = QStringLiteral("the journal mode cannot be set");

@@ -4,8 +4,9 @@
 // same thread for the whole life of the object (the connection belongs to it).
 //
 // The file is opened on first use and again after a failed open: a folder that becomes
-// writable or a lock that is let go is noticed at the next call. A file that is not a database
-// is reported, never replaced.
+// writable or a lock that is let go is noticed at the next call. A file that is not a database,
+// something that is not a regular file, another program's database and a read-only file are
+// each reported and left exactly as they are.
 
 #include "platform/CloudContainer.h"
 #include "platform/CloudDatabase.h"

@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/WindowRouter.h"
 
@@ -53,7 +54,7 @@ void show(AppModel& model, Onboarding::Step step) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
     window->setFixedSize(OnboardingView::viewWidth, OnboardingView::viewHeight);
-    Theme::apply(window, Theme::systemScheme());
+    SchemeFollower::shared().follow(window);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), window->size());
         frame.moveCenter(screen->availableGeometry().center());

@@ -21,6 +21,7 @@ QRectF badgeFrame(qreal s) {
 AppIconView::AppIconView(std::optional<QString> bundleID, bool cli, qreal size, QWidget* parent)
     : QWidget(parent), bundleID_(std::move(bundleID)), cli_(cli), size_(size) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    icon_ = icon(bundleID_);
 }
 
 std::optional<QImage> AppIconView::icon(const std::optional<QString>& bundleID) {
@@ -29,7 +30,7 @@ std::optional<QImage> AppIconView::icon(const std::optional<QString>& bundleID) 
 }
 
 ProcessIconModel AppIconView::model() const {
-    return ProcessIconModel::appIcon(bundleID_, cli_, icon(bundleID_).has_value());
+    return ProcessIconModel::appIcon(bundleID_, cli_, icon_.has_value());
 }
 
 QSizeF AppIconView::badgeOverhang(qreal size) {
@@ -70,8 +71,5 @@ void AppIconView::paint(QPainter& painter, const QRectF& square, const ProcessIc
 
 void AppIconView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const std::optional<QImage> found = icon(bundleID_);
-    paint(p, QRectF(0, 0, size_, size_),
-          ProcessIconModel::appIcon(bundleID_, cli_, found.has_value()), found.value_or(QImage()),
-          Theme::of(this));
+    paint(p, QRectF(0, 0, size_, size_), model(), icon_.value_or(QImage()), Theme::of(this));
 }

@@ -3,9 +3,9 @@
 // icon, and on a command-line program that lives inside an app the command-line badge hanging
 // off the bottom-right corner.
 //
-// The icon comes from the app-identity service each time the view is drawn (the service keeps
-// the icons it found). The badge hangs outside the square, so the widget reserves that overhang
-// on its right and bottom.
+// The icon comes from the app-identity service when the view is made (the service remembers
+// what it found and what it did not); painting never searches for it. The badge hangs outside the
+// square, so the widget reserves that overhang on its right and bottom.
 
 #include "ui/panel/ProcessIconModel.h"
 
@@ -19,7 +19,6 @@ class AppIconView : public QWidget {
 public:
     AppIconView(std::optional<QString> bundleID, bool cli, qreal size, QWidget* parent = nullptr);
 
-    // Looks the icon up.
     ProcessIconModel model() const;
     // The app's icon; none without a bundle identifier or when the app is not found.
     static std::optional<QImage> icon(const std::optional<QString>& bundleID);
@@ -42,4 +41,5 @@ private:
     std::optional<QString> bundleID_;
     bool cli_;
     qreal size_;
+    std::optional<QImage> icon_;
 };

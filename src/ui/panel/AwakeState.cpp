@@ -13,6 +13,7 @@ AwakeState AwakeState::read(const AwakeEngine& engine, const AgentWatcher& watch
     s.guardrailBlocked = engine.guardrailBlocked();
     s.thermalBlocked = engine.thermalBlocked();
     s.isHolding = engine.isHolding();
+    s.holdInForce = engine.holdInForce();
     s.remaining = engine.remaining();
     s.lidOverride = engine.lidOverride();
     s.lidSupportReady = engine.lidSupportReady();
@@ -31,7 +32,7 @@ void AwakeState::observe(AwakeEngine& engine, AgentWatcher& watcher, BatteryMoni
     for (auto signal : {&AwakeEngine::manualOnChanged, &AwakeEngine::agentHoldChanged,
                         &AwakeEngine::guardrailBlockedChanged, &AwakeEngine::thermalBlockedChanged,
                         &AwakeEngine::deadlineChanged, &AwakeEngine::lidOverrideChanged,
-                        &AwakeEngine::lidSupportReadyChanged})
+                        &AwakeEngine::lidSupportReadyChanged, &AwakeEngine::holdInForceChanged})
         QObject::connect(&engine, signal, context, changed);
     for (auto signal : {&AgentWatcher::enabledChanged, &AgentWatcher::matchesChanged})
         QObject::connect(&watcher, signal, context, changed);

@@ -21,6 +21,7 @@ struct AwakeState {
     bool guardrailBlocked = false;
     bool thermalBlocked = false;
     bool isHolding = false;          // the engine's own rule, read as it stands
+    bool holdInForce = false;        // the system granted the hold
     std::optional<double> remaining; // seconds left of a timed manual hold
     bool lidOverride = false;
     bool lidSupportReady = false;

@@ -35,6 +35,8 @@ PanelAppRow::PanelAppRow(const ProcessRow& row, const PanelAppRowModel& model, Q
     subtitle_ = new PanelLabel(QString(), 10.5, FontWeight::regular, this);
     subtitle_->setFontStyle(10.5, FontWeight::regular, FontDesign::monospaced);
     subtitle_->setColor(PaletteColor::moonText);
+    // A long folder and branch are cut at their end to the row's one line.
+    subtitle_->setElideMode(Qt::ElideRight);
     subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     texts->addWidget(subtitle_);
     line_->addLayout(texts, 1);

@@ -47,7 +47,11 @@ PanelAttention::PanelAttention(QWidget* parent) : PanelCollapsible(parent) {
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     column_->addWidget(diagnosisCard_);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The height its sentence needs at the width it gets: a fixed policy would hold the card to
+    // its one-line hint and cut the sentence.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 
     connect(dismiss_, &SymbolButton::clicked, this, &PanelAttention::dismissPressed);
     setModel(view_);

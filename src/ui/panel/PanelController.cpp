@@ -2,6 +2,7 @@
 
 #include "app/PanelProbe.h"
 #include "ui/panel/MenuView.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/TrayIcon.h"
 #include "ui/WindowRouter.h"
@@ -33,6 +34,8 @@ PanelController::PanelController(AppModel& model, TrayIcon* tray, QObject* paren
     menu_ = new MenuView(model);
     layout->addWidget(menu_);
     window_->installEventFilter(this);
+    // The scheme is kept as the desktop changes it, open or not; opening never asks for it.
+    SchemeFollower::shared().follow(window_.get());
 
     WindowRouter::current().registerPanelCloser([this] { close(); });
     if (tray) connect(tray, &TrayIcon::clicked, this, [this](const QRect& at) { toggle(at); });
@@ -57,7 +60,6 @@ bool PanelController::isOpen() const {
 
 void PanelController::open(const QRect& anchor) {
     if (isOpen()) return;
-    Theme::apply(window_.get(), Theme::systemScheme());
     window_->adjustSize();
     QScreen* screen = nullptr;
     if (anchor.isValid()) screen = QGuiApplication::screenAt(anchor.center());

@@ -4,16 +4,24 @@
 #include "ui/panel/AwakeState.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelRing.h"
+#include "ui/panel/PlainToolTip.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/SymbolView.h"
 #include "ui/panel/ThisMac.h"
 
+#include <algorithm>
+#include <cmath>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
 constexpr qreal kRingDiameter = 40;
-}
+// Between the texts and the control, besides the row's spacing: 14 when there is room, at
+// least 4 (Inter is wider than the face the layout was drawn for).
+constexpr int kGap = 4 + 10;
+constexpr int kMinGap = 4;
+} // namespace
 
 PanelHeader::PanelHeader(QWidget* parent) : QWidget(parent) {
     ring_ = new PanelRing(kRingDiameter);
@@ -38,13 +46,15 @@ PanelHeader::PanelHeader(QWidget* parent) : QWidget(parent) {
     control->addWidget(switch_, 0, Qt::AlignVCenter);
 
     auto* row = new QHBoxLayout(this);
+    row_ = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(ring_, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
-    // At least 4 between the texts and the control, besides the row's own spacing on each side
-    // (a spacer takes no spacing of its own here).
-    row->addSpacing(4 + 10);
+    // A gap between the texts and the control besides the row's own spacing (a spacer takes
+    // no spacing of its own here).
+    gap_ = new QSpacerItem(kGap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addSpacerItem(gap_);
     row->addWidget(awakeControl_, 0, Qt::AlignVCenter);
 
     connect(switch_, &SwitchControl::flipped, this, &PanelHeader::awakeFlipped);
@@ -57,10 +67,30 @@ void PanelHeader::setModel(const PanelHeaderModel& model) {
     title_->setText(model.title);
     state_->setText(model.stateLine);
     state_->setColor(model.stateColor);
-    state_->setToolTip(model.stateLine);
+    state_->setToolTip(PlainToolTip::of(model.stateLine));
     cup_->setColor(model.cupColor);
     switch_->setOn(model.awakeOn);
     awakeControl_->setToolTip(model.awakeHelp);
+    fitStateLine();
+}
+
+void PanelHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitStateLine();
+}
+
+void PanelHeader::fitStateLine() {
+    if (!row_ || !gap_) return;
+    // The room the texts would have with the full gap, and what the state line needs.
+    const int column = state_->width() + gap_->sizeHint().width() - kGap;
+    const int need =
+        int(std::ceil(QFontMetricsF(state_->font()).horizontalAdvance(view_.stateLine)));
+    const int gap = std::clamp(kGap - (need - column), kMinGap, kGap);
+    if (gap == gap_->sizeHint().width()) return;
+    gap_->changeSize(gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row_->invalidate();
+    // The narrowed gap lands in the same pass, before anything is drawn.
+    row_->activate();
 }
 
 void PanelHeader::attach(AppModel& app) {

@@ -12,6 +12,8 @@
 class AppModel;
 class PanelLabel;
 class PanelRing;
+class QHBoxLayout;
+class QSpacerItem;
 class SwitchControl;
 class SymbolView;
 
@@ -34,8 +36,17 @@ public:
 signals:
     void awakeFlipped(bool on);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Narrows the gap before the control (never below its minimum) so that the state line
+    // shows whole where it can.
+    void fitStateLine();
+
     PanelHeaderModel view_;
+    QHBoxLayout* row_;
+    QSpacerItem* gap_;
     AppModel* app_ = nullptr;
     PanelRing* ring_;
     PanelLabel* title_;

@@ -21,6 +21,7 @@ QString PanelHeaderModel::stateLineFor(const AwakeState& s) {
     if (s.guardrailBlocked)
         return QStringLiteral("Resting to save the battery (%1%)").arg(s.threshold);
     if (!s.isHolding) return QStringLiteral("Not kept awake, sleeps normally");
+    if (!s.holdInForce) return QStringLiteral("Can't keep awake yet, trying again");
     if (s.remaining)
         return QStringLiteral("Awake · ") + AwakeMode::countdown(*s.remaining) +
                QStringLiteral(" left");
@@ -34,6 +35,7 @@ QString PanelHeaderModel::stateLineFor(const AwakeState& s) {
 
 PaletteColor PanelHeaderModel::stateColorFor(const AwakeState& s) {
     if (s.thermalBlocked || s.guardrailBlocked) return PaletteColor::alert;
+    if (s.isHolding && !s.holdInForce) return PaletteColor::alert;
     if (s.isHolding) return PaletteColor::glow;
     return PaletteColor::moonText;
 }

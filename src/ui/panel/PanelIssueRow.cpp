@@ -11,10 +11,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-PanelIssueRow::PanelIssueRow(const PanelIssueRowModel& model, QWidget* parent)
+PanelIssueRow::PanelIssueRow(const PanelIssueRowModel& model, QWidget* parent, Form form)
     : QWidget(parent), view_(model) {
+    const bool inForm = form == Form::settings;
     row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(10, 10, 10, 10);
+    const int pad = inForm ? 0 : 10;
+    row_->setContentsMargins(pad, pad, pad, pad);
     row_->setSpacing(8);
 
     // The symbol in an 18-wide column, one point below the top of the texts.
@@ -30,21 +32,29 @@ PanelIssueRow::PanelIssueRow(const PanelIssueRowModel& model, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
-    auto* title = new PanelParagraph(model.title, 12, FontWeight::medium, this);
+    auto* title = inForm ? new PanelParagraph(model.title, 13, FontWeight::regular, this)
+                         : new PanelParagraph(model.title, 12, FontWeight::medium, this);
     texts->addWidget(title);
     auto* detail = new PanelParagraph(model.detail, 11, FontWeight::regular, this);
-    detail->setColor(PaletteColor::moonText);
+    if (inForm)
+        detail->setPrimaryOpacity(0.5);
+    else
+        detail->setColor(PaletteColor::moonText);
     texts->addWidget(detail);
+    row_->addLayout(texts, 1);
     if (model.actionLabel && model.action) {
         action_ = new PanelButton(*model.actionLabel, this);
-        texts->addSpacing(4);
-        texts->addWidget(action_, 0, Qt::AlignLeft);
+        if (inForm) {
+            row_->addWidget(action_, 0, Qt::AlignTop);
+        } else {
+            texts->addSpacing(4);
+            texts->addWidget(action_, 0, Qt::AlignLeft);
+        }
         const SetupIssue::Action action = *model.action;
         connect(action_, &PanelButton::clicked, this,
                 [this, action] { emit actionPressed(action); });
     }
-    row_->addLayout(texts, 1);
-    row_->addSpacing(4);
+    if (!inForm) row_->addSpacing(4);
     trailingIndex_ = row_->count();
 
     if (model.dismissible) {

@@ -17,7 +17,13 @@ class SymbolButton;
 class PanelIssueRow : public QWidget {
     Q_OBJECT
 public:
-    explicit PanelIssueRow(const PanelIssueRowModel& model, QWidget* parent = nullptr);
+    // The panel's card stacks the fix button under the texts; the settings form sets it at the
+    // row's trailing edge, with the title as plain text and the detail as a caption in the
+    // secondary colour, and without padding of its own.
+    enum class Form { panel, settings };
+
+    explicit PanelIssueRow(const PanelIssueRowModel& model, QWidget* parent = nullptr,
+                           Form form = Form::panel);
 
     const PanelIssueRowModel& model() const { return view_; }
     // Places `trailing` (taken over) before the dismiss button.

@@ -5,6 +5,7 @@
 #include "app/Updater.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
+#include "cloud/CloudSync.h"
 #include "jobs/JobRegistry.h"
 
 PanelIssueRowModel PanelIssueRowModel::make(const SetupIssue& issue) {
@@ -50,4 +51,24 @@ void PanelIssueRowModel::observe(const AppModel& model, QObject* context,
     for (auto signal : {&Updater::feedErrorChanged, &Updater::enabledChanged})
         QObject::connect(&model.updater(), signal, context, changed);
     QObject::connect(&model, &AppModel::launchAtLoginChanged, context, changed);
+
+    // The cloud-link problems follow the link as it signs in, fails or recovers; a link made
+    // later is followed from then on.
+    auto* links = new QObject(context);
+    const auto followLink = [&model, links, changed] {
+        // One link at a time: the old link's connections go with the old holder.
+        const QObjectList old = links->children();
+        qDeleteAll(old);
+        CloudSync* cloud = model.cloud();
+        if (!cloud) return;
+        auto* holder = new QObject(links);
+        for (auto signal : {&CloudSync::stateChanged, &CloudSync::accountStatusChanged,
+                            &CloudSync::entitledChanged})
+            QObject::connect(cloud, signal, holder, changed);
+    };
+    followLink();
+    QObject::connect(&model, &AppModel::cloudChanged, links, [followLink, changed] {
+        followLink();
+        changed();
+    });
 }

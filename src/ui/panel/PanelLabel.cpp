@@ -38,6 +38,9 @@ void PanelLabel::setFontStyle(qreal size, FontWeight weight, FontDesign design) 
 
 void PanelLabel::setElideMode(Qt::TextElideMode mode) {
     elide_ = mode;
+    // A label whose mode was set is meant to be cut when short of room (the text checks of
+    // the views read this); until then it cuts at its end only as a last resort.
+    setProperty("elidesByDesign", mode != Qt::ElideNone);
     updateGeometry();
     update();
 }

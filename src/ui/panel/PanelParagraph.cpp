@@ -32,6 +32,12 @@ void PanelParagraph::setColor(std::optional<PaletteColor> color) {
     update();
 }
 
+void PanelParagraph::setPrimaryOpacity(std::optional<qreal> opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 void PanelParagraph::setMaximumLines(int lines) {
     maxLines_ = std::max(0, lines);
     updateGeometry();
@@ -112,7 +118,8 @@ void PanelParagraph::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
-    p.setPen(Theme::of(this).ink(color_));
+    const Theme theme = Theme::of(this);
+    p.setPen(!color_ && opacity_ ? theme.primary(*opacity_) : theme.ink(color_));
     const QRect r = contentsRect();
     const qreal lineHeight = QFontMetricsF(font()).lineSpacing();
     qreal y = r.top();

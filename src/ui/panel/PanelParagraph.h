@@ -19,6 +19,9 @@ public:
     // A palette colour, or none for the default text colour.
     void setColor(std::optional<PaletteColor> color);
     std::optional<PaletteColor> color() const { return color_; }
+    // Without a palette colour: the scheme's primary colour at this opacity (the secondary text
+    // colour at 0.5) instead of the default text colour.
+    void setPrimaryOpacity(std::optional<qreal> opacity);
     // 0 for no limit.
     void setMaximumLines(int lines);
     // How a text too long for the lines allowed is cut: at its end (the default) or in its
@@ -39,6 +42,7 @@ protected:
 private:
     QString text_;
     std::optional<PaletteColor> color_;
+    std::optional<qreal> opacity_;
     // The lines of `text` at `width`, without a limit.
     QStringList wrapped(const QString& text, int width) const;
 

@@ -21,18 +21,39 @@ QRectF chipFrame(qreal d) {
     return QRectF(-0.08 * d, -0.08 * d, side, side);
 }
 
+// The cup's square relative to the ring's square, on the device's bottom-right corner.
+QRectF cupFrame(qreal d, const PanelRingModel& m) {
+    const QRectF device = DeviceGlyph::frame(m.device, QPointF(d / 2, d / 2), 0.34 * d);
+    const qreal s = 0.26 * d;
+    const QPointF corner = device.bottomRight() + QPointF(0.09 * d, 0.07 * d);
+    return QRectF(corner - QPointF(s, s), QSizeF(s, s));
+}
+
 } // namespace
 
 PanelRing::PanelRing(qreal diameter, QWidget* parent) : QWidget(parent), diameter_(diameter) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(model_.accessibilityLabel);
+    // The cup is painted with the ring; this empty child over it gives it its own name for
+    // assistive tools.
+    cup_ = new QWidget(this);
+    cup_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cup_->setAttribute(Qt::WA_NoSystemBackground);
+    cup_->setAccessibleName(AwakeCup::accessibilityLabel());
+    placeCup();
 }
 
 void PanelRing::setModel(const PanelRingModel& model) {
     if (model == model_) return;
     model_ = model;
     setAccessibleName(model_.accessibilityLabel);
+    placeCup();
     update();
+}
+
+void PanelRing::placeCup() {
+    cup_->setGeometry(cupFrame(diameter_, model_).translated(ringOrigin()).toAlignedRect());
+    cup_->setVisible(model_.cup);
 }
 
 QPointF PanelRing::ringOrigin() const {
@@ -72,12 +93,7 @@ void PanelRing::paint(QPainter& p, const QPointF& origin, qreal d, const PanelRi
     const QPointF centre(d / 2, d / 2);
     const qreal glyph = 0.34 * d;
     DeviceGlyph::paint(p, m.device, centre, glyph, theme.primary());
-    if (m.cup) {
-        const QRectF device = DeviceGlyph::frame(m.device, centre, glyph);
-        const qreal s = 0.26 * d;
-        const QPointF corner = device.bottomRight() + QPointF(0.09 * d, 0.07 * d);
-        AwakeCup::paint(p, QRectF(corner - QPointF(s, s), QSizeF(s, s)), theme);
-    }
+    if (m.cup) AwakeCup::paint(p, cupFrame(d, m), theme);
 
     // The chip.
     const QRectF chip = chipFrame(d);

@@ -21,6 +21,8 @@ public:
     void setModel(const PanelRingModel& model);
     const PanelRingModel& model() const { return model_; }
     qreal diameter() const { return diameter_; }
+    // Stands over the painted cup while it shows, named "Kept awake".
+    QWidget* cupBadge() const { return cup_; }
     QPointF ringOrigin() const;
 
     QSize sizeHint() const override;
@@ -33,6 +35,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void placeCup();
+
     PanelRingModel model_;
     qreal diameter_;
+    QWidget* cup_;
 };

@@ -7,7 +7,7 @@
 PanelRingModel PanelRingModel::make(const AwakeState& s, DeviceKind device) {
     PanelRingModel m;
     m.device = device;
-    m.cup = s.isHolding;
+    m.cup = s.holdInForce;
     // A reading outside 0..100 must not draw more (or less) than a full ring.
     m.fraction = s.hasBattery ? std::clamp(s.percent, 0, 100) / 100.0 : 1.0;
     m.low = s.hasBattery && !s.onAC && s.percent <= 20;

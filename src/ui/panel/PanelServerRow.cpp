@@ -1,6 +1,7 @@
 #include "ui/panel/PanelServerRow.h"
 
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/PlainToolTip.h"
 #include "ui/panel/RowActionButton.h"
 #include "ui/panel/ServerMarks.h"
 #include "ui/panel/ServerMemoryText.h"
@@ -124,7 +125,7 @@ void PanelServerRow::setModel(const PanelServerRowModel& model) {
     marks_->setMarks(model.marks);
     location_->setVisible(model.location.has_value());
     location_->setText(model.location.value_or(QString()));
-    location_->setToolTip(model.location.value_or(QString()));
+    location_->setToolTip(PlainToolTip::of(model.location.value_or(QString())));
     memory_->setMemory(model.memory);
     buttons_->setVisible(model.pid.has_value());
     pause_->setSymbol(model.pauseSymbol);
@@ -171,7 +172,7 @@ void PanelServerRow::showPage() {
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
-    setToolTip(asking_ ? QString() : view_.help);
+    setToolTip(asking_ ? QString() : PlainToolTip::of(view_.help));
     updateGeometry();
     update();
 }

@@ -1,6 +1,7 @@
 #include "ui/panel/PanelServiceRow.h"
 
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/PlainToolTip.h"
 #include "ui/panel/ToolLogo.h"
 
 #include <QHBoxLayout>
@@ -80,7 +81,7 @@ void PanelServiceRow::setModel(const PanelServiceRowModel& model) {
     jobWhere_->setVisible(job);
     jobTitle_->setText(model.jobTitle);
     jobWhere_->setText(model.jobWhere);
-    jobWhere_->setToolTip(model.jobWhere);
+    jobWhere_->setToolTip(PlainToolTip::of(model.jobWhere));
     last_->setVisible(model.status == Status::lastJob);
     lastLead_->setText(model.lastLead);
     outcome_->setText(model.outcomeWord);
@@ -89,6 +90,6 @@ void PanelServiceRow::setModel(const PanelServiceRowModel& model) {
     lastTail_->setVisible(!model.lastTail.isEmpty());
     detail_->setVisible(model.status == Status::detail);
     detail_->setText(model.detail);
-    detail_->setToolTip(model.detail);
+    detail_->setToolTip(PlainToolTip::of(model.detail));
     updateGeometry();
 }

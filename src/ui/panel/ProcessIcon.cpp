@@ -13,13 +13,15 @@ ProcessIcon::ProcessIcon(std::optional<QString> tool, std::optional<QString> nam
     : QWidget(parent), tool_(std::move(tool)), name_(std::move(name)),
       bundleID_(std::move(bundleID)), cli_(cli), size_(size) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The icon is looked up only for a picture that shows it.
+    if (!ProcessIconModel::logoFor(tool_, name_, bundleID_, cli_))
+        appIcon_ = AppIconView::icon(bundleID_);
 }
 
 ProcessIconModel ProcessIcon::model() const {
-    // The icon is looked up only for a picture that shows it.
     if (ProcessIconModel::logoFor(tool_, name_, bundleID_, cli_))
         return ProcessIconModel::make(tool_, name_, bundleID_, cli_, false);
-    return ProcessIconModel::appIcon(bundleID_, cli_, AppIconView::icon(bundleID_).has_value());
+    return ProcessIconModel::appIcon(bundleID_, cli_, appIcon_.has_value());
 }
 
 QSize ProcessIcon::sizeHint() const {
@@ -43,7 +45,5 @@ void ProcessIcon::paintEvent(QPaintEvent*) {
         ToolLogo::paint(p, square, *kind, Theme::of(this), ToolLogoCache::shared());
         return;
     }
-    const std::optional<QImage> found = AppIconView::icon(bundleID_);
-    AppIconView::paint(p, square, ProcessIconModel::appIcon(bundleID_, cli_, found.has_value()),
-                       found.value_or(QImage()), Theme::of(this));
+    AppIconView::paint(p, square, model(), appIcon_.value_or(QImage()), Theme::of(this));
 }

@@ -17,7 +17,8 @@ public:
     ProcessIcon(std::optional<QString> tool, std::optional<QString> name,
                 std::optional<QString> bundleID, bool cli, qreal size, QWidget* parent = nullptr);
 
-    // Looks the app's icon up when it is needed.
+    // The app's icon was looked up when the view was made (and only for a picture that shows
+    // it), never while painting.
     ProcessIconModel model() const;
 
     QSize sizeHint() const override;
@@ -32,4 +33,5 @@ private:
     std::optional<QString> tool_, name_, bundleID_;
     bool cli_;
     qreal size_;
+    std::optional<QImage> appIcon_;
 };

@@ -8,15 +8,19 @@
 #include "ui/panel/VitalChart.h"
 #include "ui/panel/VitalLegend.h"
 
+#include <cmath>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kStackSpacing = 14;
+// Long enough to see the number move, short enough to follow a pointer over the chart.
+constexpr int kCountMs = 250;
 
 // The live badge's dot.
 class LiveDot : public QWidget {
@@ -98,6 +102,16 @@ VitalHistorySheet::VitalHistorySheet(const VitalHistorySheetModel& model, QWidge
     column_->addWidget(lists_);
     column_->addStretch(1);
 
+    counting_ = new QVariantAnimation(this);
+    counting_->setDuration(kCountMs);
+    counting_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(counting_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (counting_->state() == QAbstractAnimation::Running)
+            reading_->setText(view_.formatted(v.toDouble()));
+    });
+    connect(counting_, &QVariantAnimation::finished, this,
+            [this] { reading_->setText(shown_.reading); });
+
     timer_ = new QTimer(this);
     timer_->setInterval(liveIntervalMs);
     connect(timer_, &QTimer::timeout, this, [this] { view_.askLive(); });
@@ -140,8 +154,23 @@ void VitalHistorySheet::showSelection(bool force) {
                               next.contributorsTitle != shown_.contributorsTitle ||
                               next.contributors != shown_.contributors ||
                               next.averages != shown_.averages;
+    // A change of the number on screen counts to it; the first reading simply shows.
+    const bool counts = isVisible() && !shown_.reading.isEmpty() &&
+                        next.reading != shown_.reading && std::isfinite(next.readingValue) &&
+                        std::isfinite(shown_.readingValue);
+    const double from = counting_->state() == QAbstractAnimation::Running
+                            ? counting_->currentValue().toDouble()
+                            : shown_.readingValue;
     shown_ = next;
-    reading_->setText(shown_.reading);
+    counting_->stop();
+    if (counts) {
+        // The number counts from the old value to the new one; it ends on the exact text.
+        counting_->setStartValue(from);
+        counting_->setEndValue(shown_.readingValue);
+        counting_->start();
+    } else {
+        reading_->setText(shown_.reading);
+    }
     age_->setText(shown_.age);
     if (listsChanged) rebuildLists();
 }

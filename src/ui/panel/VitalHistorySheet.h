@@ -15,6 +15,7 @@
 class PanelLabel;
 class ProcessList;
 class QTimer;
+class QVariantAnimation;
 class QVBoxLayout;
 class SymbolView;
 class UsageListView;
@@ -45,6 +46,7 @@ public:
     PanelLabel* contributorsTitle() const { return contributorsTitle_; }
     ProcessList* contributors() const { return contributors_; }
     QTimer* liveTimer() const { return timer_; }
+    QVariantAnimation* counting() const { return counting_; }
 
     static constexpr int liveIntervalMs = 60'000;
 
@@ -72,4 +74,6 @@ private:
     PanelLabel* contributorsTitle_ = nullptr;
     ProcessList* contributors_ = nullptr;
     QTimer* timer_;
+    // Counts the big number from its old value to its new one.
+    QVariantAnimation* counting_;
 };

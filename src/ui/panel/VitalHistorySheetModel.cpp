@@ -198,11 +198,12 @@ VitalHistorySheetModel::Shown VitalHistorySheetModel::shown(std::optional<double
     }
 
     if (out.selection)
-        out.reading = formatted(out.selection->value);
+        out.readingValue = out.selection->value;
     else if (liveValue)
-        out.reading = formatted(*liveValue);
+        out.readingValue = *liveValue;
     else
-        out.reading = formatted(values.empty() ? 0 : values.back());
+        out.readingValue = values.empty() ? 0 : values.back();
+    out.reading = formatted(out.readingValue);
     out.age = out.selection ? ageText(out.selection->minutes) : QStringLiteral("now");
 
     if (compact) return out;

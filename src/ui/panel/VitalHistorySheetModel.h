@@ -77,7 +77,8 @@ struct VitalHistorySheetModel {
     // What the sheet shows for one selection.
     struct Shown {
         std::optional<Selection> selection;
-        QString reading; // the big value text
+        QString reading;         // the big value text
+        double readingValue = 0; // the value it writes
         QString age;     // "now" or "2m 30s ago"
         // The busiest processes of the selected sample; when there is none, the contributors
         // (hidden when empty) and the averages over the whole history.

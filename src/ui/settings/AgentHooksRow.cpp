@@ -1,6 +1,7 @@
 #include "ui/settings/AgentHooksRow.h"
 
 #include "app/AppModel.h"
+#include "ui/panel/PanelFont.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QHBoxLayout>
@@ -20,12 +21,14 @@ AgentHooksRow::AgentHooksRow(AppModel& model, bool compact, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = new QLabel(view_.title, this);
+    title->setFont(PanelFont::make(13));
     line_ = SettingsStyle::caption(QString(), SettingsModel::Ink::secondary, this);
     line_->setObjectName(QStringLiteral("hooksLine"));
     texts->addWidget(title);
     texts->addWidget(line_);
     top->addLayout(texts, 1);
     button_ = new QPushButton(this);
+    button_->setFont(PanelFont::make(13));
     button_->setObjectName(QStringLiteral("hooksButton"));
     connect(button_, &QPushButton::clicked, this, &AgentHooksRow::pressed);
     top->addWidget(button_, 0, Qt::AlignVCenter);

@@ -11,6 +11,13 @@ InkFollower::InkFollower(QWidget* widget, SettingsModel::Ink ink, QPalette::Colo
 }
 
 void InkFollower::attach(QWidget* widget, SettingsModel::Ink ink, QPalette::ColorRole role) {
+    // A widget updated in place gets a new ink, not a second follower.
+    for (auto* existing : widget->findChildren<InkFollower*>(Qt::FindDirectChildrenOnly)) {
+        if (existing->role_ != role) continue;
+        existing->ink_ = ink;
+        existing->apply();
+        return;
+    }
     auto* follower = new InkFollower(widget, ink, role);
     follower->apply();
 }

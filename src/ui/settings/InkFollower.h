@@ -14,7 +14,7 @@ class InkFollower : public QObject {
     Q_OBJECT
 public:
     // Colours `widget`'s `role` in `ink` now and on every later scheme change; owned by the
-    // widget.
+    // widget. Attached again, the widget's follower of that role takes the new ink.
     static void attach(QWidget* widget, SettingsModel::Ink ink,
                        QPalette::ColorRole role = QPalette::WindowText);
 

@@ -33,6 +33,7 @@ ProcessPickerView::ProcessPickerView(AppModel& model, QWidget* parent)
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(QStringLiteral("Search processes"));
     search_->setClearButtonEnabled(true);
+    search_->setFont(PanelFont::make(13));
     column->addWidget(search_);
 
     list_ = new QListWidget(this);
@@ -47,6 +48,7 @@ ProcessPickerView::ProcessPickerView(AppModel& model, QWidget* parent)
     bottom->addWidget(count_, 0, Qt::AlignVCenter);
     bottom->addStretch(1);
     done_ = new QPushButton(QStringLiteral("Done"), this);
+    done_->setFont(PanelFont::make(13));
     done_->setDefault(true);
     done_->setAutoDefault(true);
     bottom->addWidget(done_, 0, Qt::AlignVCenter);

@@ -113,6 +113,11 @@ SettingsModel::WidgetLive SettingsModel::widgetLive(const WidgetPusher::Live& li
                 QStringLiteral("Couldn't get the relay key from iCloud: ") + noKey->text +
                     QStringLiteral(". ") + kStillRefreshes,
                 Ink::glow};
+    if (const auto* noRoute = std::get_if<WidgetPusher::NoRoute>(&live))
+        return {QStringLiteral("Widget live updates: off"),
+                QStringLiteral("widget-push.json was not used: ") + noRoute->text +
+                    QStringLiteral(". ") + kStillRefreshes,
+                Ink::glow};
     if (std::holds_alternative<WidgetPusher::Connecting>(live))
         return {signsLocally ? QStringLiteral("Widget live updates: no push sent yet")
                              : QStringLiteral("Widget live updates: connecting\u2026"),

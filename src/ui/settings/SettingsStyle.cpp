@@ -47,6 +47,7 @@ QLabel* caption(const QString& text, SettingsModel::Ink ink, QWidget* parent) {
 
 QPushButton* linkButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
+    button->setFont(PanelFont::make(13));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     InkFollower::attach(button, SettingsModel::Ink::link, QPalette::ButtonText);
@@ -60,6 +61,7 @@ QWidget* switchRow(const QString& text, bool on, const QString& name, QWidget* p
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(text, row);
+    label->setFont(PanelFont::make(13));
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label, 1);
     auto* toggle = new SwitchControl(text, row);

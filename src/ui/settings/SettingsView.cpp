@@ -55,8 +55,11 @@ void clear(QWidget* body) {
     }
 }
 
+// Labels and buttons are given the face outright: a class font of the desktop's theme would
+// otherwise win over the form's.
 QLabel* plain(const QString& text, Ink ink, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setFont(PanelFont::make(13));
     label->setTextFormat(Qt::PlainText);
     if (ink != Ink::primary) SettingsStyle::paint(label, ink);
     return label;
@@ -77,6 +80,7 @@ QHBoxLayout* hbox(QWidget* row) {
 
 QPushButton* button(const QString& text, const QString& name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
+    b->setFont(PanelFont::make(13));
     b->setObjectName(name);
     return b;
 }
@@ -202,19 +206,70 @@ void SettingsView::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) model_.setup().refresh();
 }
 
+QString SettingsView::shape(int section, const SettingsModel& m) {
+    QStringList key;
+    const auto flag = [&key](bool b) { key << (b ? QStringLiteral("1") : QStringLiteral("0")); };
+    switch (section) {
+    case stayAwake:
+        flag(m.statusLine.has_value());
+        flag(m.showPickerButton);
+        key << QString::number(int(m.lid.form)) << m.lid.label << m.lid.help
+            << m.lid.removeSetupLabel << m.lid.removeSetupHelp;
+        flag(m.lid.showRemoveSetup);
+        break;
+    case batteryAndHeat:
+        flag(m.batteryRowSymbol.has_value());
+        flag(m.showGuardrail);
+        flag(m.threshold.has_value());
+        break;
+    case iPhone:
+        flag(m.showGetIPhoneApp);
+        flag(m.widgetLiveRow.has_value());
+        flag(m.widgetLiveRow && m.widgetLiveRow->detail);
+        break;
+    case permissions:
+        // Issues come and go rarely; a changed list is built again.
+        flag(m.allInPlace);
+        for (const PanelIssueRowModel& row : m.issueRows)
+            key << SetupIssue::rawValue(row.kind) << row.title << row.detail
+                << row.actionLabel.value_or(QString());
+        break;
+    case general:
+        flag(m.showAnalytics);
+        flag(m.showCheckForUpdates);
+        break;
+    default:
+        break;
+    }
+    return key.join(QChar(0x1f));
+}
+
+void SettingsView::live(int section, std::function<void()> update) {
+    updates_[size_t(section)].push_back(std::move(update));
+}
+
 void SettingsView::refresh() {
     refreshQueued_ = false;
     view_ = SettingsModel::make(model_);
     const int scrolled = scroll_->verticalScrollBar()->value();
-    for (int s = 0; s < Section::count; ++s) {
-        if (s == agents) continue;
-        clear(bodies_[s]);
+    using Build = void (SettingsView::*)(QVBoxLayout*);
+    const std::pair<Section, Build> sections[] = {
+        {stayAwake, &SettingsView::buildStayAwake}, {batteryAndHeat, &SettingsView::buildBattery},
+        {iPhone, &SettingsView::buildIPhone},       {permissions, &SettingsView::buildPermissions},
+        {general, &SettingsView::buildGeneral},
+    };
+    for (const auto& [section, build] : sections) {
+        const QString next = shape(section, view_);
+        if (shapes_[section] == next) {
+            for (const auto& update : updates_[section])
+                update();
+            continue;
+        }
+        clear(bodies_[section]);
+        updates_[section].clear();
+        shapes_[section] = next;
+        (this->*build)(static_cast<QVBoxLayout*>(bodies_[section]->layout()));
     }
-    buildStayAwake(static_cast<QVBoxLayout*>(bodies_[stayAwake]->layout()));
-    buildBattery(static_cast<QVBoxLayout*>(bodies_[batteryAndHeat]->layout()));
-    buildIPhone(static_cast<QVBoxLayout*>(bodies_[iPhone]->layout()));
-    buildPermissions(static_cast<QVBoxLayout*>(bodies_[permissions]->layout()));
-    buildGeneral(static_cast<QVBoxLayout*>(bodies_[general]->layout()));
     scroll_->verticalScrollBar()->setValue(scrolled);
 }
 
@@ -237,11 +292,13 @@ void SettingsView::buildStayAwake(QVBoxLayout* rows) {
                                              QStringLiteral("watchEnabled"), body, &toggle));
     connect(toggle, &SwitchControl::flipped, this,
             [this](bool on) { model_.watcher().setEnabled(on); });
+    live(stayAwake, [this, toggle] { toggle->setOn(view_.watchEnabled); });
     if (view_.statusLine) {
         auto* line = SettingsStyle::caption(*view_.statusLine, Ink::secondary, body);
         line->setObjectName(QStringLiteral("watchStatusLine"));
         line->setFont(PanelFont::make(11, FontWeight::regular, FontDesign::monospaced));
         rows->addWidget(line);
+        live(stayAwake, [this, line] { line->setText(view_.statusLine.value_or(QString())); });
     }
     if (view_.showPickerButton) {
         auto* choose =
@@ -255,6 +312,7 @@ void SettingsView::buildStayAwake(QVBoxLayout* rows) {
                                              body, &toggle));
     connect(toggle, &SwitchControl::flipped, this,
             [this](bool on) { model_.engine().setKeepScreenOn(on); });
+    live(stayAwake, [this, toggle] { toggle->setOn(view_.keepScreenOn); });
 
     const SettingsModel::LidRow& lid = view_.lid;
     switch (lid.form) {
@@ -263,6 +321,7 @@ void SettingsView::buildStayAwake(QVBoxLayout* rows) {
                                                  body, &toggle));
         connect(toggle, &SwitchControl::flipped, this,
                 [this](bool on) { model_.engine().setLidOverride(on); });
+        live(stayAwake, [this, toggle] { toggle->setOn(view_.lid.on); });
         if (lid.showRemoveSetup) {
             auto* remove = SettingsStyle::linkButton(lid.removeSetupLabel, body);
             remove->setObjectName(QStringLiteral("lidRemoveSetup"));
@@ -308,10 +367,17 @@ void SettingsView::buildBattery(QVBoxLayout* rows) {
     if (view_.batteryRowSymbol) {
         QWidget* row = hrow(body);
         row->setObjectName(QStringLiteral("batteryRow"));
-        hbox(row)->addWidget(symbol(*view_.batteryRowSymbol, Ink::secondary, row));
-        hbox(row)->addWidget(plain(view_.batteryRowText, Ink::secondary, row));
+        auto* icon = symbol(*view_.batteryRowSymbol, Ink::secondary, row);
+        auto* text = plain(view_.batteryRowText, Ink::secondary, row);
+        text->setObjectName(QStringLiteral("batteryRowText"));
+        hbox(row)->addWidget(icon);
+        hbox(row)->addWidget(text);
         hbox(row)->addStretch(1);
         rows->addWidget(row);
+        live(batteryAndHeat, [this, icon, text] {
+            icon->setSymbol(view_.batteryRowSymbol.value_or(QString()));
+            text->setText(view_.batteryRowText);
+        });
     }
     if (view_.showGuardrail) {
         SwitchControl* toggle = nullptr;
@@ -320,6 +386,7 @@ void SettingsView::buildBattery(QVBoxLayout* rows) {
             QStringLiteral("guardrailEnabled"), body, &toggle));
         connect(toggle, &SwitchControl::flipped, this,
                 [this](bool on) { model_.battery().setGuardrailEnabled(on); });
+        live(batteryAndHeat, [this, toggle] { toggle->setOn(view_.guardrailEnabled); });
     }
     if (view_.threshold) {
         QWidget* row = hrow(body);
@@ -343,6 +410,12 @@ void SettingsView::buildBattery(QVBoxLayout* rows) {
         hbox(row)->addWidget(down);
         hbox(row)->addWidget(up);
         rows->addWidget(row);
+        live(batteryAndHeat, [this, label, down, up] {
+            if (!view_.threshold) return;
+            label->setText(view_.threshold->label);
+            down->setEnabled(view_.threshold->canDecrement);
+            up->setEnabled(view_.threshold->canIncrement);
+        });
     }
     rows->addWidget(SettingsStyle::caption(SettingsModel::heatCaption, Ink::secondary, body));
 }
@@ -350,9 +423,15 @@ void SettingsView::buildBattery(QVBoxLayout* rows) {
 void SettingsView::buildIPhone(QVBoxLayout* rows) {
     QWidget* body = bodies_[iPhone];
     QWidget* row = hrow(body);
-    hbox(row)->addWidget(symbol(SettingsModel::iPhoneSymbol, view_.cloudInk, row));
+    auto* phone = symbol(SettingsModel::iPhoneSymbol, view_.cloudInk, row);
+    hbox(row)->addWidget(phone);
     auto* line = plain(view_.cloudText, Ink::primary, row);
     line->setObjectName(QStringLiteral("cloudLine"));
+    live(iPhone, [this, phone, line] {
+        phone->setColor(view_.cloudInk == Ink::primary ? std::nullopt
+                                                       : std::optional(paletteOf(view_.cloudInk)));
+        line->setText(view_.cloudText);
+    });
     hbox(row)->addWidget(line);
     hbox(row)->addStretch(1);
     if (view_.showGetIPhoneApp) {
@@ -370,15 +449,25 @@ void SettingsView::buildIPhone(QVBoxLayout* rows) {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
         QWidget* top = hrow(live);
-        hbox(top)->addWidget(
-            symbol(SettingsModel::widgetLiveSymbol, view_.widgetLiveRow->ink, top));
-        hbox(top)->addWidget(plain(view_.widgetLiveRow->title, Ink::primary, top));
+        auto* mark = symbol(SettingsModel::widgetLiveSymbol, view_.widgetLiveRow->ink, top);
+        auto* title = plain(view_.widgetLiveRow->title, Ink::primary, top);
+        hbox(top)->addWidget(mark);
+        hbox(top)->addWidget(title);
         hbox(top)->addStretch(1);
         column->addWidget(top);
-        if (view_.widgetLiveRow->detail)
-            column->addWidget(
-                SettingsStyle::caption(*view_.widgetLiveRow->detail, Ink::secondary, live));
+        QLabel* detail = nullptr;
+        if (view_.widgetLiveRow->detail) {
+            detail = SettingsStyle::caption(*view_.widgetLiveRow->detail, Ink::secondary, live);
+            column->addWidget(detail);
+        }
         rows->addWidget(live);
+        this->live(iPhone, [this, mark, title, detail] {
+            if (!view_.widgetLiveRow) return;
+            const Ink ink = view_.widgetLiveRow->ink;
+            mark->setColor(ink == Ink::primary ? std::nullopt : std::optional(paletteOf(ink)));
+            title->setText(view_.widgetLiveRow->title);
+            if (detail) detail->setText(view_.widgetLiveRow->detail.value_or(QString()));
+        });
     }
     rows->addWidget(SettingsStyle::caption(SettingsModel::pairingCaption, Ink::secondary, body));
 }
@@ -394,7 +483,7 @@ void SettingsView::buildPermissions(QVBoxLayout* rows) {
         rows->addWidget(row);
     }
     for (const PanelIssueRowModel& issue : view_.issueRows) {
-        auto* row = new PanelIssueRow(issue, body);
+        auto* row = new PanelIssueRow(issue, body, PanelIssueRow::Form::settings);
         row->setObjectName(QStringLiteral("issue:") + SetupIssue::rawValue(issue.kind));
         // Fixes run through the setup checks; none of this window's rows opens the settings.
         row->attach(model_);
@@ -415,6 +504,7 @@ void SettingsView::buildGeneral(QVBoxLayout* rows) {
         model_.setLaunchAtLogin(on);
         scheduleRefresh();
     });
+    live(general, [this, toggle] { toggle->setOn(view_.launchAtLogin); });
 
     if (view_.showAnalytics) {
         // The analytics' own rows, with "See what's sent…" and its log sheet.
@@ -440,6 +530,11 @@ void SettingsView::buildGeneral(QVBoxLayout* rows) {
     auto* note =
         SettingsStyle::caption(view_.browserTabsNote.text, view_.browserTabsNote.ink, tabs);
     note->setObjectName(QStringLiteral("browserTabsNote"));
+    live(general, [this, toggle, note] {
+        toggle->setOn(view_.browserTabsEnabled);
+        note->setText(view_.browserTabsNote.text);
+        SettingsStyle::paint(note, view_.browserTabsNote.ink);
+    });
     tabsColumn->addWidget(note);
     rows->addWidget(tabs);
     tabs->setVisible(view_.showBrowserTabs);
@@ -468,6 +563,7 @@ void SettingsView::buildGeneral(QVBoxLayout* rows) {
     QWidget* version = hrow(body, -1);
     auto* line = plain(view_.versionText, Ink::secondary, version);
     line->setObjectName(QStringLiteral("versionLine"));
+    live(general, [this, line] { line->setText(view_.versionText); });
     hbox(version)->addWidget(line);
     hbox(version)->addStretch(1);
     if (view_.showCheckForUpdates) {

@@ -2,11 +2,16 @@
 // The settings form: six sections ("Stay awake", "Battery and heat", "Agents", "iPhone",
 // "Permissions", "General") in a column 440 points wide and `height` tall that scrolls. It
 // owns no setting: every control writes straight into the service that keeps it, and the form
-// redraws from the services whenever one of them changes. Each time it is shown it asks the
+// follows the services whenever one of them changes: a section whose rows stay the same has its
+// texts and switches updated in place (so keyboard focus and a click in progress survive), and
+// only a section that gains or loses rows is built again. Each time it is shown it asks the
 // setup checks to look again.
 
 #include "ui/settings/SettingsModel.h"
 
+#include <array>
+#include <functional>
+#include <optional>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
@@ -26,8 +31,8 @@ public:
     ~SettingsView() override;
 
     const SettingsModel& viewModel() const { return view_; }
-    // Builds the rows again from the services now (changes are otherwise picked up on the
-    // next turn of the event loop).
+    // Reads the services now and updates the form (changes are otherwise picked up on the next
+    // turn of the event loop).
     void refresh();
 
     AgentHooksRow* hooksRow() const { return hooksRow_; }
@@ -44,6 +49,10 @@ private:
 
     void scheduleRefresh();
     void observe();
+    // What decides a section's rows; the rest of its content is updated in place.
+    static QString shape(int section, const SettingsModel& m);
+    // Keeps a built widget in step with `view_` while its section keeps its shape.
+    void live(int section, std::function<void()> update);
     void buildStayAwake(QVBoxLayout* rows);
     void buildBattery(QVBoxLayout* rows);
     void buildIPhone(QVBoxLayout* rows);
@@ -57,4 +66,6 @@ private:
     AgentHooksRow* hooksRow_;
     QPointer<ProcessPickerView> picker_;
     bool refreshQueued_ = false;
+    std::array<std::optional<QString>, Section::count> shapes_;
+    std::array<std::vector<std::function<void()>>, Section::count> updates_;
 };

@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsWindow.h"
 
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/WindowRouter.h"
@@ -16,7 +17,7 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
     view_ = new SettingsView(model, height, this);
     layout->addWidget(view_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    Theme::apply(this, Theme::systemScheme());
+    SchemeFollower::shared().follow(this);
 }
 
 void SettingsWindow::present() {

@@ -5,6 +5,7 @@
 #include "app/SetupChecks.h"
 #include "awake/AwakeEngine.h"
 #include "ui/panel/PanelTabsModel.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/window/WindowPages.h"
 #include "ui/window/WindowSidebar.h"
@@ -86,7 +87,7 @@ MainWindow* MainWindow::openOrRaise(AppModel& app) {
         openWindow->setAttribute(Qt::WA_DeleteOnClose);
         // The person's scheme for the window on screen; a window placed inside another view
         // (the gallery's card) takes the scheme of what holds it.
-        Theme::apply(openWindow, Theme::systemScheme());
+        SchemeFollower::shared().follow(openWindow);
     }
     MainWindow* window = openWindow;
     if (window->isMinimized())

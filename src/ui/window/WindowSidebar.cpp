@@ -4,9 +4,11 @@
 #include "ui/panel/SymbolView.h"
 #include "ui/panel/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -27,6 +29,27 @@ protected:
     }
 };
 
+// The selected row as a soft rounded tint of the glow colour behind its label, so the label keeps
+// its own colour and reads in either scheme (the style's full highlight would put light text on
+// light orange in the dark scheme). The rows' texts are widgets of their own, drawn over this.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        if (!(option.state & QStyle::State_Selected)) return;
+        const Theme theme = Theme::of(option.widget);
+        QColor tint = theme.color(PaletteColor::glow);
+        tint.setAlphaF(theme.isDark() ? 0.30f : 0.22f);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(tint);
+        p->drawRoundedRect(QRectF(option.rect).adjusted(6, 1, -6, -1), 6, 6);
+        p->restore();
+    }
+};
+
 } // namespace
 
 WindowSidebar::WindowSidebar(QWidget* parent) : QWidget(parent) {
@@ -35,6 +58,10 @@ WindowSidebar::WindowSidebar(QWidget* parent) : QWidget(parent) {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setBackgroundRole(QPalette::Base);
+    list_->setItemDelegate(new RowDelegate(list_));
+    // The rows' widgets are placed when the list lays its items out; that happens at once on
+    // every resize, so a picture or a first frame never shows a highlight away from its label.
+    list_->viewport()->installEventFilter(this);
     // The rows start a little below the window's top edge, on the list's own background.
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
@@ -75,6 +102,19 @@ void WindowSidebar::setRows(const std::vector<MainWindowModel::Row>& rows) {
     applying_ = true;
     select(selected);
     applying_ = false;
+    layOut();
+}
+
+void WindowSidebar::layOut() {
+    list_->doItemsLayout();
+    // All four rows fit: the list never starts scrolled, whatever a selection asked for before
+    // it had its size.
+    list_->scrollToTop();
+}
+
+bool WindowSidebar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) layOut();
+    return QWidget::eventFilter(watched, event);
 }
 
 std::optional<PanelTab> WindowSidebar::selection() const {

@@ -33,8 +33,12 @@ public:
 signals:
     void selectionPicked(std::optional<PanelTab> tab);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void select(std::optional<PanelTab> tab);
+    void layOut();
 
     std::vector<MainWindowModel::Row> rows_;
     QListWidget* list_;

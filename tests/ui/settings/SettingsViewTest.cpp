@@ -132,6 +132,39 @@ TEST(SettingsView, TheStepperStopsAtItsEdges) {
     EXPECT_TRUE(control(view, "thresholdUp")->isEnabled());
 }
 
+TEST(SettingsView, ChangesUpdateTheRowsInPlaceSoFocusSurvives) {
+    SettingsRig rig;
+    BatteryMonitor& battery = rig.model().battery();
+    battery.fixture(true, 80, false, false);
+    SettingsView view(rig.model(), 560);
+    view.show();
+    QPushButton* up = control<QPushButton>(view, "thresholdUp");
+    QAbstractButton* screen = control(view, "keepScreenOn");
+    QLabel* line = control<QLabel>(view, "batteryRowText");
+    ASSERT_TRUE(up && screen && line);
+    up->setFocus();
+
+    // The battery's reading every few seconds, and a step of the stepper itself.
+    battery.fixture(true, 79, false, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line->text(), "79% · on battery");
+    press(view, "thresholdUp");
+    EXPECT_EQ(text(view, "thresholdLabel"), "Sleep below 25%");
+    rig.model().engine().setKeepScreenOn(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(static_cast<SwitchControl*>(screen)->isOn());
+    // The same widgets, the focus where it was.
+    EXPECT_EQ(control<QPushButton>(view, "thresholdUp"), up);
+    EXPECT_EQ(control(view, "keepScreenOn"), screen);
+    EXPECT_EQ(control<QLabel>(view, "batteryRowText"), line);
+    EXPECT_TRUE(up->hasFocus());
+
+    // A row that comes or goes builds its section again.
+    battery.setGuardrailEnabled(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control(view, "thresholdUp"), nullptr);
+}
+
 TEST(SettingsView, StoredThresholdsAreShownAsStoredAndWritesAreClamped) {
     struct Case {
         QVariant stored;
@@ -274,6 +307,17 @@ TEST(SettingsView, IssuesShowDismissedOnesAndAFailedOpenLeavesTheIssue) {
     row = control<PanelIssueRow>(view, "issue:guardrail");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->actionButton(), nullptr);
+
+    // A fix button stands at the row's trailing edge, level with the title, not under it.
+    row = control<PanelIssueRow>(view, "issue:iCloudSignedOut");
+    ASSERT_NE(row, nullptr);
+    view.resize(view.size());
+    view.show();
+    QCoreApplication::processEvents();
+    QWidget* fix = row->actionButton();
+    ASSERT_NE(fix, nullptr);
+    EXPECT_GT(fix->geometry().left(), row->width() / 2);
+    EXPECT_LT(fix->geometry().top(), 8);
 }
 
 TEST(SettingsView, ShowingTheFormRefreshesTheSetupChecks) {

@@ -3,6 +3,7 @@
 #include "ui/panel/CapsuleButton.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/PlainToolTip.h"
 #include "ui/panel/RowActionButton.h"
 #include "ui/panel/ServerMarks.h"
 #include "ui/panel/ServerMemoryText.h"
@@ -53,7 +54,7 @@ ServerTableRowView::ServerTableRowView(const WindowServerTableModel::Row& row, Q
     ports_->setColor(PaletteColor::moonText);
 
     folder_ = new PanelLabel(row.folderText, 11, FontWeight::regular, this);
-    folder_->setToolTip(row.folderHelp);
+    folder_->setToolTip(PlainToolTip::of(row.folderHelp));
     if (row.confirming) {
         folder_->setFontStyle(11, FontWeight::medium);
         folder_->setColor(PaletteColor::alert);
@@ -80,7 +81,7 @@ ServerTableRowView::ServerTableRowView(const WindowServerTableModel::Row& row, Q
     } else {
         if (row.hasOpen()) {
             open_ = openCapsule(WindowServerTableModel::openTitle);
-            open_->setToolTip(s.help);
+            open_->setToolTip(PlainToolTip::of(s.help));
             buttons->addWidget(open_, 0, Qt::AlignVCenter);
             connect(open_, &QAbstractButton::clicked, this,
                     [this] { emit openPressed(*row_.server.browserURL); });

@@ -1,6 +1,7 @@
 #include "ui/window/pages/WindowMac.h"
 
 #include "app/AppModel.h"
+#include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelIssueRowModel.h"
 #include "ui/panel/SetupIssuesCard.h"
 #include "ui/panel/StayAwakeControls.h"
@@ -36,6 +37,7 @@ WindowMac::WindowMac(HeadingMaker makeHeading, QWidget* parent) : QWidget(parent
     lastRowLayout_->setSpacing(12);
     lastRowLayout_->addStretch(1);
     settings_ = new QPushButton(view_.settingsTitle);
+    settings_->setFont(PanelFont::make(13));
     lastRowLayout_->addWidget(settings_, 0, Qt::AlignVCenter);
 
     if (stayAwakeHeading_) column_->addWidget(stayAwakeHeading_, 0, Qt::AlignLeft);

@@ -29,6 +29,7 @@
 #include "ui/window/pages/WindowMac.h"
 #include "ui/window/pages/WindowServerTable.h"
 #include "workspace/RunningGrouping.h"
+#include "ui/panel/PlainToolTip.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -294,7 +295,8 @@ TEST(WindowServerTable, StopAsksFirstThenStopsTheRowsPidOnce) {
     EXPECT_TRUE(looseRow->openButton());
     EXPECT_FALSE(looseRow->pauseButton() || looseRow->stopButton());
     EXPECT_EQ(looseRow->folderLabel()->text(), "~/code/scratch");
-    EXPECT_EQ(t.row("100")->openButton()->toolTip(), "Open localhost:5173 in your browser");
+    EXPECT_EQ(t.row("100")->openButton()->toolTip(),
+              PlainToolTip::of("Open localhost:5173 in your browser"));
     t.row("100")->openButton()->click();
     t.row("100")->pauseButton()->click();
     t.row("300")->pauseButton()->click();
@@ -310,7 +312,7 @@ TEST(WindowServerTable, StopAsksFirstThenStopsTheRowsPidOnce) {
     EXPECT_EQ(t.row("200")->folderLabel()->text(), "Stop? Ends everything it started.");
     EXPECT_EQ(t.row("200")->folderLabel()->color(), PaletteColor::alert);
     EXPECT_EQ(t.row("200")->folderLabel()->toolTip(),
-              "Stop Expo :8081? Ends everything it started.");
+              PlainToolTip::of("Stop Expo :8081? Ends everything it started."));
     EXPECT_FALSE(t.row("200")->stopButton());
     EXPECT_TRUE(t.row("100")->stopButton());
     render(t.table, "server-table-asking", {640, t.table.height()});

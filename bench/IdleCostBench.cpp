@@ -1,0 +1,194 @@
+// The whole program's cost while it sits idle: its services run for a fixed window on a
+// machine with a thousand extra sleeping processes, and the CPU that the program and the
+// programs it starts use is set against one `ps -e -o pid,ppid,rss,times,comm,args` every 15
+// seconds over the same window, in the same run. Then each service that reads the process
+// table, once, on its own: its CPU per tick.
+//
+// TOLVENOR_IDLE_SECONDS sets the window (default 60).
+
+#include "app/AppModel.h"
+#include "BenchSandbox.h"
+#include "machine/MemoryMonitor.h"
+#include "platform/linux/LinuxProcessListing.h"
+#include "platform/ProcessTable.h"
+#include "process/ProcessMonitor.h"
+#include "process/Shell.h"
+#include "workspace/Listening.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTimer>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSleepers = 1000;
+constexpr int kPsEverySeconds = 15;
+
+double seconds(const timeval& tv) {
+    return double(tv.tv_sec) + double(tv.tv_usec) / 1e6;
+}
+
+double cpuOf(int who) {
+    rusage u{};
+    ::getrusage(who, &u);
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+double threadCpu() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+pid_t spawn(const char* const argv[], int out) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, out, 2);
+    pid_t pid = -1;
+    const int rc =
+        ::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// One ps run over the whole table, its output read to the end as a caller would; its CPU.
+double onePs() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return 0;
+    const char* argv[] = {"/bin/ps", "-e", "-o", "pid,ppid,rss,times,comm,args", nullptr};
+    const pid_t pid = spawn(argv, fds[1]);
+    ::close(fds[1]);
+    char buf[65536];
+    while (::read(fds[0], buf, sizeof buf) > 0) {
+    }
+    ::close(fds[0]);
+    rusage u{};
+    int status = 0;
+    if (pid <= 0 || ::wait4(pid, &status, 0, &u) != pid) return 0;
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// CPU of one call on this thread, in milliseconds (the best of a few, so that one
+// preemption on a busy machine does not count).
+double msOf(const std::function<void()>& call, int runs = 3) {
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadCpu();
+        call();
+        best = std::min(best, (threadCpu() - start) * 1e3);
+    }
+    return best;
+}
+
+double pssMB() {
+    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("Pss:")) return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    BenchSandbox sandbox;
+    QGuiApplication app(argc, argv);
+    const int window = qEnvironmentVariableIntValue("TOLVENOR_IDLE_SECONDS") > 0
+                           ? qEnvironmentVariableIntValue("TOLVENOR_IDLE_SECONDS")
+                           : 60;
+
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    std::vector<pid_t> sleepers;
+    sleepers.reserve(kSleepers);
+    for (int i = 0; i < kSleepers; ++i) {
+        const char* args[] = {"/bin/sleep", "3600", nullptr};
+        if (pid_t pid = spawn(args, devNull); pid > 0) sleepers.push_back(pid);
+    }
+
+    auto model = std::make_unique<AppModel>();
+    // Start-up work (first readings, migrations) is not idle cost: the window opens after it.
+    QTimer::singleShot(5000, &app, &QCoreApplication::quit);
+    app.exec();
+
+    const double selfBefore = cpuOf(RUSAGE_SELF);
+    const double childrenBefore = cpuOf(RUSAGE_CHILDREN);
+    double psCpu = 0;
+    int psRuns = 0;
+    QTimer psTimer;
+    psTimer.setInterval(kPsEverySeconds * 1000);
+    auto runPs = [&] {
+        psCpu += onePs();
+        ++psRuns;
+    };
+    QObject::connect(&psTimer, &QTimer::timeout, runPs);
+    QElapsedTimer clock;
+    clock.start();
+    runPs();
+    psTimer.start();
+    QTimer::singleShot(window * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+    psTimer.stop();
+    const double elapsed = double(clock.elapsed()) / 1000.0;
+    // The ps runs are the program's own children too: they are set apart.
+    const double programCpu = cpuOf(RUSAGE_SELF) - selfBefore;
+    const double childrenCpu = cpuOf(RUSAGE_CHILDREN) - childrenBefore - psCpu;
+    const double pss = pssMB();
+
+    // Each reader of the table on its own, after the window.
+    platform::ProcessTable& table = platform::ProcessTable::current();
+    const auto pass = table.pass(0);
+    const size_t processes = pass ? pass->processes.size() : 0;
+    std::vector<int32_t> somePids;
+    if (pass)
+        for (size_t i = 0; i < pass->processes.size() && somePids.size() < 20; i += 50)
+            somePids.push_back(pass->processes[i].pid);
+    ProcessMonitor::CounterMap baseline = ProcessMonitor::snapshot({}, {}, 0).current;
+    const double sampler = msOf([&] { baseline = ProcessMonitor::snapshot({}, baseline, 15).current; });
+    const double listingShared = msOf([] { platform::LinuxProcessListing().listing(); });
+    const double memoryShared = msOf([] { MemoryMonitor::readTopProcesses(5, {}); });
+    Listening::scan(std::nullopt); // lays what the next calls keep
+    const double listening = msOf([] { Listening::scan(std::nullopt); });
+    const double commands = msOf([&] { Shell::commands(somePids); });
+    const double psOnce = onePs() * 1e3;
+
+    model.reset();
+    for (pid_t pid : sleepers)
+        ::kill(pid, SIGKILL);
+    for (pid_t pid : sleepers)
+        ::waitpid(pid, nullptr, 0);
+    ::close(devNull);
+
+    const double reference = psCpu / double(std::max(psRuns, 1)) * (elapsed / kPsEverySeconds);
+    const double ratio = reference > 0 ? (programCpu + childrenCpu) / reference : 0;
+    std::printf("idle window %.0f s, %zu processes\n", elapsed, processes);
+    std::printf("  program CPU        %8.1f ms\n", programCpu * 1e3);
+    std::printf("  its children CPU   %8.1f ms\n", childrenCpu * 1e3);
+    std::printf("  ps every %d s      %8.1f ms (%d runs, %.1f ms each)\n", kPsEverySeconds,
+                reference * 1e3, psRuns, psCpu / double(std::max(psRuns, 1)) * 1e3);
+    std::printf("  PSS                %8.1f MB\n", pss);
+    std::printf("per tick, CPU of each reader of the process table (one ps: %.1f ms):\n", psOnce);
+    std::printf("  sampler (a new pass)               %7.2f ms\n", sampler);
+    std::printf("  agent watcher listing (shared)     %7.2f ms\n", listingShared);
+    std::printf("  memory top processes (shared)      %7.2f ms\n", memoryShared);
+    std::printf("  listening ports                    %7.2f ms\n", listening);
+    std::printf("  command lines of %zu processes      %7.2f ms\n", somePids.size(), commands);
+    std::printf("idle CPU ratio, program and children / ps every %d s: %.2f (goal <= 1.0)\n",
+                kPsEverySeconds, ratio);
+    return 0;
+}

@@ -1,0 +1,93 @@
+#include "jobs/SpoolDetector.h"
+
+#include <algorithm>
+
+namespace {
+
+bool liesInside(const QString& inner, const QString& outer) {
+    if (outer == QStringLiteral("/")) return inner.startsWith(u'/') && inner.size() > 1;
+    return inner.size() > outer.size() && inner.startsWith(outer) && inner[outer.size()] == u'/';
+}
+
+bool isOngoing(const std::optional<Job::State>& state) {
+    return state && (std::holds_alternative<Job::Running>(*state) ||
+                     std::holds_alternative<Job::NeedsYou>(*state));
+}
+
+QString folderOf(const Job& job) {
+    static const QString prefix = QStringLiteral("path:");
+    return job.dedupeKey.startsWith(prefix) ? job.dedupeKey.mid(prefix.size()) : QString();
+}
+
+} // namespace
+
+SpoolDetector::SpoolDetector(std::shared_ptr<HookSpool> spool, QString agent)
+    : spool_(std::move(spool)), agent_(std::move(agent)) {
+    if (spool_) spool_->want(agent_);
+}
+
+bool SpoolDetector::runsIn(const QString& folder, const std::vector<QString>& live) {
+    if (folder.isEmpty()) return false;
+    return std::any_of(live.begin(), live.end(), [&](const QString& f) {
+        return !f.isEmpty() && (f == folder || liesInside(folder, f) || liesInside(f, folder));
+    });
+}
+
+std::vector<HookSpool::Event> SpoolDetector::takeEvents(const QDateTime& now) {
+    live_ = agentFolders_ ? agentFolders_(agent_) : std::nullopt;
+    std::vector<HookSpool::Event> events =
+        spool_ ? spool_->take(agent_, now) : std::vector<HookSpool::Event>{};
+    if (!agentFolders_) return events;
+
+    // Old events wait for the first word on where the agent runs, so a prompt left open while
+    // the program was off is not lost to a start before the processes were grouped.
+    std::vector<HookSpool::Event> all = std::move(held_);
+    held_.clear();
+    all.insert(all.end(), std::make_move_iterator(events.begin()),
+               std::make_move_iterator(events.end()));
+    std::stable_sort(all.begin(), all.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
+
+    std::vector<HookSpool::Event> kept;
+    for (HookSpool::Event& event : all) {
+        if (event.at.secsTo(now) <= staleAfterSeconds) {
+            kept.push_back(std::move(event));
+        } else if (!live_) {
+            held_.push_back(std::move(event));
+        } else if (runsIn(event.payload.value(QStringLiteral("cwd")).toString(), *live_)) {
+            kept.push_back(std::move(event));
+        }
+    }
+    if (held_.size() > heldLimit) held_.erase(held_.begin(), held_.end() - heldLimit);
+    return kept;
+}
+
+std::vector<JobUpdate> SpoolDetector::endGoneSessions(const QDateTime& now, const JobTable& table) {
+    std::vector<JobUpdate> updates;
+    if (!agentFolders_) return updates;
+    std::erase_if(seenRunning_, [&](const auto& entry) {
+        const auto it = table.find(entry.first);
+        return it == table.end() || !isOngoing(it->second.state);
+    });
+    if (!live_) return updates;
+    for (const auto& [id, job] : table) {
+        if (job.detector != name() || !isOngoing(job.state)) continue;
+        if (runsIn(folderOf(job), *live_)) {
+            seenRunning_[id] = now;
+            continue;
+        }
+        QDateTime last = job.since;
+        if (const auto seen = seenRunning_.find(id); seen != seenRunning_.end())
+            last = std::max(last, seen->second);
+        if (last.secsTo(now) < graceSeconds) continue;
+        Job ended = job;
+        ended.state = Job::done();
+        ended.personAway = false;
+        ended.endedAt = now;
+        ended.since = now;
+        ended.note = QStringLiteral("Its session is no longer running");
+        updates.push_back(JobUpdate::upsert(std::move(ended)));
+        seenRunning_.erase(id);
+    }
+    return updates;
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The one way work that can wait on another program (a bus call, a process, a slow file) leaves
+// the main thread: it runs on the shared thread pool and its result is applied on the main
+// thread, where the program's state lives. Nothing here blocks the caller.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <type_traits>
+#include <utility>
+
+namespace OffMainThread {
+
+// Pool priorities: what the person asked for goes first, the live readings next, background
+// scans last.
+inline constexpr int userInitiated = 1;
+inline constexpr int utility = 0;
+inline constexpr int background = -1;
+
+inline bool onMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Runs `work` on the pool and hands its result to `apply(receiver, result)` on the main thread.
+// When the receiver is gone by then, `unclaimed(result)` gets it instead, so a result that owns
+// something (a hold, a descriptor) can still be given back. `work` must not touch the receiver.
+template <typename Receiver, typename Work, typename Apply, typename Unclaimed>
+void run(Receiver* receiver, int priority, Work work, Apply apply, Unclaimed unclaimed) {
+    using Result = std::invoke_result_t<Work&>;
+    QPointer<Receiver> self(receiver);
+    QThreadPool::globalInstance()->start(
+        [self, work = std::move(work), apply = std::move(apply),
+         unclaimed = std::move(unclaimed)]() mutable {
+            auto result = std::make_shared<Result>(work());
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app) return;
+            // The pointer is only looked at on the main thread, where the receiver lives.
+            QMetaObject::invokeMethod(
+                app,
+                [self, result, apply = std::move(apply),
+                 unclaimed = std::move(unclaimed)]() mutable {
+                    if (self)
+                        apply(self.data(), std::move(*result));
+                    else
+                        unclaimed(std::move(*result));
+                },
+                Qt::QueuedConnection);
+        },
+        priority);
+}
+
+template <typename Receiver, typename Work, typename Apply>
+void run(Receiver* receiver, int priority, Work work, Apply apply) {
+    run(receiver, priority, std::move(work), std::move(apply), [](auto&&) {});
+}
+
+// Newest wins: each run takes a ticket when it starts; a result whose ticket is older than one
+// already applied is dropped, so a slow early reading never overwrites a later one.
+class Latest {
+public:
+    uint64_t begin() { return ++started_; }
+    bool wins(uint64_t ticket) {
+        if (ticket <= applied_) return false;
+        applied_ = ticket;
+        return true;
+    }
+
+private:
+    uint64_t started_ = 0;
+    uint64_t applied_ = 0;
+};
+
+// A value read from a source that can wait (a bus service, a slow file), for callers that must
+// not wait: `get()` answers from the last reading at once and starts a new reading in the
+// background (one at a time); off the main thread it reads at once, since waiting is harmless
+// there. Readings are stored newest first. Thread-safe.
+template <typename T> class Reading {
+public:
+    explicit Reading(std::function<T()> read, T initial = T{})
+        : state_(std::make_shared<State>(std::move(read), std::move(initial))) {}
+
+    T get() {
+        if (!onMainThread()) {
+            const uint64_t ticket = state_->begin();
+            T value = state_->read();
+            state_->store(ticket, value);
+            return value;
+        }
+        refresh();
+        return state_->value();
+    }
+
+    // The last reading, starting nothing.
+    T last() const { return state_->value(); }
+
+    // Starts a background reading unless one is under way.
+    void refresh() {
+        std::shared_ptr<State> state = state_;
+        if (!state->startRefresh()) return;
+        const uint64_t ticket = state->begin();
+        // The state outlives its owner until the reading is back, so nothing dangles.
+        QThreadPool::globalInstance()->start(
+            [state, ticket] {
+                state->store(ticket, state->read());
+                state->endRefresh();
+            },
+            utility);
+    }
+
+private:
+    struct State {
+        State(std::function<T()> r, T initial) : read(std::move(r)), value_(std::move(initial)) {}
+        uint64_t begin() {
+            std::lock_guard lock(mutex);
+            return latest.begin();
+        }
+        void store(uint64_t ticket, T v) {
+            std::lock_guard lock(mutex);
+            if (latest.wins(ticket)) value_ = std::move(v);
+        }
+        T value() {
+            std::lock_guard lock(mutex);
+            return value_;
+        }
+        bool startRefresh() {
+            std::lock_guard lock(mutex);
+            if (refreshing) return false;
+            refreshing = true;
+            return true;
+        }
+        void endRefresh() {
+            std::lock_guard lock(mutex);
+            refreshing = false;
+        }
+
+        std::function<T()> read;
+        std::mutex mutex;
+        Latest latest;
+        T value_;
+        bool refreshing = false;
+    };
+    std::shared_ptr<State> state_;
+};
+
+} // namespace OffMainThread

@@ -1,0 +1,223 @@
+#include "platform/linux/LinuxListeningSockets.h"
+
+#include "platform/ProcessTable.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <QList>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr const char* kListenState = "0A"; // TCP_LISTEN as the tables print it
+constexpr qsizetype kMaxTableBytes = 64 * 1024 * 1024;
+
+QByteArray readWhole(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    QByteArray out;
+    char buf[16384];
+    while (out.size() < kMaxTableBytes) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.append(buf, n);
+    }
+    ::close(fd);
+    return out;
+}
+
+std::optional<uint32_t> hex32(QByteArrayView text) {
+    if (text.size() != 8) return std::nullopt;
+    bool ok = false;
+    const uint32_t v = QByteArray(text.data(), text.size()).toUInt(&ok, 16);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+// The tables print each 32-bit word of an address in the machine's byte order, so the bytes
+// of the parsed words are the address's own bytes in network order.
+std::optional<QString> hostOf(QByteArrayView hex, bool ipv6) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!ipv6) {
+        const auto word = hex32(hex);
+        if (!word) return std::nullopt;
+        if (*word == 0) return QStringLiteral("*");
+        in_addr a{};
+        std::memcpy(&a.s_addr, &*word, 4);
+        if (!::inet_ntop(AF_INET, &a, text, sizeof text)) return std::nullopt;
+        return QString::fromLatin1(text);
+    }
+    if (hex.size() != 32) return std::nullopt;
+    in6_addr a{};
+    bool any = true;
+    for (int i = 0; i < 4; ++i) {
+        const auto word = hex32(hex.sliced(i * 8, 8));
+        if (!word) return std::nullopt;
+        any = any && *word == 0;
+        std::memcpy(a.s6_addr + i * 4, &*word, 4);
+    }
+    if (any) return QStringLiteral("*");
+    if (!::inet_ntop(AF_INET6, &a, text, sizeof text)) return std::nullopt;
+    return u'[' + QString::fromLatin1(text) + u']';
+}
+
+// The inode of a descriptor link's target "socket:[N]", or 0.
+uint64_t socketInode(const char* target, ssize_t n) {
+    static constexpr char prefix[] = "socket:[";
+    constexpr ssize_t p = sizeof prefix - 1;
+    if (n <= p + 1 || std::memcmp(target, prefix, size_t(p)) != 0 || target[n - 1] != ']') return 0;
+    uint64_t v = 0;
+    for (ssize_t i = p; i < n - 1; ++i) {
+        if (target[i] < '0' || target[i] > '9') return 0;
+        v = v * 10 + uint64_t(target[i] - '0');
+    }
+    return v;
+}
+
+bool isNumber(const char* s) {
+    if (!*s) return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
+}
+
+} // namespace
+
+std::map<uint64_t, LinuxListeningSockets::Socket>
+LinuxListeningSockets::parseTable(const QByteArray& text, bool ipv6) {
+    std::map<uint64_t, Socket> out;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) { // the first line names the columns
+        const QList<QByteArray> f = lines[i].simplified().split(' ');
+        if (f.size() < 10 || f[3] != kListenState) continue;
+        const QByteArray& local = f[1];
+        const qsizetype colon = local.indexOf(':');
+        if (colon < 0) continue;
+        const auto host = hostOf(QByteArrayView(local).first(colon), ipv6);
+        bool portOk = false, inodeOk = false;
+        const uint port = local.mid(colon + 1).toUInt(&portOk, 16);
+        const qulonglong inode = f[9].toULongLong(&inodeOk);
+        if (!host || !portOk || port > 65535 || !inodeOk || inode == 0) continue;
+        out[inode] = Socket{*host, int(port)};
+    }
+    return out;
+}
+
+std::vector<Listener> LinuxListeningSockets::listeners(
+    const std::optional<std::vector<int32_t>>& pids) {
+    if (pids && pids->empty()) return {};
+    std::map<uint64_t, Socket> sockets = parseTable(readWhole("/proc/net/tcp"), false);
+    sockets.merge(parseTable(readWhole("/proc/net/tcp6"), true));
+
+    std::lock_guard lock(mutex_);
+    if (sockets.empty()) {
+        // Nothing listens: nothing to look for, and nothing known stays true.
+        holders_.clear();
+        unowned_.clear();
+        walked_.clear();
+        return {};
+    }
+
+    // This user's processes, from the pass the sampler shares, or from a new one.
+    const uint32_t ownUid = uint32_t(::getuid());
+    auto ownProcesses = [&](double maxAge) {
+        std::map<int32_t, double> out;
+        if (const auto pass = ProcessTable::current().pass(maxAge)) {
+            for (const ProcessReading& r : pass->processes)
+                if (r.uid == ownUid) out[r.pid] = r.startTime.value_or(0);
+        }
+        if (pids)
+            for (int32_t pid : *pids)
+                if (pid > 0) out.try_emplace(pid, 0.0);
+        return out;
+    };
+    std::map<int32_t, double> candidates = ownProcesses(ProcessTable::sharedPassAge);
+
+    std::unordered_map<uint64_t, std::vector<Holder>> found;
+    char target[64];
+    auto linkOf = [&](int dirFd, const char* name) -> uint64_t {
+        const ssize_t n = ::readlinkat(dirFd, name, target, sizeof target);
+        return n > 0 ? socketInode(target, n) : 0;
+    };
+    auto add = [&](uint64_t inode, Holder h) {
+        std::vector<Holder>& list = found[inode];
+        if (std::find(list.begin(), list.end(), h) == list.end()) list.push_back(h);
+    };
+    std::set<int32_t> walkedNow;
+    auto walk = [&](int32_t pid) {
+        if (!walkedNow.insert(pid).second) return;
+        const QByteArray folder = "/proc/" + QByteArray::number(pid) + "/fd";
+        DIR* dir = ::opendir(folder.constData());
+        if (!dir) return; // gone, or not ours to read
+        const int dirFd = ::dirfd(dir);
+        while (dirent* e = ::readdir(dir)) {
+            if (!isNumber(e->d_name)) continue;
+            const uint64_t inode = linkOf(dirFd, e->d_name);
+            if (inode && sockets.count(inode)) add(inode, Holder{pid, std::atoi(e->d_name)});
+        }
+        ::closedir(dir);
+    };
+
+    // Known holders: one link read each confirms that the descriptor still names the socket
+    // in the same process.
+    for (const auto& [inode, list] : holders_) {
+        if (!sockets.count(inode)) continue;
+        for (const Holder& h : list) {
+            auto c = candidates.find(h.pid);
+            auto w = walked_.find(h.pid);
+            if (c == candidates.end() || w == walked_.end() || w->second != c->second) continue;
+            const QByteArray link =
+                "/proc/" + QByteArray::number(h.pid) + "/fd/" + QByteArray::number(h.fd);
+            if (linkOf(AT_FDCWD, link.constData()) == inode) add(inode, h);
+        }
+    }
+    // New processes may hold sockets they inherited or opened since.
+    for (const auto& [pid, start] : candidates) {
+        auto w = walked_.find(pid);
+        if (w == walked_.end() || w->second != start) walk(pid);
+    }
+    // A socket that no walk has looked for, or that lost its known holders, needs them all.
+    bool unknown = false;
+    for (const auto& [inode, socket] : sockets)
+        if (!found.count(inode) && !unowned_.count(inode)) unknown = true;
+    if (unknown) {
+        // The socket may belong to a process newer than the shared pass.
+        for (const auto& [pid, start] : ownProcesses(0))
+            candidates.try_emplace(pid, start);
+        for (const auto& [pid, start] : candidates)
+            walk(pid);
+        unowned_.clear();
+        for (const auto& [inode, socket] : sockets)
+            if (!found.count(inode)) unowned_.insert(inode);
+    } else {
+        for (auto it = unowned_.begin(); it != unowned_.end();)
+            it = sockets.count(*it) && !found.count(*it) ? std::next(it) : unowned_.erase(it);
+    }
+    walked_ = std::move(candidates);
+    holders_ = found;
+
+    struct Row {
+        Holder holder;
+        const Socket* socket;
+    };
+    std::vector<Row> rows;
+    for (const auto& [inode, list] : found)
+        for (const Holder& h : list)
+            rows.push_back({h, &sockets.at(inode)});
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return a.holder < b.holder; });
+    std::vector<Listener> out;
+    for (const Row& row : rows) {
+        if (pids && std::find(pids->begin(), pids->end(), row.holder.pid) == pids->end()) continue;
+        out.push_back(Listener{row.holder.pid, row.socket->host, row.socket->port});
+    }
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,39 @@
+#include "ui/panel/SchemeFollower.h"
+
+#include "platform/Appearance.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+SchemeFollower::SchemeFollower(QObject* parent) : QObject(parent), scheme_(Theme::systemScheme()) {
+    platform::Appearance::current().notifyChanges(this, [this] { recheck(); });
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+SchemeFollower& SchemeFollower::shared() {
+    static auto* follower = new SchemeFollower(QCoreApplication::instance());
+    return *follower;
+}
+
+void SchemeFollower::follow(QWidget* root) {
+    if (!root) return;
+    Theme::apply(root, scheme_);
+    connect(this, &SchemeFollower::schemeChanged, root,
+            [root](Scheme scheme) { Theme::apply(root, scheme); });
+}
+
+bool SchemeFollower::eventFilter(QObject* watched, QEvent* event) {
+    // The application itself hears of a new palette once (its widgets hear it again each).
+    if (watched == QCoreApplication::instance() &&
+        event->type() == QEvent::ApplicationPaletteChange)
+        recheck();
+    return QObject::eventFilter(watched, event);
+}
+
+void SchemeFollower::recheck() {
+    const Scheme now = Theme::systemScheme();
+    if (now == scheme_) return;
+    scheme_ = now;
+    emit schemeChanged(now);
+}

@@ -1,0 +1,190 @@
+// Hook sessions over a real spool folder: events left from long ago, sessions whose agent is
+// gone without a word, and what reaches the status record (the registry's wire and its
+// needs-you count) and the views (one change signal per tick).
+
+#include "jobs/ClaudeCodeHooks.h"
+#include "jobs/CodexNotify.h"
+#include "jobs/HookSpool.h"
+#include "jobs/JobPolicy.h"
+#include "jobs/JobRegistry.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <sys/time.h>
+
+namespace {
+
+// Where the agent runs, as the tests set it; absent until the processes are "grouped".
+struct Agents {
+    std::optional<std::vector<QString>> folders;
+    SpoolDetector::AgentFolders function() {
+        return [this](const QString& agent) -> std::optional<std::vector<QString>> {
+            if (!folders) return std::nullopt;
+            return agent == "claude" ? *folders : std::vector<QString>{};
+        };
+    }
+};
+
+class SessionsTest : public ::testing::Test {
+protected:
+    SessionsTest() {
+        claude->setAgentFolders(agents.function());
+        codex->setAgentFolders(agents.function());
+        registry.add(claude);
+        registry.add(codex);
+    }
+
+    // One event file as the hook helper leaves it, written at `at`.
+    void putFile(const QString& agent, const QJsonObject& event, const QDateTime& at) {
+        const QString path =
+            dir.filePath(QString("%1-%2-%3.json").arg(agent).arg(at.toSecsSinceEpoch()).arg(++n));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(event).toJson(QJsonDocument::Compact));
+        f.close();
+        const qint64 ms = at.toMSecsSinceEpoch();
+        struct timeval times[2];
+        times[0] = times[1] = timeval{time_t(ms / 1000), suseconds_t((ms % 1000) * 1000)};
+        ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+    }
+    void put(const QString& session, const QString& cwd, const QString& event, const QDateTime& at,
+             QJsonObject extra = {}) {
+        extra.insert("session_id", session);
+        extra.insert("cwd", cwd);
+        extra.insert("hook_event_name", event);
+        putFile("claude", extra, at);
+    }
+    void permissionPrompt(const QString& session, const QString& cwd, const QDateTime& at) {
+        put(session, cwd, "UserPromptSubmit", at);
+        put(session, cwd, "PermissionRequest", at.addSecs(1), {{"tool_name", "Bash"}});
+        put(session, cwd, "Notification", at.addSecs(2),
+            {{"notification_type", "permission_prompt"}});
+    }
+    std::optional<QString> stateOf(const QString& id) const {
+        const auto it = registry.jobs().find(id);
+        if (it == registry.jobs().end()) return std::nullopt;
+        return it->second.stateWord().value_or("none");
+    }
+    // The states in the wire form that goes into the status record, by job id.
+    std::map<QString, QString> wired() const {
+        std::map<QString, QString> out;
+        for (const QJsonValue& v : registry.wire())
+            out[v["id"].toString()] = v["state"].toString();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    int n = 0;
+    Agents agents;
+    std::shared_ptr<HookSpool> spool = std::make_shared<HookSpool>(dir.path());
+    std::shared_ptr<ClaudeCodeHooks> claude = std::make_shared<ClaudeCodeHooks>(spool);
+    std::shared_ptr<CodexNotify> codex = std::make_shared<CodexNotify>(spool);
+    JobRegistry registry;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime y2023 = QDateTime::fromString("2023-03-01T09:00:00Z", Qt::ISODate);
+};
+
+} // namespace
+
+TEST_F(SessionsTest, EventsFrom2023BringNoJobBackButFreshOnesShowAtOnce) {
+    permissionPrompt("old", "/p/old", y2023);
+    put("done", "/p/done", "Stop", y2023);
+    putFile("codex", {{"type", "agent-turn-complete"}, {"thread-id", "t"}, {"cwd", "/p/old"}},
+            y2023);
+    // A session that started a minute ago and waits for approval, with no process seen yet.
+    permissionPrompt("fresh", "/p/fresh", now.addSecs(-60));
+
+    agents.folders = std::vector<QString>{}; // no agent runs anywhere
+    registry.tick(now);
+    EXPECT_EQ(wired(), (std::map<QString, QString>{{"claude:fresh", "needs-you"}}));
+    EXPECT_EQ(registry.needingYou(), 1);
+    EXPECT_FALSE(stateOf("claude:old"));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+
+    // The ping for the fresh prompt still goes out through the change callback.
+    int pings = 0;
+    registry.setOnChange([&](const std::optional<Job>& before, const Job& after) {
+        if (JobPolicy::ping(before, after)) ++pings;
+    });
+    put("fresh", "/p/fresh", "Notification", now.addSecs(1),
+        {{"notification_type", "elicitation_dialog"}});
+    registry.tick(now.addSecs(5));
+    EXPECT_EQ(pings, 1);
+}
+
+TEST_F(SessionsTest, AnOldPromptStaysWhereItsAgentStillRuns) {
+    // Left open while the program was off: the agent still runs in the checkout's root, the
+    // hook reported a subfolder of it.
+    permissionPrompt("open", "/home/me/shop/web", y2023);
+    permissionPrompt("gone", "/home/me/api", y2023);
+
+    // The processes are not grouped yet at start: old events wait rather than being judged.
+    registry.tick(now);
+    EXPECT_TRUE(registry.jobs().empty());
+
+    agents.folders = std::vector<QString>{"/home/me/shop"};
+    registry.tick(now.addSecs(5));
+    EXPECT_EQ(stateOf("claude:open"), "needs-you");
+    EXPECT_FALSE(stateOf("claude:gone"));
+    EXPECT_EQ(registry.needingYou(), 1);
+}
+
+TEST_F(SessionsTest, ASessionWhoseAgentIsGoneEndsAsDoneAfterTheGrace) {
+    agents.folders = std::vector<QString>{"/p/a"};
+    put("a", "/p/a", "UserPromptSubmit", now);
+    put("b", "/p/b", "UserPromptSubmit", now); // never seen running
+    int pings = 0;
+    registry.setOnChange([&](const std::optional<Job>& before, const Job& after) {
+        if (JobPolicy::ping(before, after)) ++pings;
+    });
+    registry.tick(now);
+    EXPECT_EQ(stateOf("claude:a"), "running");
+    EXPECT_EQ(stateOf("claude:b"), "running");
+
+    // Long work with the agent alive keeps its state; a job with no agent ends after the grace.
+    const qint64 grace = SpoolDetector::graceSeconds;
+    registry.tick(now.addSecs(grace - 1));
+    EXPECT_EQ(stateOf("claude:b"), "running");
+    registry.tick(now.addSecs(grace));
+    EXPECT_EQ(stateOf("claude:b"), "done");
+    EXPECT_EQ(registry.jobs().at("claude:b").endedAt, now.addSecs(grace));
+    registry.tick(now.addSecs(3600));
+    EXPECT_EQ(stateOf("claude:a"), "running");
+
+    // The terminal is closed: no end event, the process is gone.
+    agents.folders = std::vector<QString>{};
+    registry.tick(now.addSecs(3600 + grace - 1));
+    EXPECT_EQ(stateOf("claude:a"), "running");
+    registry.tick(now.addSecs(3600 + grace));
+    EXPECT_EQ(stateOf("claude:a"), "done");
+    EXPECT_EQ(registry.needingYou(), 0);
+    EXPECT_EQ(pings, 0); // an agent that is done is never pinged
+
+    // While it is unknown where agents run, nothing is ended.
+    agents.folders.reset();
+    put("c", "/p/c", "UserPromptSubmit", now.addSecs(4000));
+    registry.tick(now.addSecs(4000));
+    registry.tick(now.addSecs(9000));
+    EXPECT_EQ(stateOf("claude:c"), "running");
+}
+
+TEST_F(SessionsTest, ABacklogOfTwoHundredEventsIsOneChangeForTheViews) {
+    agents.folders = std::vector<QString>{"/p"};
+    for (int i = 0; i < 200; ++i)
+        put(QString("s%1").arg(i % 20), QString("/p/%1").arg(i % 20),
+            i % 3 ? "PostToolUse" : "PermissionRequest", now.addSecs(-200 + i));
+    // Every view (tray, panel tabs, window pages, issue rows) rebuilds on this signal.
+    int changes = 0;
+    QObject::connect(&registry, &JobRegistry::jobsChanged, [&] { ++changes; });
+    registry.tick(now);
+    EXPECT_EQ(registry.jobs().size(), 20u);
+    EXPECT_EQ(changes, 1);
+
+    // A tick that changes nothing tells nothing.
+    registry.tick(now.addSecs(5));
+    EXPECT_EQ(changes, 1);
+}
