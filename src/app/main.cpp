@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
         else
             WindowRouter::current().openMain();
     };
-    if (instance) QObject::connect(instance.get(), &SingleInstance::showRequested, &panel, showYourself);
+    if (instance)
+        QObject::connect(instance.get(), &SingleInstance::showRequested, &panel, showYourself);
     if (!trayAtStart)
         QTimer::singleShot(0, &panel, [] { WindowRouter::current().openMain(); });
 
