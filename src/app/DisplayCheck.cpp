@@ -29,8 +29,8 @@ bool unixAnswers(const QByteArray& path, bool abstract) {
     const size_t offset = abstract ? 1 : 0;
     if (path.isEmpty() || size_t(path.size()) + offset >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path + offset, path.constData(), size_t(path.size()));
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() +
-                                       (abstract ? 0 : 1));
+    const socklen_t length =
+        socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
     Socket s(AF_UNIX);
     if (s.fd < 0) return false;
     return ::connect(s.fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
@@ -100,10 +100,9 @@ Result check(const QProcessEnvironment& env, const QString& x11Sockets) {
         result.verdict = Verdict::usable;
         return result;
     }
-    const bool answers =
-        (!x11.isEmpty() && x11Answers(x11, x11Sockets)) ||
-        (!wayland.isEmpty() &&
-         waylandAnswers(wayland, env.value(QStringLiteral("XDG_RUNTIME_DIR"))));
+    const bool answers = (!x11.isEmpty() && x11Answers(x11, x11Sockets)) ||
+                         (!wayland.isEmpty() &&
+                          waylandAnswers(wayland, env.value(QStringLiteral("XDG_RUNTIME_DIR"))));
     result.verdict = answers ? Verdict::usable : Verdict::broken;
     return result;
 }

@@ -9,9 +9,9 @@
 namespace DisplayCheck {
 
 enum class Verdict {
-    none,    // neither DISPLAY nor WAYLAND_DISPLAY is set
-    usable,  // one of them answers (or a platform was chosen explicitly)
-    broken,  // set, but nothing answers there
+    none,   // neither DISPLAY nor WAYLAND_DISPLAY is set
+    usable, // one of them answers (or a platform was chosen explicitly)
+    broken, // set, but nothing answers there
 };
 
 struct Result {

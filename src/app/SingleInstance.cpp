@@ -84,8 +84,9 @@ std::optional<SingleInstance::Claim> SingleInstance::claimOnBus() {
         return Claim::first;
     }
     // The name is taken: the first copy is asked to show itself. Either way this copy ends.
-    QDBusMessage show = QDBusMessage::createMethodCall(
-        place_.busName, objectPath, QStringLiteral("app.tolvenor.Instance"), QStringLiteral("Show"));
+    QDBusMessage show = QDBusMessage::createMethodCall(place_.busName, objectPath,
+                                                       QStringLiteral("app.tolvenor.Instance"),
+                                                       QStringLiteral("Show"));
     show.setAutoStartService(false);
     bus_->call(show, QDBus::BlockWithGui, kAskTimeoutMs);
     return Claim::another;

@@ -29,8 +29,8 @@ public:
     ~SingleInstance() override;
 
     enum class Claim {
-        first,    // this copy runs; `showRequested` says when another launch asked for it
-        another,  // another copy runs and was asked to show itself
+        first,   // this copy runs; `showRequested` says when another launch asked for it
+        another, // another copy runs and was asked to show itself
     };
     // Takes the place, or asks the copy that has it to show itself. A place that can be
     // neither taken nor reached (no bus, no writable folder) lets this copy run.

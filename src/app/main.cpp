@@ -129,8 +129,7 @@ int main(int argc, char** argv) {
     };
     if (instance)
         QObject::connect(instance.get(), &SingleInstance::showRequested, &panel, showYourself);
-    if (!trayAtStart)
-        QTimer::singleShot(0, &panel, [] { WindowRouter::current().openMain(); });
+    if (!trayAtStart) QTimer::singleShot(0, &panel, [] { WindowRouter::current().openMain(); });
 
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);

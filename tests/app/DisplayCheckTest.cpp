@@ -26,7 +26,8 @@ TEST(DisplayCheck, TellsAnsweringDisplaysFromGoneOnes) {
         {"with a screen number", {{"DISPLAY", "unix:7.0"}}, Verdict::usable},
         {"no socket for that number", {{"DISPLAY", ":8"}}, Verdict::broken},
         {"not a display at all", {{"DISPLAY", "nonsense"}}, Verdict::broken},
-        {"a chosen platform is trusted", {{"DISPLAY", ":8"}, {"QT_QPA_PLATFORM", "xcb"}},
+        {"a chosen platform is trusted",
+         {{"DISPLAY", ":8"}, {"QT_QPA_PLATFORM", "xcb"}},
          Verdict::usable},
         {"a Wayland socket in the runtime folder",
          {{"WAYLAND_DISPLAY", "wayland-1"}, {"XDG_RUNTIME_DIR", runtime.path()}},
@@ -35,9 +36,7 @@ TEST(DisplayCheck, TellsAnsweringDisplaysFromGoneOnes) {
          {{"WAYLAND_DISPLAY", "wayland-2"}, {"XDG_RUNTIME_DIR", runtime.path()}},
          Verdict::broken},
         {"either one answering is enough",
-         {{"DISPLAY", ":8"},
-          {"WAYLAND_DISPLAY", "wayland-1"},
-          {"XDG_RUNTIME_DIR", runtime.path()}},
+         {{"DISPLAY", ":8"}, {"WAYLAND_DISPLAY", "wayland-1"}, {"XDG_RUNTIME_DIR", runtime.path()}},
          Verdict::usable},
     };
     for (const Case& c : cases) {

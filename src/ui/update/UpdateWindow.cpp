@@ -84,9 +84,8 @@ void UpdateWindow::follow(Updater& updater) {
         if (!updater.foundUpdate()) return;
         if (!theWindow()) theWindow() = new UpdateWindow;
         theWindow()->setAttribute(Qt::WA_DeleteOnClose, false);
-        theWindow()->present(UpdateWindowModel::make(*updater.foundUpdate(),
-                                                     Updater::currentVersion(),
-                                                     SiteLinks::webHost()));
+        theWindow()->present(UpdateWindowModel::make(
+            *updater.foundUpdate(), Updater::currentVersion(), SiteLinks::webHost()));
     });
 }
 

@@ -58,7 +58,8 @@ UpdateWindowModel UpdateWindowModel::make(const platform::SoftwareUpdate::Update
     if (m.notes.isEmpty()) m.notes = QStringLiteral("No release notes came with this version.");
     m.downloadPage = webPage(update.infoURL);
     if (!m.downloadPage && !webHost.isEmpty())
-        m.downloadPage = webPage(QStringLiteral("https://") + webHost + QStringLiteral("/download"));
+        m.downloadPage =
+            webPage(QStringLiteral("https://") + webHost + QStringLiteral("/download"));
     m.releaseNotesPage = webPage(update.releaseNotesURL);
     return m;
 }

@@ -1,13 +1,13 @@
 // A newer version found by an update check is shown in its own window, with its release notes
 // and a button to an https download page only.
 
+#include "ui/update/UpdateWindow.h"
 #include "app/Updater.h"
 #include "platform/Bundle.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "platform/linux/LinuxSoftwareUpdate.h"
 #include "support/LocalHttpServer.h"
 #include "support/WaitUntil.h"
-#include "ui/update/UpdateWindow.h"
 #include "ui/update/UpdateWindowModel.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +109,7 @@ TEST(UpdateWindow, AFeedListingANewerBuildBringsTheWindow) {
     });
     LocalFeed local(server.baseUrl() + QStringLiteral("/appcast.xml"), QStringLiteral("41"));
     SoftwareUpdate::install(&local);
-    Bundle::setOverridesForTesting(
-        QVariantMap{{"SUFeedURL", "https://tolvenor.app/appcast.xml"}});
+    Bundle::setOverridesForTesting(QVariantMap{{"SUFeedURL", "https://tolvenor.app/appcast.xml"}});
     platform::FakeWorkspace browser;
     platform::Workspace::install(&browser);
 
