@@ -73,10 +73,16 @@ void AppDelegate::setModel(AppModel* model) {
     publishedModel() = model;
 }
 
-void AppDelegate::applicationDidFinishLaunching() {
-    if (!caught_.empty()) return;
+void AppDelegate::catchTerminationSignals() {
+    if (!signalSources_.empty()) return;
     watchSignal(SIGTERM);
     watchSignal(SIGINT);
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (launched_) return;
+    launched_ = true;
+    catchTerminationSignals();
     DockPresence::start();
     PanelProbe::start();
     openOnboardingOnFirstLaunch();
@@ -104,10 +110,11 @@ void AppDelegate::watchSignal(int signal) {
 
     auto* source = new QSocketNotifier(p->readEnd, QSocketNotifier::Read, this);
     const int fd = p->readEnd;
-    connect(source, &QSocketNotifier::activated, this, [this, fd] {
+    connect(source, &QSocketNotifier::activated, this, [this, fd, signal] {
         char bytes[64];
         while (::read(fd, bytes, sizeof bytes) > 0) {
         }
+        lastSignal_ = signal;
         shutdown();
     });
     signalSources_.push_back(source);

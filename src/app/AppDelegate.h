@@ -26,6 +26,11 @@ public:
     // applies), starts the window watching and, on the first launch, opens the onboarding.
     // Calling it again changes nothing.
     void applicationDidFinishLaunching();
+    // Catches SIGTERM and SIGINT only; the entry point does this before any switch waits, so
+    // that an interrupted wait still gives the holds back. Calling it again changes nothing.
+    void catchTerminationSignals();
+    // The last termination signal caught; 0 before any.
+    int lastSignal() const { return lastSignal_; }
     // Gives every hold back and switches the lid-closed mode off; safe to run more than once.
     void applicationWillTerminate();
 
@@ -44,4 +49,6 @@ private:
     std::function<void()> terminate_;
     std::vector<QSocketNotifier*> signalSources_;
     std::vector<int> caught_;
+    bool launched_ = false;
+    int lastSignal_ = 0;
 };

@@ -80,6 +80,18 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
 
     launchAtLogin_ = factory.loginItemEnabled();
 
+    // One reading of the notification service for both: the notifier's, followed by the setup
+    // checks as it changes.
+    {
+        const QPointer<SetupChecks> setup(setup_.get());
+        const QPointer<Notifier> notifier(notifier_.get());
+        auto follow = [setup, notifier] {
+            if (setup && notifier) setup->setNotificationService(notifier->notificationService());
+        };
+        connect(notifier_.get(), &Notifier::notificationServiceChanged, setup_.get(), follow);
+        follow();
+    }
+
     // The cloud link comes last. It holds the model weakly: no snapshot and no command once
     // the model is gone.
     const QPointer<AppModel> self(this);

@@ -8,6 +8,11 @@ class AppModel;
 
 namespace DebugCLI {
 
+// Whether the arguments (without the program's name) ask for any of the program's switches,
+// those that draw included: such a run does one job, needs no screen and no tray, and runs
+// beside a running copy of the program.
+bool switchRequested(const QStringList& arguments);
+
 // The switches that need no model. Returns the exit code when a switch acted (the caller
 // then ends the process), nothing when the launch should go on.
 std::optional<int> handle(const QStringList& arguments);

@@ -2,7 +2,6 @@
 
 #include "app/AppModel.h"
 #include "app/Runtime.h"
-#include "app/SettingsPane.h"
 #include "app/Updater.h"
 #include "awake/BatteryMonitor.h"
 #include "cloud/CloudSync.h"
@@ -13,8 +12,6 @@
 #include "platform/LoginItem.h"
 #include "platform/Workspace.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 
 using Kind = SetupIssue::Kind;
 using Action = SetupIssue::Action;
@@ -50,10 +47,7 @@ SetupChecks::SetupChecks(platform::Defaults& defaults, QObject* parent)
 
 SetupChecks::SetupChecks(QObject* parent) : SetupChecks(platform::Defaults::standard(), parent) {}
 
-SetupChecks::~SetupChecks() {
-    // A read still running on a worker ends on its own; nobody hears its answer.
-    if (notificationRead_) notificationRead_->waitForFinished();
-}
+SetupChecks::~SetupChecks() = default;
 
 SetupIssue SetupChecks::make(Kind kind, int threshold, const QString& syncError) {
     SetupIssue issue;
@@ -72,8 +66,9 @@ SetupIssue SetupChecks::make(Kind kind, int threshold, const QString& syncError)
                                "up again."));
         break;
     case Kind::notifications:
+        // Here nothing turns them off but a desktop without a notification service.
         set("bell.slash", QStringLiteral("Notifications are off"),
-            kProduct +
+            QStringLiteral("No notification service is running on this desktop, so ") + kProduct +
                 QStringLiteral(" can't tell you when an agent is blocked or the Mac is about to "
                                "sleep."));
         break;
@@ -121,14 +116,13 @@ SetupIssue SetupChecks::make(Kind kind, int threshold, const QString& syncError)
         break;
     case Kind::lidNotInstalled:
         set("laptopcomputer", QStringLiteral("Lid-closed mode isn't set up"),
-            QStringLiteral("Closing the lid sleeps the Mac. Setting it up asks for your password "
-                           "once."));
+            QStringLiteral("Closing the lid sleeps the Mac. Setting it up needs no password."));
         break;
     case Kind::lidBroken:
         set("laptopcomputer.trianglebadge.exclamationmark",
             QStringLiteral("Lid-closed mode stopped working"),
-            QStringLiteral("Its admin rule is there, but macOS refuses it, so closing the lid "
-                           "sleeps the Mac. Repairing asks for your password once."));
+            QStringLiteral("The system refuses to keep the Mac awake with the lid closed, so "
+                           "closing the lid sleeps it. Repair asks again."));
         break;
     case Kind::updateFeed:
         set("arrow.triangle.2.circlepath", QStringLiteral("Can't check for updates"),
@@ -198,15 +192,14 @@ std::optional<SetupIssue> SetupChecks::iCloudIssue(const Cloud& cloud) const {
     }
     if (cloud.accountStatus) {
         switch (*cloud.accountStatus) {
+        // There is no settings app to send the person to here, so these rows offer no button
+        // that would do nothing.
         case Cloud::Account::restricted:
-            return withAction(make(Kind::iCloudRestricted), QStringLiteral("Open Settings"),
-                              Action::open(SettingsPane::iCloud()));
+            return make(Kind::iCloudRestricted);
         case Cloud::Account::noAccount:
-            return withAction(make(Kind::iCloudSignedOut), QStringLiteral("Sign In\u2026"),
-                              Action::open(SettingsPane::appleAccount()));
+            return make(Kind::iCloudSignedOut);
         case Cloud::Account::temporarilyUnavailable:
-            return withAction(make(Kind::iCloudNeedsAttention), QStringLiteral("Open Settings"),
-                              Action::open(SettingsPane::appleAccount()));
+            return make(Kind::iCloudNeedsAttention);
         case Cloud::Account::undetermined:
         case Cloud::Account::available:
             break;
@@ -226,9 +219,8 @@ std::vector<SetupIssue> SetupChecks::issues(const Inputs& in, bool all) const {
         list.push_back(issue);
     }
     if (notifications_ == NotificationStatus::denied) {
-        SetupIssue issue =
-            withAction(make(Kind::notifications), QStringLiteral("Open Settings"),
-                       Action::open(SettingsPane::notifications(bundleIdentifier())));
+        // No settings pane can switch a notification service on: no button.
+        SetupIssue issue = make(Kind::notifications);
         issue.dismissible = true;
         list.push_back(issue);
     }
@@ -241,8 +233,9 @@ std::vector<SetupIssue> SetupChecks::issues(const Inputs& in, bool all) const {
         list.push_back(issue);
     }
     if (loginItem_ == LoginItemStatus::requiresApproval) {
-        list.push_back(withAction(make(Kind::loginItemApproval), QStringLiteral("Open Login Items"),
-                                  Action::open(SettingsPane::loginItems())));
+        // No Login Items pane here: the button turns the autostart entry on itself.
+        list.push_back(withAction(make(Kind::loginItemApproval), QStringLiteral("Turn On"),
+                                  Action::of(Action::Case::turnOnLaunchAtLogin)));
     } else if (!in.launchAtLogin) {
         SetupIssue issue = withAction(make(Kind::launchAtLogin), QStringLiteral("Turn On"),
                                       Action::of(Action::Case::turnOnLaunchAtLogin));
@@ -317,20 +310,16 @@ void SetupChecks::dismiss(Kind kind) {
 void SetupChecks::refresh() {
     if (Runtime::inert.load()) return;
     setLoginItem(readLoginItem());
+}
 
+void SetupChecks::setNotificationService(std::optional<bool> answers) {
     // Notifications can be shown (and so are allowed) when a notification service answers on
-    // the session bus; nothing is asked of the person. The bus call may wait, so it runs on a
-    // worker and the answer is stored back here.
-    if (!bundleIdentifier() || notificationRead_) return;
-    notificationRead_ = new QFutureWatcher<bool>(this);
-    connect(notificationRead_, &QFutureWatcher<bool>::finished, this, [this] {
-        const bool answers = notificationRead_->result();
-        notificationRead_->deleteLater();
-        notificationRead_ = nullptr;
-        if (answers) setNotifications(NotificationStatus::authorized);
-    });
-    notificationRead_->setFuture(
-        QtConcurrent::run([] { return platform::LocalNotifications::current().available(); }));
+    // the session bus; nothing is asked of the person. None answering means they are off.
+    if (!bundleIdentifier()) return;
+    if (!answers)
+        setNotifications(std::nullopt);
+    else
+        setNotifications(*answers ? NotificationStatus::authorized : NotificationStatus::denied);
 }
 
 SetupChecks::LoginItemStatus SetupChecks::readLoginItem() const {

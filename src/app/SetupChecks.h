@@ -15,7 +15,6 @@
 #include <set>
 #include <vector>
 
-template <typename T> class QFutureWatcher;
 class CloudSync;
 class AppModel;
 class BatteryMonitor;
@@ -107,9 +106,13 @@ public:
     // Hides issues of this kind from now on, across restarts.
     void dismiss(SetupIssue::Kind kind);
 
-    // Re-reads the login item and, when the app may ask, the notification authorization (the
-    // answer arrives later). Does nothing in an inert process.
+    // Re-reads the login item. Does nothing in an inert process.
     void refresh();
+
+    // What the notifier last learnt of the notification service (none: not yet known). One
+    // that answers means notifications are allowed; none answering turns them off. Ignored
+    // when the app has no bundle identifier (it may not ask).
+    void setNotificationService(std::optional<bool> answers);
 
     // The state gallery only: sets both statuses and forgets dismissals in memory.
     void fixture(std::optional<NotificationStatus> notifications, LoginItemStatus loginItem);
@@ -135,5 +138,4 @@ private:
     LoginItemStatus loginItem_ = LoginItemStatus::notRegistered;
     std::set<SetupIssue::Kind> dismissed_;
     platform::Defaults& defaults_;
-    QFutureWatcher<bool>* notificationRead_ = nullptr; // child; the read in flight, if any
 };

@@ -21,7 +21,12 @@ public:
         if (onResult) onResult(Updater::message(e));
     }
 
+    void didFindValidUpdate(const platform::SoftwareUpdate::Update& update) override {
+        if (onFound) onFound(update);
+    }
+
     std::function<void(std::optional<QString>)> onResult;
+    std::function<void(platform::SoftwareUpdate::Update)> onFound;
 };
 
 namespace {
@@ -46,11 +51,22 @@ Updater::Updater(QObject* parent) : QObject(parent), delegate_(std::make_shared<
             },
             Qt::QueuedConnection);
     };
+    delegate_->onFound = [self](platform::SoftwareUpdate::Update update) {
+        QObject* target = self.data();
+        if (!target) return;
+        QMetaObject::invokeMethod(
+            target,
+            [self, update] {
+                if (self) self->setFoundUpdate(update);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 Updater::~Updater() {
     // A cycle ending from now on has nobody to tell.
     delegate_->onResult = nullptr;
+    delegate_->onFound = nullptr;
     controller_.reset();
 }
 
@@ -58,6 +74,11 @@ void Updater::setFeedError(const std::optional<QString>& error) {
     if (feedError_ == error) return;
     feedError_ = error;
     emit feedErrorChanged();
+}
+
+void Updater::setFoundUpdate(const platform::SoftwareUpdate::Update& update) {
+    foundUpdate_ = update;
+    emit updateFound();
 }
 
 void Updater::setEnabled(bool enabled) {

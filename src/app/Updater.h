@@ -23,6 +23,16 @@ public:
     // setup fix ask it for a background check.
     platform::SoftwareUpdate::Controller* controller() const { return controller_.get(); }
 
+    // The newer version the last check found; none before any did. Checks that find nothing
+    // newer leave it as it was.
+    const std::optional<platform::SoftwareUpdate::Update>& foundUpdate() const
+    {
+        return foundUpdate_;
+    }
+    // Records a found version and says so with `updateFound` (each time, so a second check
+    // that finds the same version shows it again).
+    void setFoundUpdate(const platform::SoftwareUpdate::Update& update);
+
     // The description of the last update cycle's failure; absent after a success, a benign
     // failure, or before any cycle ended.
     const std::optional<QString>& feedError() const { return feedError_; }
@@ -44,6 +54,8 @@ public:
 
 signals:
     void feedErrorChanged();
+    // A check found a newer version (`foundUpdate`).
+    void updateFound();
     void enabledChanged();
 
 private:
@@ -52,5 +64,6 @@ private:
     std::unique_ptr<platform::SoftwareUpdate::Controller> controller_;
     std::shared_ptr<FeedDelegate> delegate_;
     std::optional<QString> feedError_;
+    std::optional<platform::SoftwareUpdate::Update> foundUpdate_;
     bool enabled_ = false;
 };

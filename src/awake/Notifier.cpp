@@ -4,6 +4,7 @@
 #include "platform/LocalNotifications.h"
 
 #include <algorithm>
+#include <QPointer>
 #include <cmath>
 
 namespace {
@@ -14,8 +15,27 @@ const QString kDegree = QStringLiteral("\u00B0");
 Notifier::Notifier(Clock clock, QObject* parent) : QObject(parent), clock_(std::move(clock)) {
     if (!clock_) clock_ = [] { return QDateTime::currentDateTimeUtc(); };
     // An inert process shows nothing and does not even look for a notification service.
-    canUseLocalNotifications_ =
-        !Runtime::inert.load() && platform::LocalNotifications::current().available();
+    if (Runtime::inert.load()) return;
+    // A notification daemon may start after the program (or be replaced): each change of the
+    // service's owner is asked about again.
+    const QPointer<Notifier> self(this);
+    serviceWatch_ = platform::LocalNotifications::current().watchService([self] {
+        if (self) self->probeService();
+    });
+    probeService();
+}
+
+Notifier::~Notifier() = default;
+
+void Notifier::probeService() {
+    const quint64 probe = ++probes_;
+    const QPointer<Notifier> self(this);
+    platform::LocalNotifications::current().probe([self, probe](bool answers) {
+        if (!self || probe != self->probes_) return;
+        if (self->serviceAnswers_ == answers) return;
+        self->serviceAnswers_ = answers;
+        emit self->notificationServiceChanged();
+    });
 }
 
 void Notifier::send(const QString& title, const QString& body, const QString& kind, bool critical) {
@@ -33,7 +53,7 @@ void Notifier::send(const QString& title, const QString& body, const QString& ki
 }
 
 void Notifier::deliverLocal(const QString& title, const QString& body) {
-    if (!canUseLocalNotifications_) return;
+    if (!canUseLocalNotifications()) return;
     platform::LocalNotifications& local = platform::LocalNotifications::current();
     if (!authRequested_) {
         authRequested_ = true;

@@ -13,7 +13,8 @@ struct ExplainerBase::Pending {
 };
 
 QString ExplainerBase::unsupportedText() {
-    return QStringLiteral("Needs macOS 26 with Apple Intelligence.");
+    // No on-device language model exists here, so every question ends in this sentence.
+    return QStringLiteral("Needs an on-device language model, which this system doesn't have.");
 }
 
 ExplainerBase::ExplainerBase(QObject* parent) : QObject(parent) {}

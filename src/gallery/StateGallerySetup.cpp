@@ -122,13 +122,13 @@ const std::vector<GalleryState>& permissionStates() {
         std::vector<GalleryState> s;
         s.push_back(issueState(
             QStringLiteral("notifications-denied"), QStringLiteral("Notifications denied"),
-            QStringLiteral("Notifications are off for the app; the fix opens its page in "
-                           "Notifications settings."),
+            QStringLiteral("No notification service answers on the session bus; listed without "
+                           "a button, since no settings pane can start one."),
             [](AppModel& m) { m.setup().fixture(Notifications::denied, LoginItem::enabled); }));
         s.push_back(issueState(
             QStringLiteral("icloud-signed-out"), QStringLiteral("iCloud: not signed in"),
-            QStringLiteral("CKAccountStatus.noAccount: the phone can't see this Mac; the fix "
-                           "opens Apple Account settings."),
+            QStringLiteral("CKAccountStatus.noAccount: the phone can't see this Mac; no settings "
+                           "pane to sign in with here, so no button."),
             [](AppModel& m) { signedOut(m, Account::noAccount); }));
         s.push_back(
             issueState(QStringLiteral("icloud-restricted"), QStringLiteral("iCloud: restricted"),
@@ -165,22 +165,23 @@ const std::vector<GalleryState>& permissionStates() {
         s.push_back(issueState(
             QStringLiteral("login-item-needs-approval"),
             QStringLiteral("Login item waiting for approval"),
-            QStringLiteral("SMAppService says requiresApproval; the fix opens Login Items."),
+            QStringLiteral("The login item waits for approval; the fix turns the autostart entry "
+                           "on itself."),
             [](AppModel& m) {
                 m.storeLaunchAtLogin(false);
                 m.setup().fixture(Notifications::authorized, LoginItem::requiresApproval);
             }));
         s.push_back(issueState(
             QStringLiteral("lid-broken"), QStringLiteral("Lid-closed rule broken"),
-            QStringLiteral("/etc/sudoers.d/mundle exists but sudo -n pmset is refused; Repair "
-                           "reinstalls it."),
+            QStringLiteral("The system refuses the lid-switch hold; Repair asks for it again."),
             [](AppModel& m) {
                 lidSetup(m, AwakeEngine::LidSetup::broken);
                 m.engine().setLidOverride(true);
             }));
         s.push_back(issueState(
             QStringLiteral("lid-missing"), QStringLiteral("Lid-closed mode on, rule missing"),
-            QStringLiteral("Lid-closed was wanted but the rule is gone; Set Up\u2026 installs it."),
+            QStringLiteral("Lid-closed was wanted but no lid-switch hold is granted; Set "
+                           "Up\u2026 asks for it."),
             [](AppModel& m) {
                 lidSetup(m, AwakeEngine::LidSetup::notInstalled);
                 m.engine().setLidOverride(true);

@@ -1,6 +1,9 @@
 #pragma once
 // Notifications shown on this machine.
 
+#include <functional>
+#include <memory>
+#include <QObject>
 #include <QString>
 
 namespace platform {
@@ -9,8 +12,19 @@ class LocalNotifications {
 public:
     virtual ~LocalNotifications() = default;
 
-    // Whether a notification service answers; nothing can be shown without one.
+    // Whether a notification service answers; nothing can be shown without one. May wait for
+    // the answer.
     virtual bool available() = 0;
+    // The same question without waiting: `answer` runs on the calling thread, at once or once
+    // the service has answered (or failed to).
+    virtual void probe(std::function<void(bool available)> answer) { answer(available()); }
+    // Runs `changed` on the calling thread whenever a notification service starts or goes away,
+    // for as long as the returned object lives; none where nothing can be watched.
+    virtual std::unique_ptr<QObject> watchService(std::function<void()> changed)
+    {
+        (void)changed;
+        return nullptr;
+    }
     // Asks for permission to show notifications where the platform wants it asked.
     virtual void requestAuthorization() = 0;
     // Shows a notification at once with this title and plain-text body; failures are ignored.

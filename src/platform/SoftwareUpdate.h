@@ -27,6 +27,18 @@ public:
         installationAuthorizeLaterError = 4008,
     };
 
+    // A newer version that a cycle found. The texts are as the feed wrote them: addresses are
+    // not checked here, the release notes may be markup.
+    struct Update {
+        QString version;         // the build number it carries
+        QString displayVersion;  // its marketing version, else the build number
+        QString title;           // may be empty
+        QString releaseNotes;    // may be empty
+        QString releaseNotesURL; // may be empty
+        QString infoURL;         // the release's web page; may be empty
+        bool operator==(const Update&) const = default;
+    };
+
     class Delegate {
     public:
         virtual ~Delegate() = default;
@@ -35,6 +47,9 @@ public:
         // The end of every update cycle, without an error when it succeeded. May be called on
         // any thread.
         virtual void didFinishUpdateCycle(const std::optional<Error>& error) = 0;
+        // A cycle found a newer version; said before that cycle's end. May be called on any
+        // thread.
+        virtual void didFindValidUpdate(const Update& update) { (void)update; }
     };
 
     class Controller {

@@ -88,7 +88,7 @@ std::map<QString, QString> whyLines(const Readings& r, const std::vector<Workloa
                                  ? QStringLiteral("swap ") + fixed(r.swapUsedGB, 0) +
                                        QStringLiteral(" of ") + fixed(r.swapTotalGB, 0) +
                                        QStringLiteral(" GB used")
-                                 : QStringLiteral("macOS reports critical pressure");
+                                 : QStringLiteral("the kernel reports critical pressure");
         lines[QStringLiteral("memory")] =
             QStringLiteral("Almost out of memory: ") + swap + (clause ? clause() : QString());
     } else if (r.swapUsedGB >= 8) {

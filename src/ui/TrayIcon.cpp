@@ -53,9 +53,10 @@ MenuBarIcon::State TrayIcon::stateOf(const AppModel& model) {
 }
 
 bool TrayIcon::show() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return false;
+    // Shown even when no tray is there yet: Qt embeds the icon once a tray appears (a tray
+    // started after the program, an extension switched on later).
     icon_->show();
-    return true;
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 bool TrayIcon::isVisible() const {

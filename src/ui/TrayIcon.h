@@ -29,7 +29,8 @@ public:
     // is kept awake, else quiet.
     static MenuBarIcon::State stateOf(const AppModel& model);
 
-    // Shows the icon when the desktop has a tray; false when it has none.
+    // Shows the icon (in a tray as soon as there is one); false when the desktop has no tray
+    // right now.
     bool show();
 
     MenuBarIcon::State state() const { return state_; }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -73,5 +74,72 @@ TEST(EntryPoint, RenderMenubarWritesFourStripsAndEnds) {
         const QImage strip(folder + "/menubar-" + name + ".png");
         const int scale = QByteArray(name).endsWith("2x") ? 2 : 1;
         EXPECT_EQ(strip.size(), QSize(96 * scale, 24 * scale)) << name;
+    }
+}
+
+// A display that is set but gone: the switches still run (off screen, drawing included), the
+// program itself says so in one line and ends with 1, never an abort.
+TEST(EntryPoint, AGoneDisplayStopsOnlyTheProgram) {
+    int number = 4321;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+        ++number;
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = privateProgramEnvironment(home.path());
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(number));
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(TOLVENOR_BINARY, {});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(program.readAllStandardError()).trimmed();
+    EXPECT_FALSE(said.isEmpty());
+    EXPECT_FALSE(said.contains(u'\n')) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral(":%1").arg(number))) << said.toStdString();
+
+    QProcess selftest;
+    selftest.setProcessEnvironment(env);
+    selftest.start(TOLVENOR_BINARY, {QStringLiteral("--selftest")});
+    ASSERT_TRUE(selftest.waitForFinished(240000));
+    EXPECT_EQ(selftest.exitStatus(), QProcess::NormalExit);
+    const QByteArray out = selftest.readAllStandardOutput();
+    EXPECT_EQ(selftest.exitCode(), 0) << out.right(2000).toStdString();
+    EXPECT_TRUE(out.contains("PASS"));
+}
+
+// The switches that wait with the live model catch the termination signals before they wait:
+// an interrupted wait gives the holds back and ends the process itself (128 + the signal).
+TEST(EntryPoint, AnInterruptedSwitchWaitEndsThroughTheHandler) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QStringList switches[] = {
+        {"--print-status"},
+        {"--run-command", "/hold/on"},
+        {"--render-menu", home.path() + "/menu.png"},
+    };
+    for (const QStringList& arguments : switches) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcessEnvironment env = privateProgramEnvironment(home.path());
+        env.insert(QStringLiteral("RENDER_WAIT"), QStringLiteral("120"));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(TOLVENOR_BINARY, arguments);
+        ASSERT_TRUE(program.waitForStarted(10000));
+        const qint64 pid = program.processId();
+        bool ready = false;
+        for (int i = 0; i < 600 && !ready && program.state() == QProcess::Running; ++i) {
+            ready = catches(pid, SIGINT);
+            if (!ready) QThread::msleep(25);
+        }
+        ASSERT_TRUE(ready) << "the switch never caught SIGINT";
+        ASSERT_EQ(::kill(pid_t(pid), SIGINT), 0);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 128 + SIGINT);
+        EXPECT_FALSE(QFile::exists(home.path() + "/menu.png"));
     }
 }

@@ -271,10 +271,9 @@ TEST_F(SetupChecksTest, ButtonsUrgencyAndDismissibility) {
     const std::vector<SetupIssue> issues = checks.issues(in, true);
     for (const Row& row : std::initializer_list<Row>{
              {Kind::guardrail, "Change limit\u2026", of(Action::Case::openSettings), true, false},
-             {Kind::notifications, "Open Settings",
-              open(SettingsPane::notifications(QStringLiteral("app.tolvenor.mac"))), false, true},
+             {Kind::notifications, std::nullopt, std::nullopt, false, true},
              {Kind::agentHooks, "Turn On", of(Action::Case::installAgentHooks), false, true},
-             {Kind::loginItemApproval, "Open Login Items", open(SettingsPane::loginItems()), false,
+             {Kind::loginItemApproval, "Turn On", of(Action::Case::turnOnLaunchAtLogin), false,
               false},
              {Kind::lidBroken, "Repair\u2026", of(Action::Case::installLid), true, false},
              {Kind::updateFeed, "Try Again", of(Action::Case::retryUpdates), false, true},
@@ -294,14 +293,13 @@ TEST_F(SetupChecksTest, ButtonsUrgencyAndDismissibility) {
           {Kind::launchAtLogin, "Turn On", of(Action::Case::turnOnLaunchAtLogin), false, true});
 
     const std::pair<Cloud, Row> clouds[] = {
+        // No settings app here: these rows offer no button that would do nothing.
         {cloud(Cloud::Account::restricted),
-         {Kind::iCloudRestricted, "Open Settings", open(SettingsPane::iCloud()), false, false}},
+         {Kind::iCloudRestricted, std::nullopt, std::nullopt, false, false}},
         {cloud(Cloud::Account::noAccount),
-         {Kind::iCloudSignedOut, "Sign In\u2026", open(SettingsPane::appleAccount()), false,
-          false}},
+         {Kind::iCloudSignedOut, std::nullopt, std::nullopt, false, false}},
         {cloud(Cloud::Account::temporarilyUnavailable),
-         {Kind::iCloudNeedsAttention, "Open Settings", open(SettingsPane::appleAccount()), false,
-          false}},
+         {Kind::iCloudNeedsAttention, std::nullopt, std::nullopt, false, false}},
         {cloud(Cloud::Account::available, "offline"),
          {Kind::iCloudUnreachable, std::nullopt, std::nullopt, false, false}},
         {cloud(Cloud::Account::available, std::nullopt, false),
@@ -311,14 +309,6 @@ TEST_F(SetupChecksTest, ButtonsUrgencyAndDismissibility) {
         in.cloud = state;
         check(checks.issues(in, true), row);
     }
-
-    // Without a bundle identifier the notifications pane opens without one.
-    Bundle::setOverridesForTesting(QVariantMap{});
-    checks.fixture(Notif::denied, Login::enabled);
-    const auto bare = checks.issues(healthy(), true);
-    ASSERT_NE(find(bare, Kind::notifications), nullptr);
-    EXPECT_TRUE(find(bare, Kind::notifications)->action->second ==
-                Action::open(SettingsPane::notifications(std::nullopt)));
 }
 
 TEST_F(SetupChecksTest, Texts) {
@@ -450,61 +440,93 @@ TEST_F(SetupChecksTest, EachFixCallsItsTarget) {
 TEST_F(SetupChecksTest, APaneThatCannotOpenLeavesTheIssueListed) {
     platform::Workspace::install(nullptr); // this platform's own opener
     SetupChecks checks(defaults);
-    checks.fixture(Notif::denied, Login::requiresApproval);
+    checks.fixture(Notif::denied, Login::enabled);
     const auto before = checks.issues(healthy(), false);
-    ASSERT_EQ(kinds(before), (QStringList{"notifications", "loginItemApproval"}));
-    for (const SetupIssue& issue : before)
-        checks.perform(issue.action->second, SetupChecks::Fixes{}, {});
+    ASSERT_EQ(kinds(before), (QStringList{"notifications"}));
+    checks.perform(Action::open(SettingsPane::notifications(std::nullopt)), SetupChecks::Fixes{},
+                   {});
     EXPECT_EQ(checks.issues(healthy(), false), before);
 }
 
-TEST_F(SetupChecksTest, RefreshReadsTheLoginItemAndWhetherNotificationsCanBeShown) {
-    Bundle::setOverridesForTesting(QVariantMap{{"CFBundleIdentifier", "app.tolvenor.mac"}});
+TEST_F(SetupChecksTest, RefreshReadsTheLoginItem) {
     login.registered = true;
-
     Runtime::inert = true;
     {
         SetupChecks checks(defaults);
         checks.refresh();
-        QCoreApplication::processEvents();
         EXPECT_EQ(checks.loginItem(), Login::notRegistered);
-        EXPECT_FALSE(checks.notifications());
         EXPECT_TRUE(login.calls.isEmpty());
-        EXPECT_EQ(notifications.availabilityChecks, 0);
     }
     Runtime::inert = false;
-
     SetupChecks checks(defaults);
-    int changes = 0;
-    QObject::connect(&checks, &SetupChecks::notificationsChanged, [&] { ++changes; });
     checks.refresh();
     EXPECT_EQ(checks.loginItem(), Login::enabled);
-    ASSERT_TRUE(waitUntil([&] { return checks.notifications().has_value(); }));
-    EXPECT_EQ(checks.notifications(), Notif::authorized);
-    checks.refresh();
-    ASSERT_TRUE(waitUntil([&] { return notifications.availabilityChecks == 2; }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(changes, 1);
+}
 
-    // No notification service: the status stays unknown and no issue is listed for it.
-    {
-        platform::FakeLocalNotifications none(false);
-        platform::LocalNotifications::install(&none);
-        SetupChecks quiet(defaults); // goes first, waiting for its read
-        quiet.refresh();
-        ASSERT_TRUE(waitUntil([&] { return none.availabilityChecks == 1; }));
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(quiet.notifications());
-        EXPECT_TRUE(quiet.issues(healthy(), true).empty());
-    }
-    platform::LocalNotifications::install(&notifications);
+// The notifier's reading of the notification service drives the issue, in both directions,
+// as a service starts or goes away after launch.
+TEST_F(SetupChecksTest, NotificationsFollowTheNotifiersReadingOfTheService) {
+    Bundle::setOverridesForTesting(QVariantMap{{"CFBundleIdentifier", "app.tolvenor.mac"}});
+    struct ServiceThatComesAndGoes : platform::FakeLocalNotifications {
+        std::function<void()> changed;
+        bool answers = false;
+        std::vector<std::function<void(bool)>> pending; // probes not yet answered
+        bool available() override { return answers; }
+        void probe(std::function<void(bool)> answer) override {
+            pending.push_back(std::move(answer));
+        }
+        std::unique_ptr<QObject> watchService(std::function<void()> onChange) override {
+            changed = std::move(onChange);
+            return std::make_unique<QObject>();
+        }
+        void answerAll() {
+            auto calls = std::move(pending);
+            for (auto& call : calls)
+                call(answers);
+        }
+    } service;
+    platform::LocalNotifications::install(&service);
+    TempHome home;
+    struct PowerGuard {
+        platform::FakePowerControl power;
+        PowerGuard() { platform::PowerControl::install(&power); }
+        ~PowerGuard() { platform::PowerControl::install(nullptr); }
+    } powerGuard;
+    ServiceJournal journal;
+    AppModel model(journal);
+    const auto notificationIssue = [&] {
+        return find(model.setup().issues(model, true), Kind::notifications) != nullptr;
+    };
+    // Until the service has answered nothing is claimed either way.
+    EXPECT_FALSE(model.setup().notifications());
+    ASSERT_EQ(service.pending.size(), 1u);
+    service.answerAll();
+    EXPECT_FALSE(model.notifier().canUseLocalNotifications());
+    EXPECT_EQ(model.setup().notifications(), Notif::denied);
+    EXPECT_TRUE(notificationIssue());
+    const SetupIssue* issue = find(model.setup().issues(model, true), Kind::notifications);
+    ASSERT_NE(issue, nullptr);
+    EXPECT_TRUE(issue->detail.contains("No notification service is running on this desktop"));
+    EXPECT_FALSE(issue->action); // no pane here can switch one on
 
-    // Without a bundle identifier nothing is asked.
-    Bundle::setOverridesForTesting(QVariantMap{});
-    SetupChecks bare(defaults);
-    bare.refresh();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(notifications.availabilityChecks, 2);
+    // A daemon starts: asked again; an older answer arriving late does not win.
+    ASSERT_TRUE(service.changed);
+    service.changed();
+    service.changed();
+    service.answers = true;
+    ASSERT_EQ(service.pending.size(), 2u);
+    service.pending.back()(true);
+    service.pending.front()(false); // the stale first answer
+    service.pending.clear();
+    EXPECT_TRUE(model.notifier().canUseLocalNotifications());
+    EXPECT_EQ(model.setup().notifications(), Notif::authorized);
+    EXPECT_FALSE(notificationIssue());
+
+    // It goes away again.
+    service.answers = false;
+    service.changed();
+    service.answerAll();
+    EXPECT_TRUE(notificationIssue());
 }
 
 TEST_F(SetupChecksTest, ModelFeedsTheChecksAndRunsTheFixes) {

@@ -87,7 +87,7 @@ TEST_F(AwakeOnBus, OneNotifyPerAllowedSend) {
     const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
     QDateTime now = t0;
     Notifier notifier([&] { return now; });
-    ASSERT_TRUE(notifier.canUseLocalNotifications());
+    ASSERT_TRUE(waitUntil([&] { return notifier.canUseLocalNotifications(); }));
 
     notifier.send("one", "first", "finished", false);
     now = t0.addSecs(60);

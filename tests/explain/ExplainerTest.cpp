@@ -282,7 +282,7 @@ TEST_F(ExplainerTest, WithoutAModelFacilityNothingIsAsked) {
     record(q);
     explainer.explain(q);
     EXPECT_EQ(explainer.answer(q),
-              Explanation::unavailable(QStringLiteral("Needs macOS 26 with Apple Intelligence.")));
+              Explanation::unavailable(QStringLiteral("Needs an on-device language model, which this system doesn't have.")));
     EXPECT_FALSE(explainer.inFlight(q));
     EXPECT_EQ(seen, (QStringList{"thinking", "unavailable"}));
     EXPECT_EQ(model.availabilityReads(), 0);
@@ -311,7 +311,7 @@ TEST(ExplainersTest, SharedOnThisSystemAndUnavailable) {
     const ProcessQuestion q = question(QStringLiteral("shared-test"));
     shared.explain(q);
     EXPECT_EQ(shared.answer(q),
-              Explanation::unavailable(QStringLiteral("Needs macOS 26 with Apple Intelligence.")));
+              Explanation::unavailable(QStringLiteral("Needs an on-device language model, which this system doesn't have.")));
     Explainers::heat().explain(HeatQuestion(QStringLiteral("x")));
     EXPECT_TRUE(Explainers::heat().answer(HeatQuestion(QStringLiteral("x")))->asUnavailable());
 }

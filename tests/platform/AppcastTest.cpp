@@ -106,8 +106,11 @@ TEST(AppcastTest, ReadsTheVersionsOfAFeed) {
                             "<item><title>no version at all</title></item>"));
     ASSERT_TRUE(items);
     ASSERT_EQ(items->size(), 3u);
-    EXPECT_EQ(items->at(0), (Appcast::Item{"41", "1.4"}));
-    EXPECT_EQ(items->at(2), (Appcast::Item{"43", "1.6"}));
+    EXPECT_EQ(items->at(0).version, "41");
+    EXPECT_EQ(items->at(0).shortVersion, "1.4");
+    EXPECT_EQ(items->at(0).title, "Version 1.4");
+    EXPECT_EQ(items->at(2).version, "43");
+    EXPECT_EQ(items->at(2).shortVersion, "1.6");
     EXPECT_EQ(Appcast::newerThan(*items, "42")->version, "43");
     EXPECT_EQ(Appcast::newerThan(*items, "7")->shortVersion, "1.6");
     EXPECT_FALSE(Appcast::newerThan(*items, "43"));

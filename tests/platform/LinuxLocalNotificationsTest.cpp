@@ -61,3 +61,25 @@ TEST(LinuxLocalNotifications, NotAvailableWithoutAServiceOrWithoutABus) {
     LinuxLocalNotifications noService(session.address());
     EXPECT_FALSE(noService.available());
 }
+
+// A notification daemon that starts after the program, or goes away, is noticed: the owner
+// change is watched and the service asked again, without waiting on the caller's thread.
+TEST(LinuxLocalNotifications, AsksAgainWhenTheServiceStartsOrGoes) {
+    PrivateBus session;
+    if (!session.running())
+        GTEST_SKIP() << "no private D-Bus daemon: " << session.error().toStdString();
+    LinuxLocalNotifications local(session.address());
+    std::optional<bool> last;
+    auto ask = [&] { local.probe([&](bool answers) { last = answers; }); };
+    const std::unique_ptr<QObject> watch = local.watchService(ask);
+    ASSERT_NE(watch, nullptr);
+    ask();
+    ASSERT_TRUE(waitUntil([&] { return last.has_value(); }));
+    EXPECT_EQ(last, false);
+    {
+        DesktopServices services(session.address(), QString(), DesktopServices::Options{});
+        ASSERT_TRUE(services.ready());
+        ASSERT_TRUE(waitUntil([&] { return last == true; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return last == false; }));
+}

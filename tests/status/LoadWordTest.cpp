@@ -172,7 +172,7 @@ TEST(LoadWord, WhyLines) {
         {"critical pressure without swap",
          with([](Readings& r) { r.pressure = 4; }),
          {},
-         {{"memory", "Almost out of memory: macOS reports critical pressure"}}},
+         {{"memory", "Almost out of memory: the kernel reports critical pressure"}}},
         {"nearly full swap",
          with([](Readings& r) {
              r.ramGB = 8;
@@ -220,7 +220,7 @@ TEST(LoadWord, MemoryLinesCarryTheCulpritClause) {
         return LoadWord::culpritClause("python \u00d73", 3, 12.4);
     };
     EXPECT_EQ(LoadWord::whyLines(r, {}, clause)["memory"],
-              QStringLiteral("Almost out of memory: macOS reports critical pressure · python ×3 "
+              QStringLiteral("Almost out of memory: the kernel reports critical pressure · python ×3 "
                              "hold 12 GB"));
     // After ten days up the line says to restart and names nobody.
     r.pressure = 1;

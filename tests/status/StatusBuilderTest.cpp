@@ -437,7 +437,7 @@ TEST_F(StatusBuilderTest, MemoryCulpritAndItsCause) {
 
     const auto why = builder().whyLines({});
     EXPECT_EQ(why.at("memory"),
-              QStringLiteral("Almost out of memory: macOS reports critical pressure · ") +
+              QStringLiteral("Almost out of memory: the kernel reports critical pressure · ") +
                   culprit->phrase() + QStringLiteral(" hold 9.0 GB"));
 }
 

@@ -8,6 +8,7 @@ AppRig::AppRig(bool lidReady, ServiceJournal* journal) : previousDefaults(&platf
     fakes.install<platform::LoginItem>(login);
     fakes.install<platform::SleepHolders>(holders);
     fakes.install<platform::ProcessListing>(listing);
+    fakes.install<platform::LocalNotifications>(notifications);
     listing.set(QString());
     power.lidOffFails = !lidReady;
     model = std::make_unique<AppModel>(journal ? *journal : factory);

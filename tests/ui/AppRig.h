@@ -1,10 +1,12 @@
 #pragma once
 // A real application model whose services are made but not started, over fake power holds,
-// login item, process listing and sleep holders, private defaults and a private home.
+// login item, process listing, sleep holders and notifications, private defaults and a
+// private home.
 
 #include "app/AppModel.h"
 #include "app/ServiceJournal.h"
 #include "platform/Defaults.h"
+#include "platform/fake/FakeLocalNotifications.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
 #include "platform/fake/FakeProcessListing.h"
@@ -30,6 +32,8 @@ struct AppRig {
     platform::FakeLoginItem login;
     platform::FakeSleepHolders holders;
     platform::FakeProcessListing listing;
+    // A notification service that answers, so no rig asks the machine's own session bus.
+    platform::FakeLocalNotifications notifications{true};
     InstalledFakes fakes; // after the fakes: emptied before they go
     ServiceJournal factory;
     std::unique_ptr<AppModel> model;

@@ -262,7 +262,7 @@ TEST(PanelWidgets, StayAwakeCardShowsItsRowsAndReportsWhatWasAsked) {
     EXPECT_TRUE(card.lidSwitch()->isHidden());
     ASSERT_FALSE(card.setUpButton()->isHidden());
     EXPECT_EQ(card.setUpButton()->toolTip(),
-              "One-time admin setup: allows exactly two pmset commands, removable any time.");
+              "Asks the system to ignore the lid while the Mac is kept awake; no password.");
     card.setUpButton()->click();
 
     s.hasBattery = false;

@@ -104,6 +104,21 @@ std::optional<std::vector<Appcast::Item>> Appcast::parse(const QByteArray& xml) 
                 } else if (sparkle && name == QStringLiteral("shortVersionString")) {
                     item.shortVersion = reader.readElementText().trimmed();
                     --depth;
+                } else if (sparkle && name == QStringLiteral("releaseNotesLink")) {
+                    item.releaseNotesLink = reader.readElementText().trimmed();
+                    --depth;
+                } else if (reader.namespaceUri().isEmpty() && name == QStringLiteral("title")) {
+                    item.title = reader.readElementText().trimmed();
+                    --depth;
+                } else if (reader.namespaceUri().isEmpty() && name == QStringLiteral("link")) {
+                    item.link = reader.readElementText().trimmed();
+                    --depth;
+                } else if (reader.namespaceUri().isEmpty() &&
+                           name == QStringLiteral("description")) {
+                    // Notes written as markup without CDATA still read as their text.
+                    item.description =
+                        reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                    --depth;
                 } else if (name == QStringLiteral("enclosure")) {
                     const auto attributes = reader.attributes();
                     if (item.version.isEmpty())

@@ -1,7 +1,9 @@
 #pragma once
 // The update feed: an RSS document whose items name released versions in the "sparkle"
 // namespace (`sparkle:version` as an element of the item or an attribute of its enclosure,
-// `sparkle:shortVersionString` likewise). Only the versions are read; nothing is downloaded.
+// `sparkle:shortVersionString` likewise), with the item's title, its web page (`link`), its
+// release notes (`description`, or a `sparkle:releaseNotesLink`). Nothing is downloaded: the
+// enclosure is a package for another system.
 
 #include <optional>
 #include <QByteArray>
@@ -15,6 +17,10 @@ public:
     struct Item {
         QString version;      // the build number the release carries
         QString shortVersion; // its marketing version; may be empty
+        QString title;        // may be empty
+        QString link;         // the release's web page, as written; may be empty
+        QString description;  // the release notes (often HTML), as written; may be empty
+        QString releaseNotesLink; // a page of release notes, as written; may be empty
         bool operator==(const Item&) const = default;
     };
 

@@ -87,12 +87,21 @@ void AppcastController::finished() {
                   QStringLiteral("The update feed could not be read.")));
         return;
     }
-    if (!Appcast::newerThan(*items, currentBuild_)) {
+    const std::optional<Appcast::Item> newer = Appcast::newerThan(*items, currentBuild_);
+    if (!newer) {
         end(error(SoftwareUpdate::noUpdateError, QStringLiteral("You're up to date.")));
         return;
     }
-    // A newer version is listed. Installing it is left to the person's package manager:
-    // nothing is downloaded, and the cycle succeeded.
+    // A newer version is listed: the delegate hears of it, so the person can be shown it.
+    // Installing it is left to the person (nothing is downloaded), and the cycle succeeded.
+    SoftwareUpdate::Update update;
+    update.version = newer->version;
+    update.displayVersion = newer->shortVersion.isEmpty() ? newer->version : newer->shortVersion;
+    update.title = newer->title;
+    update.releaseNotes = newer->description;
+    update.releaseNotesURL = newer->releaseNotesLink;
+    update.infoURL = newer->link;
+    delegate_->didFindValidUpdate(update);
     end(std::nullopt);
 }
 

@@ -17,17 +17,25 @@ public:
     explicit LinuxLocalNotifications(QString sessionBusAddress = {});
 
     bool available() override;
+    void probe(std::function<void(bool available)> answer) override;
+    std::unique_ptr<QObject> watchService(std::function<void()> changed) override;
     void requestAuthorization() override;
     void post(const QString& title, const QString& body) override;
 
 private:
+    // What the last answer of the server said, shared with answers still on their way.
+    struct Known {
+        std::mutex mutex;
+        std::optional<QStringList> capabilities; // absent while it has not answered
+        quint64 generation = 0;                  // a newer service makes older answers stale
+    };
+
     // The server's capabilities, asked once they are first needed; absent while it does not
     // answer.
     std::optional<QStringList> capabilities();
 
     DBusLink bus_;
-    std::mutex mutex_;
-    std::optional<QStringList> capabilities_;
+    std::shared_ptr<Known> known_ = std::make_shared<Known>();
 };
 
 } // namespace platform

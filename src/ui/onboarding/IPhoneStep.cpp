@@ -72,6 +72,7 @@ IPhoneStep::IPhoneStep(AppModel& model, QWidget* parent)
     share_->setLeading(true);
     share_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     buttons->addWidget(share_);
+    share_->setVisible(view_.showShare);
     row->addWidget(controls, 0, Qt::AlignVCenter);
     row->addStretch(1);
     column->addLayout(row);

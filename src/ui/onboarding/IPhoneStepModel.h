@@ -30,6 +30,8 @@ struct IPhoneStepModel {
     QString copySymbol = QStringLiteral("link");
     QString shareTitle = QStringLiteral("Send via AirDrop");
     QString shareSymbol = QStringLiteral("square.and.arrow.up");
+    // There is no AirDrop here, so the button that would send the link is not shown.
+    bool showShare = false;
     QString note = QStringLiteral(
         "Opens TestFlight; install it if asked. If it says the beta is not accepting testers "
         "yet, Apple is still reviewing it - skip for now and come back from the menu bar.");

@@ -6,17 +6,16 @@ LidStepModel LidStepModel::make(AwakeEngine::LidSetup setup) {
     m.points = {
         {QStringLiteral("lock.shield"),
          name + QStringLiteral(" can stop that while it's keeping the Mac awake. Setting it up "
-                               "asks for your admin password once.")},
+                               "needs no password.")},
         {QStringLiteral("terminal"),
-         QStringLiteral("It adds one rule that lets ") + name +
-             QStringLiteral(" run exactly two commands: turn sleep-on-lid-close off, and back on. "
-                            "Nothing else.")},
+         QStringLiteral("It asks the system to ignore the lid only while ") + name +
+             QStringLiteral(" keeps the Mac awake. Nothing is installed and no command runs.")},
         {QStringLiteral("thermometer.medium"),
          QStringLiteral("If the Mac gets hot or the battery low with the lid closed, it's let "
                         "sleep.")},
         {QStringLiteral("trash"),
-         QStringLiteral("Remove it any time in Settings, under Stay awake: Remove Lid Setup. It "
-                        "asks for your password the same way.")},
+         QStringLiteral("Turn it off any time in Settings, under Stay awake: Even with the lid "
+                        "closed.")},
     };
     switch (setup) {
     case AwakeEngine::LidSetup::ready:
@@ -27,7 +26,7 @@ LidStepModel LidStepModel::make(AwakeEngine::LidSetup setup) {
     case AwakeEngine::LidSetup::broken:
         m.status =
             Status{QStringLiteral("exclamationmark.triangle.fill"),
-                   QStringLiteral("The rule is there but macOS refuses it. Set Up repairs it."),
+                   QStringLiteral("The system refuses to ignore the lid. Set Up asks again."),
                    PaletteColor::glow};
         break;
     case AwakeEngine::LidSetup::notInstalled:

@@ -8,8 +8,8 @@ namespace AnalyticsCopy {
 const QString& count() {
     static const QString text =
         Bundle::name() +
-        QStringLiteral(" counts installs and each day it runs: the app version, macOS version "
-                       "and chip type. ") +
+        QStringLiteral(" counts installs and each day it runs: the app version, the Linux "
+                       "distribution's version and chip type. ") +
         QStringLiteral("No id, no location, nothing about what you do. You can turn it off in "
                        "Settings.");
     return text;

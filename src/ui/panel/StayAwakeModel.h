@@ -37,7 +37,7 @@ struct StayAwakeModel {
     bool lidOn = false;
     QString setUpLabel = QStringLiteral("Set up…");
     QString setUpHelp = QStringLiteral(
-        "One-time admin setup: allows exactly two pmset commands, removable any time.");
+        "Asks the system to ignore the lid while the Mac is kept awake; no password.");
 
     bool operator==(const StayAwakeModel&) const = default;
 

@@ -73,7 +73,7 @@ SettingsModel::LidRow SettingsModel::lidRow(bool lidSupportReady, AwakeEngine::L
     } else {
         row.form = LidRow::Form::notInstalled;
         row.help = QStringLiteral(
-            "One-time admin setup: allows exactly two pmset commands, removable any time.");
+            "Asks the system to ignore the lid while the Mac is kept awake; no password.");
     }
     return row;
 }

@@ -127,6 +127,9 @@ struct SettingsModel {
     bool sharing = false;
     bool browserTabsEnabled = false;
     Text browserTabsNote;
+    // No browser here lets another program read its tabs, so the switch would do nothing: the
+    // row is not shown.
+    bool showBrowserTabs = false;
     QString versionText;
     bool showCheckForUpdates = false;
     QUrl mailURL;

@@ -537,6 +537,7 @@ void SettingsView::buildGeneral(QVBoxLayout* rows) {
     });
     tabsColumn->addWidget(note);
     rows->addWidget(tabs);
+    tabs->setVisible(view_.showBrowserTabs);
 
     QWidget* welcome = hrow(body, -1);
     hbox(welcome)->addWidget(plain(QStringLiteral("Welcome and setup"), Ink::secondary, welcome));

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/Runtime.h"
 #include "app/SetupChecks.h"
+#include "awake/AwakeEngine.h"
 #include "ui/panel/PanelTabsModel.h"
 #include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
@@ -10,6 +11,7 @@
 #include "ui/window/WindowSidebar.h"
 #include "ui/WindowRouter.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QShortcut>
@@ -57,6 +59,14 @@ MainWindow::MainWindow(AppModel& app, std::optional<MachineStatus> status,
     // The program has no menu bar: the window carries its own "Open Tolvenor" shortcut.
     openShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
     connect(openShortcut_, &QShortcut::activated, this, [] { WindowRouter::current().openMain(); });
+    // Without a tray this window is the only way in, so it also carries the way out: every
+    // hold goes back first, then the program ends.
+    auto* quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quitShortcut->setObjectName(QStringLiteral("QuitShortcut"));
+    connect(quitShortcut, &QShortcut::activated, this, [this] {
+        app_.engine().shutdown();
+        QCoreApplication::quit();
+    });
 
     connect(sidebar_, &WindowSidebar::selectionPicked, this, &MainWindow::setSection);
     PanelTabsModel::observe(app_, this, [this] { refreshDots(); });

@@ -137,7 +137,7 @@ TEST(OnboardingView, LaptopFlowHasTheLidStepAndItsSetup) {
     EXPECT_EQ(r.model->engine().lidSetup(), AwakeEngine::LidSetup::broken);
     EXPECT_TRUE(lid->statusLine()->isVisibleTo(lid));
     EXPECT_EQ(lid->statusText()->text(),
-              "The rule is there but macOS refuses it. Set Up repairs it.");
+              "The system refuses to ignore the lid. Set Up asks again.");
     EXPECT_EQ(lid->statusText()->color(), PaletteColor::glow);
     EXPECT_EQ(bar(v), (QStringList{"Back", "Not Now", "[Set Up…]"}));
 
@@ -298,10 +298,8 @@ TEST(OnboardingView, CopyLinkAndTheLinkSender) {
     EXPECT_EQ(step->copyButton()->text(), "Copied");
     EXPECT_EQ(step->copyButton()->symbol(), "checkmark");
 
-    // No sharing service here: the link goes to the browser; a refusing one changes nothing.
-    step->shareButton()->click();
-    ASSERT_EQ(opener.opened.size(), 1u);
-    EXPECT_EQ(opener.opened[0], Links::iPhoneAppURL());
+    // No AirDrop here: the button that would send the link is not offered.
+    EXPECT_TRUE(step->shareButton()->isHidden());
 
     // Leaving the step and coming back starts it over.
     button(v, "Back")->click();
@@ -322,8 +320,8 @@ TEST(OnboardingView, AnICloudProblemShowsWithItsFixEvenWhenDismissed) {
     ASSERT_NE(step, nullptr);
     EXPECT_EQ(step->view().line, IPhoneStepModel::Line::issue);
     EXPECT_TRUE(shownText(step->linkLine()).contains("Not signed in to iCloud"));
-    ASSERT_NE(step->fixButton(), nullptr);
-    EXPECT_EQ(step->fixButton()->text(), "Sign In…");
+    // No settings app to sign in with here: no button that would do nothing.
+    EXPECT_EQ(step->fixButton(), nullptr);
 
     r.model->cloud()->setEntitled(false);
     r.model->cloud()->setAccountStatus(std::nullopt);

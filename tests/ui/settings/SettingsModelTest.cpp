@@ -43,9 +43,9 @@ TEST(SettingsModel, LidRowTakesTheFirstFormThatHolds) {
         {true, Lid::ready, false, Form::ready, false, ""},
         {false, Lid::broken, true, Form::broken, false, ""},
         {false, Lid::notInstalled, true, Form::notInstalled, false,
-         "One-time admin setup: allows exactly two pmset commands, removable any time."},
+         "Asks the system to ignore the lid while the Mac is kept awake; no password."},
         {false, Lid::ready, true, Form::notInstalled, false,
-         "One-time admin setup: allows exactly two pmset commands, removable any time."},
+         "Asks the system to ignore the lid while the Mac is kept awake; no password."},
     };
     for (const Case& c : cases) {
         const auto row = SettingsModel::lidRow(c.ready, c.setup, true, c.removable);

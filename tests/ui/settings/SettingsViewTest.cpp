@@ -296,13 +296,9 @@ TEST(SettingsView, IssuesShowDismissedOnesAndAFailedOpenLeavesTheIssue) {
     auto* row = control<PanelIssueRow>(view, "issue:iCloudSignedOut");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->dismissButton(), nullptr);
-    ASSERT_NE(row->actionButton(), nullptr);
-    row->actionButton()->click();
-    QCoreApplication::processEvents();
-    // The pane link cannot be opened here: it was asked for, and the issue is still listed.
-    ASSERT_EQ(rig.workspace.opened.size(), 1u);
-    EXPECT_EQ(rig.workspace.opened[0].scheme(), "x-apple.systempreferences");
-    EXPECT_NE(control<PanelIssueRow>(view, "issue:iCloudSignedOut"), nullptr);
+    // No settings pane to sign in with here: the row offers no button that would do nothing.
+    EXPECT_EQ(row->actionButton(), nullptr);
+    EXPECT_TRUE(rig.workspace.opened.empty());
 
     // The guardrail's fix opens the settings, which are open already: no button.
     model.battery().fixture(true, 5, false, false);
