@@ -116,14 +116,18 @@ TEST(CloudRoad, ACommandFromAnotherProcessShowsInTheStatusRecord) {
     }
     ASSERT_EQ(sent, written);
 
-    // Carried out within seconds, then written by the app's next tick.
+    // Carried out within seconds, then written by the app's next tick. This home has no bus,
+    // so nothing can grant the hold: the record says a manual hold is on and, truthfully, that
+    // the computer is not held awake.
     std::optional<QJsonObject> after;
     EXPECT_TRUE(waitOnRecord(record, app, deadline, [&](const QJsonObject& status) {
         after = status;
-        return status.value("holding") == true;
-    })) << "no status record with holding true after the command";
+        return status.value("manual") == true;
+    })) << "no status record with the manual hold after the command";
     if (after) {
         EXPECT_EQ(after->value("cloud"), "syncing");
+        EXPECT_EQ(after->value("holding"), false);
+        EXPECT_NE(after->value("state"), "awake");
     }
 
     ASSERT_EQ(::kill(pid_t(app.processId()), SIGTERM), 0);

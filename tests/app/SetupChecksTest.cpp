@@ -266,7 +266,6 @@ TEST_F(SetupChecksTest, ButtonsUrgencyAndDismissibility) {
         EXPECT_EQ(issue->urgent, row.urgent);
         EXPECT_EQ(issue->dismissible, row.dismissible);
     };
-    const auto open = [](const QUrl& url) { return Action::open(url); };
     const auto of = [](Action::Case c) { return Action::of(c); };
     const std::vector<SetupIssue> issues = checks.issues(in, true);
     for (const Row& row : std::initializer_list<Row>{

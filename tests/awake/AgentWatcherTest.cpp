@@ -221,6 +221,9 @@ TEST(AgentWatcher, RealChildHoldsThenGraceThenOneFinishedPing) {
     EXPECT_EQ(watcher.sessionStart(), t0);
 
     child.killAndReap();
+    // The watcher shares the sampler's pass over the table; read a new one, as the sampler's
+    // next tick would, so the watcher sees the child gone.
+    platform::ProcessTable::current().pass(0);
     for (int seconds : {10, 179}) {
         w.rig.now = t0.addSecs(seconds);
         ASSERT_TRUE(w.pass());

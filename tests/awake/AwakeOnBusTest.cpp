@@ -59,7 +59,8 @@ TEST_F(AwakeOnBus, HoldsAreTakenAndReleasedOnTheBus) {
                services->openLogindInhibitors("handle-lid-switch") == 1 &&
                services->screenSaverInhibits().size() == 1u;
     }));
-    EXPECT_TRUE(engine.holdInForce());
+    // The grant reaches the engine on the main thread after the service has answered.
+    EXPECT_TRUE(waitUntil([&] { return engine.holdInForce(); }));
 
     engine.setThermalBlocked(true);
     EXPECT_TRUE(waitUntil([&] {

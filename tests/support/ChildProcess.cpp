@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,10 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& args,
     posix_spawn_file_actions_init(&actions);
     const QByteArray cwd = workingFolder.toLocal8Bit();
     if (!cwd.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.constData());
+    // Nothing reads the child's output; a grandchild that outlives it must not keep the test
+    // runner's output pipe open (the runner waits for that pipe to close).
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     if (::posix_spawn(&pid_, bytes[0].constData(), &actions, nullptr, argv.data(), environ) != 0)
         pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);

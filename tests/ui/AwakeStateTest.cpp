@@ -50,10 +50,12 @@ TEST(AwakeState, ReadsTheServicesAndHearsEveryChange) {
 
     // Once the context is gone nothing is called.
     const int before = heard;
+    int heardByGone = 0;
     {
         QObject gone;
-        AwakeState::observe(r.engine(), *r.watcher, *r.battery, &gone, [&] { ++heard; });
+        AwakeState::observe(r.engine(), *r.watcher, *r.battery, &gone, [&] { ++heardByGone; });
     }
     r.engine().setThermalBlocked(true);
-    EXPECT_EQ(heard, before + 1);
+    EXPECT_GT(heard, before);
+    EXPECT_EQ(heardByGone, 0);
 }

@@ -176,10 +176,12 @@ TEST(PanelWidgets, RingNamesTheCupWhileItShows) {
     ring.resize(ring.sizeHint());
     for (bool holding : {true, false}) {
         s.isHolding = holding;
+        s.holdInForce = holding;
         ring.setModel(PanelRingModel::make(s, DeviceKind::laptop));
         EXPECT_EQ(ring.cupBadge()->isVisibleTo(&ring), holding);
     }
     s.isHolding = true;
+    s.holdInForce = true;
     ring.setModel(PanelRingModel::make(s, DeviceKind::laptop));
     EXPECT_EQ(ring.accessibleName(), "Battery 57%");
     EXPECT_EQ(ring.cupBadge()->accessibleName(), "Kept awake");

@@ -14,7 +14,7 @@ public:
         std::optional<QString> path;
         std::optional<QString> cwd;
         std::optional<ResourceUsage> usage = ResourceUsage{};
-        std::optional<QString> command;
+        std::optional<QString> command = std::nullopt;
     };
 
     void put(int32_t pid, Process p);
