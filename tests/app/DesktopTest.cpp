@@ -25,6 +25,13 @@ void onboardingSeen(const QString& home) {
 
 struct Launched {
     QProcess process;
+    // Starts the program on the rig's display in `home`, its welcome already seen.
+    void start(const DisplayRig& rig, const QString& home) {
+        onboardingSeen(home);
+        process.setProcessEnvironment(rig.environment(home));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(TOLVENOR_BINARY), {});
+    }
     ~Launched() {
         if (process.state() == QProcess::NotRunning) return;
         ::kill(pid_t(process.processId()), SIGTERM);
@@ -69,12 +76,8 @@ TEST(Desktop, WithoutATrayTheMainWindowIsTheWayInAndOut) {
     if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    onboardingSeen(home.path());
-
     Launched first;
-    first.process.setProcessEnvironment(rig.environment(home.path()));
-    first.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.process.start(QStringLiteral(TOLVENOR_BINARY), {});
+    first.start(rig, home.path());
     ASSERT_TRUE(first.process.waitForStarted(10000));
     const qint64 pid = first.process.processId();
     ASSERT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, kStartMs))
@@ -101,12 +104,8 @@ TEST(Desktop, WithATrayAClickOpensThePanelAndASecondLaunchShowsIt) {
     if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    onboardingSeen(home.path());
-
     Launched first;
-    first.process.setProcessEnvironment(rig.environment(home.path()));
-    first.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.process.start(QStringLiteral(TOLVENOR_BINARY), {});
+    first.start(rig, home.path());
     ASSERT_TRUE(first.process.waitForStarted(10000));
     const qint64 pid = first.process.processId();
     ASSERT_TRUE(waitUntil([&] { return rig.trayIcon().has_value(); }, kStartMs))
