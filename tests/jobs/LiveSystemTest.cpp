@@ -4,6 +4,7 @@
 #include "jobs/LiveSystem.h"
 #include "jobs/JobRegistry.h"
 #include "platform/fake/FakeSleepHolders.h"
+#include "platform/PlatformFacts.h"
 #include "process/ProcInfo.h"
 
 #include "support/ChildProcess.h"
@@ -57,6 +58,9 @@ std::set<QString> asSet(const std::vector<QString>& paths) {
 struct Folder {
     QTemporaryDir dir{QDir::currentPath() + "/live-XXXXXX"};
     QString path = QFileInfo(dir.path()).canonicalFilePath();
+    // A checkout under /tmp puts the working folder among the temporary ones, where no file
+    // is ever a work product: the tests that need one cannot run there.
+    bool scratch = PlatformFacts::isScratchPath(path + "/");
     QString at(const QString& name) const { return path + "/" + name; }
     // A copy of a system program under another name, so that the process shows that name.
     QString copy(const QString& program, const QString& name) const {
@@ -77,6 +81,8 @@ struct FakeHolders {
 
 TEST(LiveSystem, WalkFindsFilesOpenForWritingDownToGrandchildren) {
     Folder f;
+    if (f.scratch)
+        GTEST_SKIP() << "the build folder is under a temporary folder: " << f.path.toStdString();
     // A sparse 4.2 GB export, appended to by the holder.
     {
         QFile mov(f.at("launch.mov"));
@@ -205,6 +211,8 @@ TEST(LiveSystem, HoldersLeaveOutAgentsAndStandInForKeepAwakeWrappers) {
 
 TEST(LiveSystem, AHolderInTheHomeShowsItsExportBesideAgentJobsButNoCacheOrTempFile) {
     Folder f;
+    if (f.scratch)
+        GTEST_SKIP() << "the build folder is under a temporary folder: " << f.path.toStdString();
     TempHome env;
     const QString home = f.at("home");
     env.env().setHome(home);
