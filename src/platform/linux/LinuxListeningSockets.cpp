@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxListeningSockets.h"
 
 #include "platform/ProcessTable.h"
+#include "platform/SmallFile.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -17,20 +18,6 @@ namespace {
 constexpr const char* kListenState = "0A"; // TCP_LISTEN as the tables print it
 constexpr qsizetype kMaxTableBytes = 64 * 1024 * 1024;
 
-QByteArray readWhole(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    QByteArray out;
-    char buf[16384];
-    while (out.size() < kMaxTableBytes) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.append(buf, n);
-    }
-    ::close(fd);
-    return out;
-}
 
 std::optional<uint32_t> hex32(QByteArrayView text) {
     if (text.size() != 8) return std::nullopt;
@@ -112,8 +99,8 @@ LinuxListeningSockets::parseTable(const QByteArray& text, bool ipv6) {
 std::vector<Listener> LinuxListeningSockets::listeners(
     const std::optional<std::vector<int32_t>>& pids) {
     if (pids && pids->empty()) return {};
-    std::map<uint64_t, Socket> sockets = parseTable(readWhole("/proc/net/tcp"), false);
-    sockets.merge(parseTable(readWhole("/proc/net/tcp6"), true));
+    std::map<uint64_t, Socket> sockets = parseTable(SmallFile::head(QStringLiteral("/proc/net/tcp"), kMaxTableBytes).value_or(QByteArray()), false);
+    sockets.merge(parseTable(SmallFile::head(QStringLiteral("/proc/net/tcp6"), kMaxTableBytes).value_or(QByteArray()), true));
 
     std::lock_guard lock(mutex_);
     if (sockets.empty()) {
