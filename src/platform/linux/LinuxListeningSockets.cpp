@@ -99,8 +99,11 @@ LinuxListeningSockets::parseTable(const QByteArray& text, bool ipv6) {
 std::vector<Listener> LinuxListeningSockets::listeners(
     const std::optional<std::vector<int32_t>>& pids) {
     if (pids && pids->empty()) return {};
-    std::map<uint64_t, Socket> sockets = parseTable(SmallFile::head(QStringLiteral("/proc/net/tcp"), kMaxTableBytes).value_or(QByteArray()), false);
-    sockets.merge(parseTable(SmallFile::head(QStringLiteral("/proc/net/tcp6"), kMaxTableBytes).value_or(QByteArray()), true));
+    const auto table = [](const QString& path) {
+        return SmallFile::head(path, kMaxTableBytes).value_or(QByteArray());
+    };
+    std::map<uint64_t, Socket> sockets = parseTable(table(QStringLiteral("/proc/net/tcp")), false);
+    sockets.merge(parseTable(table(QStringLiteral("/proc/net/tcp6")), true));
 
     std::lock_guard lock(mutex_);
     if (sockets.empty()) {
