@@ -18,6 +18,8 @@ public:
     // Brings the program to the front, ahead of other applications.
     virtual void activateIgnoringOtherApps() = 0;
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static ActivationPolicy& current();
     static void install(ActivationPolicy* policy); // nullptr restores the real one; not owned
 };

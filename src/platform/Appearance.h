@@ -21,6 +21,8 @@ public:
     // answer included), for as long as `context` lives.
     virtual void notifyChanges(QObject* context, std::function<void()> onChange) = 0;
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static Appearance& current();
     static void install(Appearance* appearance); // nullptr restores the real one; not owned
 };

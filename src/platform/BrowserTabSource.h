@@ -27,7 +27,8 @@ public:
     // called off the main thread.
     virtual Answer run(const QString& script) = 0;
 
-    // The facility the program uses: the Linux one unless a test installed another.
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static BrowserTabSource& current();
     static void install(BrowserTabSource* source); // nullptr restores the real one; not owned
 };

@@ -20,6 +20,8 @@ public:
     // The container every part of this program uses.
     static QString appContainer() { return QStringLiteral("iCloud.app.tolvenor"); }
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static CloudService& current();
     static void install(CloudService* service); // nullptr restores the real one; not owned
 };

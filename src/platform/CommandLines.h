@@ -21,6 +21,8 @@ public:
     // are absent. Reads nothing, so the UI thread may ask.
     virtual std::map<int32_t, QString> known(const std::vector<int32_t>& pids) = 0;
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static CommandLines& current();
     static void install(CommandLines* lines); // nullptr restores the real one; not owned
 };

@@ -24,6 +24,8 @@ public:
     virtual std::optional<CommandResult> run(const QString& path, const QStringList& args,
                                              int timeoutMs) = 0;
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static CommandRunner& current();
     static void install(CommandRunner* runner); // nullptr restores the real one; not owned
 };

@@ -39,8 +39,8 @@ public:
     std::optional<QByteArray> data(const QString& key) const;
     std::optional<QDateTime> date(const QString& key) const;
 
-    // The app's own domain: the JSON file store unless a test or the gallery installed
-    // another.
+    // The app's own domain: the JSON file store (made in platform/linux/Facilities.cpp) unless a
+    // test or the gallery installed another.
     static Defaults& standard();
     static void install(Defaults* defaults); // nullptr restores the real one; not owned
     // The store a test or the gallery installed; nullptr while the real one serves.

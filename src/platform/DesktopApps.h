@@ -40,7 +40,8 @@ public:
     // absent when the app is unknown or no icon file of it is found.
     virtual std::optional<QString> iconFile(const QString& appID) = 0;
 
-    // The facility the program uses: the Linux one unless a test installed another.
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static DesktopApps& current();
     static void install(DesktopApps* apps); // nullptr restores the real one; not owned
 };

@@ -14,6 +14,8 @@ public:
     // An environment variable; absent when unset.
     virtual std::optional<QString> value(const QString& name) = 0;
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static Environment& current();
     static void install(Environment* env); // nullptr restores the real one; not owned
 };

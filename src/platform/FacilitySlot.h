@@ -1,5 +1,6 @@
 #pragma once
-// Where a platform facility lives: the real backend, unless a test installed a double.
+// Where a platform facility lives: the real backend, unless a test installed a double. The
+// slots of all facilities are in platform/linux/Facilities.cpp.
 
 #include <atomic>
 

@@ -20,6 +20,8 @@ public:
     // path to an existing file (not a folder). None for anything else.
     static std::optional<QString> revealable(const QString& path);
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static FileManager& current();
     static void install(FileManager* manager); // nullptr restores the real one; not owned
 };

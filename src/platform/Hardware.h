@@ -29,7 +29,8 @@ public:
     // Reads every fact now. Blocks briefly; any thread.
     virtual Report report() = 0;
 
-    // The facility the program uses: the Linux one unless a test installed another.
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static Hardware& current();
     static void install(Hardware* hardware); // nullptr restores the real one; not owned
 };

@@ -13,7 +13,8 @@ public:
     // The name people see for this machine, read now; absent when the system gives none.
     virtual std::optional<QString> localizedName() = 0;
 
-    // The facility the program uses: the Linux one unless a test installed another.
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static HostName& current();
     static void install(HostName* name); // nullptr restores the real one; not owned
 };

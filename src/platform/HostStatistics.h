@@ -59,7 +59,8 @@ public:
     // Seconds since the system started; absent when unreadable.
     virtual std::optional<double> uptime() = 0;
 
-    // The facility the program uses: the Linux one unless a test installed another.
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static HostStatistics& current();
     static void install(HostStatistics* statistics); // nullptr restores the real one; not owned
 };

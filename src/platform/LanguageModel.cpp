@@ -1,13 +1,8 @@
 #include "platform/LanguageModel.h"
 
-#include "platform/linux/LinuxLanguageModel.h"
-
 #include <QJsonValue>
 
 namespace platform {
-namespace {
-std::atomic<LanguageModel*> installedLanguageModel{nullptr};
-} // namespace
 
 bool LanguageModel::Schema::conforms(const QJsonObject& record) const {
     for (const Property& p : properties) {
@@ -25,16 +20,6 @@ bool LanguageModel::Schema::conforms(const QJsonObject& record) const {
         }
     }
     return true;
-}
-
-LanguageModel& LanguageModel::current() {
-    if (LanguageModel* m = installedLanguageModel.load(std::memory_order_acquire)) return *m;
-    static LinuxLanguageModel real;
-    return real;
-}
-
-void LanguageModel::install(LanguageModel* model) {
-    installedLanguageModel.store(model);
 }
 
 } // namespace platform

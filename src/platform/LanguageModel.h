@@ -65,7 +65,8 @@ public:
     virtual std::optional<QJsonObject> respond(const Request& request,
                                                const std::atomic<bool>& cancelled) = 0;
 
-    // The facility the program uses: the Linux one unless a test installed another.
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static LanguageModel& current();
     static void install(LanguageModel* model); // nullptr restores the real one; not owned
 };

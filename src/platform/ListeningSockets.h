@@ -26,6 +26,8 @@ public:
     // UI thread.
     virtual std::vector<Listener> listeners(const std::optional<std::vector<int32_t>>& pids) = 0;
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static ListeningSockets& current();
     static void install(ListeningSockets* sockets); // nullptr restores the real one; not owned
 };

@@ -30,6 +30,8 @@ public:
     // Shows a notification at once with this title and plain-text body; failures are ignored.
     virtual void post(const QString& title, const QString& body) = 0;
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static LocalNotifications& current();
     static void install(LocalNotifications* notifications); // nullptr restores the real one
 };

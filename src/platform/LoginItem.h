@@ -16,6 +16,8 @@ public:
     virtual std::optional<QString> registerApp() = 0;
     virtual std::optional<QString> unregisterApp() = 0;
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static LoginItem& current();
     static void install(LoginItem* item); // nullptr restores the real one; not owned
 };

@@ -22,7 +22,8 @@ public:
     // May wait on a system service (a few seconds at most): call it off the main thread.
     virtual std::optional<QString> wirelessNetworkName(const QString& interface) = 0;
 
-    // The facility the program uses: the Linux one unless a test installed another.
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static Network& current();
     static void install(Network* network); // nullptr restores the real one; not owned
 };

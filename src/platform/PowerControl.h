@@ -70,6 +70,8 @@ public:
         return nullptr;
     }
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static PowerControl& current();
     static void install(PowerControl* power); // nullptr restores the real one; not owned
 };

@@ -43,7 +43,8 @@ public:
     // (callers then rely on their own timer).
     virtual bool notifyChanges(QObject* context, std::function<void()> onChange) = 0;
 
-    // The facility the program uses: the Linux one unless a test installed another.
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static PowerSources& current();
     static void install(PowerSources* sources); // nullptr restores the real one; not owned
 };

@@ -17,6 +17,8 @@ public:
     // be made at all.
     virtual std::optional<QString> listing() = 0;
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static ProcessListing& current();
     static void install(ProcessListing* listing); // nullptr restores the real one; not owned
 };

@@ -102,7 +102,8 @@ public:
     // now instead (`identity`), since a pid can be reused within a tick.
     std::optional<ProcessIdentity> recentIdentity(int32_t pid);
 
-    // The table the program uses: the Linux one unless a test installed another.
+    // The table the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static ProcessTable& current();
     // Installs a replacement (tests); nullptr restores the real one. Not owned.
     static void install(ProcessTable* table);

@@ -25,7 +25,8 @@ public:
     // `locked()`; any thread.
     virtual std::unique_ptr<Subscription> follow(std::function<void(bool locked)> onChange) = 0;
 
-    // The facility the program uses: the Linux one unless a test installed another.
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static ScreenLock& current();
     static void install(ScreenLock* lock); // nullptr restores the real one; not owned
 };

@@ -23,7 +23,8 @@ public:
     // cannot be reached or the value cannot be read. One caller thread at a time.
     virtual std::optional<double> fanValue(const QString& key) = 0;
 
-    // The facility the program uses: the Linux one unless a test installed another.
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static Sensors& current();
     static void install(Sensors* sensors); // nullptr restores the real one; not owned
 };

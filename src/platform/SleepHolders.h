@@ -16,6 +16,8 @@ public:
     // system's list cannot be read.
     virtual std::vector<int32_t> holders() = 0;
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static SleepHolders& current();
     static void install(SleepHolders* holders); // nullptr restores the real one; not owned
 };

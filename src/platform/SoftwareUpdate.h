@@ -70,6 +70,8 @@ public:
 
     static QString errorDomain();
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static SoftwareUpdate& current();
     static void install(SoftwareUpdate* update); // nullptr restores the real one; not owned
 };

@@ -27,7 +27,8 @@ public:
     // change, for as long as `context` lives. False when the system has no such notice.
     virtual bool notifyStateChanges(QObject* context, std::function<void()> onChange) = 0;
 
-    // The facility the program uses: the Linux one unless a test installed another.
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static Thermal& current();
     static void install(Thermal* thermal); // nullptr restores the real one; not owned
 };

@@ -13,6 +13,8 @@ public:
     // False when nothing here can open the address or the opener refused it.
     virtual bool open(const QUrl& url) = 0;
 
+    // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
+    // unless a test installed another.
     static Workspace& current();
     static void install(Workspace* workspace); // nullptr restores the real one; not owned
 };

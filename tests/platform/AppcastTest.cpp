@@ -142,7 +142,7 @@ TEST(AppcastTest, CheckerReportsEachOutcomeInTheFacilitysTerms) {
         {"missing", "404 Not Found", "gone", SoftwareUpdate::appcastError},
         {"server error", "503 Service Unavailable", "", SoftwareUpdate::appcastError},
         {"too large", "200 OK",
-         QByteArray(int(platform::LinuxSoftwareUpdate::maxFeedBytes) + 1024, 'x'),
+         QByteArray(int(platform::AppcastController::maxFeedBytes) + 1024, 'x'),
          SoftwareUpdate::appcastError},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,6 @@
 #include "platform/linux/AppcastController.h"
 
 #include "platform/linux/Appcast.h"
-#include "platform/linux/LinuxSoftwareUpdate.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -20,7 +19,7 @@ AppcastController::AppcastController(std::shared_ptr<SoftwareUpdate::Delegate> d
     : delegate_(std::move(delegate)), currentBuild_(std::move(currentBuild)) {
     // An https feed must not be followed to a plain-http address.
     network_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    schedule_.setInterval(LinuxSoftwareUpdate::intervalMs);
+    schedule_.setInterval(intervalMs);
     connect(&schedule_, &QTimer::timeout, this, &AppcastController::checkForUpdatesInBackground);
     schedule_.start();
     // The first cycle starts once the caller is done setting up.
@@ -46,13 +45,13 @@ void AppcastController::checkForUpdatesInBackground() {
         return;
     }
     QNetworkRequest request(url);
-    request.setTransferTimeout(LinuxSoftwareUpdate::timeoutMs);
+    request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     tooLarge_ = false;
     reply_ = network_.get(request);
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        if (received > LinuxSoftwareUpdate::maxFeedBytes && reply_) {
+        if (received > maxFeedBytes && reply_) {
             tooLarge_ = true;
             reply_->abort();
         }
@@ -81,7 +80,7 @@ void AppcastController::finished() {
                       QString::number(status) + u'.'));
         return;
     }
-    const auto items = Appcast::parse(reply->read(LinuxSoftwareUpdate::maxFeedBytes + 1));
+    const auto items = Appcast::parse(reply->read(maxFeedBytes + 1));
     if (!items) {
         end(error(SoftwareUpdate::appcastParseError,
                   QStringLiteral("The update feed could not be read.")));

@@ -21,6 +21,11 @@ public:
     void checkForUpdatesInBackground() override;
     bool cycleRunning() const { return !reply_.isNull(); }
 
+    // A feed larger than this is not read.
+    static constexpr qint64 maxFeedBytes = 4 << 20;
+    static constexpr int timeoutMs = 30'000;
+    static constexpr int intervalMs = 24 * 60 * 60 * 1000;
+
 private:
     void finished();
     void end(const std::optional<SoftwareUpdate::Error>& error);

@@ -17,11 +17,6 @@ public:
 
     std::unique_ptr<Controller> makeController(std::shared_ptr<Delegate> delegate) override;
 
-    // A feed larger than this is not read.
-    static constexpr qint64 maxFeedBytes = 4 << 20;
-    static constexpr int timeoutMs = 30'000;
-    static constexpr int intervalMs = 24 * 60 * 60 * 1000;
-
 private:
     QString currentBuild_;
 };
