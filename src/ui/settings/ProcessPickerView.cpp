@@ -4,7 +4,7 @@
 #include "awake/AgentWatcher.h"
 #include "platform/OffMainThread.h"
 #include "ui/panel/PanelFont.h"
-#include "ui/settings/ProcessPickerModel.h"
+#include "ui/settings/model/ProcessPickerModel.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QHBoxLayout>
