@@ -8,6 +8,7 @@
 #include "awake/Notifier.h"
 #include "awake/ProcessLines.h"
 #include "platform/Defaults.h"
+#include "platform/OffMainThread.h"
 #include "platform/ProcessListing.h"
 #include "platform/ProcessTable.h"
 #include "process/Paths.h"
@@ -17,11 +18,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
-#include <QCoreApplication>
-#include <QPointer>
 #include <QRegularExpression>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -160,20 +157,12 @@ void AgentWatcher::tickNow() {
         picked.insert(name.toLower());
     // The time is taken here, where the clock lives; the pass runs a moment later.
     const QDateTime now = clock_();
-    QPointer<AgentWatcher> self(this);
-    QThreadPool::globalInstance()->start(
-        [self, now, patterns = std::move(patterns), picked = std::move(picked)] {
-            auto found = std::make_shared<QStringList>(look(now, patterns, picked));
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app) return;
-            QMetaObject::invokeMethod(
-                app,
-                [self, found] {
-                    if (self) self->apply(*found);
-                },
-                Qt::QueuedConnection);
+    OffMainThread::run(
+        this, OffMainThread::background, // behind the readings the person is looking at
+        [now, patterns = std::move(patterns), picked = std::move(picked)] {
+            return look(now, patterns, picked);
         },
-        /*priority=*/-1); // behind the readings the person is looking at
+        [](AgentWatcher* watcher, const QStringList& found) { watcher->apply(found); });
 }
 
 QStringList AgentWatcher::look(const QDateTime& now, const QStringList& patterns,

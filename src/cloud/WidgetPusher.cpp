@@ -6,12 +6,12 @@
 #include "cloud/ProviderToken.h"
 #include "cloud/RelayKey.h"
 #include "platform/CloudDatabase.h"
+#include "platform/OffMainThread.h"
 #include "platform/SmallFile.h"
 #include "process/Paths.h"
 #include "process/SelfTestOutput.h"
 
 #include <algorithm>
-#include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,24 +70,6 @@ QThreadPool& fileReader() {
         return p;
     }();
     return *pool;
-}
-
-// Runs `work` on the file reader and hands its result to `apply` on the main thread, unless
-// `owner` is gone by then.
-template <typename T>
-void offMainThread(QObject* owner, std::function<T()> work, std::function<void(T)> apply) {
-    QPointer<QObject> guard(owner);
-    fileReader().start([guard, work = std::move(work), apply = std::move(apply)] {
-        T result = work();
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [guard, apply, result = std::move(result)] {
-                if (guard) apply(result);
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 bool hasControlCharacter(const QString& text) {
@@ -399,15 +381,14 @@ void WidgetPusher::bearerToken(const Direct& route,
     }
     const QString path = expandTilde(route.keyPath);
     const qint64 iat = current.toSecsSinceEpoch();
-    QPointer<WidgetPusher> self(this);
-    offMainThread<std::optional<QString>>(
-        this,
+    OffMainThread::run(
+        this, fileReader(), OffMainThread::utility,
         [path, route, iat]() -> std::optional<QString> {
             const std::optional<QByteArray> pem = SmallFile::bytes(path, maxKeyFileBytes);
             if (!pem) return std::nullopt;
             return ProviderToken::make(*pem, route.keyID, route.teamID, iat);
         },
-        [self, route, current, done](const std::optional<QString>& token) {
+        [route, current, done](WidgetPusher* self, const std::optional<QString>& token) {
             if (token)
                 self->jwt_ = ProviderJWT{*token, current, route.keyPath, route.keyID, route.teamID};
             done(token);
@@ -417,10 +398,9 @@ void WidgetPusher::bearerToken(const Direct& route,
 void WidgetPusher::currentRoute(platform::CloudDatabase* db,
                                 std::function<void(std::optional<Route>)> done) {
     const QString path = options_.configPath;
-    QPointer<WidgetPusher> self(this);
-    offMainThread<std::optional<Config>>(
-        this, [path] { return readConfig(path); },
-        [self, db, done](const std::optional<Config>& config) {
+    OffMainThread::run(
+        this, fileReader(), OffMainThread::utility, [path] { return readConfig(path); },
+        [db, done](WidgetPusher* self, const std::optional<Config>& config) {
             self->routeFor(config, db, done);
         });
 }

@@ -46,8 +46,4 @@ QThreadPool& pool() {
     return *shared;
 }
 
-void startOnPool(std::function<void()> task) {
-    pool().start(std::move(task));
-}
-
 } // namespace ModelRequest

@@ -6,17 +6,13 @@
 
 #include "explain/Explanation.h"
 #include "platform/LanguageModel.h"
+#include "platform/OffMainThread.h"
 
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <QCoreApplication>
 #include <QJsonObject>
-#include <QPointer>
 #include <QString>
-
-class QThreadPool;
 
 namespace ModelRequest {
 
@@ -41,24 +37,12 @@ Explanation explain(platform::LanguageModel& model,
 // must not hold up the end of the process.
 QThreadPool& pool();
 
-// Runs `task` on the model pool.
-void startOnPool(std::function<void()> task);
 // Runs `work` on the model pool and hands its result to `then` on the main thread, unless
 // `context` is gone by then.
 template <class T>
 void start(QObject* context, std::function<T()> work, std::function<void(T)> then) {
-    QPointer<QObject> alive(context);
-    startOnPool([alive, work = std::move(work), then = std::move(then)]() mutable {
-        auto result = std::make_shared<T>(work());
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [alive, result, then = std::move(then)]() mutable {
-                if (alive) then(std::move(*result));
-            },
-            Qt::QueuedConnection);
-    });
+    OffMainThread::run(context, pool(), OffMainThread::utility, std::move(work),
+                       [then = std::move(then)](QObject*, T result) { then(std::move(result)); });
 }
 
 } // namespace ModelRequest

@@ -1,11 +1,6 @@
 #include "jobs/AgentFactsDetector.h"
 
 #include "jobs/JobTitles.h"
-#include "process/ProcInfo.h"
-#include "process/Workload.h"
-#include "workspace/Checkout.h"
-
-#include <algorithm>
 
 #include <set>
 
@@ -60,35 +55,4 @@ std::vector<JobUpdate> AgentFactsDetector::poll(const QDateTime& now, const JobT
         updates.push_back(JobUpdate::upsert(std::move(job)));
     }
     return updates;
-}
-
-std::vector<Workload> AgentFactsDetector::agentWorkloads(const std::vector<Workload>& workloads) {
-    std::vector<Workload> out;
-    const int32_t own = ProcInfo::ownPID();
-    for (const Workload& w : workloads)
-        if (w.hasAgent && std::find(w.pids.begin(), w.pids.end(), own) == w.pids.end())
-            out.push_back(w);
-    return out;
-}
-
-QString AgentFactsDetector::title(const Workload& workload) {
-    if (workload.root)
-        if (auto branch = Checkout::branch(*workload.root); branch && !branch->isEmpty())
-            return *branch;
-    return workload.title;
-}
-
-std::vector<AgentFactsDetector::Group>
-AgentFactsDetector::groups(const std::vector<Workload>& workloads) {
-    std::vector<Group> out;
-    out.reserve(workloads.size());
-    for (const Workload& w : workloads) {
-        std::optional<QDateTime> earliest;
-        for (int32_t pid : w.pids)
-            if (const auto started = ProcInfo::startTime(pid);
-                started && (!earliest || *started < *earliest))
-                earliest = started;
-        out.push_back(Group{w.key(), title(w), w.root, w.cpu, w.gb, earliest});
-    }
-    return out;
 }

@@ -11,8 +11,6 @@
 #include <QString>
 #include <vector>
 
-struct Workload;
-
 class AgentFactsDetector : public JobDetector {
 public:
     // One agent workload of the moment.
@@ -40,16 +38,6 @@ public:
 
     // Removals of agent jobs whose workload is gone, then one upsert per current group.
     std::vector<JobUpdate> poll(const QDateTime& now, const JobTable& jobs) override;
-
-    // The agent workloads of a sampling, in order: those with an agent, leaving out any that
-    // holds this program's own process.
-    static std::vector<Workload> agentWorkloads(const std::vector<Workload>& workloads);
-    // A workload's display title: the branch of its linked worktree (a detached head shows its
-    // short commit id); otherwise, a main checkout included, the workload's own title.
-    static QString title(const Workload& workload);
-    // One group per workload, in order; `startedAt` is the earliest start among its processes
-    // that can be read.
-    static std::vector<Group> groups(const std::vector<Workload>& workloads);
 
 private:
     Groups groups_;

@@ -1,9 +1,6 @@
 #include "jobs/AgentPlanDetector.h"
 
-#include "jobs/AgentFactsDetector.h"
 #include "jobs/JobTitles.h"
-#include "process/Workload.h"
-#include "workspace/AgentStatusReader.h"
 
 #include <set>
 
@@ -46,23 +43,4 @@ std::vector<JobUpdate> AgentPlanDetector::poll(const QDateTime& now, const JobTa
         updates.push_back(JobUpdate::upsert(std::move(job)));
     }
     return updates;
-}
-
-bool AgentPlanDetector::isBlocked(const WorktreeProgress& progress) {
-    return progress.state == QStringLiteral("blocked") &&
-           (progress.total < 1 || progress.done != progress.total);
-}
-
-std::vector<AgentPlanDetector::Plan>
-AgentPlanDetector::plans(const std::vector<Workload>& workloads) {
-    std::vector<Plan> out;
-    for (const Workload& w : workloads) {
-        if (!w.root) continue;
-        const AgentStatusReader::FileState file = AgentStatusReader::state(*w.root);
-        const WorktreeProgress* progress = file.progress();
-        if (!progress) continue;
-        out.push_back(Plan{w.key(), AgentFactsDetector::title(w), *w.root, isBlocked(*progress),
-                           progress->next});
-    }
-    return out;
 }

@@ -9,9 +9,6 @@
 #include <QString>
 #include <vector>
 
-struct Workload;
-struct WorktreeProgress;
-
 class AgentPlanDetector : public JobDetector {
 public:
     // One agent worktree with a readable progress file.
@@ -35,11 +32,6 @@ public:
     // Removals of plan jobs no longer blocked, then a new job per newly blocked plan; a job
     // already in the table stands as it was first reported.
     std::vector<JobUpdate> poll(const QDateTime& now, const JobTable& jobs) override;
-
-    // One plan per workload that has a root with a readable progress file, in order.
-    static std::vector<Plan> plans(const std::vector<Workload>& workloads);
-    // The file says "blocked" and the plan is not complete: no steps counted, or some not done.
-    static bool isBlocked(const WorktreeProgress& progress);
 
 private:
     Plans plans_;

@@ -3,14 +3,11 @@
 #include "app/Runtime.h"
 #include "platform/BrowserTabSource.h"
 #include "platform/Defaults.h"
+#include "platform/OffMainThread.h"
 #include "process/SelfTestOutput.h"
 
 #include <algorithm>
 #include <map>
-#include <memory>
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -100,26 +97,21 @@ void BrowserTabsReader::refresh(bool force) {
 
     setReading(true);
     setLastRead(now);
-    QPointer<BrowserTabsReader> self(this);
     platform::BrowserTabSource* asked = &source;
-    QThreadPool::globalInstance()->start([self, running, asked] {
-        auto result = std::make_shared<Result>();
-        for (const Browser& b : running) {
-            const platform::BrowserTabSource::Answer answer = asked->run(b.script);
-            if (const QStringList* urls = std::get_if<QStringList>(&answer))
-                result->tabs.push_back(summarise(*urls, b.name, 8));
-            else
-                result->failed = true;
-        }
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [self, result] {
-                if (self) self->finish(*result);
-            },
-            Qt::QueuedConnection);
-    });
+    OffMainThread::run(
+        this, OffMainThread::utility,
+        [running, asked] {
+            Result result;
+            for (const Browser& b : running) {
+                const platform::BrowserTabSource::Answer answer = asked->run(b.script);
+                if (const QStringList* urls = std::get_if<QStringList>(&answer))
+                    result.tabs.push_back(summarise(*urls, b.name, 8));
+                else
+                    result.failed = true;
+            }
+            return result;
+        },
+        [](BrowserTabsReader* reader, const Result& result) { reader->finish(result); });
 }
 
 void BrowserTabsReader::finish(const Result& result) {

@@ -1,11 +1,11 @@
 #include "machine/HardwareInfo.h"
 
 #include "app/Runtime.h"
+#include "platform/OffMainThread.h"
 
 #include <cmath>
 #include <mutex>
 #include <QCoreApplication>
-#include <QThreadPool>
 
 namespace HardwareInfo {
 namespace {
@@ -56,19 +56,15 @@ void load() {
         loadStarted = true;
         mine = generation;
     }
-    QThreadPool::globalInstance()->start([mine] {
-        auto desc = describe(platform::Hardware::current().report());
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app || !desc) return;
-        // Stored on the main thread, where the snapshot is built.
-        QMetaObject::invokeMethod(
-            app,
-            [mine, desc] {
-                std::lock_guard lock(mutex);
-                if (mine == generation) stored = desc;
-            },
-            Qt::QueuedConnection);
-    });
+    // Stored on the main thread, where the snapshot is built.
+    OffMainThread::run(
+        QCoreApplication::instance(), OffMainThread::utility,
+        [] { return describe(platform::Hardware::current().report()); },
+        [mine](QCoreApplication*, const std::optional<HardwareDesc>& desc) {
+            if (!desc) return;
+            std::lock_guard lock(mutex);
+            if (mine == generation) stored = desc;
+        });
 }
 
 std::optional<HardwareDesc> current() {

@@ -1,10 +1,18 @@
 #include "machine/LockMonitor.h"
 
 #include "app/Runtime.h"
+#include "platform/OffMainThread.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
+
+namespace {
+
+struct FirstRead {
+    std::unique_ptr<platform::ScreenLock::Subscription> subscription;
+    bool locked = false;
+};
+
+} // namespace
 
 LockMonitor::LockMonitor(QObject* parent) : QObject(parent) {}
 
@@ -15,24 +23,19 @@ void LockMonitor::start() {
     started_ = true;
     QPointer<LockMonitor> self(this);
     // Asking the session's services can wait on them for seconds: never on the main thread.
-    QThreadPool::globalInstance()->start([self] {
-        platform::ScreenLock& screen = platform::ScreenLock::current();
-        // Subscribing first: a change between the read and the subscription is not lost.
-        auto sub = screen.follow([self](bool locked) {
-            if (self) self->notice(locked);
+    OffMainThread::run(
+        this, OffMainThread::utility,
+        [self] {
+            platform::ScreenLock& screen = platform::ScreenLock::current();
+            // Subscribing first: a change between the read and the subscription is not lost.
+            auto sub = screen.follow([self](bool locked) {
+                if (self) self->notice(locked);
+            });
+            return FirstRead{std::move(sub), screen.locked()};
+        },
+        [](LockMonitor* monitor, FirstRead first) {
+            monitor->initialState(first.locked, std::move(first.subscription));
         });
-        const bool locked = screen.locked();
-        auto shared =
-            std::make_shared<std::unique_ptr<platform::ScreenLock::Subscription>>(std::move(sub));
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [self, shared, locked] {
-                if (self) self->initialState(locked, std::move(*shared));
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 void LockMonitor::setLocked(bool locked) {

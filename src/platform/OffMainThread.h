@@ -28,37 +28,71 @@ inline bool onMainThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// Runs `work` on the pool and hands its result to `apply(receiver, result)` on the main thread.
+// Runs `work` on `pool` and hands its result to `apply(receiver, result)` on the main thread.
 // When the receiver is gone by then, `unclaimed(result)` gets it instead, so a result that owns
 // something (a hold, a descriptor) can still be given back. `work` must not touch the receiver.
+// Work that returns nothing is followed by `apply(receiver)` (or `unclaimed()`). A pool of the
+// caller's own keeps slow work (a stop's grace period, a hung model) from holding back the
+// shared pool, and a pool of one thread applies results in the order they were asked for.
+// A result that belongs to the whole program rather than to one object takes the application
+// as its receiver.
 template <typename Receiver, typename Work, typename Apply, typename Unclaimed>
-void run(Receiver* receiver, int priority, Work work, Apply apply, Unclaimed unclaimed) {
+void run(Receiver* receiver, QThreadPool& pool, int priority, Work work, Apply apply,
+         Unclaimed unclaimed) {
     using Result = std::invoke_result_t<Work&>;
     QPointer<Receiver> self(receiver);
-    QThreadPool::globalInstance()->start(
+    pool.start(
         [self, work = std::move(work), apply = std::move(apply),
          unclaimed = std::move(unclaimed)]() mutable {
-            auto result = std::make_shared<Result>(work());
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app) return;
-            // The pointer is only looked at on the main thread, where the receiver lives.
-            QMetaObject::invokeMethod(
-                app,
-                [self, result, apply = std::move(apply),
-                 unclaimed = std::move(unclaimed)]() mutable {
-                    if (self)
-                        apply(self.data(), std::move(*result));
-                    else
-                        unclaimed(std::move(*result));
-                },
-                Qt::QueuedConnection);
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                QCoreApplication* app = QCoreApplication::instance();
+                if (!app) return;
+                QMetaObject::invokeMethod(
+                    app,
+                    [self, apply = std::move(apply), unclaimed = std::move(unclaimed)]() mutable {
+                        if (self)
+                            apply(self.data());
+                        else
+                            unclaimed();
+                    },
+                    Qt::QueuedConnection);
+            } else {
+                auto result = std::make_shared<Result>(work());
+                QCoreApplication* app = QCoreApplication::instance();
+                if (!app) return;
+                // The pointer is only looked at on the main thread, where the receiver lives.
+                QMetaObject::invokeMethod(
+                    app,
+                    [self, result, apply = std::move(apply),
+                     unclaimed = std::move(unclaimed)]() mutable {
+                        if (self)
+                            apply(self.data(), std::move(*result));
+                        else
+                            unclaimed(std::move(*result));
+                    },
+                    Qt::QueuedConnection);
+            }
         },
         priority);
 }
 
 template <typename Receiver, typename Work, typename Apply>
+void run(Receiver* receiver, QThreadPool& pool, int priority, Work work, Apply apply) {
+    run(receiver, pool, priority, std::move(work), std::move(apply), [](auto&&...) {});
+}
+
+// The same on the shared pool.
+template <typename Receiver, typename Work, typename Apply, typename Unclaimed>
+void run(Receiver* receiver, int priority, Work work, Apply apply, Unclaimed unclaimed) {
+    run(receiver, *QThreadPool::globalInstance(), priority, std::move(work), std::move(apply),
+        std::move(unclaimed));
+}
+
+template <typename Receiver, typename Work, typename Apply>
 void run(Receiver* receiver, int priority, Work work, Apply apply) {
-    run(receiver, priority, std::move(work), std::move(apply), [](auto&&) {});
+    run(receiver, *QThreadPool::globalInstance(), priority, std::move(work), std::move(apply),
+        [](auto&&...) {});
 }
 
 // Newest wins: each run takes a ticket when it starts; a result whose ticket is older than one

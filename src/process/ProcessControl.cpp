@@ -1,6 +1,7 @@
 #include "process/ProcessControl.h"
 
 #include "awake/AgentCatalog.h"
+#include "platform/OffMainThread.h"
 #include "platform/PlatformFacts.h"
 #include "process/Paths.h"
 #include "process/ProcInfo.h"
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QProcess>
 #include <QThread>
 #include <QThreadPool>
@@ -28,9 +28,6 @@ namespace {
 // How many launchers a stop may climb above the listed process.
 constexpr int kMaxClimbs = 4;
 constexpr auto kPollInterval = std::chrono::milliseconds(250);
-// Queue priority of a stop or pause: what the person asked for goes ahead of the sampler's
-// readings (0) and live peeks (1) waiting for the same pool.
-constexpr int kUserInitiated = 2;
 
 // Delivers `sig` to `pid` only while `stillSame` holds. The check and the delivery go through
 // one process handle: if the checked process ends and its pid is reused in between, the
@@ -247,13 +244,10 @@ void ProcessControl::runDetached(std::function<void()> work, std::function<void(
         p->setExpiryTimeout(30'000);
         return p;
     }();
-    pool->start(
-        [work = std::move(work), ending = std::move(ending)]() mutable {
-            work();
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, std::move(ending), Qt::QueuedConnection);
-        },
-        kUserInitiated);
+    OffMainThread::run(QCoreApplication::instance(), *pool, OffMainThread::userInitiated,
+                       std::move(work), [ending = std::move(ending)](QCoreApplication*) {
+                           if (ending) ending();
+                       });
 }
 
 bool ProcessControl::selfTestStop() {

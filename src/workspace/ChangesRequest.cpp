@@ -1,19 +1,16 @@
 #include "workspace/ChangesRequest.h"
 
 #include "jobs/StrictJSON.h"
+#include "platform/OffMainThread.h"
 #include "workspace/AgentScanner.h"
 #include "workspace/WorktreeGit.h"
 
-#include <memory>
 #include <QCoreApplication>
-#include <QThreadPool>
 
 namespace ChangesRequest {
 namespace {
 
 const QString kPrefix = QStringLiteral("/changes/");
-// The person is waiting for this answer: ahead of the regular scans.
-constexpr int kUserInitiatedPriority = 1;
 
 int hexDigit(QChar c) {
     if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
@@ -65,8 +62,10 @@ bool handle(const QString& action, const AgentScanner& scanner,
     const std::optional<QString> root = scanner.checkoutRoot(*key, workloads);
     if (!root) return false;
     const QString recordKey = key->project + u'/' + key->checkout;
-    QThreadPool::globalInstance()->start(
-        [root = *root, recordKey, publish = std::move(publish)]() mutable {
+    // The person is waiting for this answer: ahead of the regular scans.
+    OffMainThread::run(
+        QCoreApplication::instance(), OffMainThread::userInitiated,
+        [root = *root] {
             std::vector<FileChangeInfo> changes;
             for (const WorktreeGit::FileChange& c : WorktreeGit::changes(root, limit)) {
                 FileChangeInfo info{c.path, c.status};
@@ -74,16 +73,12 @@ bool handle(const QString& action, const AgentScanner& scanner,
                 if (c.del) info.del = *c.del;
                 changes.push_back(std::move(info));
             }
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app || !publish) return;
-            QMetaObject::invokeMethod(
-                app,
-                [recordKey, publish = std::move(publish), changes = std::move(changes)] {
-                    publish(recordKey, changes);
-                },
-                Qt::QueuedConnection);
+            return changes;
         },
-        kUserInitiatedPriority);
+        [recordKey, publish = std::move(publish)](QCoreApplication*,
+                                                  const std::vector<FileChangeInfo>& changes) {
+            if (publish) publish(recordKey, changes);
+        });
     return true;
 }
 

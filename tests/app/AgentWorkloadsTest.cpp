@@ -99,6 +99,8 @@ TEST(AgentWorkloads, PlansFromProgressFiles) {
                           R"({"goal":"g","state":")" + state + R"(","subtasks":[)" + steps + "]}");
         return folder;
     };
+    const QString noList = dir.path() + "/g";
+    GitSandbox::write(noList + "/.agent-status.json", R"({"goal":"g","state":"blocked"})");
     struct Case {
         const char* name;
         QString root;
@@ -107,6 +109,7 @@ TEST(AgentWorkloads, PlansFromProgressFiles) {
         {"blocked, 3 of 3 ticked", root("a", "blocked", 3, 3), false},
         {"blocked, 2 of 3 ticked", root("b", "blocked", 2, 3), true},
         {"blocked, no steps", root("c", "blocked", 0, 0), true},
+        {"blocked, no step list", noList, true},
         {"done", root("d", "done", 1, 3), false},
         {"in progress", root("e", "in_progress", 0, 2), false},
     };

@@ -1,19 +1,12 @@
-// The agent facts and plan detectors over the groups and plans they are handed, and the inputs
-// built from workloads: titles from real git worktrees, start times of real processes, the
-// blocked rule over real progress files.
+// The agent facts and plan detectors over the groups and plans they are handed.
 
 #include "jobs/AgentFactsDetector.h"
 #include "jobs/AgentPlanDetector.h"
 #include "jobs/JobRegistry.h"
-#include "process/ProcInfo.h"
-#include "process/Workload.h"
 
-#include "support/ChildProcess.h"
 #include "support/TempHome.h"
-#include "workspace/GitSandbox.h"
 
 #include <gtest/gtest.h>
-#include <QThread>
 
 namespace {
 
@@ -27,19 +20,6 @@ const Job& upserted(const std::vector<JobUpdate>& updates, size_t i) {
     const Job* job = updates.at(i).upserted();
     EXPECT_NE(job, nullptr);
     return *job;
-}
-
-Workload workload(const QString& title, std::optional<QString> root, std::vector<int32_t> pids,
-                  bool hasAgent = true) {
-    Workload w;
-    w.kind = root ? Workload::Kind::worktree : Workload::Kind::app;
-    w.title = title;
-    w.root = std::move(root);
-    w.pids = std::move(pids);
-    w.hasAgent = hasAgent;
-    w.cpu = 12.5;
-    w.gb = 0.75;
-    return w;
 }
 
 } // namespace
@@ -145,91 +125,4 @@ TEST(AgentPlanDetector, BlockedPlanWaitsOnThePersonUntilItIsNoLonger) {
 
     plans = {{"app:z", "z", home.file("z"), true, std::nullopt}};
     EXPECT_EQ(upserted(detector.poll(t0, {}), 0).note, "Its plan says blocked");
-}
-
-TEST(AgentPlanDetector, BlockedRuleOverRealProgressFiles) {
-    TempHome home;
-    struct Case {
-        const char* name;
-        QByteArray json;             // none: no file
-        std::optional<bool> blocked; // none: no plan
-    };
-    auto steps = [](int done, int total) {
-        QByteArray list;
-        for (int i = 0; i < total; ++i)
-            list += QByteArray(i ? "," : "") + R"({"text":"s)" + QByteArray::number(i) +
-                    R"(","done":)" + (i < done ? "true" : "false") + "}";
-        return R"({"goal":"g","state":"blocked","subtasks":[)" + list + "]}";
-    };
-    const std::vector<Case> cases{
-        {"blocked-2-of-5", steps(2, 5), true},
-        {"blocked-5-of-5", steps(5, 5), false},
-        {"blocked-no-steps", R"({"goal":"g","state":"blocked"})", true},
-        {"in-progress", R"({"goal":"g","state":"in_progress"})", false},
-        {"torn", R"({"goal":"g","sta)", std::nullopt},
-        {"no-file", {}, std::nullopt},
-    };
-    std::vector<Workload> workloads{workload("rootless", std::nullopt, {})};
-    for (const Case& c : cases) {
-        const QString root = home.file(c.name);
-        QDir().mkpath(root);
-        if (!c.json.isEmpty()) home.write(QString(c.name) + "/.agent-status.json", c.json);
-        workloads.push_back(workload(c.name, root, {}));
-    }
-    const auto plans = AgentPlanDetector::plans(workloads);
-    std::map<QString, Plan> byTitle;
-    for (const Plan& p : plans)
-        byTitle[p.title] = p;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(byTitle.count(c.name) > 0, c.blocked.has_value());
-        if (c.blocked) {
-            EXPECT_EQ(byTitle[c.name].blocked, *c.blocked);
-        }
-    }
-    EXPECT_EQ(byTitle["blocked-2-of-5"].next, "s2");
-    EXPECT_EQ(byTitle["blocked-2-of-5"].key, "wt:blocked-2-of-5");
-}
-
-TEST(AgentFactsDetector, InputsFromWorkloads) {
-    GitSandbox git;
-    ASSERT_TRUE(git.isValid());
-    const QString repo = git.init("shop");
-    GitSandbox::write(repo + "/README", "x");
-    GitSandbox::commitAll(repo, "first");
-    const QString linked = git.at("shop-feature");
-    GitSandbox::git(repo, {"worktree", "add", "-b", "feature/login", linked});
-    const QString detached = git.at("shop-detached");
-    GitSandbox::git(repo, {"worktree", "add", "--detach", detached});
-    const QString head = GitSandbox::git(repo, {"rev-parse", "HEAD"}).trimmed();
-
-    EXPECT_EQ(AgentFactsDetector::title(workload("shop-feature", linked, {})), "feature/login");
-    EXPECT_EQ(AgentFactsDetector::title(workload("shop-detached", detached, {})), head.left(7));
-    EXPECT_EQ(AgentFactsDetector::title(workload("shop", repo, {})), "shop");
-    EXPECT_EQ(AgentFactsDetector::title(workload("node", std::nullopt, {})), "node");
-
-    // The earliest readable start among the pids; a gone pid is skipped.
-    ChildProcess older("/bin/sleep", {"30"});
-    QThread::msleep(20);
-    ChildProcess newer("/bin/sleep", {"30"});
-    ChildProcess gone("/bin/sleep", {"30"});
-    const int32_t gonePid = gone.pid();
-    gone.killAndReap();
-    const auto groups =
-        AgentFactsDetector::groups({workload("a", linked, {newer.pid(), gonePid, older.pid()}),
-                                    workload("b", std::nullopt, {gonePid})});
-    ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[0].startedAt, ProcInfo::startTime(older.pid()));
-    EXPECT_EQ(groups[0].title, "feature/login");
-    EXPECT_EQ(groups[0].cpu, 12.5);
-    EXPECT_EQ(groups[0].gb, 0.75);
-    EXPECT_FALSE(groups[1].startedAt);
-
-    // Only agent workloads, and never one that holds this program.
-    const auto agents = AgentFactsDetector::agentWorkloads(
-        {workload("a", std::nullopt, {older.pid()}),
-         workload("b", std::nullopt, {older.pid()}, false),
-         workload("c", std::nullopt, {newer.pid(), ProcInfo::ownPID()})});
-    ASSERT_EQ(agents.size(), 1u);
-    EXPECT_EQ(agents[0].title, "a");
 }

@@ -40,8 +40,8 @@ AgentHooksRow::AgentHooksRow(AppModel& model, bool compact, QWidget* parent)
         paragraph_->setObjectName(QStringLiteral("hooksParagraph"));
         column->addWidget(paragraph_);
     }
-    connect(&model_, &AppModel::hooksChanged, this, &AgentHooksRow::update);
-    update();
+    connect(&model_, &AppModel::hooksChanged, this, &AgentHooksRow::refresh);
+    refresh();
 }
 
 void AgentHooksRow::showEvent(QShowEvent* event) {
@@ -50,7 +50,7 @@ void AgentHooksRow::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) AgentHooksRowModel::reread(model_);
 }
 
-void AgentHooksRow::update() {
+void AgentHooksRow::refresh() {
     view_ = AgentHooksRowModel::make(model_.hooks(), compact_);
     line_->setText(view_.statusLine);
     button_->setVisible(view_.action.has_value());

@@ -27,7 +27,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void update();
+    // Rebuilds the line and the button from the model's hook states.
+    void refresh();
     void pressed();
 
     AppModel& model_;

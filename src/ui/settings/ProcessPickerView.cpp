@@ -2,18 +2,17 @@
 
 #include "app/AppModel.h"
 #include "awake/AgentWatcher.h"
+#include "platform/OffMainThread.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/settings/model/ProcessPickerModel.h"
 #include "ui/settings/SettingsStyle.h"
 
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 
 ProcessPickerView::ProcessPickerView(AppModel& model, QWidget* parent)
@@ -62,10 +61,9 @@ ProcessPickerView::ProcessPickerView(AppModel& model, QWidget* parent)
     refreshChecks();
 
     // Read once per opening; a sheet closed before the answer simply drops it.
-    auto* reading = new QFutureWatcher<QStringList>(this);
-    connect(reading, &QFutureWatcher<QStringList>::finished, this,
-            [this, reading] { fill(reading->result()); });
-    reading->setFuture(QtConcurrent::run(&AgentWatcher::runningProcessNames));
+    OffMainThread::run(
+        this, OffMainThread::utility, &AgentWatcher::runningProcessNames,
+        [](ProcessPickerView* view, const QStringList& names) { view->fill(names); });
 }
 
 ProcessPickerView::~ProcessPickerView() = default;
