@@ -30,10 +30,12 @@ FLOORS = {
     "ui": 4,
     "gallery": 5,
 }
-# Files under app/ that build windows or pictures: they sit with the views.
+# Files under app/ that build windows or pictures: they sit with the views. The self-test
+# chains collect every folder's steps, the menu-bar icon's pictures among them.
 DRAWING_APP_FILES = {
     "app/AppDelegate", "app/MenuRender", "app/PanelProbe", "app/MenuBarIcon", "app/DebugCLI",
     "app/SelfTests", "app/TolvenorApp", "app/SingleInstance", "app/UpdateWindow",
+    "app/SelfTestChains",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

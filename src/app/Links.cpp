@@ -3,7 +3,7 @@
 #include "app/DeploymentHost.h"
 #include "app/SiteLinks.h"
 #include "platform/Bundle.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 namespace Links {
 namespace {

@@ -1,5 +1,16 @@
 #include "app/SelfTestChains.h"
 
+#include "analytics/SelfTests.h"
+#include "app/SelfTests.h"
+#include "awake/SelfTests.h"
+#include "cloud/SelfTests.h"
+#include "explain/SelfTests.h"
+#include "jobs/SelfTests.h"
+#include "machine/SelfTests.h"
+#include "process/SelfTests.h"
+#include "status/SelfTests.h"
+#include "workspace/SelfTests.h"
+
 #include <algorithm>
 
 namespace selftests {

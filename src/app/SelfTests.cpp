@@ -1,8 +1,8 @@
-// The self-test steps of this subsystem (see app/SelfTestChains.h).
+#include "app/SelfTests.h"
+
 #include "app/Links.h"
 #include "app/MenuBarIcon.h"
 #include "app/PreferencesMigration.h"
-#include "app/SelfTestChains.h"
 
 std::vector<SelfTestStep> selftests::app() {
     return {

@@ -1,8 +1,8 @@
 #include "app/Updater.h"
 
 #include "app/Links.h"
-#include "app/Runtime.h"
 #include "platform/Bundle.h"
+#include "platform/Runtime.h"
 
 #include <functional>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "cloud/CloudSync.h"
 #include "cloud/WidgetPusher.h"
 #include "platform/CloudDatabase.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 #include <openssl/rand.h>
 #include <QJsonDocument>

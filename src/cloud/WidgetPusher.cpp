@@ -1,11 +1,11 @@
 #include "cloud/WidgetPusher.h"
 
 #include "app/Links.h"
-#include "app/Runtime.h"
 #include "cloud/NetworkHttpClient.h"
 #include "cloud/ProviderToken.h"
 #include "cloud/RelayKey.h"
 #include "platform/CloudDatabase.h"
+#include "platform/Runtime.h"
 #include "platform/SmallFile.h"
 #include "process/Paths.h"
 

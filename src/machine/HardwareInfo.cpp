@@ -1,6 +1,6 @@
 #include "machine/HardwareInfo.h"
 
-#include "app/Runtime.h"
+#include "platform/Runtime.h"
 
 #include <cmath>
 #include <mutex>

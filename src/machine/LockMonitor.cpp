@@ -1,6 +1,6 @@
 #include "machine/LockMonitor.h"
 
-#include "app/Runtime.h"
+#include "platform/Runtime.h"
 
 #include <QCoreApplication>
 #include <QPointer>

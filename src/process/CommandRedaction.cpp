@@ -1,7 +1,7 @@
 #include "process/CommandRedaction.h"
 
+#include "platform/SelfTestOutput.h"
 #include "process/ProcRecord.h"
-#include "process/SelfTestOutput.h"
 #include "workspace/BackgroundServices.h"
 
 #include <cmath>

@@ -2,10 +2,10 @@
 
 #include "awake/AgentCatalog.h"
 #include "platform/PlatformFacts.h"
+#include "platform/SelfTestOutput.h"
 #include "process/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
-#include "process/SelfTestOutput.h"
 #include "process/Shell.h"
 #include "process/Tools.h"
 #include "workspace/AgentStatusReader.h"

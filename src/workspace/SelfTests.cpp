@@ -1,5 +1,5 @@
-// The self-test steps of this subsystem (see app/SelfTestChains.h).
-#include "app/SelfTestChains.h"
+#include "workspace/SelfTests.h"
+
 #include "workspace/AgentStatusReader.h"
 #include "workspace/ExpoProject.h"
 #include "workspace/RunnerJobs.h"

@@ -1,7 +1,7 @@
 #include "ui/onboarding/PhoneLinkRefresh.h"
 
-#include "app/Runtime.h"
 #include "cloud/CloudSync.h"
+#include "platform/Runtime.h"
 #include "ui/onboarding/StepTimer.h"
 
 PhoneLinkRefresh::PhoneLinkRefresh(std::function<bool()> onPhoneStep,
