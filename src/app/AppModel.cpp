@@ -36,11 +36,11 @@
 #include "platform/Runtime.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "status/StatusBuilder.h"
-#include "ui/panel/AwakeMode.h"
-#include "ui/panel/AwakeState.h"
-#include "ui/panel/LocalVitals.h"
+#include "ui/panel/model/AwakeMode.h"
+#include "ui/panel/model/AwakeState.h"
+#include "ui/panel/model/LocalVitals.h"
 
 #include <QPointer>
 

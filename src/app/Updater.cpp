@@ -1,7 +1,7 @@
 #include "app/Updater.h"
 
-#include "app/Links.h"
 #include "platform/Bundle.h"
+#include "platform/Links.h"
 #include "platform/Runtime.h"
 
 #include <functional>

@@ -1,13 +1,11 @@
 #include "process/SelfTests.h"
 
-#include "process/CommandRedaction.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcessNames.h"
 
 std::vector<SelfTestStep> selftests::process() {
     return {
         {"B1", ProcessNames::selfTest},
-        {"B4", CommandRedaction::selfTest},
         {"A5", ProcessMonitor::selfTestReap},
         {"A6", ProcessMonitor::selfTestStop},
     };

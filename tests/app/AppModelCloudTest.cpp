@@ -12,7 +12,7 @@
 #include "cloud/CloudSync.h"
 #include "platform/fake/FakePowerControl.h"
 #include "platform/Runtime.h"
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 

@@ -10,7 +10,7 @@
 #include "ui/panel/SegmentedControl.h"
 #include "ui/panel/StayAwakeControls.h"
 #include "ui/panel/SwitchControl.h"
-#include "ui/panel/ThisMac.h"
+#include "ui/panel/model/ThisMac.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
