@@ -4,10 +4,10 @@
 // and a full run over the registered states, where their views are registered.
 
 #include "app/AppModel.h"
-#include "app/Runtime.h"
 #include "gallery/GalleryServiceFactory.h"
 #include "gallery/StateGallery.h"
 #include "platform/Defaults.h"
+#include "platform/Runtime.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 #include "analytics/AnalyticsStore.h"
 #include "analytics/AnalyticsTransport.h"
 #include "analytics/DeviceFacts.h"
-#include "app/Runtime.h"
 #include "platform/Bundle.h"
+#include "platform/Runtime.h"
 
 #include <cmath>
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "analytics/AnalyticsTransport.h"
 #include "analytics/DeviceFacts.h"
 #include "analytics/MemoryAnalyticsStore.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 #include <algorithm>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-// The self-test steps of this subsystem (see app/SelfTestChains.h).
+#include "analytics/SelfTests.h"
+
 #include "analytics/AnalyticsSelfTest.h"
-#include "app/SelfTestChains.h"
 
 std::vector<SelfTestStep> selftests::analytics() {
     return {

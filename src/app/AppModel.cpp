@@ -4,7 +4,6 @@
 #include "app/AgentWorkloads.h"
 #include "app/CommandRouter.h"
 #include "app/LiveMode.h"
-#include "app/Runtime.h"
 #include "app/ServiceFactory.h"
 #include "app/SetupChecks.h"
 #include "app/Updater.h"
@@ -32,7 +31,9 @@
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
 #include "machine/UsageHistory.h"
+#include "platform/DistantPast.h"
 #include "platform/LoginItem.h"
+#include "platform/Runtime.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
 #include "record/MachineStatus.h"
@@ -246,11 +247,6 @@ QVariantMap AppModel::analyticsFlags() const {
         {QStringLiteral("iphone_sync"), cloud_ && cloud_->state().isSyncing()},
         {QStringLiteral("has_battery"), battery_->hasBattery()},
     };
-}
-
-QDateTime AppModel::distantPast() {
-    static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
-    return past;
 }
 
 void AppModel::setCloud(std::unique_ptr<CloudSync> cloud) {

@@ -121,9 +121,6 @@ public:
     // (present, possibly empty); every other field as given.
     MachineStatus withLocalHistories(const MachineStatus& status) const;
 
-    // The distant past of `liveUntil`.
-    static QDateTime distantPast();
-
     // Carries out one command from the phone (or the command line), shaped like a path
     // ("/hold/on", "/stop/<pid>"); true when it was recognised, well formed and carried out.
     bool handleCommand(const QString& action);

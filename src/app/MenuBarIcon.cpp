@@ -1,6 +1,6 @@
 #include "app/MenuBarIcon.h"
 
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 #include <array>
 #include <cstdio>

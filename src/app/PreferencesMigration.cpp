@@ -2,7 +2,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>

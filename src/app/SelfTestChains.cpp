@@ -1,5 +1,17 @@
 #include "app/SelfTestChains.h"
 
+#include "analytics/SelfTests.h"
+#include "app/SelfTests.h"
+#include "awake/SelfTests.h"
+#include "cloud/SelfTests.h"
+#include "explain/SelfTests.h"
+#include "jobs/SelfTests.h"
+#include "machine/SelfTests.h"
+#include "platform/SelfTests.h"
+#include "process/SelfTests.h"
+#include "status/SelfTests.h"
+#include "workspace/SelfTests.h"
+
 #include <algorithm>
 
 namespace selftests {
@@ -25,8 +37,8 @@ bool runChain(const std::vector<SelfTestStep>& steps, QChar letter) {
 
 std::vector<SelfTestStep> all() {
     std::vector<SelfTestStep> out;
-    for (auto table :
-         {process, awake, jobs, app, workspace, machine, status, cloud, explain, analytics}) {
+    for (auto table : {platform, process, awake, jobs, app, workspace, machine, status, cloud,
+                       explain, analytics}) {
         auto steps = table();
         out.insert(out.end(), steps.begin(), steps.end());
     }

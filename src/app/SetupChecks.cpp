@@ -1,7 +1,7 @@
 #include "app/SetupChecks.h"
 
 #include "app/AppModel.h"
-#include "app/Runtime.h"
+#include "platform/Runtime.h"
 #include "app/Updater.h"
 #include "awake/BatteryMonitor.h"
 #include "cloud/CloudSync.h"

@@ -1,8 +1,8 @@
 #include "app/Updater.h"
 
-#include "platform/Links.h"
-#include "app/Runtime.h"
 #include "platform/Bundle.h"
+#include "platform/Links.h"
+#include "platform/Runtime.h"
 
 #include <functional>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "awake/AgentActivity.h"
 #include "awake/AgentCatalog.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include "awake/ClaudeSessions.h"
 #include "awake/CodexSessions.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 #include <algorithm>
 

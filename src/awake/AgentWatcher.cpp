@@ -1,6 +1,5 @@
 #include "awake/AgentWatcher.h"
 
-#include "app/Runtime.h"
 #include "awake/AgentActivity.h"
 #include "awake/AgentCatalog.h"
 #include "awake/AssertionMirror.h"
@@ -11,9 +10,10 @@
 #include "platform/OffMainThread.h"
 #include "platform/ProcessListing.h"
 #include "platform/ProcessTable.h"
+#include "platform/Runtime.h"
+#include "platform/SelfTestOutput.h"
 #include "process/Paths.h"
 #include "process/ProcInfo.h"
-#include "process/SelfTestOutput.h"
 #include "workspace/Checkout.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "awake/AwakeEngine.h"
 
-#include "app/Runtime.h"
 #include "platform/Defaults.h"
 #include "platform/OffMainThread.h"
+#include "platform/Runtime.h"
 
 #include <algorithm>
 #include <climits>

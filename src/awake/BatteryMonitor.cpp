@@ -1,10 +1,10 @@
 #include "awake/BatteryMonitor.h"
 
-#include "app/Runtime.h"
 #include "awake/AwakeEngine.h"
 #include "awake/Notifier.h"
 #include "platform/Defaults.h"
 #include "platform/PowerSources.h"
+#include "platform/Runtime.h"
 
 #include <limits>
 #include <QTimer>

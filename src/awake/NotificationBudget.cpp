@@ -1,6 +1,6 @@
 #include "awake/NotificationBudget.h"
 
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "awake/Notifier.h"
 
-#include "app/Runtime.h"
 #include "platform/LocalNotifications.h"
+#include "platform/Runtime.h"
 
 #include <algorithm>
 #include <QPointer>

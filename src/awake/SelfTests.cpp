@@ -1,5 +1,5 @@
-// The self-test steps of this subsystem (see app/SelfTestChains.h).
-#include "app/SelfTestChains.h"
+#include "awake/SelfTests.h"
+
 #include "awake/ActivityTracker.h"
 #include "awake/AgentWatcher.h"
 #include "awake/NotificationBudget.h"

@@ -1,8 +1,8 @@
 #include "awake/ThermalMonitor.h"
 
-#include "app/Runtime.h"
 #include "awake/AwakeEngine.h"
 #include "awake/Notifier.h"
+#include "platform/Runtime.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,12 +2,13 @@
 
 #include "cloud/CloudErrorText.h"
 
-#include "app/Runtime.h"
 #include "machine/AppIcons.h"
 #include "platform/CloudDatabase.h"
 #include "platform/CloudService.h"
 #include "platform/Defaults.h"
-#include "process/SelfTestOutput.h"
+#include "platform/DistantPast.h"
+#include "platform/Runtime.h"
+#include "platform/SelfTestOutput.h"
 
 #include <cmath>
 #include <QJsonDocument>
@@ -22,11 +23,6 @@ using platform::CloudRecord;
 using platform::CloudResult;
 
 namespace {
-
-const QDateTime& distantPast() {
-    static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
-    return past;
-}
 
 // The bytes as text when they are valid UTF-8.
 std::optional<QString> utf8(const QByteArray& bytes) {

@@ -3,7 +3,7 @@
 #include "cloud/Base64URL.h"
 #include "cloud/CloudErrorText.h"
 #include "platform/CloudDatabase.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 #include <openssl/rand.h>
 #include <QJsonDocument>

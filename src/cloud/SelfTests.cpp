@@ -1,5 +1,5 @@
-// The self-test steps of this subsystem (see app/SelfTestChains.h).
-#include "app/SelfTestChains.h"
+#include "cloud/SelfTests.h"
+
 #include "cloud/CloudSync.h"
 #include "cloud/RelayKey.h"
 #include "cloud/WidgetPusher.h"

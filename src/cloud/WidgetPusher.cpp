@@ -1,15 +1,15 @@
 #include "cloud/WidgetPusher.h"
 
-#include "platform/Links.h"
-#include "app/Runtime.h"
 #include "cloud/NetworkHttpClient.h"
 #include "cloud/ProviderToken.h"
 #include "cloud/RelayKey.h"
 #include "platform/CloudDatabase.h"
+#include "platform/Links.h"
 #include "platform/OffMainThread.h"
+#include "platform/Runtime.h"
+#include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
 #include "process/Paths.h"
-#include "process/SelfTestOutput.h"
 
 #include <algorithm>
 #include <QHostAddress>

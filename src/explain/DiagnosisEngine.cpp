@@ -1,9 +1,9 @@
 #include "explain/DiagnosisEngine.h"
 
-#include "app/Runtime.h"
 #include "awake/AgentWatcher.h"
 #include "awake/Notifier.h"
 #include "explain/ModelRequest.h"
+#include "platform/Runtime.h"
 #include "process/ProcInfo.h"
 
 #include <cmath>

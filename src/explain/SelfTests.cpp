@@ -1,5 +1,4 @@
-// The self-test steps of this subsystem (see app/SelfTestChains.h).
-#include "app/SelfTestChains.h"
+#include "explain/SelfTests.h"
 
 std::vector<SelfTestStep> selftests::explain() {
     return {};

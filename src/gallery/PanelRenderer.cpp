@@ -1,11 +1,11 @@
 #include "gallery/PanelRenderer.h"
 
 #include "app/AppModel.h"
-#include "app/Runtime.h"
 #include "gallery/GalleryServiceFactory.h"
 #include "gallery/StateGallery.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
+#include "platform/Runtime.h"
 
 #include <cstdio>
 #include <cstdlib>

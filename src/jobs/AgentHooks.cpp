@@ -2,11 +2,11 @@
 
 #include "process/Blanks.h"
 
-#include "app/Runtime.h"
 #include "jobs/JSONTextEdit.h"
 #include "jobs/SettingsFile.h"
 #include "jobs/StrictJSON.h"
 #include "platform/Environment.h"
+#include "platform/Runtime.h"
 #include "process/Paths.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "jobs/BusyAppsLog.h"
 
-#include "app/Runtime.h"
 #include "jobs/AgentHooks.h"
+#include "platform/Runtime.h"
 
 #include <algorithm>
 #include <cmath>

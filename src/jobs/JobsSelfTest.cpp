@@ -8,7 +8,7 @@
 #include "jobs/JobRegistry.h"
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 
 #include "jobs/AgentHooks.h"
 #include "jobs/SettingsFile.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 #include <cstdio>
 #include <QDir>

@@ -1,5 +1,5 @@
-// The self-test steps of this subsystem (see app/SelfTestChains.h).
-#include "app/SelfTestChains.h"
+#include "jobs/SelfTests.h"
+
 #include "jobs/JobsSelfTest.h"
 #include "jobs/LegacyNames.h"
 

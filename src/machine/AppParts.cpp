@@ -1,7 +1,7 @@
 #include "machine/AppParts.h"
 
 #include "platform/PlatformFacts.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 #include "process/Shell.h"
 
 #include <algorithm>

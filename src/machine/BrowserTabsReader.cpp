@@ -1,10 +1,11 @@
 #include "machine/BrowserTabsReader.h"
 
-#include "app/Runtime.h"
 #include "platform/BrowserTabSource.h"
 #include "platform/Defaults.h"
+#include "platform/DistantPast.h"
 #include "platform/OffMainThread.h"
-#include "process/SelfTestOutput.h"
+#include "platform/Runtime.h"
+#include "platform/SelfTestOutput.h"
 
 #include <algorithm>
 #include <map>
@@ -66,7 +67,7 @@ const QStringList& BrowserTabsReader::privateHints() {
 BrowserTabsReader::BrowserTabsReader(QObject* parent)
     : QObject(parent),
       enabled_(platform::Defaults::standard().boolValue(kEnabledKey).value_or(false)),
-      lastRead_(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)),
+      lastRead_(distantPast()),
       clock_([] { return QDateTime::currentDateTimeUtc(); }) {}
 
 void BrowserTabsReader::setEnabled(bool enabled) {

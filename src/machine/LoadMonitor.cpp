@@ -1,8 +1,8 @@
 #include "machine/LoadMonitor.h"
 
-#include "app/Runtime.h"
 #include "machine/History.h"
 #include "machine/MonitorPattern.h"
+#include "platform/Runtime.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "machine/LockMonitor.h"
 
-#include "app/Runtime.h"
 #include "platform/OffMainThread.h"
+#include "platform/Runtime.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
 #include "machine/MemoryMonitor.h"
 
-#include "app/Runtime.h"
 #include "machine/History.h"
 #include "machine/MonitorPattern.h"
 #include "platform/HostStatistics.h"
 #include "platform/ProcessTable.h"
+#include "platform/Runtime.h"
 #include "process/ProcessNames.h"
 #include "process/ProcInfo.h"
 

@@ -1,7 +1,7 @@
 #include "machine/NetworkInfo.h"
 
-#include "app/Runtime.h"
 #include "platform/Network.h"
+#include "platform/Runtime.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,5 +1,5 @@
-// The self-test steps of this subsystem (see app/SelfTestChains.h).
-#include "app/SelfTestChains.h"
+#include "machine/SelfTests.h"
+
 #include "machine/AppParts.h"
 #include "machine/BrowserTabsReader.h"
 

@@ -1,9 +1,9 @@
 #include "machine/SensorMonitor.h"
 
-#include "app/Runtime.h"
 #include "machine/HIDTemperature.h"
 #include "machine/History.h"
 #include "machine/MonitorPattern.h"
+#include "platform/Runtime.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "platform/DeploymentHost.h"
 #include "platform/SiteLinks.h"
 #include "platform/Bundle.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 namespace Links {
 namespace {

@@ -1,6 +1,6 @@
 #include "process/CommandRedaction.h"
 
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 #include <cmath>
 #include <functional>

@@ -1,12 +1,13 @@
 #include "process/ProcessMonitor.h"
 
-#include "app/Runtime.h"
 #include "machine/MemoryMonitor.h"
+#include "platform/DistantPast.h"
 #include "platform/OffMainThread.h"
 #include "platform/ProcessTable.h"
+#include "platform/Runtime.h"
+#include "platform/SelfTestOutput.h"
 #include "process/ProcessNames.h"
 #include "process/ProcInfo.h"
-#include "process/SelfTestOutput.h"
 #include "process/WorkloadGrouper.h"
 #include "workspace/AgentScanner.h"
 
@@ -109,7 +110,7 @@ void ProcessMonitor::applyTick(Snapshot result, const QDateTime& now, Clock::tim
     if (scanNow_) {
         scanNow_ = false;
         scanner_->refreshRepos(workloads_, now);
-        scanner_->setLastDetailRefresh(AgentScanner::distantPast());
+        scanner_->setLastDetailRefresh(distantPast());
         scanner_->refreshDetails(workloads_, lastRecords_, now);
     }
     if (elapsed > 0) {

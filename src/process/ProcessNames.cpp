@@ -1,7 +1,7 @@
 #include "process/ProcessNames.h"
 
+#include "platform/SelfTestOutput.h"
 #include "process/Paths.h"
-#include "process/SelfTestOutput.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>

@@ -1,5 +1,5 @@
-// The self-test steps of this subsystem (see app/SelfTestChains.h).
-#include "app/SelfTestChains.h"
+#include "process/SelfTests.h"
+
 #include "process/ProcessMonitor.h"
 #include "process/ProcessNames.h"
 

@@ -1,6 +1,6 @@
 #include "status/MemoryStrain.h"
 
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 #include "status/LoadWord.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// The self-test steps of this subsystem (see app/SelfTestChains.h).
-#include "app/SelfTestChains.h"
+#include "status/SelfTests.h"
+
 #include "status/MemoryStrain.h"
 
 std::vector<SelfTestStep> selftests::status() {

@@ -1,5 +1,6 @@
 #include "workspace/AgentScanner.h"
 
+#include "platform/DistantPast.h"
 #include "workspace/BackgroundServices.h"
 #include "workspace/DevServers.h"
 #include "workspace/Git.h"
@@ -39,11 +40,6 @@ QString lastComponent(const QString& path) {
 
 AgentScanner::AgentScanner(QObject* parent)
     : QObject(parent), lastRepoRefresh_(distantPast()), lastDetailRefresh_(distantPast()) {}
-
-QDateTime AgentScanner::distantPast() {
-    static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
-    return past;
-}
 
 void AgentScanner::setLastDetailRefresh(const QDateTime& when) {
     if (lastDetailRefresh_ == when) return;

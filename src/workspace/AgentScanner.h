@@ -69,9 +69,6 @@ public:
     QDateTime lastDetailRefresh() const { return lastDetailRefresh_; }
     void setLastDetailRefresh(const QDateTime& when);
 
-    // The date before every other: a refresh time set to it is always due.
-    static QDateTime distantPast();
-
 signals:
     void reposChanged();
     void worktreeDetailsChanged();

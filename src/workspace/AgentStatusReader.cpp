@@ -1,8 +1,8 @@
 #include "workspace/AgentStatusReader.h"
 
+#include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
 
-#include <cstdio>
 #include <functional>
 #include <QDir>
 #include <QJsonArray>
@@ -141,11 +141,7 @@ FileState state(const QString& root) {
 
 bool selfTest() {
     auto line = [](const char* label, bool passed) {
-        const QByteArray text =
-            QByteArray(passed ? "PASS " : "FAIL ") + QByteArray(label) + QByteArray("\n");
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        std::fflush(stdout);
-        return passed;
+        return SelfTestOutput::report(QString(), QString::fromUtf8(label), passed);
     };
     auto parsed = [](const char* json, std::optional<QDateTime> fileDate = std::nullopt) {
         return parse(QByteArray(json), fileDate);

@@ -3,9 +3,10 @@
 #include "awake/AgentCatalog.h"
 #include "platform/PlatformFacts.h"
 #include "platform/ProcessTable.h"
+#include "platform/SelfTestOutput.h"
+#include "platform/SmallFile.h"
 #include "process/CommandRedaction.h"
 #include "process/Paths.h"
-#include "process/SelfTestOutput.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
 #include "process/Shell.h"
@@ -13,7 +14,6 @@
 #include "workspace/Browsers.h"
 #include "workspace/Checkout.h"
 #include "workspace/RunnerJobs.h"
-#include "platform/SmallFile.h"
 #include "workspace/WorktreeProcesses.h"
 
 #include <algorithm>

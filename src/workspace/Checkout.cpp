@@ -1,7 +1,13 @@
 #include "workspace/Checkout.h"
 
+#include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
+#include "workspace/Git.h"
 #include "workspace/WorktreeLocator.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 // A HEAD file holds one ref or one commit id.
@@ -45,4 +51,47 @@ std::optional<QString> Checkout::branch(const QString& worktree) {
     const auto x = WorktreeLocator::gitdir(worktree + QStringLiteral("/.git"), worktree);
     if (!x) return std::nullopt;
     return branch(*x + QStringLiteral("/HEAD"), true);
+}
+
+bool Checkout::selfTest() {
+    auto report = [](const QString& label, bool passed) {
+        return SelfTestOutput::report(QStringLiteral("checkout"), label, passed);
+    };
+    // A private folder, named by its real path: git writes real paths into worktree files.
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/checkout-XXXXXX"));
+    QString t = QFileInfo(scratch.path()).canonicalFilePath();
+    if (t.isEmpty()) t = scratch.path();
+    const QString shop = t + QStringLiteral("/shop");
+    const QString feature = t + QStringLiteral("/shop-feature-x");
+
+    QDir().mkpath(shop);
+    const bool made =
+        scratch.isValid() &&
+        Git::run(shop, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                        QStringLiteral("main")}) &&
+        Git::run(shop,
+                 {QStringLiteral("-c"), QStringLiteral("user.email=selftest@example.invalid"),
+                  QStringLiteral("-c"), QStringLiteral("user.name=t"), QStringLiteral("-c"),
+                  QStringLiteral("commit.gpgsign=false"), QStringLiteral("commit"),
+                  QStringLiteral("--no-verify"), QStringLiteral("-q"),
+                  QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")}) &&
+        Git::run(shop, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
+                        QStringLiteral("-b"), QStringLiteral("feat/x"), feature});
+    if (!report(QStringLiteral("git made a worktree"), made)) return false;
+
+    const QString web = feature + QStringLiteral("/apps/web");
+    QDir().mkpath(web);
+    bool all = true;
+
+    const auto inWeb = at(web);
+    all &= report(QStringLiteral("project, name, branch, subdir"),
+                  inWeb && inWeb->project == u"shop" && inWeb->checkout == u"shop-feature-x" &&
+                      inWeb->branch() == QStringLiteral("feat/x") &&
+                      inWeb->subdir == QStringLiteral("apps/web") && inWeb->root == feature);
+    const auto inShop = at(shop);
+    all &= report(QStringLiteral("main"), inShop && inShop->checkout == u"main" &&
+                                              inShop->branch() == QStringLiteral("main") &&
+                                              !inShop->subdir);
+    all &= report(QStringLiteral("outside git → nil"), !at(t));
+    return all;
 }

@@ -1,7 +1,7 @@
 #include "workspace/ExpoProject.h"
 
 #include "process/ProcInfo.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
 
 #include <QDir>

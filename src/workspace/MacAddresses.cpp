@@ -1,5 +1,6 @@
 #include "workspace/MacAddresses.h"
 
+#include "platform/DistantPast.h"
 #include "platform/PlatformFacts.h"
 #include "process/Shell.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 constexpr qint64 kNameIntervalMs = 600'000;
 constexpr qint64 kServedIntervalMs = 60'000;
-
-QDateTime distantPast() {
-    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
-}
 
 // The caches: the Tailscale program runs outside this lock, so a slow answer holds nobody up.
 struct State {

@@ -1,6 +1,6 @@
 #include "workspace/RunnerJobs.h"
 
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
 
 #include <algorithm>

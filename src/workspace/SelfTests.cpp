@@ -1,5 +1,5 @@
-// The self-test steps of this subsystem (see app/SelfTestChains.h).
-#include "app/SelfTestChains.h"
+#include "workspace/SelfTests.h"
+
 #include "process/CommandRedaction.h"
 #include "workspace/AgentStatusReader.h"
 #include "workspace/BackgroundServices.h"

@@ -1,5 +1,6 @@
 #include "workspace/VirtualDevices.h"
 
+#include "platform/DistantPast.h"
 #include "platform/PlatformFacts.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
@@ -23,7 +24,7 @@ struct State {
     std::function<QDateTime()> clock;
     std::shared_ptr<const std::map<QString, Device>> booted =
         std::make_shared<const std::map<QString, Device>>();
-    QDateTime bootedCheckedAt = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    QDateTime bootedCheckedAt = distantPast();
 };
 
 State& state() {
@@ -194,7 +195,7 @@ void resetForTesting() {
     State& s = state();
     std::lock_guard guard(s.lock);
     s.booted = std::make_shared<const std::map<QString, Device>>();
-    s.bootedCheckedAt = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    s.bootedCheckedAt = distantPast();
 }
 
 } // namespace VirtualDevices

@@ -2,10 +2,10 @@
 
 #include "workspace/Checkout.h"
 #include "workspace/Git.h"
+#include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
 #include "workspace/WorktreeLocator.h"
 
-#include <cstdio>
 #include <functional>
 #include <QDir>
 #include <QFile>
@@ -124,11 +124,7 @@ std::vector<FileChange> changes(const QString& path, int limit) {
 
 bool selfTest() {
     auto line = [](const char* label, bool passed) {
-        const QByteArray text =
-            QByteArray(passed ? "PASS " : "FAIL ") + QByteArray(label) + QByteArray("\n");
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-        std::fflush(stdout);
-        return passed;
+        return SelfTestOutput::report(QString(), QString::fromUtf8(label), passed);
     };
     auto write = [](const QString& file, const QByteArray& content) {
         QFile f(file);
@@ -161,6 +157,7 @@ bool selfTest() {
     all &= line("not a worktree path → nil",
                 !outside || outside->kind == WorktreeLocator::Place::Kind::main);
     all &= WorktreeLocator::selfTest();
+    all &= Checkout::selfTest();
     return all;
 }
 

@@ -1,7 +1,6 @@
 #include "workspace/WorktreeLocator.h"
 
-#include "process/SelfTestOutput.h"
-#include "workspace/Checkout.h"
+#include "platform/SelfTestOutput.h"
 #include "workspace/Git.h"
 #include "platform/SmallFile.h"
 
@@ -232,15 +231,6 @@ bool WorktreeLocator::selfTest() {
                   api && api->kind == Place::Kind::main);
     all &= report(QStringLiteral("outside git → nil"), !fresh.resolve(t, now));
     all &= report(QStringLiteral("cached answer is the same"), fresh.resolve(web, now) == linked);
-
-    const auto inWeb = Checkout::at(web);
-    all &= report(QStringLiteral("checkout: project, name, branch, subdir"),
-                  inWeb && inWeb->project == u"shop" && inWeb->checkout == u"shop-feature-x" &&
-                      inWeb->branch() == QStringLiteral("feat/x") &&
-                      inWeb->subdir == QStringLiteral("apps/web"));
-    const auto inShop = Checkout::at(shop);
-    all &= report(QStringLiteral("checkout: main"), inShop && inShop->checkout == u"main" &&
-                                                        inShop->branch() == QStringLiteral("main"));
 
     const auto viaShared = shared().resolve(feature, now);
     all &= report(QStringLiteral("repo root of a worktree"),

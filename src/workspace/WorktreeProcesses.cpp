@@ -1,7 +1,7 @@
 #include "workspace/WorktreeProcesses.h"
 
 #include "awake/AgentCatalog.h"
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 #include "process/Shell.h"
 #include "process/Tools.h"
 #include "workspace/Browsers.h"

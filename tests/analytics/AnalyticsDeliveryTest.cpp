@@ -5,8 +5,8 @@
 #include "analytics/DefaultsAnalyticsStore.h"
 #include "analytics/MemoryAnalyticsStore.h"
 #include "analytics/URLSessionTransport.h"
-#include "app/Runtime.h"
 #include "platform/Defaults.h"
+#include "platform/Runtime.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/WaitUntil.h"

@@ -3,12 +3,12 @@
 
 #include "analytics/Analytics.h"
 #include "app/AppModel.h"
-#include "app/Runtime.h"
 #include "app/ServiceJournal.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
+#include "platform/Runtime.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/TempHome.h"

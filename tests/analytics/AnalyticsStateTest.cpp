@@ -5,8 +5,8 @@
 #include "analytics/AnalyticsTransport.h"
 #include "analytics/DeviceFacts.h"
 #include "analytics/MemoryAnalyticsStore.h"
-#include "app/Runtime.h"
 #include "platform/Bundle.h"
+#include "platform/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 
 #include "analytics/Analytics.h"
 #include "app/AppModel.h"
-#include "app/Runtime.h"
 #include "app/ServiceJournal.h"
 #include "app/SetupChecks.h"
 #include "awake/AwakeEngine.h"
@@ -12,6 +11,7 @@
 #include "cloud/CloudRig.h"
 #include "cloud/CloudSync.h"
 #include "platform/fake/FakePowerControl.h"
+#include "platform/Runtime.h"
 #include "record/MachineStatus.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"

@@ -2,7 +2,6 @@
 // login item and the agent hooks.
 
 #include "app/AppModel.h"
-#include "app/Runtime.h"
 #include "app/ServiceFactory.h"
 #include "app/ServiceJournal.h"
 #include "awake/AgentWatcher.h"
@@ -22,11 +21,13 @@
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
 #include "platform/Defaults.h"
+#include "platform/DistantPast.h"
 #include "platform/fake/FakeHostStatistics.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
 #include "platform/fake/FakeProcessTable.h"
 #include "platform/fake/FakeSensors.h"
+#include "platform/Runtime.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
 #include "support/TempHome.h"
@@ -297,7 +298,7 @@ TEST_F(AppModelTest, HookInstallWithABrokenClaudeSettingsFileStillReadsCodex) {
 TEST_F(AppModelTest, ObservedFieldsStaySilentOnEqualValues) {
     ServiceJournal journal;
     AppModel model(journal);
-    EXPECT_EQ(model.liveUntil(), AppModel::distantPast());
+    EXPECT_EQ(model.liveUntil(), distantPast());
     EXPECT_EQ(model.liveTimer(), nullptr);
     EXPECT_FALSE(model.lastPong());
 

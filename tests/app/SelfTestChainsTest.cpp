@@ -1,6 +1,7 @@
 #include "app/SelfTestChains.h"
 #include "app/DebugCLI.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <set>
@@ -63,6 +64,22 @@ TEST(SelfTestChains, RegisteredStepsAreKnownAndUnique) {
         EXPECT_TRUE(valid.match(s.step).hasMatch()) << s.step.toStdString();
         EXPECT_TRUE(seen.insert(s.step).second) << "twice: " << s.step.toStdString();
     }
+}
+
+// A step whose registration goes missing would neither run nor block the chains, so
+// `--selftest` would pass without it: the full list is pinned here.
+TEST(SelfTestChains, EveryStepIsRegistered) {
+    std::vector<QString> names;
+    for (const SelfTestStep& s : selftests::all())
+        names.push_back(s.step);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a[0] != b[0] ? a[0] < b[0] : a.mid(1).toInt() < b.mid(1).toInt();
+    });
+    const std::vector<QString> expected{
+        "A1", "A2", "A3", "A4", "A5", "A6",  "A7",  "A8",  "B1",  "B2", "B3", "B4",
+        "B5", "B6", "B7", "B8", "B9", "B10", "B11", "B12", "B13", "C1", "D1",
+    };
+    EXPECT_EQ(names, expected);
 }
 
 TEST(DebugCLI, NoSwitchLetsTheLaunchGoOn) {

@@ -3,7 +3,6 @@
 
 #include "app/SetupChecks.h"
 #include "app/AppModel.h"
-#include "app/Runtime.h"
 #include "app/ServiceJournal.h"
 #include "app/SettingsPane.h"
 #include "app/Updater.h"
@@ -14,6 +13,7 @@
 #include "platform/fake/FakePowerControl.h"
 #include "platform/fake/FakeSoftwareUpdate.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "platform/Runtime.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 

@@ -1,9 +1,9 @@
 // The software updater: when it has a controller, and what each finished cycle leaves behind.
 
 #include "app/Updater.h"
-#include "app/Runtime.h"
 #include "platform/Bundle.h"
 #include "platform/fake/FakeSoftwareUpdate.h"
+#include "platform/Runtime.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

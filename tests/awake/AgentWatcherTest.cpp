@@ -1,6 +1,5 @@
 #include "awake/AgentWatcher.h"
 
-#include "app/Runtime.h"
 #include "awake/AgentActivity.h"
 #include "awake/AgentCatalog.h"
 #include "awake/ClaudeSessions.h"
@@ -8,6 +7,7 @@
 #include "platform/fake/FakeProcessListing.h"
 #include "platform/fake/FakeProcessTable.h"
 #include "platform/fake/FakeSleepHolders.h"
+#include "platform/Runtime.h"
 #include "process/ProcInfo.h"
 #include "support/ChildProcess.h"
 #include "support/TempHome.h"

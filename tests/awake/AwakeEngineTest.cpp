@@ -1,8 +1,8 @@
 #include "awake/AwakeEngine.h"
 
-#include "app/Runtime.h"
 #include "platform/Defaults.h"
 #include "platform/fake/FakePowerControl.h"
+#include "platform/Runtime.h"
 #include "support/WaitUntil.h"
 
 #include <atomic>

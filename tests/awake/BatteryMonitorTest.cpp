@@ -1,9 +1,9 @@
 #include "awake/BatteryMonitor.h"
 
-#include "app/Runtime.h"
 #include "MonitorRig.h"
 #include "platform/fake/FakePowerSources.h"
 #include "platform/linux/LinuxPowerSources.h"
+#include "platform/Runtime.h"
 #include "support/SysfsTree.h"
 
 #include <gtest/gtest.h>

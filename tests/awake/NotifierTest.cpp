@@ -1,7 +1,7 @@
 #include "awake/Notifier.h"
 
-#include "app/Runtime.h"
 #include "platform/fake/FakeLocalNotifications.h"
+#include "platform/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "awake/ThermalMonitor.h"
 
-#include "app/Runtime.h"
 #include "MonitorRig.h"
 #include "platform/fake/FakeThermal.h"
 #include "platform/linux/LinuxThermal.h"
+#include "platform/Runtime.h"
 #include "support/SysfsTree.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // The cloud link's life and tick on a real store: start, the status record and its JSON, the
 // states and their texts, the fleet signal, the pushes.
 
-#include "app/Runtime.h"
 #include "cloud/LinkFixture.h"
+#include "platform/Runtime.h"
 
 #include <limits>
 #include <QJsonArray>

@@ -3,9 +3,9 @@
 // any call that would leave the process, in a private home, at a fixed moment.
 
 #include "app/AppModel.h"
-#include "app/Runtime.h"
 #include "gallery/GalleryServiceFactory.h"
 #include "gallery/StateGallery.h"
+#include "platform/Runtime.h"
 #include "StrictPlatform.h"
 #include "support/TempHome.h"
 

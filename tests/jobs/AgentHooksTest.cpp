@@ -1,10 +1,10 @@
 #include "jobs/AgentHooks.h"
 
-#include "app/Runtime.h"
 #include "FileOwner.h"
 #include "jobs/HookInstallerTests.h"
 #include "jobs/JSONTextEdit.h"
 #include "jobs/StrictJSON.h"
+#include "platform/Runtime.h"
 #include "process/Paths.h"
 #include "support/TempHome.h"
 

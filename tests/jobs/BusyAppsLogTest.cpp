@@ -1,7 +1,7 @@
 // The busy-apps log: counting holds and holding time, and the file it keeps in a temp home.
 
 #include "jobs/BusyAppsLog.h"
-#include "app/Runtime.h"
+#include "platform/Runtime.h"
 
 #include "support/TempHome.h"
 

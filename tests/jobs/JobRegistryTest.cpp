@@ -1,7 +1,7 @@
 #include "jobs/JobRegistry.h"
 
-#include "app/Runtime.h"
 #include "cloud/CloudSync.h"
+#include "platform/Runtime.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 
 #include "machine/BrowserTabsReader.h"
 
-#include "app/Runtime.h"
 #include "platform/Defaults.h"
 #include "platform/fake/FakeBrowserTabSource.h"
+#include "platform/Runtime.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "machine/HardwareInfo.h"
-#include "app/Runtime.h"
 #include "platform/fake/FakeHardware.h"
+#include "platform/Runtime.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "machine/LoadMonitor.h"
 
-#include "app/Runtime.h"
 #include "machine/History.h"
 #include "platform/fake/FakeHostStatistics.h"
+#include "platform/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "machine/LockMonitor.h"
-#include "app/Runtime.h"
 #include "platform/fake/FakeScreenLock.h"
 #include "platform/linux/LinuxScreenLock.h"
+#include "platform/Runtime.h"
 #include "support/DesktopServices.h"
 #include "support/PrivateBus.h"
 #include "support/WaitUntil.h"

@@ -1,8 +1,8 @@
 #include "machine/MemoryMonitor.h"
 
-#include "app/Runtime.h"
 #include "platform/fake/FakeHostStatistics.h"
 #include "platform/fake/FakeProcessTable.h"
+#include "platform/Runtime.h"
 #include "support/ChildProcess.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"

@@ -1,6 +1,6 @@
 #include "machine/NetworkInfo.h"
-#include "app/Runtime.h"
 #include "platform/fake/FakeNetwork.h"
+#include "platform/Runtime.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/Runtime.h"
 #include "platform/fake/FakeCommandRunner.h"
 #include "platform/ProcessTable.h"
+#include "platform/Runtime.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
 #include "support/ChildProcess.h"

@@ -3,8 +3,8 @@
 // tab follows the tab bar and the Now tab's links; the window button opens the main window
 // and closes the panel a moment later; the panel keeps its width and body height.
 
-#include "app/Runtime.h"
 #include "AppRig.h"
+#include "platform/Runtime.h"
 #include "support/RecordingWindowRouter.h"
 #include "support/WaitUntil.h"
 #include "ui/panel/AppsTab.h"

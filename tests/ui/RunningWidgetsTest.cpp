@@ -3,7 +3,7 @@
 // leaves exactly the address on the clipboard, and an attached card reaches the desktop and the
 // process monitor (whose refusals change nothing on screen).
 
-#include "app/Runtime.h"
+#include "platform/Runtime.h"
 #include "AppRig.h"
 #include "LogRecorder.h"
 #include "platform/fake/FakeWorkspace.h"

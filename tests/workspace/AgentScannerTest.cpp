@@ -1,10 +1,11 @@
 #include "workspace/AgentScanner.h"
+#include "platform/DistantPast.h"
 
 #include <gtest/gtest.h>
 
 TEST(AgentScanner, RefreshesRunWhenDueAndAtOnceAfterAReset) {
     AgentScanner scanner;
-    EXPECT_EQ(scanner.lastDetailRefresh(), AgentScanner::distantPast());
+    EXPECT_EQ(scanner.lastDetailRefresh(), distantPast());
     EXPECT_TRUE(scanner.devServers().empty());
     EXPECT_TRUE(scanner.backgroundServices().empty());
 
@@ -18,8 +19,8 @@ TEST(AgentScanner, RefreshesRunWhenDueAndAtOnceAfterAReset) {
 
     int changes = 0;
     QObject::connect(&scanner, &AgentScanner::lastDetailRefreshChanged, [&] { ++changes; });
-    scanner.setLastDetailRefresh(AgentScanner::distantPast());
-    scanner.setLastDetailRefresh(AgentScanner::distantPast());
+    scanner.setLastDetailRefresh(distantPast());
+    scanner.setLastDetailRefresh(distantPast());
     EXPECT_EQ(changes, 1);
     scanner.refreshDetails({}, {}, t0.addSecs(31));
     EXPECT_EQ(scanner.lastDetailRefresh(), t0.addSecs(31));
@@ -119,7 +120,7 @@ TEST(AgentScannerRepos, NothingToExamineEmptiesAtOnceAndLooksAgainNextTick) {
     scanner.refreshRepos({worktreeWorkload("w", std::nullopt)}, t0);
     EXPECT_TRUE(scanner.repos().empty());
     EXPECT_EQ(notified, 1);
-    EXPECT_EQ(AgentScannerProbe::lastRepoRefresh(scanner), AgentScanner::distantPast());
+    EXPECT_EQ(AgentScannerProbe::lastRepoRefresh(scanner), distantPast());
     scanner.refreshRepos({}, t0.addSecs(15));
     EXPECT_EQ(notified, 1); // an equal value stays silent
 }
@@ -179,7 +180,7 @@ TEST(AgentScannerDetails, GateForcedRefreshAndTheFirstScan) {
 
     scanner.refreshDetails({}, {}, t0.addSecs(20));
     EXPECT_EQ(AgentScannerProbe::detailRefreshes(scanner), 1u);
-    scanner.setLastDetailRefresh(AgentScanner::distantPast());
+    scanner.setLastDetailRefresh(distantPast());
     scanner.refreshDetails({}, {}, t0.addSecs(20));
     EXPECT_EQ(AgentScannerProbe::detailRefreshes(scanner), 2u);
     EXPECT_TRUE(waitUntil([&] { return calls == 2; }));
@@ -201,7 +202,7 @@ TEST(AgentScannerDetails, OverlappingRefreshesEndWithTheLastStartedAndSurviveThe
     AgentScanner scanner;
     AgentScannerProbe::setGatherer(scanner, gatherer);
     scanner.refreshDetails({}, {}, t0); // slow: it started first
-    scanner.setLastDetailRefresh(AgentScanner::distantPast());
+    scanner.setLastDetailRefresh(distantPast());
     ProcRecord record;
     record.pid = 7;
     scanner.refreshDetails({}, {{7, record}}, t0); // forced, quick

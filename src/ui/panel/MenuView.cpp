@@ -4,7 +4,7 @@
 #include "analytics/Analytics.h"
 #include "app/AppModel.h"
 #include "app/PanelProbe.h"
-#include "app/Runtime.h"
+#include "platform/Runtime.h"
 #include "app/SetupChecks.h"
 #include "ui/panel/AnalyticsAskCard.h"
 #include "ui/panel/model/AnalyticsCopy.h"

@@ -1,7 +1,7 @@
 #include "ui/panel/PanelRunning.h"
 
 #include "app/AppModel.h"
-#include "app/Runtime.h"
+#include "platform/Runtime.h"
 #include "platform/Workspace.h"
 #include "process/ProcessMonitor.h"
 #include "ui/panel/PanelCard.h"

@@ -1,9 +1,9 @@
 #include "ui/window/MainWindow.h"
 
 #include "app/AppModel.h"
-#include "app/Runtime.h"
 #include "app/SetupChecks.h"
 #include "awake/AwakeEngine.h"
+#include "platform/Runtime.h"
 #include "ui/panel/model/PanelTabsModel.h"
 #include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"

@@ -2,11 +2,11 @@
 // watcher, the phone check every 10 seconds on the iPhone step over a real cloud store, and
 // the iPhone step's minute and Copy Link, all on a hand-driven clock.
 
-#include "app/Runtime.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "ManualStepTimers.h"
 #include "OnboardingRig.h"
+#include "platform/Runtime.h"
 #include "ui/onboarding/model/IPhoneStepState.h"
 #include "ui/onboarding/model/OnboardingAwakeMode.h"
 #include "ui/onboarding/model/PhoneLinkRefresh.h"

@@ -2,7 +2,7 @@
 // a private home.
 
 #include "ui/settings/AgentHooksRow.h"
-#include "app/Runtime.h"
+#include "platform/Runtime.h"
 #include "SettingsRig.h"
 
 #include <gtest/gtest.h>

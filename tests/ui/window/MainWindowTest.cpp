@@ -3,7 +3,7 @@
 // the window's timer, opening through the router, and the Now page's blocks.
 
 #include "ui/window/MainWindow.h"
-#include "app/Runtime.h"
+#include "platform/Runtime.h"
 #include "app/SetupChecks.h"
 #include "explain/DiagnosisEngine.h"
 #include "jobs/JobRegistry.h"

@@ -1,7 +1,7 @@
 #include "ui/onboarding/model/PhoneLinkRefresh.h"
 
-#include "app/Runtime.h"
 #include "cloud/CloudSync.h"
+#include "platform/Runtime.h"
 #include "ui/onboarding/model/StepTimer.h"
 
 PhoneLinkRefresh::PhoneLinkRefresh(std::function<bool()> onPhoneStep,

@@ -1,7 +1,7 @@
 #include "ui/settings/model/AgentHooksRowModel.h"
 
 #include "app/AppModel.h"
-#include "app/Runtime.h"
+#include "platform/Runtime.h"
 
 #include <QStringList>
 

@@ -5,6 +5,7 @@
 // nothing.
 
 #include "app/AppModel.h"
+#include "platform/DistantPast.h"
 #include "process/ProcessMonitor.h"
 #include "support/TestListener.h"
 #include "support/WaitUntil.h"
@@ -45,7 +46,7 @@ MachineStatus scanUntil(AppModel& model, const std::function<bool(const MachineS
     MachineStatus status;
     waitUntil(
         [&] {
-            model.process().scanner()->setLastDetailRefresh(AgentScanner::distantPast());
+            model.process().scanner()->setLastDetailRefresh(distantPast());
             model.process().tick();
             QThreadPool::globalInstance()->waitForDone();
             waitUntil([] { return false; }, 50); // the results arrive on this thread

@@ -1,4 +1,4 @@
-#include "process/SelfTestOutput.h"
+#include "platform/SelfTestOutput.h"
 
 #include <cstdio>
 

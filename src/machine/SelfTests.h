@@ -1,0 +1,10 @@
+#pragma once
+// The `--selftest` steps of the machine subsystem, defined in SelfTests.cpp beside this header.
+
+#include "platform/SelfTestStep.h"
+
+#include <vector>
+
+namespace selftests {
+std::vector<SelfTestStep> machine();
+} // namespace selftests
