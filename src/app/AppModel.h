@@ -7,10 +7,8 @@
 // Main thread only. One model lives for the whole process; nothing is stopped explicitly.
 
 #include "jobs/AgentHooks.h"
-#include "status/StatusSources.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <QDateTime>
@@ -22,6 +20,7 @@ class AgentWatcher;
 class Analytics;
 class BrowserTabsReader;
 struct MachineStatus;
+struct StatusSources;
 class AwakeEngine;
 class BatteryMonitor;
 class CloudSync;
@@ -104,6 +103,7 @@ public:
     // sleep. Either way a running hold by hand ends first (a timed one loses its end); the
     // lid-closed wish is left as it is.
     void setAwake(bool on);
+
     // The distant past of `liveUntil`.
     static QDateTime distantPast();
 
