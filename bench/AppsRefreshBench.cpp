@@ -7,7 +7,7 @@
 
 #include "RatioReporter.h"
 #include "ui/window/pages/WindowApps.h"
-#include "ui/window/pages/WindowAppsModel.h"
+#include "ui/window/pages/model/WindowAppsModel.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -16,7 +16,7 @@
 #include "platform/fake/FakePowerControl.h"
 #include "platform/fake/FakeProcessListing.h"
 #include "platform/fake/FakeSleepHolders.h"
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "ui/panel/MenuView.h"
 #include "ui/panel/Theme.h"
 #include "ui/WidgetImage.h"

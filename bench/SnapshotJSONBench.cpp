@@ -5,7 +5,7 @@
 //   decode: JSON text -> record with every strict check, against parsing it to a QJsonObject.
 // The program checks that the round trip gives back the same record and prints both ratios.
 
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 
 #include "RatioReporter.h"
 

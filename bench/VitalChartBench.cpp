@@ -7,7 +7,7 @@
 #include "RatioReporter.h"
 #include "ui/panel/Theme.h"
 #include "ui/panel/VitalChart.h"
-#include "ui/panel/VitalHistorySheetModel.h"
+#include "ui/panel/model/VitalHistorySheetModel.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

@@ -4,16 +4,19 @@ files (a header and its source counted as one) include each other in no circle.
 
 Floors, lowest first:
   0 platform
-  1 process, jobs, awake, workspace, machine, cloud, analytics
-  2 status, explain
-  3 app (the model and its services)
-  4 ui, and the app files that draw (listed in DRAWING_APP_FILES)
-  5 gallery
-  6 app/main.cpp
+  1 record (the status record and its parts: the vocabulary every subsystem fills in)
+  2 process, jobs, awake, workspace, machine, cloud, analytics
+  3 status, explain
+  4 app (the model and its services)
+  5 ui, and the app files that draw (listed in DRAWING_APP_FILES)
+  6 gallery
+  7 app/main.cpp
 
 Prints one line per offending include ("file:line: includes X (floor a above floor b)") and
-per circle, and exits 1 when there is any. `--baseline FILE` lists accepted lines (one per
-line, as printed); they are reported as known and do not fail the check.
+per circle (followed by the include lines that close it), and exits 1 when there is any.
+`--root DIR` checks another tree laid out like src/ (the checker's own test uses a small one).
+`--baseline FILE` lists accepted lines (one per line, as printed); they are reported as known
+and do not fail the check.
 """
 import os
 import re
@@ -23,18 +26,17 @@ from collections import defaultdict
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
 FLOORS = {
     "platform": 0,
-    "process": 1, "jobs": 1, "awake": 1, "workspace": 1, "machine": 1, "cloud": 1,
-    "analytics": 1,
-    "status": 2, "explain": 2,
-    "app": 3,
-    "ui": 4,
-    "gallery": 5,
+    "record": 1,
+    "process": 2, "jobs": 2, "awake": 2, "workspace": 2, "machine": 2, "cloud": 2,
+    "analytics": 2,
+    "status": 3, "explain": 3,
+    "app": 4,
+    "ui": 5,
+    "gallery": 6,
 }
-# Files under app/ that build windows or pictures: they sit with the views.
-DRAWING_APP_FILES = {
-    "app/AppDelegate", "app/MenuRender", "app/PanelProbe", "app/MenuBarIcon", "app/DebugCLI",
-    "app/SelfTests", "app/TolvenorApp", "app/SingleInstance", "app/UpdateWindow",
-}
+# Files under app/ that build windows or pictures (compiled into the views library): they sit
+# with the views, above the model.
+DRAWING_APP_FILES = {"app/AppDelegate", "app/DockPresence", "app/MenuRender", "app/PanelProbe"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -45,19 +47,30 @@ def node(path):
 def floor(path):
     n = node(path)
     if n == "app/main":
-        return 6
+        return 7
     if n in DRAWING_APP_FILES:
-        return 4
+        return 5
     top = path.split("/", 1)[0]
     return FLOORS.get(top)
 
 
 def main(argv):
+    global ROOT
     baseline = set()
-    if len(argv) > 2 and argv[1] == "--baseline":
-        with open(argv[2], encoding="utf-8") as f:
-            baseline = {l.strip() for l in f if l.strip() and not l.startswith("#")}
+    args = argv[1:]
+    while args:
+        if args[0] == "--baseline" and len(args) > 1:
+            with open(args[1], encoding="utf-8") as f:
+                baseline = {l.strip() for l in f if l.strip() and not l.startswith("#")}
+            args = args[2:]
+        elif args[0] == "--root" and len(args) > 1:
+            ROOT = args[1]
+            args = args[2:]
+        else:
+            print(f"check-layers: unknown argument {args[0]}")
+            return 2
     edges = defaultdict(set)
+    where = {}  # (node, node) -> the first include line that makes the edge
     problems = []
     for dirpath, _, files in os.walk(ROOT):
         for name in sorted(files):
@@ -77,6 +90,7 @@ def main(argv):
                     there = floor(target)
                     if node(target) != node(rel):
                         edges[node(rel)].add(node(target))
+                        where.setdefault((node(rel), node(target)), f"src/{rel}:{number}: includes {target}")
                     if here is not None and there is not None and there > here:
                         problems.append(f"src/{rel}:{number}: includes {target} "
                                         f"(floor {there} above floor {here})")
@@ -110,7 +124,10 @@ def main(argv):
         if v not in index:
             visit(v)
     for comp in comps:
-        problems.append("circle: " + " -> ".join(comp))
+        members = set(comp)
+        closing = sorted(where[(a, b)]
+                         for a in comp for b in edges.get(a, ()) if b in members)
+        problems.append("circle: " + " <-> ".join(comp) + "\n  " + "\n  ".join(closing))
     failing = [p for p in problems if p not in baseline]
     for p in problems:
         print(("known: " if p in baseline else "") + p)

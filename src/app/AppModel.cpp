@@ -35,7 +35,7 @@
 #include "platform/LoginItem.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "status/StatusBuilder.h"
 
 #include <QPointer>

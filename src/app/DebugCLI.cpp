@@ -3,6 +3,7 @@
 #include "analytics/AnalyticsProbe.h"
 #include "app/AppModel.h"
 #include "app/CloudProbes.h"
+#include "app/EventLoopWait.h"
 #include "app/SelfTestChains.h"
 #include "app/StatusPrint.h"
 #include "app/WorkloadReport.h"
@@ -46,15 +47,13 @@ std::optional<QString> switchValue(const QStringList& arguments, const QString& 
 std::optional<int> runCommand(const QStringList& arguments, AppModel& model) {
     const std::optional<QString> action = switchValue(arguments, QStringLiteral("--run-command"));
     if (!action) return std::nullopt;
-    runEventLoopFor(modelSwitchWait(qEnvironmentVariableIsSet("RENDER_WAIT")
-                                        ? std::optional(qEnvironmentVariable("RENDER_WAIT"))
-                                        : std::nullopt));
+    EventLoopWait::runFor(EventLoopWait::modelSwitchWait());
     const bool accepted = model.handleCommand(*action);
     printLine(QStringLiteral("command ") + *action + QStringLiteral(": ") +
               (accepted ? QStringLiteral("accepted") : QStringLiteral("refused")));
     if (!accepted) return 1;
     // The work the command started (its tasks, the early status pushes) gets its time.
-    runEventLoopFor(10);
+    EventLoopWait::runFor(10);
     return 0;
 }
 
@@ -103,26 +102,6 @@ void runIfRequested(const QStringList& arguments) {
     if (auto code = handle(arguments)) {
         std::fflush(stdout);
         std::exit(*code);
-    }
-}
-
-double modelSwitchWait(const std::optional<QString>& renderWait) {
-    constexpr double fallback = 8;
-    if (!renderWait) return fallback;
-    bool ok = false;
-    const double seconds = QLocale::c().toDouble(*renderWait, &ok);
-    // A wait without end, or one that is not a number, is not a wait anyone meant.
-    return ok && std::isfinite(seconds) ? seconds : fallback;
-}
-
-void runEventLoopFor(double seconds) {
-    if (!(seconds > 0)) return;
-    const QDeadlineTimer deadline(qint64(std::min(seconds, 1e12) * 1000), Qt::PreciseTimer);
-    while (!deadline.hasExpired()) {
-        QEventLoop loop;
-        const qint64 left = std::clamp<qint64>(deadline.remainingTime(), 0, INT_MAX);
-        QTimer::singleShot(int(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
     }
 }
 

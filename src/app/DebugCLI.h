@@ -31,12 +31,4 @@ void runIfRequested(const QStringList& arguments, AppModel& model);
 // the process exits at once with `code`.
 [[noreturn]] void endAfterModelSwitch(AppModel& model, int code);
 
-// How long the model switches wait before they act, in seconds, from the value of
-// RENDER_WAIT: 8 when it is absent or not a finite number.
-double modelSwitchWait(const std::optional<QString>& renderWait);
-
-// Runs the main event loop (timers fire, queued work runs) until `seconds` have passed; at
-// once for none.
-void runEventLoopFor(double seconds);
-
 } // namespace DebugCLI

@@ -2,7 +2,8 @@
 
 #include "app/AppModel.h"
 #include "app/DebugCLI.h"
-#include "status/MachineStatus.h"
+#include "app/EventLoopWait.h"
+#include "record/MachineStatus.h"
 #include "ui/panel/MenuView.h"
 #include "ui/panel/Theme.h"
 #include "ui/WidgetImage.h"
@@ -43,10 +44,7 @@ std::optional<int> handle(const QStringList& arguments, AppModel& model) {
                              ? arguments.at(at + 1)
                              : QStringLiteral("menu.png");
 
-    DebugCLI::runEventLoopFor(
-        DebugCLI::modelSwitchWait(qEnvironmentVariableIsSet("RENDER_WAIT")
-                                      ? std::optional(qEnvironmentVariable("RENDER_WAIT"))
-                                      : std::nullopt));
+    EventLoopWait::runFor(EventLoopWait::modelSwitchWait());
     const QImage image = render(model, model.statusPayload(), dark);
     if (image.isNull()) return 1;
     QByteArray png;

@@ -1,5 +1,5 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
-#include "app/Links.h"
+#include "platform/Links.h"
 #include "app/MenuBarIcon.h"
 #include "app/PreferencesMigration.h"
 #include "app/SelfTestChains.h"

@@ -1,8 +1,8 @@
 #include "app/StatusPrint.h"
 
 #include "app/AppModel.h"
-#include "app/DebugCLI.h"
-#include "status/MachineStatus.h"
+#include "app/EventLoopWait.h"
+#include "record/MachineStatus.h"
 
 namespace StatusPrint {
 
@@ -27,10 +27,7 @@ int write(const MachineStatus& status, std::FILE* out, std::FILE* err) {
 }
 
 int run(AppModel& model) {
-    DebugCLI::runEventLoopFor(
-        DebugCLI::modelSwitchWait(qEnvironmentVariableIsSet("RENDER_WAIT")
-                                      ? std::optional(qEnvironmentVariable("RENDER_WAIT"))
-                                      : std::nullopt));
+    EventLoopWait::runFor(EventLoopWait::modelSwitchWait());
     return write(model.statusPayload(), stdout, stderr);
 }
 

@@ -1,6 +1,6 @@
 #include "app/Updater.h"
 
-#include "app/Links.h"
+#include "platform/Links.h"
 #include "app/Runtime.h"
 #include "platform/Bundle.h"
 

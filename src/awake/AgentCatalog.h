@@ -2,6 +2,8 @@
 // The one fixed list of AI coding agents the program knows, and the rules that decide whether
 // a process is one of them. Immutable data and pure functions; touches no file itself.
 
+#include "awake/AgentSessions.h"
+
 #include <functional>
 #include <optional>
 #include <QDateTime>
@@ -10,23 +12,6 @@
 #include <vector>
 
 namespace AgentCatalog {
-
-// A recently written agent session.
-struct Session {
-    std::optional<QString> folder; // working folder as the transcript records it
-    QDateTime lastWrite;           // modification time of the session's newest transcript
-    std::optional<QString> hint;   // short name from the store's own folder naming
-
-    bool operator==(const Session&) const = default;
-};
-
-// How an agent's transcript store is read; both functions may be called from any thread.
-struct SessionStore {
-    // Sessions whose transcript was last written strictly after the given moment.
-    std::function<std::vector<Session>(const QDateTime&)> recent;
-    // When the agent last wrote a transcript for a session working in that folder.
-    std::function<std::optional<QDateTime>(const QString&)> lastWrite;
-};
 
 struct Entry {
     QString id;                           // stable lower-case identifier

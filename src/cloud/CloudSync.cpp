@@ -1,5 +1,7 @@
 #include "cloud/CloudSync.h"
 
+#include "cloud/CloudErrorText.h"
+
 #include "app/Runtime.h"
 #include "machine/AppIcons.h"
 #include "platform/CloudDatabase.h"
@@ -155,7 +157,7 @@ void CloudSync::tick(Done done) {
     container->accountStatus(
         guard([this, run, container](const CloudResult<AccountStatus>& status) {
             if (!status.ok()) {
-                setState(State::error(describe(status.error())));
+                setState(State::error(CloudErrorText::describe(status.error())));
                 return run->finish();
             }
             setAccountStatus(status.value());
@@ -180,7 +182,7 @@ void CloudSync::tickSteps(const std::shared_ptr<TickRun>& run) {
         if (registered_) return finishOK();
         registerMachine(db, [this, run, finishOK](const std::optional<CloudError>& error) {
             if (error) {
-                setState(State::error(describe(*error)));
+                setState(State::error(CloudErrorText::describe(*error)));
                 return run->finish();
             }
             registered_ = true;
@@ -196,7 +198,7 @@ void CloudSync::tickSteps(const std::shared_ptr<TickRun>& run) {
         run->snapshot = statusProvider_ ? statusProvider_() : std::nullopt;
         pushStatus(db, run->snapshot, [this, run, icons](const std::optional<CloudError>& error) {
             if (error) {
-                setState(State::error(describe(*error)));
+                setState(State::error(CloudErrorText::describe(*error)));
                 return run->finish();
             }
             icons();
@@ -305,21 +307,6 @@ void CloudSync::signalIfChanged(CloudDatabase* db, const std::optional<MachineSt
                    // The widgets reload what the phone reads; the lines are for people only.
                    widgetPusher_->push(db, [done](const QStringList&) { done(); });
                }));
-}
-
-QString CloudSync::describe(const CloudError& error) {
-    if (!error.code) return error.text;
-    switch (*error.code) {
-    case CloudError::networkUnavailable:
-    case CloudError::networkFailure:
-        return QStringLiteral("offline");
-    case CloudError::quotaExceeded:
-        return QStringLiteral("iCloud storage full");
-    case CloudError::notAuthenticated:
-        return QStringLiteral("iCloud not signed in");
-    default:
-        return QStringLiteral("CloudKit error %1").arg(*error.code);
-    }
 }
 
 // ---- machine identifier ------------------------------------------------------------------

@@ -10,8 +10,8 @@
 #include "cloud/WidgetPusher.h"
 #include "platform/CloudContainer.h"
 #include "platform/CloudError.h"
-#include "status/FileChangeInfo.h"
-#include "status/MachineStatus.h"
+#include "record/FileChangeInfo.h"
+#include "record/MachineStatus.h"
 
 #include <functional>
 #include <map>
@@ -142,9 +142,6 @@ public:
     // ("<x>|<seconds since 1970>|<platform>") younger than 30 days.
     static bool phoneConnected(const QStringList& registry, const QStringList& widgetTokens,
                                const QDateTime& now);
-    // The link's text for a failure: "offline", "iCloud storage full", "iCloud not signed in",
-    // "CloudKit error <n>", or the failure's own text when it has no code.
-    static QString describe(const platform::CloudError& error);
     // The phone-link rule on fixed cases; prints one "pairing: " line per case.
     static bool selfTest();
 

@@ -1,8 +1,7 @@
 #include "cloud/RelayKey.h"
 
 #include "cloud/Base64URL.h"
-#include "cloud/CloudSync.h"
-#include "cloud/WidgetPusher.h"
+#include "cloud/CloudErrorText.h"
 #include "platform/CloudDatabase.h"
 #include "process/SelfTestOutput.h"
 
@@ -12,16 +11,6 @@
 
 namespace RelayKey {
 namespace {
-
-// Answers every request at once with a fixed answer, without any network.
-class TableHttpClient : public HttpClient {
-public:
-    explicit TableHttpClient(Answer answer) : answer_(std::move(answer)) {}
-    void send(const Request&, Done done) override { done(answer_); }
-
-private:
-    Answer answer_;
-};
 
 const QString kRecordName = QStringLiteral("relay-key");
 
@@ -105,7 +94,7 @@ void loadOrCreate(platform::CloudDatabase* db, Done done) {
 QString describe(const Error& error) {
     if (std::holds_alternative<Failure>(error))
         return QStringLiteral("the iCloud record is unreadable");
-    return CloudSync::describe(std::get<platform::CloudError>(error));
+    return CloudErrorText::describe(std::get<platform::CloudError>(error));
 }
 
 bool selfTest() {
@@ -126,53 +115,6 @@ bool selfTest() {
     check("non-url-safe key refused",
           !decode(QStringLiteral("{\"key\":\"") + QString(42, u'a') + QStringLiteral("/\"}")));
 
-    using WP = WidgetPusher;
-    const QUrl defaultRelay(QStringLiteral("https://relay.example.com/push"));
-    const QString handRelay = QStringLiteral("https://own-relay.example.net/push");
-    WP::Config relayOnly;
-    relayOnly.relayURL = handRelay;
-    WP::Config withSecret = relayOnly;
-    withSecret.relaySecret = QStringLiteral("s");
-    WP::Config direct;
-    direct.keyPath = QStringLiteral("/k.p8");
-    direct.keyID = QStringLiteral("k");
-    direct.teamID = QStringLiteral("t");
-
-    check("no config, no key yet: no route", !WP::route(std::nullopt, std::nullopt, defaultRelay));
-    check("no config: iCloud key to Links' relay",
-          WP::route(std::nullopt, k1, defaultRelay) ==
-              WP::Route(WP::Relay{defaultRelay, WP::UserKey{k1}}));
-    check("hand-written secret wins over the key",
-          WP::route(withSecret, k1, defaultRelay) ==
-              WP::Route(WP::Relay{QUrl(handRelay), WP::SharedSecret{QStringLiteral("s")}}));
-    check("hand-written relay without a secret uses the key",
-          WP::route(relayOnly, k1, defaultRelay) ==
-              WP::Route(WP::Relay{QUrl(handRelay), WP::UserKey{k1}}));
-    check(
-        "hand-written push key signs on this Mac",
-        WP::route(direct, k1, defaultRelay) ==
-            WP::Route(WP::Direct{QStringLiteral("/k.p8"), QStringLiteral("k"), QStringLiteral("t"),
-                                 QStringLiteral("app.tolvenor.ios.push-type.widgets")}));
-    check("empty config falls back to the key",
-          WP::route(WP::Config{}, k1, defaultRelay) ==
-              WP::Route(WP::Relay{defaultRelay, WP::UserKey{k1}}));
-
-    // The relay's answers, each through a client that answers from the table at once.
-    auto liveAfter = [&](std::optional<int> status) {
-        WP::Options options;
-        options.configPath = QStringLiteral("/nonexistent/widget-push.json");
-        options.defaultRelay = defaultRelay;
-        options.http = std::make_shared<TableHttpClient>(HttpClient::Answer{status, {}});
-        WP pusher(options);
-        bool answered = false;
-        pusher.sendViaRelay(defaultRelay, WP::UserKey{k1}, {},
-                            [&](const QString&) { answered = true; });
-        return answered ? std::optional<WP::Live>(pusher.live()) : std::nullopt;
-    };
-    check("no answer: unreachable", liveAfter(std::nullopt) == WP::Live(WP::Unreachable{}));
-    check("200: on", liveAfter(200) == WP::Live(WP::On{}));
-    check("403: refused, not unreachable", liveAfter(403) == WP::Live(WP::Refused{403}));
-    check("503: refused with its status", liveAfter(503) == WP::Live(WP::Refused{503}));
     return all;
 }
 

@@ -1,6 +1,6 @@
 #include "cloud/WidgetPusher.h"
 
-#include "app/Links.h"
+#include "platform/Links.h"
 #include "app/Runtime.h"
 #include "cloud/NetworkHttpClient.h"
 #include "cloud/ProviderToken.h"
@@ -8,6 +8,7 @@
 #include "platform/CloudDatabase.h"
 #include "platform/SmallFile.h"
 #include "process/Paths.h"
+#include "process/SelfTestOutput.h"
 
 #include <algorithm>
 #include <QCoreApplication>
@@ -99,6 +100,16 @@ std::optional<WidgetPusher::Options>& baseOptions() {
     static std::optional<WidgetPusher::Options> options;
     return options;
 }
+
+// Answers every request at once with a fixed answer, without any network.
+class TableHttpClient : public HttpClient {
+public:
+    explicit TableHttpClient(Answer answer) : answer_(std::move(answer)) {}
+    void send(const Request&, Done done) override { done(answer_); }
+
+private:
+    Answer answer_;
+};
 
 } // namespace
 
@@ -556,4 +567,60 @@ void WidgetPusher::keepAlive(platform::CloudDatabase* db, std::function<void()> 
             self->sendViaRelay(to.url, to.credential, {}, [finish](const QString&) { finish(); });
         });
     });
+}
+
+bool WidgetPusher::selfTest() {
+    bool all = true;
+    auto check = [&](const char* name, bool holds) {
+        all &= SelfTestOutput::report(QStringLiteral("relay key"), QString::fromUtf8(name), holds);
+    };
+    using WP = WidgetPusher;
+    const QString k1 = RelayKey::generate().value_or(QString());
+    const QUrl defaultRelay(QStringLiteral("https://relay.example.com/push"));
+    const QString handRelay = QStringLiteral("https://own-relay.example.net/push");
+    WP::Config relayOnly;
+    relayOnly.relayURL = handRelay;
+    WP::Config withSecret = relayOnly;
+    withSecret.relaySecret = QStringLiteral("s");
+    WP::Config direct;
+    direct.keyPath = QStringLiteral("/k.p8");
+    direct.keyID = QStringLiteral("k");
+    direct.teamID = QStringLiteral("t");
+
+    check("no config, no key yet: no route", !WP::route(std::nullopt, std::nullopt, defaultRelay));
+    check("no config: iCloud key to Links' relay",
+          WP::route(std::nullopt, k1, defaultRelay) ==
+              WP::Route(WP::Relay{defaultRelay, WP::UserKey{k1}}));
+    check("hand-written secret wins over the key",
+          WP::route(withSecret, k1, defaultRelay) ==
+              WP::Route(WP::Relay{QUrl(handRelay), WP::SharedSecret{QStringLiteral("s")}}));
+    check("hand-written relay without a secret uses the key",
+          WP::route(relayOnly, k1, defaultRelay) ==
+              WP::Route(WP::Relay{QUrl(handRelay), WP::UserKey{k1}}));
+    check(
+        "hand-written push key signs on this Mac",
+        WP::route(direct, k1, defaultRelay) ==
+            WP::Route(WP::Direct{QStringLiteral("/k.p8"), QStringLiteral("k"), QStringLiteral("t"),
+                                 QStringLiteral("app.tolvenor.ios.push-type.widgets")}));
+    check("empty config falls back to the key",
+          WP::route(WP::Config{}, k1, defaultRelay) ==
+              WP::Route(WP::Relay{defaultRelay, WP::UserKey{k1}}));
+
+    // The relay's answers, each through a client that answers from the table at once.
+    auto liveAfter = [&](std::optional<int> status) {
+        WP::Options options;
+        options.configPath = QStringLiteral("/nonexistent/widget-push.json");
+        options.defaultRelay = defaultRelay;
+        options.http = std::make_shared<TableHttpClient>(HttpClient::Answer{status, {}});
+        WP pusher(options);
+        bool answered = false;
+        pusher.sendViaRelay(defaultRelay, WP::UserKey{k1}, {},
+                            [&](const QString&) { answered = true; });
+        return answered ? std::optional<WP::Live>(pusher.live()) : std::nullopt;
+    };
+    check("no answer: unreachable", liveAfter(std::nullopt) == WP::Live(WP::Unreachable{}));
+    check("200: on", liveAfter(200) == WP::Live(WP::On{}));
+    check("403: refused, not unreachable", liveAfter(403) == WP::Live(WP::Refused{403}));
+    check("503: refused with its status", liveAfter(503) == WP::Live(WP::Refused{503}));
+    return all;
 }

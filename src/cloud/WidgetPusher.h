@@ -193,6 +193,10 @@ public:
     // result line.
     void sendDirect(const Token& token, const Direct& route, std::function<void(QString)> done);
 
+    // The route rules and the relay's answers on fixed cases; prints one "relay key: " line
+    // per case.
+    static bool selfTest();
+
 signals:
     void liveChanged();
     void liveAtChanged();

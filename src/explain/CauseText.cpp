@@ -1,8 +1,8 @@
 #include "explain/CauseText.h"
 
-#include "app/Format.h"
+#include "platform/Format.h"
 #include "explain/CFormat.h"
-#include "status/CauseInfo.h"
+#include "record/CauseInfo.h"
 
 #include <algorithm>
 #include <cmath>

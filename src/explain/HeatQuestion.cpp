@@ -3,7 +3,7 @@
 #include "explain/CauseText.h"
 #include "explain/CFormat.h"
 #include "explain/ModelRequest.h"
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 
 #include <algorithm>
 #include <cmath>

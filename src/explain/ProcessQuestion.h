@@ -5,7 +5,7 @@
 // process with another CPU reading is another question with its own answer.
 
 #include "explain/Explanation.h"
-#include "machine/AppPart.h"
+#include "record/AppPart.h"
 #include "platform/LanguageModel.h"
 
 #include <atomic>

@@ -8,9 +8,9 @@
 // builder renders nothing and is reported as a failed picture. Main thread only.
 
 #include "gallery/GalleryState.h"
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "ui/onboarding/OnboardingStep.h"
-#include "ui/panel/PanelTab.h"
+#include "ui/panel/model/PanelTab.h"
 
 #include <functional>
 #include <memory>

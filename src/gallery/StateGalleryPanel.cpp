@@ -11,7 +11,7 @@
 #include "machine/LoadMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
-#include "ui/panel/PanelFixtures.h"
+#include "ui/panel/model/PanelFixtures.h"
 #include "ui/panel/PanelVitalGraph.h"
 
 namespace StateGallery {

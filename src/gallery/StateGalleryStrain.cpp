@@ -9,7 +9,7 @@
 #include "machine/LoadMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
-#include "ui/panel/ThisMac.h"
+#include "ui/panel/model/ThisMac.h"
 
 namespace StateGallery {
 

@@ -1,6 +1,6 @@
 #include "jobs/Job.h"
 
-#include "jobs/JobPolicy.h"
+#include "platform/Format.h"
 
 #include <cmath>
 #include <limits>
@@ -35,7 +35,7 @@ QString Job::Fact::span(double seconds) {
         const qint64 whole = seconds > 0 ? static_cast<qint64>(seconds) : 0;
         return QString::number(whole) + u's';
     }
-    return JobPolicy::minutes(seconds);
+    return Format::minutes(seconds);
 }
 
 std::optional<Job::Reason> Job::reasonOf(const std::optional<State>& state) {

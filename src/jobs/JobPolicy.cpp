@@ -1,4 +1,5 @@
 #include "jobs/JobPolicy.h"
+#include "platform/Format.h"
 
 #include <cmath>
 
@@ -65,7 +66,7 @@ std::optional<Ping> ping(const std::optional<Job>& /*before*/, const Job& after,
         const QDateTime end = after.endedAt ? *after.endedAt : now;
         const double seconds = after.startedAt.msecsTo(end) / 1000.0;
         return Ping{finishedKindWord(after.kind) + QStringLiteral(" finished") + kSeparator + name +
-                        kSeparator + minutes(seconds),
+                        kSeparator + Format::minutes(seconds),
                     finishedBody(after), QStringLiteral("finished"), false};
     }
     if (std::holds_alternative<Job::Failed>(state)) {
@@ -74,14 +75,6 @@ std::optional<Ping> ping(const std::optional<Job>& /*before*/, const Job& after,
                     finishedBody(after), QStringLiteral("finished"), false};
     }
     return std::nullopt;
-}
-
-QString minutes(double seconds) {
-    // Whole minutes, fraction dropped; anything under a minute (or not a number) reads 1m.
-    const double whole = std::trunc(seconds / 60);
-    const qint64 m = whole >= 1 ? (whole < 9e15 ? static_cast<qint64>(whole) : qint64(9e15)) : 1;
-    if (m < 60) return QString::number(m) + u'm';
-    return QString::number(m / 60) + QStringLiteral("h ") + QString::number(m % 60) + u'm';
 }
 
 } // namespace JobPolicy

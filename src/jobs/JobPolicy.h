@@ -22,7 +22,4 @@ struct Ping {
 std::optional<Ping> ping(const std::optional<Job>& before, const Job& after,
                          const QDateTime& now = QDateTime::currentDateTimeUtc());
 
-// "1m" .. "59m", then "1h 0m", "2h 5m"; never less than 1m.
-QString minutes(double seconds);
-
 } // namespace JobPolicy

@@ -3,7 +3,7 @@
 // renderers, the GPU process, network and audio services, extension hosts, the app itself,
 // other helpers) and sums CPU and memory per part.
 
-#include "machine/AppPart.h"
+#include "record/AppPart.h"
 #include "process/ProcRecord.h"
 
 #include <cstdint>

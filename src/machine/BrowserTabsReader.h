@@ -5,7 +5,7 @@
 //
 // Main thread; the browsers are asked off it, one after another, at most once a minute.
 
-#include "status/BrowserTabs.h"
+#include "record/BrowserTabs.h"
 
 #include <functional>
 #include <QDateTime>

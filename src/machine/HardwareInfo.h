@@ -2,7 +2,7 @@
 // The machine's hardware description, read once in the background at start-up.
 
 #include "platform/Hardware.h"
-#include "status/HardwareDesc.h"
+#include "record/HardwareDesc.h"
 
 #include <optional>
 

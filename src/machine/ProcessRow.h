@@ -3,7 +3,7 @@
 // explanation facts): an app or a process with its icon, a name, a second line, CPU and
 // memory. `rows` builds the rows of one status snapshot.
 
-#include "machine/AppPart.h"
+#include "record/AppPart.h"
 
 #include <cstdint>
 #include <map>

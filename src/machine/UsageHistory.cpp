@@ -3,7 +3,7 @@
 #include "machine/AppIcons.h"
 #include "machine/History.h"
 #include "platform/Defaults.h"
-#include "status/Rounding.h"
+#include "record/Rounding.h"
 #include "workspace/Checkout.h"
 #include "workspace/WorktreeName.h"
 #include "workspace/WorktreeProcesses.h"

@@ -7,8 +7,8 @@
 // Main thread only.
 
 #include "process/Workload.h"
-#include "status/TopSample.h"
-#include "status/UsageDay.h"
+#include "record/TopSample.h"
+#include "record/UsageDay.h"
 
 #include <map>
 #include <QDateTime>

@@ -1,8 +1,6 @@
 #include "process/CommandRedaction.h"
 
-#include "process/ProcRecord.h"
 #include "process/SelfTestOutput.h"
-#include "workspace/BackgroundServices.h"
 
 #include <cmath>
 #include <functional>
@@ -278,13 +276,6 @@ QStringList args(const QString& commandLine) {
 bool selfTest() {
     const QString m = mask();
     const auto line = [](const QString& input) { return args(input).join(u' '); };
-    const auto step = [](const QString& input) {
-        const QString first = input.section(u' ', 0, 0, QString::SectionSkipEmpty);
-        ProcRecord record;
-        record.name = first;
-        record.path = QStringLiteral("/opt/homebrew/bin/") + first;
-        return BackgroundServices::stepName(record, input);
-    };
     const auto same = [&](const QString& input, const QString& expected) {
         return [=] { return line(input) == expected; };
     };
@@ -318,15 +309,6 @@ bool selfTest() {
         {"dashed words stay", unchanged("node chromium_headless_shell-1169")},
         {"script name stays", unchanged("bun test")},
         {"flag after secret flag isn't eaten", unchanged("x --token --verbose")},
-        {"step: node --token m4gp7w is never node m4gp7w",
-         [&] { return step("node --token m4gp7w") == u"node"; }},
-        {"step: secret flag then script",
-         [&] { return step("node --token m4gp7w worker.js") == u"node worker.js"; }},
-        {"step: env secret in args",
-         [&] { return !step("node API_TOKEN=zuv a.js").contains("zuv"); }},
-        {"step: high-entropy arg",
-         [&] { return step("node tkn_Wq83LmZpR2x7Vb9NcT4yHs61KdJf0GaEuQ5r") == u"node"; }},
-        {"step: bun test", [&] { return step("bun test") == u"bun test"; }},
     };
 
     bool all = true;

@@ -1,7 +1,7 @@
 #include "status/LoadWord.h"
 
 #include "explain/CFormat.h"
-#include "status/Rounding.h"
+#include "record/Rounding.h"
 
 #include <QStringList>
 

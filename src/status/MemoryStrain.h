@@ -3,7 +3,7 @@
 // short. Several processes shown under one name (three python servers, say) count as one
 // culprit.
 
-#include "status/CauseMember.h"
+#include "record/CauseMember.h"
 
 #include <cstdint>
 #include <optional>

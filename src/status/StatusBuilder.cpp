@@ -22,7 +22,7 @@
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
 #include "process/Tools.h"
-#include "status/Rounding.h"
+#include "record/Rounding.h"
 #include "workspace/AgentScanner.h"
 #include "workspace/Checkout.h"
 #include "workspace/WorkspaceSection.h"

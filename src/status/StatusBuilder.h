@@ -9,7 +9,7 @@
 #include "machine/FanMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "status/LoadWord.h"
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "status/MemoryStrain.h"
 #include "status/StatusSources.h"
 

@@ -2,7 +2,7 @@
 // One row of background services in the Running list: the first service of the row, with the
 // figures of the ones folded into it, and how many were folded (1 for a row of its own).
 
-#include "status/RunnerInfo.h"
+#include "record/RunnerInfo.h"
 
 struct BackgroundGroup {
     RunnerInfo service;

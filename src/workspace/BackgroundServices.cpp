@@ -5,16 +5,19 @@
 #include "platform/ProcessTable.h"
 #include "process/CommandRedaction.h"
 #include "process/Paths.h"
+#include "process/SelfTestOutput.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
 #include "process/Shell.h"
 #include "process/Tools.h"
+#include "workspace/Browsers.h"
 #include "workspace/Checkout.h"
 #include "workspace/RunnerJobs.h"
 #include "platform/SmallFile.h"
 #include "workspace/WorktreeProcesses.h"
 
 #include <algorithm>
+#include <functional>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -125,7 +128,7 @@ bool describePlaywright(BackgroundService& s, const QString& command,
     if (!Tools::match(command, Tools::automation())) return false;
     std::optional<QString> browser;
     for (const ProcRecord& r : family)
-        if ((browser = browserName(r.path))) break;
+        if ((browser = Browsers::name(r.path))) break;
     s.name = QStringLiteral("Playwright browser");
     s.kind = QStringLiteral("Playwright");
     if (browser)
@@ -341,36 +344,34 @@ QString stepName(const ProcRecord& record, const std::optional<QString>& command
     return executable;
 }
 
-std::optional<QString> browserName(const QString& path) {
-    struct Row {
-        const char16_t* fragment;
-        const char* name;
+
+bool selfTest() {
+    // A step name is read from the redacted command line: no secret may show through it.
+    const auto step = [](const QString& input) {
+        const QString first = input.section(u' ', 0, 0, QString::SectionSkipEmpty);
+        ProcRecord record;
+        record.name = first;
+        record.path = QStringLiteral("/opt/homebrew/bin/") + first;
+        return stepName(record, input);
     };
-    // A browser that Playwright downloaded is named by its download folder alone.
-    static constexpr Row playwright[] = {
-        {u"/chromium_headless_shell-", "Chrome headless shell"},
-        {u"/chromium-", "Chromium"},
-        {u"/firefox-", "Firefox"},
-        {u"/webkit-", "WebKit"},
+    using Case = std::pair<const char*, std::function<bool()>>;
+    const std::vector<Case> cases = {
+        {"step: node --token m4gp7w is never node m4gp7w",
+         [&] { return step("node --token m4gp7w") == u"node"; }},
+        {"step: secret flag then script",
+         [&] { return step("node --token m4gp7w worker.js") == u"node worker.js"; }},
+        {"step: env secret in args",
+         [&] { return !step("node API_TOKEN=zuv a.js").contains("zuv"); }},
+        {"step: high-entropy arg",
+         [&] { return step("node tkn_Wq83LmZpR2x7Vb9NcT4yHs61KdJf0GaEuQ5r") == u"node"; }},
+        {"step: bun test", [&] { return step("bun test") == u"bun test"; }},
     };
-    static constexpr Row installed[] = {
-        {u"/google chrome for testing.app/", "Chrome for Testing"},
-        {u"/google chrome", "Chrome"},
-        {u"/chromium.app/", "Chromium"},
-        {u"/microsoft edge", "Edge"},
-        {u"/firefox", "Firefox"},
-        {u"/nightly.app/", "Firefox"},
-    };
-    const QString lower = path.toLower();
-    const bool downloaded = lower.contains(u"/ms-playwright/");
-    const std::span<const Row> rows =
-        downloaded ? std::span<const Row>(playwright) : std::span<const Row>(installed);
-    for (const Row& row : rows)
-        if (lower.contains(QStringView(row.fragment))) return QString::fromLatin1(row.name);
-    if (!downloaded)
-        for (const PlatformFacts::BrowserRow& row : PlatformFacts::installedBrowsers)
-            if (lower.contains(QStringView(row.fragment))) return QString::fromLatin1(row.name);
-    return std::nullopt;
+    bool all = true;
+    for (const auto& [caseLabel, check] : cases)
+        all = SelfTestOutput::report(QStringLiteral("redaction"), QString::fromUtf8(caseLabel),
+                                     check()) &&
+              all;
+    return all;
 }
 
 } // namespace BackgroundServices

@@ -40,8 +40,8 @@ void describe(BackgroundService& service, const ProcRecord& root, const QString&
 // (below 2 or the root itself: nobody known, the service is left as it is).
 void attribute(BackgroundService& service, int32_t pid, int32_t responsible,
                const std::map<int32_t, ProcRecord>& records);
-// The display name of the browser whose executable lives at `path` ("Chrome", "Chromium",
-// "Chrome headless shell", ...); absent when it is no browser.
-std::optional<QString> browserName(const QString& path);
+// Prints one "PASS redaction: step: ..." or "FAIL ..." line per case: step names never show a
+// secret from their command line.
+bool selfTest();
 
 } // namespace BackgroundServices

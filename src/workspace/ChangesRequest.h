@@ -4,7 +4,7 @@
 // through the callback the cloud link gives, under the key "<project>/<checkout>".
 
 #include "process/Workload.h"
-#include "status/FileChangeInfo.h"
+#include "record/FileChangeInfo.h"
 #include "workspace/CheckoutKey.h"
 
 #include <functional>

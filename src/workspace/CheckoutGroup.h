@@ -1,7 +1,7 @@
 #pragma once
 // Dev servers of one checkout in the Running list, under one heading.
 
-#include "status/DevServerInfo.h"
+#include "record/DevServerInfo.h"
 
 #include <optional>
 #include <QString>

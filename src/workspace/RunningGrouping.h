@@ -3,7 +3,7 @@
 // both order, group and title it alike: dev servers grouped under the checkout they serve,
 // then the background services with like ones folded into one row.
 
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "workspace/BackgroundGroup.h"
 #include "workspace/CheckoutGroup.h"
 

@@ -1,6 +1,8 @@
 // The self-test steps of this subsystem (see app/SelfTestChains.h).
 #include "app/SelfTestChains.h"
+#include "process/CommandRedaction.h"
 #include "workspace/AgentStatusReader.h"
+#include "workspace/BackgroundServices.h"
 #include "workspace/ExpoProject.h"
 #include "workspace/RunnerJobs.h"
 #include "workspace/WorktreeGit.h"
@@ -13,5 +15,11 @@ std::vector<SelfTestStep> selftests::workspace() {
         {"A4", WorktreeProcesses::selfTest},
         {"A7", RunnerJobs::selfTest},
         {"A8", ExpoProject::selfTest},
+        // The redactor's own cases, then the step names read through it.
+        {"B4",
+         [] {
+             const bool redaction = CommandRedaction::selfTest();
+             return BackgroundServices::selfTest() && redaction;
+         }},
     };
 }

@@ -6,7 +6,7 @@
 // reads the scanner and touches at most 16 worktree folders.
 
 #include "process/Workload.h"
-#include "status/AgentKit.h"
+#include "record/AgentKit.h"
 #include "workspace/BackgroundService.h"
 #include "workspace/DevServer.h"
 #include "workspace/RunnerJobs.h"

@@ -4,7 +4,7 @@
 #include "process/SelfTestOutput.h"
 #include "process/Shell.h"
 #include "process/Tools.h"
-#include "workspace/BackgroundServices.h"
+#include "workspace/Browsers.h"
 #include "workspace/Listening.h"
 
 #include <algorithm>
@@ -224,7 +224,7 @@ bool selfTest() {
     for (const Row& row : rows) {
         const QString input = QString::fromUtf8(row.input);
         const std::optional<QString> got =
-            row.browser ? BackgroundServices::browserName(input) : std::optional(classify(input));
+            row.browser ? Browsers::name(input) : std::optional(classify(input));
         const std::optional<QString> want =
             row.answer ? std::optional(QString::fromUtf8(row.answer)) : std::nullopt;
         const bool passed = got == want;

@@ -1,6 +1,6 @@
 #include "workspace/WorktreeProgress.h"
 
-#include "status/WorkProgress.h"
+#include "record/WorkProgress.h"
 #include "workspace/Minutes.h"
 
 WorkProgress WorktreeProgress::wire(const QDateTime& now) const {

@@ -12,7 +12,7 @@
 #include "cloud/CloudRig.h"
 #include "cloud/CloudSync.h"
 #include "platform/fake/FakePowerControl.h"
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 

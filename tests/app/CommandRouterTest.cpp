@@ -3,6 +3,7 @@
 
 #include "app/CommandRouter.h"
 #include "app/DebugCLI.h"
+#include "app/EventLoopWait.h"
 #include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
@@ -12,7 +13,7 @@
 #include "platform/Bundle.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
-#include "status/FileChangeInfo.h"
+#include "record/FileChangeInfo.h"
 #include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
 #include "workspace/AgentScannerProbe.h"
@@ -408,15 +409,15 @@ TEST(DebugCLIRunCommand, WaitsAsRenderWaitSays) {
         {"", 8},           {"-1", -1}, {"inf", 8},   {"nan", 8},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DebugCLI::modelSwitchWait(c.value), c.seconds)
+        EXPECT_EQ(EventLoopWait::modelSwitchWait(c.value), c.seconds)
             << (c.value ? c.value->toStdString() : "absent");
 
     // Timers fire while waiting; no wait returns at once.
     bool fired = false;
     QTimer::singleShot(10, [&] { fired = true; });
-    DebugCLI::runEventLoopFor(0);
+    EventLoopWait::runFor(0);
     EXPECT_FALSE(fired);
-    DebugCLI::runEventLoopFor(0.2);
+    EventLoopWait::runFor(0.2);
     EXPECT_TRUE(fired);
 }
 

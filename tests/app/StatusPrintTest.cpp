@@ -4,7 +4,7 @@
 #include "support/PrivateProgram.h"
 #include "app/StatusPrint.h"
 
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "support/ChildProcess.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "cloud/RelayKey.h"
+#include "cloud/WidgetPusher.h"
 
 #include <gtest/gtest.h>
 #include <QRegularExpression>
@@ -61,11 +62,17 @@ TEST(RelayKey, DecodeTakesOnlyLongUrlSafeKeys) {
     }
 }
 
+// The key's own six rules, then the widget pusher's ten route and relay rules under the same
+// prefix: one self-test step.
 TEST(RelayKey, SelfTestPrintsItsSixteenRulesAllPassing) {
     testing::internal::CaptureStdout();
-    const bool passed = RelayKey::selfTest();
-    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
-    EXPECT_TRUE(passed) << out.toStdString();
+    const bool keyPassed = RelayKey::selfTest();
+    const QString keyOut = QString::fromStdString(testing::internal::GetCapturedStdout());
+    testing::internal::CaptureStdout();
+    const bool routesPassed = WidgetPusher::selfTest();
+    const QString out = keyOut + QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(keyPassed && routesPassed) << out.toStdString();
+    EXPECT_EQ(keyOut.count(u'\n'), 6) << keyOut.toStdString();
     const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 16) << out.toStdString();
     for (const QString& line : lines)

@@ -1,7 +1,7 @@
 // The culprit's title and detail line.
 
 #include "explain/CauseText.h"
-#include "status/CauseInfo.h"
+#include "record/CauseInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The heat question: the facts of a snapshot, line by line.
 
 #include "explain/HeatQuestion.h"
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 
 #include <gtest/gtest.h>
 #include <QFile>

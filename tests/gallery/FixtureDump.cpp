@@ -13,8 +13,8 @@
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
 #include "platform/Defaults.h"
-#include "ui/panel/PanelFixtures.h"
-#include "ui/panel/ThisMac.h"
+#include "ui/panel/model/PanelFixtures.h"
+#include "ui/panel/model/ThisMac.h"
 
 #include <QStringList>
 

@@ -16,10 +16,10 @@
 #include "machine/SensorMonitor.h"
 #include "platform/Defaults.h"
 #include "ui/panel/MenuView.h"
-#include "ui/panel/PanelFixtures.h"
+#include "ui/panel/model/PanelFixtures.h"
 #include "ui/panel/PanelHeader.h"
 #include "ui/panel/PanelVitalGraph.h"
-#include "ui/panel/ThisMac.h"
+#include "ui/panel/model/ThisMac.h"
 
 #include <gtest/gtest.h>
 #include <map>

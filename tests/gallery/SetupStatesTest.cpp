@@ -10,7 +10,7 @@
 #include "cloud/WidgetPusher.h"
 #include "gallery/GalleryCard.h"
 #include "GalleryRig.h"
-#include "ui/onboarding/OnboardingAwakeMode.h"
+#include "ui/onboarding/model/OnboardingAwakeMode.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/settings/SettingsView.h"
 

@@ -15,8 +15,8 @@
 #include "machine/LoadMonitor.h"
 #include "machine/MemoryMonitor.h"
 #include "machine/SensorMonitor.h"
-#include "ui/panel/PanelFixtures.h"
-#include "ui/panel/ThisMac.h"
+#include "ui/panel/model/PanelFixtures.h"
+#include "ui/panel/model/ThisMac.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

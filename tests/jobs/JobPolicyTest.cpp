@@ -95,12 +95,3 @@ TEST(JobPolicy, SilentCases) {
     EXPECT_EQ(JobPolicy::ping(std::nullopt, job(Job::Kind::agent, Job::done())), std::nullopt);
     EXPECT_EQ(JobPolicy::ping(std::nullopt, job(Job::Kind::agent, Job::failed())), std::nullopt);
 }
-
-TEST(JobPolicy, Minutes) {
-    const std::pair<double, const char*> cases[] = {
-        {0, "1m"},       {59, "1m"},      {89, "1m"},  {120, "2m"},         {3599, "59m"},
-        {3600, "1h 0m"}, {7500, "2h 5m"}, {-30, "1m"}, {360000, "100h 0m"},
-    };
-    for (const auto& [seconds, text] : cases)
-        EXPECT_EQ(JobPolicy::minutes(seconds), text) << seconds;
-}

@@ -1,5 +1,5 @@
 #include "machine/ProcessRow.h"
-#include "machine/CPUUse.h"
+#include "record/CPUUse.h"
 
 #include <gtest/gtest.h>
 #include <unordered_set>

@@ -7,7 +7,7 @@
 #include "platform/Defaults.h"
 #include "platform/fake/FakeDesktopApps.h"
 #include "platform/fake/FakeProcessTable.h"
-#include "status/Rounding.h"
+#include "record/Rounding.h"
 #include "workspace/GitSandbox.h"
 
 #include <gtest/gtest.h>

@@ -19,9 +19,9 @@ TEST(CommandRedaction, SelfTestPassesAllCases) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(selfTest());
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 24);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 19);
     EXPECT_EQ(out.find("FAIL"), std::string::npos);
-    EXPECT_NE(out.find("PASS redaction: step: bun test\n"), std::string::npos);
+    EXPECT_NE(out.find("PASS redaction: flag after secret flag isn't eaten\n"), std::string::npos);
 }
 
 TEST(CommandRedaction, MaskIsThreeBullets) {

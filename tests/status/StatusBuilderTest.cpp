@@ -15,7 +15,7 @@
 #include "machine/UsageHistory.h"
 #include "platform/Bundle.h"
 #include "process/ProcInfo.h"
-#include "status/Rounding.h"
+#include "record/Rounding.h"
 #include "status/StatusRig.h"
 #include "workspace/AgentScannerProbe.h"
 

@@ -5,14 +5,14 @@
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
-#include "ui/panel/AwakeMode.h"
-#include "ui/panel/AwakeState.h"
+#include "ui/panel/model/AwakeMode.h"
+#include "ui/panel/model/AwakeState.h"
+#include "ui/panel/model/ThisMac.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelHeader.h"
 #include "ui/panel/SegmentedControl.h"
 #include "ui/panel/StayAwakeControls.h"
 #include "ui/panel/SwitchControl.h"
-#include "ui/panel/ThisMac.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

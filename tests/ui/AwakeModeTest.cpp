@@ -1,5 +1,5 @@
-#include "ui/panel/AwakeMode.h"
-#include "ui/panel/AwakeState.h"
+#include "ui/panel/model/AwakeMode.h"
+#include "ui/panel/model/AwakeState.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ui/panel/AwakeState.h"
+#include "ui/panel/model/AwakeState.h"
 #include "AwakeRig.h"
 
 #include <gtest/gtest.h>

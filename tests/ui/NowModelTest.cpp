@@ -2,8 +2,8 @@
 // the culprit's logo, and which blocks the tab draws.
 
 #include "app/SetupChecks.h"
-#include "ui/panel/NowTabModel.h"
-#include "ui/panel/PanelAttentionModel.h"
+#include "ui/panel/model/NowTabModel.h"
+#include "ui/panel/model/PanelAttentionModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The app rows: which apps the list keeps and in what order, and each row's texts and colours.
 
-#include "ui/panel/PanelAppRowModel.h"
-#include "status/AppInfo.h"
-#include "ui/panel/PanelUsingModel.h"
+#include "ui/panel/model/PanelAppRowModel.h"
+#include "record/AppInfo.h"
+#include "ui/panel/model/PanelUsingModel.h"
 
 #include <gtest/gtest.h>
 

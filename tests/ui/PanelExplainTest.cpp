@@ -7,7 +7,7 @@
 #include "explain/ModelRequest.h"
 #include "LogRecorder.h"
 #include "platform/fake/FakeLanguageModel.h"
-#include "status/CauseInfo.h"
+#include "record/CauseInfo.h"
 #include "support/WaitUntil.h"
 #include "ui/panel/ExplainPopover.h"
 #include "ui/panel/PanelAppRow.h"

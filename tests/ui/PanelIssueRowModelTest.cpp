@@ -1,9 +1,9 @@
 // A setup issue as a row, and the issues the panel lists for a real model.
 
-#include "ui/panel/PanelIssueRowModel.h"
+#include "ui/panel/model/PanelIssueRowModel.h"
 #include "explain/DiagnosisEngine.h"
-#include "status/MachineStatus.h"
-#include "ui/panel/PanelTabsModel.h"
+#include "record/MachineStatus.h"
+#include "ui/panel/model/PanelTabsModel.h"
 
 #include "app/SetupChecks.h"
 #include "AppRig.h"

@@ -1,6 +1,6 @@
 // The job list's rows and footer, and each state's look, from plain jobs at a fixed time.
 
-#include "ui/panel/PanelJobsModel.h"
+#include "ui/panel/model/PanelJobsModel.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "LogRecorder.h"
 #include "platform/fake/FakeFileManager.h"
 #include "platform/linux/LinuxFileManager.h"
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "support/DesktopServices.h"
 #include "support/PrivateBus.h"
 #include "support/WaitUntil.h"

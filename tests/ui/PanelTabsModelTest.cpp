@@ -1,7 +1,7 @@
 // The tabs, their raw values and which of them carry an attention dot.
 
-#include "ui/panel/PanelTabsModel.h"
-#include "status/MachineStatus.h"
+#include "ui/panel/model/PanelTabsModel.h"
+#include "record/MachineStatus.h"
 
 #include <gtest/gtest.h>
 

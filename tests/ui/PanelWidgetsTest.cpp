@@ -6,7 +6,7 @@
 #include "machine/AppIcons.h"
 #include "platform/fake/FakeDesktopApps.h"
 #include "ui/panel/AppIconView.h"
-#include "ui/panel/AwakeState.h"
+#include "ui/panel/model/AwakeState.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelHeader.h"

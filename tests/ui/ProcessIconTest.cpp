@@ -1,4 +1,4 @@
-#include "ui/panel/ProcessIconModel.h"
+#include "ui/panel/model/ProcessIconModel.h"
 
 #include <gtest/gtest.h>
 

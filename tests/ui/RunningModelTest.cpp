@@ -2,8 +2,8 @@
 // strain mark, the server row's texts, marks, addresses, menu and stop question, and the
 // service row's status lines.
 
-#include "ui/panel/DeveloperTabModel.h"
-#include "ui/panel/PanelRunningModel.h"
+#include "ui/panel/model/DeveloperTabModel.h"
+#include "ui/panel/model/PanelRunningModel.h"
 
 #include <gtest/gtest.h>
 

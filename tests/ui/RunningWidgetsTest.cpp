@@ -8,7 +8,7 @@
 #include "LogRecorder.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "ui/panel/PanelButton.h"
-#include "ui/panel/PanelFixtures.h"
+#include "ui/panel/model/PanelFixtures.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelRunning.h"
 #include "ui/panel/PanelServerRow.h"

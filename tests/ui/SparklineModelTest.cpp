@@ -1,5 +1,5 @@
-#include "ui/panel/SparklineModel.h"
-#include "ui/panel/UsageRowModel.h"
+#include "ui/panel/model/SparklineModel.h"
+#include "ui/panel/model/UsageRowModel.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "ui/panel/StayAwakeModel.h"
-#include "ui/panel/AwakeState.h"
+#include "ui/panel/model/StayAwakeModel.h"
+#include "ui/panel/model/AwakeState.h"
 
 #include <gtest/gtest.h>
 

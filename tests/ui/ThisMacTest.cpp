@@ -1,4 +1,4 @@
-#include "ui/panel/ThisMac.h"
+#include "ui/panel/model/ThisMac.h"
 
 #include <gtest/gtest.h>
 

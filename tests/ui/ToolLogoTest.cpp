@@ -2,7 +2,7 @@
 #include "process/ToolBrands.h"
 #include "process/ToolLogoSVG.h"
 #include "ui/panel/ToolLogoCache.h"
-#include "ui/panel/ToolLogoMark.h"
+#include "ui/panel/model/ToolLogoMark.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,4 +1,4 @@
-#include "ui/panel/VitalHistorySheetModel.h"
+#include "ui/panel/model/VitalHistorySheetModel.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "ui/panel/VitalSheet.h"
-#include "status/MachineStatus.h"
+#include "ui/panel/model/VitalSheet.h"
+#include "record/MachineStatus.h"
 
 #include <gtest/gtest.h>
 

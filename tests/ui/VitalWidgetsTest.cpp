@@ -6,11 +6,11 @@
 #include "explain/ModelRequest.h"
 #include "LogRecorder.h"
 #include "platform/fake/FakeLanguageModel.h"
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "support/WaitUntil.h"
 #include "ui/panel/ChartPaint.h"
 #include "ui/panel/ExplainPopover.h"
-#include "ui/panel/LocalVitals.h"
+#include "ui/panel/model/LocalVitals.h"
 #include "ui/panel/PanelExplain.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelVitalGraph.h"
@@ -24,7 +24,7 @@
 #include "ui/panel/VitalChart.h"
 #include "ui/panel/VitalHistorySheet.h"
 #include "ui/panel/VitalLegend.h"
-#include "ui/panel/VitalSheet.h"
+#include "ui/panel/model/VitalSheet.h"
 #include "ui/WidgetImage.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "ui/panel/VitalsStripModel.h"
+#include "ui/panel/model/VitalsStripModel.h"
 #include "AppRig.h"
-#include "status/MachineStatus.h"
-#include "ui/panel/LocalVitals.h"
+#include "record/MachineStatus.h"
+#include "ui/panel/model/LocalVitals.h"
 
 #include <gtest/gtest.h>
 #include <QLocale>

@@ -580,3 +580,15 @@ TEST(BackgroundServices, RealOrphans) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].pid, runner.pid());
 }
+
+// Step names are read through the redactor: the self-test's five cases pass and print as the
+// redaction step's lines.
+TEST(BackgroundServices, SelfTestShowsNoSecretInAStepName) {
+    testing::internal::CaptureStdout();
+    const bool passed = BackgroundServices::selfTest();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(passed) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5) << out;
+    EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
+    EXPECT_NE(out.find("PASS redaction: step: bun test\n"), std::string::npos) << out;
+}

@@ -3,7 +3,7 @@
 
 #include "workspace/WorkspaceSection.h"
 #include "awake/AgentActivity.h"
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "workspace/AgentScanner.h"
 #include "workspace/AgentScannerProbe.h"
 #include "workspace/GitSandbox.h"

@@ -5,6 +5,7 @@
 #include "support/TempHome.h"
 #include "support/TestListener.h"
 #include "workspace/BackgroundServices.h"
+#include "workspace/Browsers.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,6 @@ TEST(WorktreeProcesses, ClassifyBeyondTheSelfTest) {
 }
 
 TEST(WorktreeProcesses, BrowserNames) {
-    using BackgroundServices::browserName;
     const std::pair<const char*, std::optional<QString>> cases[] = {
         {"/Users/me/Library/Caches/ms-playwright/chromium-1140/chrome-mac/Chromium.app/Contents/"
          "MacOS/Chromium",
@@ -106,7 +106,7 @@ TEST(WorktreeProcesses, BrowserNames) {
         {"", std::nullopt},
     };
     for (const auto& [path, name] : cases)
-        EXPECT_EQ(browserName(path), name) << path;
+        EXPECT_EQ(Browsers::name(path), name) << path;
 }
 
 TEST(WorktreeProcesses, GatherGroupsAndServers) {

@@ -2,7 +2,7 @@
 // One stay-awake choice as a selectable card: the radio mark, the title with its optional
 // "Recommended" badge and the detail. The whole card, blank space included, takes clicks.
 
-#include "ui/onboarding/StayAwakeStepModel.h"
+#include "ui/onboarding/model/StayAwakeStepModel.h"
 
 #include <QAbstractButton>
 

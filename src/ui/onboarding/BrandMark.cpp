@@ -1,6 +1,6 @@
 #include "ui/onboarding/BrandMark.h"
 
-#include "ui/onboarding/BrandMarkData.h"
+#include "ui/onboarding/model/BrandMarkData.h"
 
 #include <QPainter>
 

@@ -4,7 +4,7 @@
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
 #include "cloud/CloudSync.h"
-#include "ui/onboarding/DoneStepModel.h"
+#include "ui/onboarding/model/DoneStepModel.h"
 #include "ui/onboarding/StepHeader.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/settings/AgentHooksRow.h"

@@ -2,7 +2,7 @@
 // The last step: the summary of the choices on a card, with the iPhone row leading back to the
 // iPhone step while no phone is connected.
 
-#include "ui/onboarding/DoneStepModel.h"
+#include "ui/onboarding/model/DoneStepModel.h"
 
 #include <functional>
 #include <QWidget>

@@ -3,7 +3,7 @@
 // the line that says how far the link with the phone is, and, after a minute without the phone,
 // three things to check. Built anew each time the step comes on screen.
 
-#include "ui/onboarding/IPhoneStepModel.h"
+#include "ui/onboarding/model/IPhoneStepModel.h"
 
 #include <functional>
 #include <QUrl>

@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "awake/AwakeEngine.h"
-#include "ui/onboarding/LidStepModel.h"
+#include "ui/onboarding/model/LidStepModel.h"
 #include "ui/onboarding/StepHeader.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/onboarding/WrappedLabel.h"

@@ -10,7 +10,7 @@
 #include "ui/onboarding/IPhoneStep.h"
 #include "ui/onboarding/LidStep.h"
 #include "ui/onboarding/OnboardingButton.h"
-#include "ui/onboarding/PhoneLinkRefresh.h"
+#include "ui/onboarding/model/PhoneLinkRefresh.h"
 #include "ui/onboarding/StayAwakeStep.h"
 #include "ui/onboarding/StepDots.h"
 #include "ui/onboarding/WelcomeStep.h"

@@ -3,7 +3,7 @@
 // button bar. It reads the services through the model and redraws when they report a change;
 // while it is on screen it has the phone link re-read every 10 seconds on the iPhone step.
 
-#include "ui/onboarding/OnboardingFlowModel.h"
+#include "ui/onboarding/model/OnboardingFlowModel.h"
 #include "ui/onboarding/OnboardingStep.h"
 
 #include <functional>

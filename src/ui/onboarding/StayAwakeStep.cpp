@@ -1,7 +1,7 @@
 #include "ui/onboarding/StayAwakeStep.h"
 
 #include "ui/onboarding/AwakeOptionCard.h"
-#include "ui/onboarding/StayAwakeStepModel.h"
+#include "ui/onboarding/model/StayAwakeStepModel.h"
 #include "ui/onboarding/StepHeader.h"
 
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 // The header every onboarding step starts with: an optional symbol in the warm colour, the
 // title and the lead text, centred, the lead wrapping onto as many lines as it needs.
 
-#include "ui/onboarding/StepHeaderText.h"
+#include "ui/onboarding/model/StepHeaderText.h"
 
 #include <QWidget>
 

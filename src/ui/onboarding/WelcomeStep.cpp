@@ -2,7 +2,7 @@
 
 #include "ui/onboarding/BrandMark.h"
 #include "ui/onboarding/StepHeader.h"
-#include "ui/onboarding/WelcomeStepModel.h"
+#include "ui/onboarding/model/WelcomeStepModel.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/SymbolView.h"
 

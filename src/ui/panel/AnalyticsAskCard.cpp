@@ -3,7 +3,7 @@
 #include "analytics/Analytics.h"
 #include "platform/Bundle.h"
 #include "ui/panel/AnalyticsCardParts.h"
-#include "ui/panel/AnalyticsCopy.h"
+#include "ui/panel/model/AnalyticsCopy.h"
 #include "ui/panel/PanelButton.h"
 
 #include <QHBoxLayout>

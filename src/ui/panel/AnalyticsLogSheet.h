@@ -2,7 +2,7 @@
 // The sheet that lists what the analytics sent and what waits: each entry's name with its time
 // (or "waiting"), opening onto the entry's JSON. Read afresh each time it is shown.
 
-#include "ui/panel/AnalyticsLogModel.h"
+#include "ui/panel/model/AnalyticsLogModel.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 
 #include "analytics/Analytics.h"
 #include "ui/panel/AnalyticsCardParts.h"
-#include "ui/panel/AnalyticsCopy.h"
+#include "ui/panel/model/AnalyticsCopy.h"
 #include "ui/panel/AnalyticsLogSheet.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelLink.h"

@@ -1,7 +1,7 @@
 #include "ui/panel/AnalyticsToggle.h"
 
 #include "analytics/Analytics.h"
-#include "ui/panel/AnalyticsCopy.h"
+#include "ui/panel/model/AnalyticsCopy.h"
 #include "ui/panel/AnalyticsLogSheet.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelLink.h"

@@ -7,7 +7,7 @@
 // what it found and what it did not); painting never searches for it. The badge hangs outside the
 // square, so the widget reserves that overhang on its right and bottom.
 
-#include "ui/panel/ProcessIconModel.h"
+#include "ui/panel/model/ProcessIconModel.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "ui/panel/AppsTab.h"
 
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 #include "ui/panel/PanelQuiet.h"
 #include "ui/panel/PanelUsing.h"
 

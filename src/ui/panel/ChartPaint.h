@@ -3,7 +3,7 @@
 // centripetal Catmull-Rom spline, alpha 0.5, which never loops or overshoots between two
 // close points), the area under it, its threshold-coloured line and its fading fill.
 
-#include "ui/panel/ThresholdGradient.h"
+#include "ui/panel/model/ThresholdGradient.h"
 
 #include <QLinearGradient>
 #include <QPointF>

@@ -4,7 +4,7 @@
 // snapshot; attached to the application model it follows the job registry and passes the
 // server rows' requests on.
 
-#include "ui/panel/DeveloperTabModel.h"
+#include "ui/panel/model/DeveloperTabModel.h"
 
 #include <optional>
 #include <QWidget>

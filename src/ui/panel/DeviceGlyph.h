@@ -3,7 +3,7 @@
 // studios and towers (the last two over a faint filled copy of themselves), and the hand-drawn
 // shape for the small desktop.
 
-#include "ui/panel/ThisMac.h"
+#include "ui/panel/model/ThisMac.h"
 
 #include <QColor>
 #include <QRectF>

@@ -6,8 +6,8 @@
 // then every 5 seconds (never in an inert process), checks the setup each time it comes on
 // screen, follows the probe's tab requests and reports its height to the probe's log.
 
-#include "status/MachineStatus.h"
-#include "ui/panel/PanelTab.h"
+#include "record/MachineStatus.h"
+#include "ui/panel/model/PanelTab.h"
 
 #include <functional>
 #include <optional>

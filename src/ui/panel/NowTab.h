@@ -4,8 +4,8 @@
 // there are more than three. The panel gives it each new snapshot; attached to the application
 // model it follows the job registry, the diagnosis and the setup checks.
 
-#include "ui/panel/NowTabModel.h"
-#include "ui/panel/PanelTab.h"
+#include "ui/panel/model/NowTabModel.h"
+#include "ui/panel/model/PanelTab.h"
 
 #include <optional>
 #include <QWidget>

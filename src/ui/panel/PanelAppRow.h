@@ -3,7 +3,7 @@
 // on-device model can explain it, the second line, and its CPU and memory figures. A row keeps
 // its place when a new snapshot brings the same app with new figures.
 
-#include "ui/panel/PanelAppRowModel.h"
+#include "ui/panel/model/PanelAppRowModel.h"
 
 #include <QWidget>
 

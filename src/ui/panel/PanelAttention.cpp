@@ -4,7 +4,7 @@
 #include "explain/DiagnosisEngine.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelIssueRow.h"
-#include "ui/panel/PanelIssueRowModel.h"
+#include "ui/panel/model/PanelIssueRowModel.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelLink.h"
 #include "ui/panel/SymbolButton.h"

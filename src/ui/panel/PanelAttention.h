@@ -8,10 +8,10 @@
 // application model, it follows the diagnosis and the setup checks; Dismiss clears the
 // engine's diagnosis (the engine still remembers the name, so it is not named again).
 
-#include "status/MachineStatus.h"
-#include "ui/panel/PanelAttentionModel.h"
+#include "record/MachineStatus.h"
+#include "ui/panel/model/PanelAttentionModel.h"
 #include "ui/panel/PanelCollapsible.h"
-#include "ui/panel/PanelTab.h"
+#include "ui/panel/model/PanelTab.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A push button in the small control size: a short label on a plate that reads in both schemes.
 
-#include "ui/panel/PaletteColor.h"
+#include "ui/panel/model/PaletteColor.h"
 
 #include <optional>
 #include <QAbstractButton>

@@ -4,7 +4,7 @@
 // it, by the window router, or by the click again. To the panel probe this object is the
 // program's status item and the popup its menu-bar window; their object names say so.
 
-#include "status/MachineStatus.h"
+#include "record/MachineStatus.h"
 
 #include <functional>
 #include <QElapsedTimer>

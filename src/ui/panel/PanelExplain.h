@@ -10,7 +10,7 @@
 // shows its result.
 
 #include "explain/Explainer.h"
-#include "ui/panel/PanelExplainModel.h"
+#include "ui/panel/model/PanelExplainModel.h"
 
 #include <functional>
 #include <QWidget>

@@ -1,13 +1,13 @@
 #include "ui/panel/PanelHeader.h"
 
 #include "app/AppModel.h"
-#include "ui/panel/AwakeState.h"
+#include "ui/panel/model/AwakeState.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelRing.h"
 #include "ui/panel/PlainToolTip.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/SymbolView.h"
-#include "ui/panel/ThisMac.h"
+#include "ui/panel/model/ThisMac.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // engine, the agent watcher and the battery as they change, and flipping the switch sets the
 // awake mode.
 
-#include "ui/panel/PanelHeaderModel.h"
+#include "ui/panel/model/PanelHeaderModel.h"
 
 #include <QWidget>
 

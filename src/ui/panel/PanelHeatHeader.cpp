@@ -1,6 +1,6 @@
 #include "ui/panel/PanelHeatHeader.h"
 
-#include "status/CauseInfo.h"
+#include "record/CauseInfo.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelParagraph.h"

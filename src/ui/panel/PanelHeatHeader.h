@@ -2,7 +2,7 @@
 // The top of the heat popover: "Why is it warm?" and, when the snapshot names one, the
 // culprit's card.
 
-#include "ui/panel/PanelHeatHeaderModel.h"
+#include "ui/panel/model/PanelHeatHeaderModel.h"
 
 #include <QWidget>
 

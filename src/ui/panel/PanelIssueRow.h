@@ -5,7 +5,7 @@
 // opens the settings window asks for it through `settingsRequested`) and dismissing hides the
 // kind for good.
 
-#include "ui/panel/PanelIssueRowModel.h"
+#include "ui/panel/model/PanelIssueRowModel.h"
 
 #include <QWidget>
 

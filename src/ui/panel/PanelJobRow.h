@@ -3,7 +3,7 @@
 // agent's note, the facts and, for a finished job with an output file, the folder button that
 // asks for the file to be shown (`revealPressed`).
 
-#include "ui/panel/PanelJobRowModel.h"
+#include "ui/panel/model/PanelJobRowModel.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 // file in the file manager.
 
 #include "ui/panel/PanelCollapsible.h"
-#include "ui/panel/PanelJobsModel.h"
+#include "ui/panel/model/PanelJobsModel.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // One line (or a wrapped paragraph) of panel text in the panel font, drawn in a palette colour
 // or the default text colour of the tree's scheme at the time it is drawn.
 
-#include "ui/panel/PaletteColor.h"
+#include "ui/panel/model/PaletteColor.h"
 #include "ui/panel/PanelFont.h"
 
 #include <optional>

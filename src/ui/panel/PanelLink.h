@@ -2,7 +2,7 @@
 // A plain text button of the panel ("+2", "All 9 apps"): its text in a palette colour, with an
 // optional symbol after it, and no bezel.
 
-#include "ui/panel/PaletteColor.h"
+#include "ui/panel/model/PaletteColor.h"
 #include "ui/panel/PanelFont.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 // Panel text that wraps onto as many lines as it needs, or onto at most a given number of
 // lines with the last one cut at its end. It always takes the height of the lines it shows.
 
-#include "ui/panel/PaletteColor.h"
+#include "ui/panel/model/PaletteColor.h"
 #include "ui/panel/PanelFont.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 // never seen, a plain button that adds "Set up" and opens the onboarding at its phone step.
 // Attached to the cloud link it follows the link's state and the phone's.
 
-#include "ui/panel/PanelPhoneRowModel.h"
+#include "ui/panel/model/PanelPhoneRowModel.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -7,7 +7,7 @@
 // the widget reserves that overhang on its top and left: the ring's own d × d square starts at
 // ringOrigin().
 
-#include "ui/panel/PanelRingModel.h"
+#include "ui/panel/model/PanelRingModel.h"
 
 #include <QWidget>
 

@@ -6,7 +6,7 @@
 #include "process/ProcessMonitor.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelDivider.h"
-#include "ui/panel/PanelFixtures.h"
+#include "ui/panel/model/PanelFixtures.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelServerRow.h"
 #include "ui/panel/PanelServiceRow.h"

@@ -8,7 +8,7 @@
 // place. Attached to the application model, the rows' requests go to the process monitor, the
 // desktop and the clipboard.
 
-#include "ui/panel/PanelRunningModel.h"
+#include "ui/panel/model/PanelRunningModel.h"
 
 #include <QWidget>
 

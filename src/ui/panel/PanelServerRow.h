@@ -8,7 +8,7 @@
 // closes the question (the Running card keeps a row with its server across refreshes). The row
 // only reports what the person asked for; the card passes it on.
 
-#include "ui/panel/PanelServerRowModel.h"
+#include "ui/panel/model/PanelServerRowModel.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // One background service of the Running card: its logo, its name (with "×n" when it stands for
 // several), and what it does: the job it runs, how its last job ended, or its detail or folder.
 
-#include "ui/panel/PanelServiceRowModel.h"
+#include "ui/panel/model/PanelServiceRowModel.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 // tab here and says so through `tabPicked`, and the owner sets it back with `setTab` whenever
 // it changes the tab itself.
 
-#include "ui/panel/PanelTabsModel.h"
+#include "ui/panel/model/PanelTabsModel.h"
 
 #include <QWidget>
 #include <vector>

@@ -2,7 +2,7 @@
 // A plain button that is a line of muted text across the full width of its card ("3 more",
 // "Show fewer"); the whole area, blank space included, responds.
 
-#include "ui/panel/PaletteColor.h"
+#include "ui/panel/model/PaletteColor.h"
 
 #include <QAbstractButton>
 

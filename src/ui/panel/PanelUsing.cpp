@@ -1,6 +1,6 @@
 #include "ui/panel/PanelUsing.h"
 
-#include "status/AppInfo.h"
+#include "record/AppInfo.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/ProcessList.h"
 

@@ -3,7 +3,7 @@
 // the snapshot; nothing at all when there is no app.
 
 #include "ui/panel/PanelCollapsible.h"
-#include "ui/panel/PanelUsingModel.h"
+#include "ui/panel/model/PanelUsingModel.h"
 
 class PanelLabel;
 class ProcessList;

@@ -1,9 +1,9 @@
 #include "ui/panel/PanelVitalGraph.h"
 
 #include "app/AppModel.h"
-#include "ui/panel/LocalVitals.h"
+#include "ui/panel/model/LocalVitals.h"
 #include "ui/panel/VitalHistorySheet.h"
-#include "ui/panel/VitalSheet.h"
+#include "ui/panel/model/VitalSheet.h"
 
 #include <QVBoxLayout>
 

@@ -3,8 +3,8 @@
 // made from the strip's snapshot with the monitors' live histories put in. It has no command
 // sink, so it never asks for live readings. A new snapshot or a new reading redraws it.
 
-#include "status/MachineStatus.h"
-#include "ui/panel/Vital.h"
+#include "record/MachineStatus.h"
+#include "ui/panel/model/Vital.h"
 
 #include <QWidget>
 

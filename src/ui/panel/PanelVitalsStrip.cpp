@@ -5,7 +5,7 @@
 #include "explain/ExplanationCopy.h"
 #include "platform/LanguageModel.h"
 #include "ui/panel/ExplainPopover.h"
-#include "ui/panel/LocalVitals.h"
+#include "ui/panel/model/LocalVitals.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelDivider.h"
 #include "ui/panel/PanelExplain.h"

@@ -9,8 +9,8 @@
 // it makes its view model from both and follows the monitors, so a new reading redraws the
 // sparklines between two snapshots.
 
-#include "status/MachineStatus.h"
-#include "ui/panel/VitalsStripModel.h"
+#include "record/MachineStatus.h"
+#include "ui/panel/model/VitalsStripModel.h"
 
 #include <optional>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // known tool, else the app's icon (or the neutral tile) with the command-line badge where it
 // applies.
 
-#include "ui/panel/ProcessIconModel.h"
+#include "ui/panel/model/ProcessIconModel.h"
 
 #include <QImage>
 #include <QWidget>

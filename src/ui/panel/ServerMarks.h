@@ -2,7 +2,7 @@
 // The marks beside a server's ports: paused, and reachable from other devices. Each is a small
 // symbol with its label as help text and accessible name.
 
-#include "ui/panel/PanelServerRowModel.h"
+#include "ui/panel/model/PanelServerRowModel.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // A server's memory, or the strain it shows (growing memory, a core kept busy) with its symbol
 // in the glow colour and the explanation as help text.
 
-#include "ui/panel/PanelServerRowModel.h"
+#include "ui/panel/model/PanelServerRowModel.h"
 
 #include <QWidget>
 

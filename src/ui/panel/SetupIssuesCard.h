@@ -6,7 +6,7 @@
 // `settingsRequested`, which whoever places the card connects to the window router.
 
 #include "ui/panel/PanelCollapsible.h"
-#include "ui/panel/PanelIssueRowModel.h"
+#include "ui/panel/model/PanelIssueRowModel.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // downwards, no axes, the line taking a threshold's colour above it. It fills whatever frame it
 // is given and is clipped to it.
 
-#include "ui/panel/SparklineModel.h"
+#include "ui/panel/model/SparklineModel.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "awake/AwakeEngine.h"
-#include "ui/panel/AwakeState.h"
+#include "ui/panel/model/AwakeState.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelLabel.h"

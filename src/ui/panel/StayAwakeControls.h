@@ -4,7 +4,7 @@
 // the person asked for; it keeps no state and disables nothing. Attached to the application
 // model, it follows the awake services and passes every choice on to them.
 
-#include "ui/panel/StayAwakeModel.h"
+#include "ui/panel/model/StayAwakeModel.h"
 
 #include <QWidget>
 

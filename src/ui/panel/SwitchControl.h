@@ -3,7 +3,7 @@
 // what it is told: a flip asks for the new value (`flipped`) and the switch changes only when
 // the value it shows is set again, so it never disagrees with the service behind it.
 
-#include "ui/panel/PaletteColor.h"
+#include "ui/panel/model/PaletteColor.h"
 
 #include <QAbstractButton>
 

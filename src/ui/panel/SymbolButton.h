@@ -2,7 +2,7 @@
 // A plain, bezel-less button that is just a symbol (the folder of a finished job, a dismiss
 // "xmark", the "?" of an app row), with its help text as tooltip. The whole square responds.
 
-#include "ui/panel/PaletteColor.h"
+#include "ui/panel/model/PaletteColor.h"
 
 #include <optional>
 #include <QAbstractButton>

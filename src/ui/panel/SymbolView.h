@@ -1,7 +1,7 @@
 #pragma once
 // One symbol standing in a layout like a word of text of the given size.
 
-#include "ui/panel/PaletteColor.h"
+#include "ui/panel/model/PaletteColor.h"
 
 #include <optional>
 #include <QWidget>

@@ -4,7 +4,7 @@
 // the colours at drawing time through Theme::of, so switching the scheme changes what is drawn
 // without making anything again. A tree that was given no scheme draws light.
 
-#include "ui/panel/PaletteColor.h"
+#include "ui/panel/model/PaletteColor.h"
 
 #include <optional>
 #include <QColor>

@@ -2,7 +2,7 @@
 // A developer tool's logo on a faint rounded tile: a monogram for the kinds kept neutral, the
 // brand's image (tinted, unless it keeps its own colours) when it can be had, else a symbol.
 
-#include "ui/panel/ToolLogoMark.h"
+#include "ui/panel/model/ToolLogoMark.h"
 
 #include <QWidget>
 

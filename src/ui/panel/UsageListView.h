@@ -2,7 +2,7 @@
 // A titled list of CPU users in a history sheet: the title, then the rows with their bars on a
 // card, or "Nothing was busy." when there is no row.
 
-#include "ui/panel/VitalHistorySheetModel.h"
+#include "ui/panel/model/VitalHistorySheetModel.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // One line of a list of busy processes: the app's icon (the placeholder without one), the name
 // cut in the middle when it is too long, the value text, and a thin bar of the process's share.
 
-#include "ui/panel/UsageRowModel.h"
+#include "ui/panel/model/UsageRowModel.h"
 
 #include <QWidget>
 

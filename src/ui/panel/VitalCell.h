@@ -3,7 +3,7 @@
 // it), the value in its level's colour, and the sparkline or an empty band of the same height.
 // A tap anywhere on a cell with a history asks for its graph; a cell without one ignores taps.
 
-#include "ui/panel/VitalsStripModel.h"
+#include "ui/panel/model/VitalsStripModel.h"
 
 #include <QWidget>
 

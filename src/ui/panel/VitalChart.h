@@ -4,7 +4,7 @@
 // side. Dragging along it selects the sample under the pointer (the selection snaps to the
 // nearest sample); letting go clears it.
 
-#include "ui/panel/VitalHistorySheetModel.h"
+#include "ui/panel/model/VitalHistorySheetModel.h"
 
 #include <optional>
 #include <QWidget>

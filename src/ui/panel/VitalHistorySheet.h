@@ -8,7 +8,7 @@
 // While it is on screen it asks for live readings through the model's `askLive`: once when it
 // is shown, then every 60 seconds.
 
-#include "ui/panel/VitalHistorySheetModel.h"
+#include "ui/panel/model/VitalHistorySheetModel.h"
 
 #include <QWidget>
 

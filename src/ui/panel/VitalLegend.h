@@ -2,7 +2,7 @@
 // The legend under a history chart: one entry per warning level, a short capsule in the
 // level's colour and "label · value", left to right.
 
-#include "ui/panel/VitalHistorySheetModel.h"
+#include "ui/panel/model/VitalHistorySheetModel.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 // settings afresh into the model (never while inert), and it redraws when the model's hook
 // states change.
 
-#include "ui/settings/AgentHooksRowModel.h"
+#include "ui/settings/model/AgentHooksRowModel.h"
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 #include "ui/settings/InkFollower.h"
 
-#include "ui/settings/SettingsStyle.h"
+#include "ui/panel/model/PaletteColor.h"
+#include "ui/panel/Theme.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -29,11 +30,32 @@ bool InkFollower::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void InkFollower::apply() {
-    const QColor wanted = SettingsStyle::color(ink_, widget_);
+    const QColor wanted = color(ink_, widget_);
     if (widget_->palette().color(role_) == wanted) return;
     applying_ = true;
     QPalette palette = widget_->palette();
     palette.setColor(role_, wanted);
     widget_->setPalette(palette);
     applying_ = false;
+}
+
+QColor InkFollower::color(SettingsModel::Ink ink, const QWidget* widget) {
+    const Theme theme = Theme::of(widget);
+    switch (ink) {
+    case SettingsModel::Ink::primary:
+        return theme.text();
+    case SettingsModel::Ink::secondary:
+        return theme.primary(0.5);
+    case SettingsModel::Ink::red:
+        return theme.isDark() ? QColor(255, 69, 58) : QColor(255, 59, 48);
+    case SettingsModel::Ink::okGreen:
+        return theme.color(PaletteColor::okGreen);
+    case SettingsModel::Ink::glow:
+        return theme.color(PaletteColor::glow);
+    case SettingsModel::Ink::alert:
+        return theme.color(PaletteColor::alert);
+    case SettingsModel::Ink::link:
+        return theme.color(PaletteColor::moonlight);
+    }
+    return theme.text();
 }

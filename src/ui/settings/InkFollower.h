@@ -3,8 +3,9 @@
 // again from the scheme each time the widget's palette changes, so a form made before it was
 // given its scheme (or switched afterwards) never keeps the other scheme's colours.
 
-#include "ui/settings/SettingsModel.h"
+#include "ui/settings/model/SettingsModel.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPalette>
 
@@ -17,6 +18,8 @@ public:
     // widget. Attached again, the widget's follower of that role takes the new ink.
     static void attach(QWidget* widget, SettingsModel::Ink ink,
                        QPalette::ColorRole role = QPalette::WindowText);
+    // The colour of an ink in the scheme of `widget`'s tree.
+    static QColor color(SettingsModel::Ink ink, const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

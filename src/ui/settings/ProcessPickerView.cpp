@@ -3,7 +3,7 @@
 #include "app/AppModel.h"
 #include "awake/AgentWatcher.h"
 #include "ui/panel/PanelFont.h"
-#include "ui/settings/ProcessPickerModel.h"
+#include "ui/settings/model/ProcessPickerModel.h"
 #include "ui/settings/SettingsStyle.h"
 
 #include <QFutureWatcher>

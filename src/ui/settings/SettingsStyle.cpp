@@ -11,27 +11,6 @@
 
 namespace SettingsStyle {
 
-QColor color(SettingsModel::Ink ink, const QWidget* widget) {
-    const Theme theme = Theme::of(widget);
-    switch (ink) {
-    case SettingsModel::Ink::primary:
-        return theme.text();
-    case SettingsModel::Ink::secondary:
-        return theme.primary(0.5);
-    case SettingsModel::Ink::red:
-        return theme.isDark() ? QColor(255, 69, 58) : QColor(255, 59, 48);
-    case SettingsModel::Ink::okGreen:
-        return theme.color(PaletteColor::okGreen);
-    case SettingsModel::Ink::glow:
-        return theme.color(PaletteColor::glow);
-    case SettingsModel::Ink::alert:
-        return theme.color(PaletteColor::alert);
-    case SettingsModel::Ink::link:
-        return theme.color(PaletteColor::moonlight);
-    }
-    return theme.text();
-}
-
 void paint(QLabel* label, SettingsModel::Ink ink) {
     InkFollower::attach(label, ink);
 }

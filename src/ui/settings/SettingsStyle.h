@@ -2,7 +2,7 @@
 // The small pieces the settings window and its sheet are made of: captions, link-style
 // buttons, a labelled switch, and the colours the view models name.
 
-#include "ui/settings/SettingsModel.h"
+#include "ui/settings/model/SettingsModel.h"
 
 #include <QColor>
 #include <QString>
@@ -14,8 +14,6 @@ class SwitchControl;
 
 namespace SettingsStyle {
 
-// The colour of an ink in the scheme of `widget`'s tree.
-QColor color(SettingsModel::Ink ink, const QWidget* widget);
 // Colours `label`'s text, in the scheme its tree has now and any it is given later.
 void paint(QLabel* label, SettingsModel::Ink ink);
 // An 11-point text that wraps onto as many lines as it needs.

@@ -7,7 +7,7 @@
 // only a section that gains or loses rows is built again. Each time it is shown it asks the
 // setup checks to look again.
 
-#include "ui/settings/SettingsModel.h"
+#include "ui/settings/model/SettingsModel.h"
 
 #include <array>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "ui/update/UpdateWindow.h"
 
-#include "app/SiteLinks.h"
+#include "platform/SiteLinks.h"
 #include "app/Updater.h"
 #include "platform/Workspace.h"
 

@@ -2,7 +2,7 @@
 // The small window that names a newer version a check found (from the menu, the phone or the
 // daily check), with its release notes and a button to the download page.
 
-#include "ui/update/UpdateWindowModel.h"
+#include "ui/update/model/UpdateWindowModel.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 #include "app/Runtime.h"
 #include "app/SetupChecks.h"
 #include "awake/AwakeEngine.h"
-#include "ui/panel/PanelTabsModel.h"
+#include "ui/panel/model/PanelTabsModel.h"
 #include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/window/WindowPages.h"
@@ -159,7 +159,13 @@ void MainWindow::apply() {
             page_->deleteLater();
         }
         pageMaker_ = maker;
-        page_ = maker(*this);
+        const WindowPages::Host host{
+            app_, status_,
+            [this](QObject* receiver, WindowPages::Host::StatusFeed feed) {
+                connect(this, &MainWindow::statusChanged, receiver, std::move(feed));
+            },
+            [this](PanelTab section) { setSection(section); }};
+        page_ = maker(host);
         detailLayout_->addWidget(page_);
     }
 }

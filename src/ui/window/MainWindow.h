@@ -9,9 +9,9 @@
 // open only brings it forward. Closing it drops it with its snapshot and selection; the next
 // opening starts again with no snapshot and no page selected.
 
-#include "status/MachineStatus.h"
-#include "ui/panel/PanelTab.h"
-#include "ui/window/MainWindowModel.h"
+#include "record/MachineStatus.h"
+#include "ui/panel/model/PanelTab.h"
+#include "ui/window/model/MainWindowModel.h"
 
 #include <functional>
 #include <optional>
@@ -25,6 +25,9 @@ class QTimer;
 class QVBoxLayout;
 class WindowRouter;
 class WindowSidebar;
+namespace WindowPages {
+struct Host;
+}
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -90,7 +93,7 @@ private:
     QWidget* detail_;
     QVBoxLayout* detailLayout_;
     QWidget* page_ = nullptr;
-    QWidget* (*pageMaker_)(MainWindow&) = nullptr;
+    QWidget* (*pageMaker_)(const WindowPages::Host&) = nullptr;
     QTimer* timer_;
     QShortcut* openShortcut_;
 };

@@ -3,7 +3,7 @@
 // equal share of the width, a short vertical rule between two facts. It draws what its view
 // model says.
 
-#include "ui/window/WindowFactsModel.h"
+#include "ui/window/model/WindowFactsModel.h"
 
 #include <QWidget>
 #include <vector>

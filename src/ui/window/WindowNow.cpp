@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "jobs/JobRegistry.h"
-#include "ui/panel/LocalVitals.h"
+#include "ui/panel/model/LocalVitals.h"
 #include "ui/panel/PanelAttention.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelHeader.h"

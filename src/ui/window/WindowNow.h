@@ -4,9 +4,9 @@
 // history graphs and the strip of machine facts. It keeps no data: the window hands it each
 // snapshot, and it follows the job registry and the monitors' live histories of the model.
 
-#include "status/MachineStatus.h"
-#include "ui/panel/PanelTab.h"
-#include "ui/window/WindowNowModel.h"
+#include "record/MachineStatus.h"
+#include "ui/panel/model/PanelTab.h"
+#include "ui/window/model/WindowNowModel.h"
 
 #include <optional>
 #include <QWidget>

@@ -2,7 +2,6 @@
 
 #include "app/AppModel.h"
 #include "ui/panel/PanelPhoneRow.h"
-#include "ui/window/MainWindow.h"
 #include "ui/window/WindowHeading.h"
 #include "ui/window/WindowNow.h"
 #include "ui/window/WindowPage.h"
@@ -41,36 +40,36 @@ Maker makerFor(PanelTab page) {
     return makeNow;
 }
 
-QWidget* makeNow(MainWindow& window) {
-    auto* page = new WindowNow(window.app());
-    page->setStatus(window.status());
-    QObject::connect(&window, &MainWindow::statusChanged, page, &WindowNow::setStatus);
-    QObject::connect(page, &WindowNow::sectionPicked, &window,
-                     [&window](PanelTab section) { window.setSection(section); });
+QWidget* makeNow(const Host& host) {
+    auto* page = new WindowNow(host.app);
+    page->setStatus(host.status);
+    host.follow(page, [page](const std::optional<MachineStatus>& s) { page->setStatus(s); });
+    QObject::connect(page, &WindowNow::sectionPicked, page,
+                     [pick = host.pick](PanelTab section) { pick(section); });
     return page;
 }
 
-QWidget* makeApps(MainWindow& window) {
+QWidget* makeApps(const Host& host) {
     // Its own padding and scrolling: the table keeps its header in view.
     auto* page = new WindowApps(heading);
-    page->setStatus(window.status());
-    QObject::connect(&window, &MainWindow::statusChanged, page, &WindowApps::setStatus);
+    page->setStatus(host.status);
+    host.follow(page, [page](const std::optional<MachineStatus>& s) { page->setStatus(s); });
     return page;
 }
 
-QWidget* makeDeveloper(MainWindow& window) {
+QWidget* makeDeveloper(const Host& host) {
     auto* body = new WindowDeveloper(heading);
-    body->attach(window.app());
-    body->setStatus(window.status());
-    QObject::connect(&window, &MainWindow::statusChanged, body, &WindowDeveloper::setStatus);
+    body->attach(host.app);
+    body->setStatus(host.status);
+    host.follow(body, [body](const std::optional<MachineStatus>& s) { body->setStatus(s); });
     return framed(body);
 }
 
-QWidget* makeMac(MainWindow& window) {
+QWidget* makeMac(const Host& host) {
     auto* body = new WindowMac(heading);
-    body->attach(window.app());
+    body->attach(host.app);
     auto* phone = new PanelPhoneRow;
-    if (CloudSync* cloud = window.app().cloud()) phone->attach(*cloud);
+    if (CloudSync* cloud = host.app.cloud()) phone->attach(*cloud);
     body->setPhoneRow(phone);
     return framed(body);
 }

@@ -5,7 +5,7 @@
 // selection belongs to the window: a click says so through `selectionPicked`, and the window
 // sets it back with `setRows`.
 
-#include "ui/window/MainWindowModel.h"
+#include "ui/window/model/MainWindowModel.h"
 
 #include <optional>
 #include <QWidget>

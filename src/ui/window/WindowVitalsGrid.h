@@ -5,7 +5,7 @@
 // vital in a card, or, while the vital has fewer than two values, its "no readings yet" line
 // in an 80-point card.
 
-#include "ui/window/WindowNowModel.h"
+#include "ui/window/model/WindowNowModel.h"
 
 #include <QWidget>
 #include <vector>

@@ -2,7 +2,7 @@
 // The onboarding's waits on a hand-driven clock: while an instance lives, every StepTimer made
 // is one of these, and the test fires the pending waits of an interval when it likes.
 
-#include "ui/onboarding/StepTimer.h"
+#include "ui/onboarding/model/StepTimer.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,12 +3,12 @@
 
 #include "app/SetupChecks.h"
 #include "platform/Defaults.h"
-#include "ui/onboarding/DoneStepModel.h"
-#include "ui/onboarding/IPhoneStepModel.h"
-#include "ui/onboarding/LidStepModel.h"
-#include "ui/onboarding/OnboardingFlowModel.h"
-#include "ui/onboarding/StayAwakeStepModel.h"
-#include "ui/onboarding/WelcomeStepModel.h"
+#include "ui/onboarding/model/DoneStepModel.h"
+#include "ui/onboarding/model/IPhoneStepModel.h"
+#include "ui/onboarding/model/LidStepModel.h"
+#include "ui/onboarding/model/OnboardingFlowModel.h"
+#include "ui/onboarding/model/StayAwakeStepModel.h"
+#include "ui/onboarding/model/WelcomeStepModel.h"
 
 #include <gtest/gtest.h>
 #include <QStringList>

@@ -7,9 +7,9 @@
 #include "awake/AwakeEngine.h"
 #include "ManualStepTimers.h"
 #include "OnboardingRig.h"
-#include "ui/onboarding/IPhoneStepState.h"
-#include "ui/onboarding/OnboardingAwakeMode.h"
-#include "ui/onboarding/PhoneLinkRefresh.h"
+#include "ui/onboarding/model/IPhoneStepState.h"
+#include "ui/onboarding/model/OnboardingAwakeMode.h"
+#include "ui/onboarding/model/PhoneLinkRefresh.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // iPhone step's line, checklist, Copy Link and link sender.
 
 #include "ui/onboarding/OnboardingView.h"
-#include "app/Links.h"
+#include "platform/Links.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -15,10 +15,10 @@
 #include "ui/onboarding/DoneStep.h"
 #include "ui/settings/AgentHooksRow.h"
 #include "ui/onboarding/IPhoneStep.h"
-#include "ui/onboarding/IPhoneStepState.h"
+#include "ui/onboarding/model/IPhoneStepState.h"
 #include "ui/onboarding/LidStep.h"
 #include "ui/onboarding/OnboardingButton.h"
-#include "ui/onboarding/PhoneLinkRefresh.h"
+#include "ui/onboarding/model/PhoneLinkRefresh.h"
 #include "ui/onboarding/StayAwakeStep.h"
 #include "ui/onboarding/StepDots.h"
 #include "ui/onboarding/StepHeader.h"

@@ -5,7 +5,7 @@
 #include "SettingsRig.h"
 #include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
-#include "ui/settings/ProcessPickerModel.h"
+#include "ui/settings/model/ProcessPickerModel.h"
 #include "ui/settings/ProcessPickerView.h"
 
 #include <gtest/gtest.h>

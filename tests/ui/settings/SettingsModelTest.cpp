@@ -1,6 +1,6 @@
 // The settings window's texts and rules, worked out without a window.
 
-#include "ui/settings/SettingsModel.h"
+#include "ui/settings/model/SettingsModel.h"
 #include "app/SetupChecks.h"
 
 #include <gtest/gtest.h>

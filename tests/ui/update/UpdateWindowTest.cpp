@@ -8,7 +8,7 @@
 #include "platform/linux/LinuxSoftwareUpdate.h"
 #include "support/LocalHttpServer.h"
 #include "support/WaitUntil.h"
-#include "ui/update/UpdateWindowModel.h"
+#include "ui/update/model/UpdateWindowModel.h"
 
 #include <gtest/gtest.h>
 #include <QPlainTextEdit>

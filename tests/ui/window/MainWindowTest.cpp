@@ -10,7 +10,7 @@
 #include "support/RecordingWindowRouter.h"
 #include "ui/AppRig.h"
 #include "ui/panel/PanelAttention.h"
-#include "ui/panel/PanelIssueRowModel.h"
+#include "ui/panel/model/PanelIssueRowModel.h"
 #include "ui/panel/PanelJobs.h"
 #include "ui/panel/PanelQuiet.h"
 #include "ui/panel/Theme.h"

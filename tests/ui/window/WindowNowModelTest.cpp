@@ -1,8 +1,8 @@
 // The Now page's view model: its items in order, the graph cells from the live histories, the
 // waiting jobs, and the facts strip's texts and levels, with broken readings.
 
-#include "ui/window/WindowNowModel.h"
-#include "ui/panel/LocalVitals.h"
+#include "ui/window/model/WindowNowModel.h"
+#include "ui/panel/model/LocalVitals.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // is no selection. A click on a column title asks for another order (`columnClicked`); the
 // table shows whatever order it is given.
 
-#include "ui/window/pages/WindowAppsModel.h"
+#include "ui/window/pages/model/WindowAppsModel.h"
 
 #include <QWidget>
 #include <unordered_map>

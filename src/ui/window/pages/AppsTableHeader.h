@@ -2,7 +2,7 @@
 // The column titles of the app table. A click on a title asks to sort by that column; the
 // column the table is sorted by carries a small arrow pointing the way it is sorted.
 
-#include "ui/window/pages/WindowAppsModel.h"
+#include "ui/window/pages/model/WindowAppsModel.h"
 
 #include <QWidget>
 

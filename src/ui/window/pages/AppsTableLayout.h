@@ -3,7 +3,7 @@
 // ideal widths on the trailing side, the name column taking the rest (never below its
 // minimum). The header and every row use it, so their columns line up.
 
-#include "ui/window/pages/WindowAppsModel.h"
+#include "ui/window/pages/model/WindowAppsModel.h"
 
 #include <QRect>
 

@@ -4,8 +4,8 @@
 // their columns. A row is kept for the same app across refreshes and given its new figures,
 // so an open question stays open.
 
-#include "ui/window/pages/AppTableRow.h"
-#include "ui/window/pages/WindowAppsModel.h"
+#include "ui/window/pages/model/AppTableRow.h"
+#include "ui/window/pages/model/WindowAppsModel.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 // and Stop while the question is asked). The row only reports what was pressed; the table
 // decides.
 
-#include "ui/window/pages/WindowServerTableModel.h"
+#include "ui/window/pages/model/WindowServerTableModel.h"
 
 #include <array>
 #include <QWidget>

@@ -8,7 +8,7 @@
 // The heading is drawn by the `HeadingMaker` given at construction, placed at the start of
 // the header row; the page pads itself by 20 points and needs no page frame around it.
 
-#include "ui/window/pages/WindowAppsModel.h"
+#include "ui/window/pages/model/WindowAppsModel.h"
 
 #include <optional>
 #include <QWidget>

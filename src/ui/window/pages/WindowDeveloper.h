@@ -10,7 +10,7 @@
 // server table lasts as long as servers are listed, so its stop question survives refreshes;
 // when the last server goes, the table (and its question) goes with it.
 
-#include "ui/window/pages/WindowDeveloperModel.h"
+#include "ui/window/pages/model/WindowDeveloperModel.h"
 
 #include <optional>
 #include <QWidget>

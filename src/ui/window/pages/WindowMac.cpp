@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "ui/panel/PanelFont.h"
-#include "ui/panel/PanelIssueRowModel.h"
+#include "ui/panel/model/PanelIssueRowModel.h"
 #include "ui/panel/SetupIssuesCard.h"
 #include "ui/panel/StayAwakeControls.h"
 #include "ui/WindowRouter.h"

@@ -8,7 +8,7 @@
 // window's page frame; headings are drawn by the `HeadingMaker` given at construction. The
 // iPhone row is the panel's own, placed with `setPhoneRow` at the start of the last row.
 
-#include "ui/window/pages/WindowMacModel.h"
+#include "ui/window/pages/model/WindowMacModel.h"
 
 #include <QWidget>
 

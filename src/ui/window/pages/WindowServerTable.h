@@ -11,7 +11,7 @@
 // happened. Attached to the application model, the requests go to its process monitor and the
 // desktop.
 
-#include "ui/window/pages/WindowServerTableModel.h"
+#include "ui/window/pages/model/WindowServerTableModel.h"
 
 #include <QWidget>
 

@@ -2,10 +2,10 @@
 // count, cells and empty forms; the server table's height, folder cell, buttons and the
 // confirmation that follows its server; the Developer page's sections; the Mac page's items.
 
-#include "ui/window/pages/WindowAppsModel.h"
-#include "ui/window/pages/WindowDeveloperModel.h"
-#include "ui/window/pages/WindowMacModel.h"
-#include "ui/window/pages/WindowServerTableModel.h"
+#include "ui/window/pages/model/WindowAppsModel.h"
+#include "ui/window/pages/model/WindowDeveloperModel.h"
+#include "ui/window/pages/model/WindowMacModel.h"
+#include "ui/window/pages/model/WindowServerTableModel.h"
 #include "workspace/RunningGrouping.h"
 
 #include <gtest/gtest.h>

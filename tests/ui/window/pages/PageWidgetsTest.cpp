@@ -12,7 +12,7 @@
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelDivider.h"
-#include "ui/panel/PanelIssueRowModel.h"
+#include "ui/panel/model/PanelIssueRowModel.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelQuiet.h"
 #include "ui/panel/RowActionButton.h"

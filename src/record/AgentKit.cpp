@@ -1,0 +1,5 @@
+#include "record/AgentKit.h"
+
+#include "record/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(AgentKit)

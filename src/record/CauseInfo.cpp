@@ -1,0 +1,5 @@
+#include "record/CauseInfo.h"
+
+#include "record/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(CauseInfo)

@@ -1,0 +1,5 @@
+#include "record/CauseMember.h"
+
+#include "record/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(CauseMember)

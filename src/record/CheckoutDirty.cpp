@@ -1,0 +1,5 @@
+#include "record/CheckoutDirty.h"
+
+#include "record/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(CheckoutDirty)

@@ -1,0 +1,5 @@
+#include "record/ProcGroup.h"
+
+#include "record/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(ProcGroup)

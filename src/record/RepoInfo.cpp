@@ -1,0 +1,5 @@
+#include "record/RepoInfo.h"
+
+#include "record/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(RepoInfo)

@@ -1,0 +1,5 @@
+#include "record/ServerInfo.h"
+
+#include "record/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(ServerInfo)

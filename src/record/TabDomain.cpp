@@ -1,0 +1,5 @@
+#include "record/TabDomain.h"
+
+#include "record/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(TabDomain)

@@ -1,0 +1,5 @@
+#include "record/WorkProgress.h"
+
+#include "record/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(WorkProgress)

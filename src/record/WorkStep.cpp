@@ -1,0 +1,5 @@
+#include "record/WorkStep.h"
+
+#include "record/WireCodec.h"
+
+TOLVENOR_WIRE_CODEC(WorkStep)

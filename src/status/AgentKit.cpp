@@ -1,5 +1,0 @@
-#include "status/AgentKit.h"
-
-#include "status/WireCodec.h"
-
-TOLVENOR_WIRE_CODEC(AgentKit)

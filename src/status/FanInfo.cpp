@@ -1,5 +1,0 @@
-#include "status/FanInfo.h"
-
-#include "status/WireCodec.h"
-
-TOLVENOR_WIRE_CODEC(FanInfo)

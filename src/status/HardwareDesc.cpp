@@ -1,5 +1,0 @@
-#include "status/HardwareDesc.h"
-
-#include "status/WireCodec.h"
-
-TOLVENOR_WIRE_CODEC(HardwareDesc)

@@ -1,5 +1,0 @@
-#include "status/RunnerInfo.h"
-
-#include "status/WireCodec.h"
-
-TOLVENOR_WIRE_CODEC(RunnerInfo)

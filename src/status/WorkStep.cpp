@@ -1,5 +1,0 @@
-#include "status/WorkStep.h"
-
-#include "status/WireCodec.h"
-
-TOLVENOR_WIRE_CODEC(WorkStep)

@@ -1,5 +1,0 @@
-#include "status/WorkloadInfo.h"
-
-#include "status/WireCodec.h"
-
-TOLVENOR_WIRE_CODEC(WorkloadInfo)

@@ -1,0 +1,36 @@
+#include "ui/onboarding/model/LidStepModel.h"
+
+LidStepModel LidStepModel::make(AwakeEngine::LidSetup setup) {
+    LidStepModel m;
+    const QString name = QStringLiteral("Tolvenor");
+    m.points = {
+        {QStringLiteral("lock.shield"),
+         name + QStringLiteral(" can stop that while it's keeping the Mac awake. Setting it up "
+                               "needs no password.")},
+        {QStringLiteral("terminal"),
+         QStringLiteral("It asks the system to ignore the lid only while ") + name +
+             QStringLiteral(" keeps the Mac awake. Nothing is installed and no command runs.")},
+        {QStringLiteral("thermometer.medium"),
+         QStringLiteral("If the Mac gets hot or the battery low with the lid closed, it's let "
+                        "sleep.")},
+        {QStringLiteral("trash"),
+         QStringLiteral("Turn it off any time in Settings, under Stay awake: Even with the lid "
+                        "closed.")},
+    };
+    switch (setup) {
+    case AwakeEngine::LidSetup::ready:
+        m.status = Status{QStringLiteral("checkmark.circle.fill"),
+                          QStringLiteral("Set up. Turn it on from the menu bar under Stay awake."),
+                          PaletteColor::okGreen};
+        break;
+    case AwakeEngine::LidSetup::broken:
+        m.status =
+            Status{QStringLiteral("exclamationmark.triangle.fill"),
+                   QStringLiteral("The system refuses to ignore the lid. Set Up asks again."),
+                   PaletteColor::glow};
+        break;
+    case AwakeEngine::LidSetup::notInstalled:
+        break;
+    }
+    return m;
+}

@@ -1,0 +1,37 @@
+#include "ui/panel/model/StayAwakeModel.h"
+
+#include "ui/panel/model/AwakeMode.h"
+#include "ui/panel/model/AwakeState.h"
+
+const std::vector<StayAwakeModel::Duration>& StayAwakeModel::durations() {
+    static const std::vector<Duration> table = {
+        {QStringLiteral("30m"), 1800},
+        {QStringLiteral("1h"), 3600},
+        {QStringLiteral("2h"), 7200},
+        {QStringLiteral("8h"), 28800},
+    };
+    return table;
+}
+
+StayAwakeModel StayAwakeModel::make(const AwakeState& s) {
+    StayAwakeModel m;
+    m.mode = modeValue(s);
+    m.summary = capitalizedFirst(AwakeMode::summary(s));
+    if (s.lidSupportReady)
+        m.lidRow = LidRow::lidSwitch;
+    else if (s.hasBattery)
+        m.lidRow = LidRow::setUp;
+    m.lidOn = s.lidOverride;
+    return m;
+}
+
+int StayAwakeModel::modeValue(const AwakeState& s) {
+    if (s.manualOn) return always;
+    if (s.watcherEnabled) return whileAgentsRun;
+    return off;
+}
+
+QString StayAwakeModel::capitalizedFirst(const QString& text) {
+    if (text.isEmpty()) return text;
+    return text.left(1).toUpper() + text.mid(1);
+}
