@@ -36,7 +36,7 @@ FLOORS = {
 }
 # Files under app/ that build windows or pictures (compiled into the views library): they sit
 # with the views, above the model.
-DRAWING_APP_FILES = {"app/AppDelegate", "app/DockPresence", "app/MenuRender", "app/PanelProbe"}
+DRAWING_APP_FILES = {"app/DockPresence", "app/MenuRender", "app/PanelProbe"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

@@ -1,11 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppModel.h"
-#include "app/DockPresence.h"
-#include "app/PanelProbe.h"
 #include "awake/AwakeEngine.h"
-#include "platform/Defaults.h"
-#include "ui/WindowRouter.h"
 
 #include <cerrno>
 #include <csignal>
@@ -83,19 +79,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (launched_) return;
     launched_ = true;
     catchTerminationSignals();
-    DockPresence::start();
-    PanelProbe::start();
-    openOnboardingOnFirstLaunch();
+    if (onLaunched_) onLaunched_();
 }
 
-void AppDelegate::openOnboardingOnFirstLaunch() {
-    // Opening the window sets the flag, so this happens on the first launch only, whether or
-    // not the person goes through to the end.
-    if (!model()) return;
-    if (platform::Defaults::standard().boolValue(QStringLiteral("onboarding.completed.v1"))
-            .value_or(false))
-        return;
-    WindowRouter::current().openOnboarding(Onboarding::Step::welcome);
+void AppDelegate::setOnLaunched(std::function<void()> action) {
+    onLaunched_ = std::move(action);
 }
 
 void AppDelegate::watchSignal(int signal) {

@@ -1,6 +1,7 @@
 #pragma once
 // The application's delegate: turns SIGTERM and SIGINT into an orderly shutdown, gives every
-// hold back at quit, and sets up the window watching once the application has launched.
+// hold back at quit, and runs what the views asked for once the application has launched. It
+// draws nothing itself.
 
 #include <functional>
 #include <QObject>
@@ -23,8 +24,7 @@ public:
     static void setModel(AppModel* model);
 
     // Catches SIGTERM and SIGINT (their default action, ending the process at once, no longer
-    // applies), starts the window watching and, on the first launch, opens the onboarding.
-    // Calling it again changes nothing.
+    // applies) and runs the launch action. Calling it again changes nothing.
     void applicationDidFinishLaunching();
     // Catches SIGTERM and SIGINT only; the entry point does this before any switch waits, so
     // that an interrupted wait still gives the holds back. Calling it again changes nothing.
@@ -37,9 +37,9 @@ public:
     // The signal watchers made so far, SIGTERM's first.
     const std::vector<QSocketNotifier*>& signalSources() const { return signalSources_; }
 
-    // Opens the onboarding at its welcome step through the window router while a model is
-    // published and "onboarding.completed.v1" is not true.
-    void openOnboardingOnFirstLaunch();
+    // What the views do once the application has launched (start watching the windows, open
+    // the onboarding on the first launch); run by the first `applicationDidFinishLaunching()`.
+    void setOnLaunched(std::function<void()> action);
 
 private:
     void watchSignal(int signal);
@@ -51,4 +51,5 @@ private:
     std::vector<int> caught_;
     bool launched_ = false;
     int lastSignal_ = 0;
+    std::function<void()> onLaunched_;
 };

@@ -5,8 +5,10 @@
 #include "app/AppModel.h"
 #include "app/DebugCLI.h"
 #include "app/DisplayCheck.h"
+#include "app/DockPresence.h"
 #include "app/MenuBarIcon.h"
 #include "app/MenuRender.h"
+#include "app/PanelProbe.h"
 #include "app/SingleInstance.h"
 #include "gallery/PanelRenderer.h"
 #include "platform/Bundle.h"
@@ -131,7 +133,13 @@ int main(int argc, char** argv) {
         QObject::connect(instance.get(), &SingleInstance::showRequested, &panel, showYourself);
     if (!trayAtStart) QTimer::singleShot(0, &panel, [] { WindowRouter::current().openMain(); });
 
-    // Launching has finished once the event loop runs.
+    // Launching has finished once the event loop runs: the views start watching the windows
+    // and, on the first launch, open the onboarding.
+    delegate.setOnLaunched([] {
+        DockPresence::start();
+        PanelProbe::start();
+        OnboardingWindow::openOnFirstLaunch();
+    });
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     eventLoopRunning = true;
     QApplication::exec();

@@ -3,7 +3,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppModel.h"
-#include "app/DockPresence.h"
 #include "app/ServiceJournal.h"
 #include "awake/AwakeEngine.h"
 #include "platform/fake/FakeLoginItem.h"
@@ -52,16 +51,18 @@ TEST_P(AppDelegateTest, SignalReleasesTheHoldsThenTerminates) {
     ASSERT_EQ(power.displayHolds(), 1);
 
     int terminated = 0;
+    int launched = 0;
     bool heldAtTermination = true;
     {
         AppDelegate delegate([&] {
             ++terminated;
             heldAtTermination = power.systemHolds() + power.displayHolds() > 0;
         });
+        delegate.setOnLaunched([&] { ++launched; });
         delegate.applicationDidFinishLaunching();
         delegate.applicationDidFinishLaunching(); // a second call changes nothing
         EXPECT_EQ(delegate.signalSources().size(), 2u);
-        EXPECT_EQ(DockPresence::observerCount(), 3);
+        EXPECT_EQ(launched, 1);
 
         ASSERT_EQ(::raise(signal), 0);
         ASSERT_TRUE(waitUntil([&] { return terminated > 0; }));

@@ -73,4 +73,10 @@ void registerWith(WindowRouter& router, AppModel& model) {
     router.registerOnboarding([&model](Onboarding::Step step) { show(model, step); });
 }
 
+void openOnFirstLaunch() {
+    if (platform::Defaults::standard().boolValue(QLatin1String(completedKey)).value_or(false))
+        return;
+    WindowRouter::current().openOnboarding(Onboarding::Step::welcome);
+}
+
 } // namespace OnboardingWindow

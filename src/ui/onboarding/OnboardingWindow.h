@@ -23,6 +23,11 @@ OnboardingView* view();
 // Closes any open onboarding window and opens a new one at `step`. Main thread only.
 void show(AppModel& model, Onboarding::Step step);
 
+// Opens the onboarding at its welcome step through the window router unless
+// "onboarding.completed.v1" is true. Opening sets the flag, so this happens on the first launch
+// only, whether or not the person goes through to the end.
+void openOnFirstLaunch();
+
 // Tells the router how the onboarding is opened; `model` outlives the router's use of it.
 void registerWith(WindowRouter& router, AppModel& model);
 

@@ -3,7 +3,6 @@
 // the mark that does not decode.
 
 #include "ui/onboarding/OnboardingWindow.h"
-#include "app/AppDelegate.h"
 #include "platform/Links.h"
 #include "process/Shell.h"
 #include "ui/AppRig.h"
@@ -116,11 +115,7 @@ TEST(OnboardingWindow, DoneClosesTheWindowAndLetsItGo) {
 TEST(OnboardingWindow, OpensByItselfOnTheFirstLaunchOnly) {
     AppRig r;
     Router route(*r.model);
-    AppDelegate::setModel(r.model.get());
-    {
-        AppDelegate delegate([] {});
-        delegate.applicationDidFinishLaunching();
-    }
+    OnboardingWindow::openOnFirstLaunch();
     ASSERT_NE(OnboardingWindow::view(), nullptr);
     EXPECT_EQ(OnboardingWindow::view()->step(), Step::welcome);
     EXPECT_EQ(r.defaults.boolValue("onboarding.completed.v1"), true);
@@ -128,10 +123,7 @@ TEST(OnboardingWindow, OpensByItselfOnTheFirstLaunchOnly) {
     // Closed at the welcome step; the next launch does not open it again.
     QWidget* first = OnboardingWindow::window();
     first->close();
-    {
-        AppDelegate delegate([] {});
-        delegate.applicationDidFinishLaunching();
-    }
+    OnboardingWindow::openOnFirstLaunch();
     EXPECT_EQ(OnboardingWindow::window(), first);
     EXPECT_EQ(visibleOnboardingWindows(), 0);
 
@@ -139,16 +131,6 @@ TEST(OnboardingWindow, OpensByItselfOnTheFirstLaunchOnly) {
     WindowRouter::current().openOnboarding(Step::welcome);
     settle();
     EXPECT_EQ(visibleOnboardingWindows(), 1);
-
-    // Without a published model there is nothing to show.
-    AppDelegate::setModel(nullptr);
-    r.defaults.remove("onboarding.completed.v1");
-    QWidget* current = OnboardingWindow::window();
-    {
-        AppDelegate delegate([] {});
-        delegate.applicationDidFinishLaunching();
-    }
-    EXPECT_EQ(OnboardingWindow::window(), current);
 }
 
 TEST(OnboardingWindow, TheQRCodeDecodesToTheLink) {
