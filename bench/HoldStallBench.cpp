@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     timed([&] { engine.startManual(std::nullopt); });
     for (int i = 0; i < 5; ++i) {
         QTimer::singleShot(200 * (i + 1), [&] {
-            timed([&] { (void)StatusBuilder(*rig.model).statusPayload(); });
+            timed([&] { (void)StatusBuilder(rig.model->statusSources()).statusPayload(); });
         });
     }
     // Until the request has come back (the bus's time limit) and the snapshots are built.

@@ -38,9 +38,6 @@
 #include "process/ProcInfo.h"
 #include "record/MachineStatus.h"
 #include "status/StatusBuilder.h"
-#include "ui/panel/model/AwakeMode.h"
-#include "ui/panel/model/AwakeState.h"
-#include "ui/panel/model/LocalVitals.h"
 
 #include <QPointer>
 
@@ -324,30 +321,25 @@ void AppModel::setAwake(bool on) {
     watcher_->setEnabled(on);
 }
 
-QString AppModel::awakeSummary() const {
-    return AwakeMode::summary(AwakeState::read(*this));
-}
-
-MachineStatus AppModel::withLocalHistories(const MachineStatus& status) const {
-    return LocalVitals::read(*this).withLocalHistories(status);
+StatusSources AppModel::statusSources() const {
+    return StatusSources{
+        .engine = *engine_,
+        .watcher = *watcher_,
+        .battery = *battery_,
+        .memory = *memory_,
+        .thermal = *thermal_,
+        .sensors = *sensors_,
+        .load = *load_,
+        .lock = *lock_,
+        .process = *process_,
+        .usage = *usage_,
+        .browserTabs = browserTabs_.get(),
+        .cloud = cloud_.get(),
+        .lastPong = lastPong_,
+        .liveUntil = liveUntil_,
+    };
 }
 
 MachineStatus AppModel::statusPayload() const {
-    return StatusBuilder(*this).statusPayload();
-}
-
-std::optional<QString> AppModel::loadState() const {
-    return StatusBuilder(*this).loadState();
-}
-
-bool AppModel::memoryCritical() const {
-    return StatusBuilder(*this).memoryCritical();
-}
-
-std::map<QString, QString> AppModel::whyLines(const std::vector<Workload>& workloads) const {
-    return StatusBuilder(*this).whyLines(workloads);
-}
-
-std::optional<CauseInfo> AppModel::causePayload(const std::vector<Workload>& workloads) const {
-    return StatusBuilder(*this).causePayload(workloads);
+    return StatusBuilder(statusSources()).statusPayload();
 }

@@ -9,7 +9,6 @@
 #include "jobs/AgentHooks.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <QDateTime>
@@ -17,14 +16,11 @@
 #include <QVariantMap>
 #include <vector>
 
-struct Workload;
-
 class AgentWatcher;
 class Analytics;
 class BrowserTabsReader;
-struct AppInfo;
-struct CauseInfo;
 struct MachineStatus;
+struct StatusSources;
 class AwakeEngine;
 class BatteryMonitor;
 class CloudSync;
@@ -73,17 +69,10 @@ public:
     // The link to the phone, made at the end of construction; never absent afterwards.
     CloudSync* cloud() const { return cloud_.get(); }
 
+    // What the status snapshot reads: this model's services and its two moments.
+    StatusSources statusSources() const;
     // The status snapshot of this machine as the phone receives it (see StatusBuilder).
     MachineStatus statusPayload() const;
-    // The one-word load state: "squeezed", "throttled", "warm" or "busy"; nothing otherwise.
-    std::optional<QString> loadState() const;
-    // Memory is critically short.
-    bool memoryCritical() const;
-    // Why the machine is busy, warm, draining or short of memory, by topic, for these
-    // workloads (the snapshot's: this program's own left out).
-    std::map<QString, QString> whyLines(const std::vector<Workload>& workloads) const;
-    // The one thing most to blame for the load, for these workloads.
-    std::optional<CauseInfo> causePayload(const std::vector<Workload>& workloads) const;
 
     // The Claude Code and Codex hook states.
     const AgentHooks::Status& hooks() const { return hooks_; }
@@ -114,12 +103,6 @@ public:
     // sleep. Either way a running hold by hand ends first (a timed one loses its end); the
     // lid-closed wish is left as it is.
     void setAwake(bool on);
-    // The awake mode in one sentence ("off, sleeps normally", "1:30:00 left, then it sleeps"),
-    // worked out afresh at each read.
-    QString awakeSummary() const;
-    // A copy of `status` whose CPU, memory and temperature histories are the monitors' own
-    // (present, possibly empty); every other field as given.
-    MachineStatus withLocalHistories(const MachineStatus& status) const;
 
     // Carries out one command from the phone (or the command line), shaped like a path
     // ("/hold/on", "/stop/<pid>"); true when it was recognised, well formed and carried out.

@@ -1,6 +1,5 @@
 #include "status/StatusBuilder.h"
 
-#include "app/AppModel.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
@@ -72,11 +71,11 @@ QString withoutHashSuffix(QString title) {
 
 } // namespace
 
-StatusBuilder::StatusBuilder(const AppModel& model)
-    : StatusBuilder(model, QDateTime::currentDateTimeUtc()) {}
+StatusBuilder::StatusBuilder(const StatusSources& sources)
+    : StatusBuilder(sources, QDateTime::currentDateTimeUtc()) {}
 
-StatusBuilder::StatusBuilder(const AppModel& model, const QDateTime& now)
-    : model_(model), now_(now.toUTC()) {}
+StatusBuilder::StatusBuilder(const StatusSources& sources, const QDateTime& now)
+    : sources_(sources), now_(now.toUTC()) {}
 
 // ---- Small helpers ----
 
@@ -143,7 +142,7 @@ std::optional<FanInfo> StatusBuilder::fanSummary(const std::vector<FanMonitor::F
 std::vector<Workload> StatusBuilder::workloads() const {
     const int32_t own = ProcInfo::ownPID();
     std::vector<Workload> out;
-    for (const Workload& w : model_.process().workloads())
+    for (const Workload& w : sources_.process.workloads())
         if (!contains(w.pids, own)) out.push_back(w);
     return out;
 }
@@ -151,7 +150,7 @@ std::vector<Workload> StatusBuilder::workloads() const {
 std::vector<MemoryMonitor::TopProcess> StatusBuilder::memoryList() const {
     const int32_t own = ProcInfo::ownPID();
     std::vector<MemoryMonitor::TopProcess> out;
-    for (const MemoryMonitor::TopProcess& p : model_.memory().topProcesses())
+    for (const MemoryMonitor::TopProcess& p : sources_.memory.topProcesses())
         if (p.pid != own) out.push_back(p);
     return out;
 }
@@ -160,25 +159,17 @@ std::vector<MemoryMonitor::TopProcess> StatusBuilder::memoryList() const {
 
 LoadWord::Readings StatusBuilder::readings() const {
     LoadWord::Readings r;
-    r.thermal = int(model_.thermal().state());
-    r.pressure = int32_t(model_.memory().pressure());
-    r.ramGB = model_.memory().totalGB();
-    r.cpuPercent = model_.load().cpuPercent();
-    r.cpuHistory = model_.load().cpuHistory();
-    r.swapUsedGB = model_.load().swapUsedGB();
-    r.swapTotalGB = model_.load().swapTotalGB();
-    r.hasBattery = model_.battery().hasBattery();
-    r.onAC = model_.battery().onAC();
+    r.thermal = int(sources_.thermal.state());
+    r.pressure = int32_t(sources_.memory.pressure());
+    r.ramGB = sources_.memory.totalGB();
+    r.cpuPercent = sources_.load.cpuPercent();
+    r.cpuHistory = sources_.load.cpuHistory();
+    r.swapUsedGB = sources_.load.swapUsedGB();
+    r.swapTotalGB = sources_.load.swapTotalGB();
+    r.hasBattery = sources_.battery.hasBattery();
+    r.onAC = sources_.battery.onAC();
     r.uptimeSeconds = platform::HostStatistics::current().uptime().value_or(0);
     return r;
-}
-
-std::optional<QString> StatusBuilder::loadState() const {
-    return LoadWord::loadState(readings());
-}
-
-bool StatusBuilder::memoryCritical() const {
-    return LoadWord::memoryCritical(readings());
 }
 
 std::map<QString, QString> StatusBuilder::whyLines(const std::vector<Workload>& workloads) const {
@@ -217,7 +208,7 @@ MachineStatus::RAM::Proc StatusBuilder::memoryRow(const MemoryMonitor::TopProces
                 row.proc = entry.name;
             }
         }
-        const std::vector<Workload>& all = model_.process().workloads();
+        const std::vector<Workload>& all = sources_.process.workloads();
         const auto app = std::find_if(all.begin(), all.end(), [&](const Workload& w) {
             return w.kind == Workload::Kind::app && w.title == entry.name;
         });
@@ -250,7 +241,7 @@ AppInfo StatusBuilder::appInfo(const Workload& w) const {
     info.procs = w.processes;
     info.lead = w.lead;
     if (w.folder) info.place = place(*w.folder);
-    info.parts = AppParts::of(w.pids, model_.process().lastRecords());
+    info.parts = AppParts::of(w.pids, sources_.process.lastRecords());
     const std::optional<AppIcons::Ref> ref = AppIcons::ref(w.key(), w.pids);
     if (ref) {
         info.icon = ref->bundleID;
@@ -278,11 +269,11 @@ std::optional<MemoryStrain::Culprit> StatusBuilder::memoryCulprit() const {
         named.emplace_back(rows.back().name, entry.gb);
     }
     const std::optional<std::vector<int>> chosen =
-        MemoryStrain::pick(named, model_.memory().totalGB());
+        MemoryStrain::pick(named, sources_.memory.totalGB());
     if (!chosen) return std::nullopt;
 
     const std::vector<DevServer> noServers;
-    const AgentScanner* scanner = model_.process().scanner();
+    const AgentScanner* scanner = sources_.process.scanner();
     const std::vector<DevServer>& servers = scanner ? scanner->devServers() : noServers;
     const QString home = Paths::home();
 
@@ -334,7 +325,7 @@ std::optional<CauseInfo> StatusBuilder::memoryCausePayload() const {
     cause.pkg = culprit->pkg;
     double cpu = 0;
     for (int32_t pid : culprit->pids)
-        cpu += cpuOf(model_.process().lastRecords(), pid);
+        cpu += cpuOf(sources_.process.lastRecords(), pid);
     cause.cores = Rounding::tenth(cpu / 100);
     cause.reasons = {QStringLiteral("memory")};
     if (culprit->members.size() == 1) {
@@ -369,7 +360,7 @@ std::optional<CauseInfo> StatusBuilder::causePayload(const std::vector<Workload>
         if (w.cpu >= floor && (!culprit || w.cpu > culprit->cpu)) culprit = &w;
     if (!culprit) return std::nullopt;
 
-    const std::map<int32_t, ProcRecord>& records = model_.process().lastRecords();
+    const std::map<int32_t, ProcRecord>& records = sources_.process.lastRecords();
     std::optional<int32_t> busiest;
     for (int32_t pid : culprit->pids)
         if (!busiest || cpuOf(records, pid) > cpuOf(records, *busiest)) busiest = pid;
@@ -414,14 +405,14 @@ std::optional<CauseInfo> StatusBuilder::causePayload(const std::vector<Workload>
 // ---- The snapshot ----
 
 MachineStatus StatusBuilder::statusPayload() {
-    const AppModel& m = model_;
+    const StatusSources& m = sources_;
     const std::vector<Workload> list = workloads();
     const LoadWord::Readings r = readings();
 
     MachineStatus s;
     s.host = hostName();
     s.machineID = CloudSync::machineID();
-    const AwakeEngine& engine = m.engine();
+    const AwakeEngine& engine = m.engine;
     s.state = engine.thermalBlocked()     ? QStringLiteral("cooling")
               : engine.guardrailBlocked() ? QStringLiteral("guardrail")
               : engine.holdInForce()      ? QStringLiteral("awake")
@@ -430,24 +421,24 @@ MachineStatus StatusBuilder::statusPayload() {
     // free to sleep, and saying otherwise would be the worst thing this record could do.
     s.holding = engine.holdInForce();
     s.manual = engine.manualOn();
-    s.watchEnabled = m.watcher().enabled();
-    s.agents = std::vector<QString>(m.watcher().matches().begin(), m.watcher().matches().end());
-    if (m.watcher().sessionStart() && engine.agentHold())
+    s.watchEnabled = m.watcher.enabled();
+    s.agents = std::vector<QString>(m.watcher.matches().begin(), m.watcher.matches().end());
+    if (m.watcher.sessionStart() && engine.agentHold())
         s.agentMinutes =
-            Rounding::truncated(double(m.watcher().sessionStart()->msecsTo(now_)) / 60'000);
+            Rounding::truncated(double(m.watcher.sessionStart()->msecsTo(now_)) / 60'000);
     if (const std::optional<double> remaining = readingOf(engine.remaining()))
         s.manualRemaining = Rounding::truncated(*remaining);
-    s.locked = m.lock().locked();
+    s.locked = m.lock.locked();
     s.lidActive = engine.lidAssertionActive();
 
-    s.ram.used = Rounding::tenth(m.memory().usedGB());
-    s.ram.total = Rounding::whole(m.memory().totalGB());
-    s.ram.pressure = qint64(m.memory().pressure());
+    s.ram.used = Rounding::tenth(m.memory.usedGB());
+    s.ram.total = Rounding::whole(m.memory.totalGB());
+    s.ram.pressure = qint64(m.memory.pressure());
     const std::vector<MemoryMonitor::TopProcess> memory = memoryList();
     for (size_t i = 0; i < memory.size() && i < kMemoryRows; ++i)
         s.ram.top.push_back(memoryRow(memory[i]));
 
-    const BatteryMonitor& battery = m.battery();
+    const BatteryMonitor& battery = m.battery;
     if (battery.hasBattery()) {
         MachineStatus::Battery b;
         b.percent = battery.percent();
@@ -456,20 +447,20 @@ MachineStatus StatusBuilder::statusPayload() {
         if (battery.minutesRemaining()) b.minutesRemaining = *battery.minutesRemaining();
         s.battery = b;
     }
-    if (const std::optional<double> temp = readingOf(m.sensors().cpuTemperature()))
+    if (const std::optional<double> temp = readingOf(m.sensors.cpuTemperature()))
         s.temp = Rounding::tenth(*temp);
-    s.ramHistory = finiteOnly(m.memory().usedHistory());
-    s.tempHistory = finiteOnly(m.sensors().temperatureHistory());
-    s.cpu = readingOf(m.load().cpuPercent());
-    s.cpuHistory = finiteOnly(m.load().cpuHistory());
-    s.diskFree = readingOf(Rounding::tenth(m.load().diskFreeGB()));
-    s.diskTotal = readingOf(Rounding::whole(m.load().diskTotalGB()));
+    s.ramHistory = finiteOnly(m.memory.usedHistory());
+    s.tempHistory = finiteOnly(m.sensors.temperatureHistory());
+    s.cpu = readingOf(m.load.cpuPercent());
+    s.cpuHistory = finiteOnly(m.load.cpuHistory());
+    s.diskFree = readingOf(Rounding::tenth(m.load.diskFreeGB()));
+    s.diskTotal = readingOf(Rounding::whole(m.load.diskTotalGB()));
     if (const std::optional<double> uptime =
             readingOf(platform::HostStatistics::current().uptime()))
         s.uptimeMinutes = Rounding::truncated(*uptime / 60);
     s.ts = timestamp(now_);
     s.build = MachineStatus::contentBuild;
-    if (const auto& snooze = m.watcher().snoozeUntil(); snooze && *snooze > now_)
+    if (const auto& snooze = m.watcher.snoozeUntil(); snooze && *snooze > now_)
         s.watchSnoozeMinutes =
             std::max<qint64>(1, Rounding::truncated(double(now_.msecsTo(*snooze)) / 60'000));
     s.lidMode = engine.lidOverride();
@@ -477,7 +468,7 @@ MachineStatus StatusBuilder::statusPayload() {
     s.guardPct = battery.threshold();
     s.guardOn = battery.guardrailEnabled();
     s.lidClosed = AwakeEngine::clamshellClosed();
-    if (m.lastPong()) s.pongTs = timestamp(*m.lastPong());
+    if (m.lastPong) s.pongTs = timestamp(*m.lastPong);
     s.appVersion = appVersion();
     s.bundleBuild = bundleBuild();
     s.network = NetworkInfo::current();
@@ -490,23 +481,24 @@ MachineStatus StatusBuilder::statusPayload() {
     s.apps = std::move(apps);
     if (std::map<QString, QString> why = whyLines(list); !why.empty()) s.why = std::move(why);
     s.load = LoadWord::loadState(r);
-    s.swapUsed = readingOf(Rounding::tenth(m.load().swapUsedGB()));
-    s.thermal = qint64(m.thermal().state());
+    s.swapUsed = readingOf(Rounding::tenth(m.load.swapUsedGB()));
+    s.thermal = qint64(m.thermal.state());
     s.fan = fanSummary(FanMonitor::read());
     s.cause = causePayload(list);
     // A culprit whose figures are not numbers is no culprit the phone could read.
     if (s.cause && (!std::isfinite(s.cause->cores) || !std::isfinite(s.cause->gb.value_or(0))))
         s.cause.reset();
     s.hw = HardwareInfo::current();
-    s.cpuTop = m.usage().recentPayload();
-    s.usage = m.usage().dayPayload(now_);
-    s.live = now_ < m.liveUntil();
-    if (const CloudSync* link = m.cloud()) s.cloud = link->state().label();
-    s.agentkit = WorkspaceSection::agentKitPayload(list, m.process());
+    s.cpuTop = m.usage.recentPayload();
+    s.usage = m.usage.dayPayload(now_);
+    s.live = now_ < m.liveUntil;
+    if (const CloudSync* link = m.cloud) s.cloud = link->state().label();
+    s.agentkit = WorkspaceSection::agentKitPayload(list, m.process);
     if (LoadWord::memoryCritical(r)) s.memoryCritical = true;
 
-    BrowserTabsReader& tabs = m.browserTabs();
-    tabs.refresh(false);
-    if (!tabs.snapshot().empty()) s.browserTabs = tabs.snapshot();
+    if (BrowserTabsReader* tabs = m.browserTabs) {
+        tabs->refresh(false);
+        if (!tabs->snapshot().empty()) s.browserTabs = tabs->snapshot();
+    }
     return s;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Turns the current state of the model's services into the one status snapshot that the phone,
-// the panel, the main window and the debug print-out show. It only reads, with one exception:
-// it asks the browser-tab reader for a refresh, which the reader rate-limits itself. This
-// program's own process and the workload that holds it never appear in it.
+// Turns the current state of the services it is given into the one status snapshot that the
+// phone, the panel, the main window and the debug print-out show. It only reads, with one
+// exception: it asks the browser-tab reader for a refresh, which the reader rate-limits itself.
+// This program's own process and the workload that holds it never appear in it.
 //
 // Main thread. A builder takes the clock once; make a new one for every snapshot.
 
@@ -11,6 +11,7 @@
 #include "status/LoadWord.h"
 #include "record/MachineStatus.h"
 #include "status/MemoryStrain.h"
+#include "status/StatusSources.h"
 
 #include <map>
 #include <optional>
@@ -18,12 +19,10 @@
 #include <QString>
 #include <vector>
 
-class AppModel;
-
 class StatusBuilder {
 public:
-    explicit StatusBuilder(const AppModel& model);
-    StatusBuilder(const AppModel& model, const QDateTime& now);
+    explicit StatusBuilder(const StatusSources& sources);
+    StatusBuilder(const StatusSources& sources, const QDateTime& now);
 
     // The whole snapshot. Never fails; a reading that is missing, or not a number, leaves its
     // optional field out.
@@ -36,8 +35,6 @@ public:
 
     // What the load word and the why lines look at, read from the services now.
     LoadWord::Readings readings() const;
-    std::optional<QString> loadState() const;
-    bool memoryCritical() const;
     std::map<QString, QString> whyLines(const std::vector<Workload>& workloads) const;
 
     // One heavy memory user as the snapshot shows it: named after the developer tool it runs
@@ -69,6 +66,6 @@ public:
     static QString appVersion();
 
 private:
-    const AppModel& model_;
+    StatusSources sources_;
     QDateTime now_;
 };

@@ -25,7 +25,7 @@ TEST(HoldStatusOnBus, HoldingOnlyWhileSomethingGrantsTheHold) {
 
     ASSERT_TRUE(CommandRouter(*rig.model, {}).handle(QStringLiteral("/hold/on")));
     ASSERT_TRUE(waitUntil([&] { return !engine.requestsInFlight(); }));
-    MachineStatus status = StatusBuilder(*rig.model).statusPayload();
+    MachineStatus status = StatusBuilder(rig.model->statusSources()).statusPayload();
     EXPECT_TRUE(engine.isHolding()); // wanted ...
     EXPECT_FALSE(status.holding);    // ... but nothing keeps the machine awake
     EXPECT_EQ(status.state, QStringLiteral("asleep-ok"));
@@ -37,7 +37,7 @@ TEST(HoldStatusOnBus, HoldingOnlyWhileSomethingGrantsTheHold) {
     DesktopServices desktop(session.address(), {}, options);
     ASSERT_TRUE(desktop.ready());
     ASSERT_TRUE(waitUntil([&] { return engine.holdInForce(); }));
-    status = StatusBuilder(*rig.model).statusPayload();
+    status = StatusBuilder(rig.model->statusSources()).statusPayload();
     EXPECT_TRUE(status.holding);
     EXPECT_EQ(status.state, QStringLiteral("awake"));
     ASSERT_EQ(desktop.sessionManagerInhibits().size(), 1u);

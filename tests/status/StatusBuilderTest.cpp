@@ -54,8 +54,8 @@ Workload worktree(const QString& title, const QString& lead, double cpu,
 class StatusBuilderTest : public ::testing::Test {
 protected:
     ~StatusBuilderTest() override { Bundle::setOverridesForTesting(std::nullopt); }
-    MachineStatus build() { return StatusBuilder(*rig.model).statusPayload(); }
-    StatusBuilder builder() { return StatusBuilder(*rig.model); }
+    MachineStatus build() { return StatusBuilder(rig.model->statusSources()).statusPayload(); }
+    StatusBuilder builder() { return StatusBuilder(rig.model->statusSources()); }
     StatusRig rig;
 };
 

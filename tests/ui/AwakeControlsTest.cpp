@@ -5,18 +5,25 @@
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
+#include "ui/panel/model/AwakeMode.h"
+#include "ui/panel/model/AwakeState.h"
+#include "ui/panel/model/ThisMac.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelHeader.h"
 #include "ui/panel/SegmentedControl.h"
 #include "ui/panel/StayAwakeControls.h"
 #include "ui/panel/SwitchControl.h"
-#include "ui/panel/model/ThisMac.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QMouseEvent>
 
 namespace {
+
+// The awake mode in one sentence, as the header and the card word it for this model.
+QString summaryOf(const AppModel& model) {
+    return AwakeMode::summary(AwakeState::read(model));
+}
 
 void click(SegmentedControl& control, int index) {
     const QPointF at = control.segmentRect(index).center();
@@ -46,7 +53,7 @@ TEST(AwakeControls, SetAwakeEndsAnyHoldAndSetsWatchingButLeavesTheLidWish) {
         EXPECT_FALSE(m.engine().manualOn());
         EXPECT_EQ(m.watcher().enabled(), on);
         EXPECT_TRUE(m.engine().lidOverride());
-        EXPECT_EQ(m.awakeSummary(),
+        EXPECT_EQ(summaryOf(m),
                   on ? "while agents run, then sleeps · lid closed too" : "off, sleeps normally");
     }
     // A hold without an end ends too.
@@ -61,7 +68,7 @@ TEST(AwakeControls, SummaryReadsTheTimeLeftWhenAsked) {
     m.watcher().setEnabled(false);
     m.engine().startManual(5400);
     // 1:30:00 at the start, a moment later 1:29:59: never more than what was asked.
-    const QString summary = m.awakeSummary();
+    const QString summary = summaryOf(m);
     EXPECT_TRUE(summary == "1:30:00 left, then it sleeps" ||
                 summary == "1:29:59 left, then it sleeps")
         << summary.toStdString();

@@ -247,7 +247,7 @@ TEST(LocalVitals, HistoriesReplaceTheSnapshotsOwnEvenWhenEmpty) {
 TEST(LocalVitals, TheModelPutsItsMonitorsHistoriesIntoASnapshot) {
     AppRig rig;
     MachineStatus s = status();
-    const MachineStatus out = rig.model->withLocalHistories(s);
+    const MachineStatus out = LocalVitals::read(*rig.model).withLocalHistories(s);
     // The monitors have not read yet: present, empty lists.
     ASSERT_TRUE(out.cpuHistory && out.ramHistory && out.tempHistory);
     EXPECT_TRUE(out.cpuHistory->empty());

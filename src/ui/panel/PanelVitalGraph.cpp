@@ -10,7 +10,8 @@
 PanelVitalGraph::PanelVitalGraph(Vital vital, const MachineStatus& status, AppModel* app,
                                  QWidget* parent)
     : QWidget(parent), vital_(vital), status_(status), app_(app) {
-    const MachineStatus shown = app_ ? app_->withLocalHistories(status_) : status_;
+    const MachineStatus shown =
+        app_ ? LocalVitals::read(*app_).withLocalHistories(status_) : status_;
     sheet_ = new VitalHistorySheet(VitalSheet::make(vital_, shown));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -25,6 +26,7 @@ void PanelVitalGraph::setStatus(const MachineStatus& status) {
 }
 
 void PanelVitalGraph::refresh() {
-    const MachineStatus shown = app_ ? app_->withLocalHistories(status_) : status_;
+    const MachineStatus shown =
+        app_ ? LocalVitals::read(*app_).withLocalHistories(status_) : status_;
     sheet_->setModel(VitalSheet::make(vital_, shown));
 }
