@@ -24,6 +24,7 @@ run: build
 	@bash scripts/run.sh $(BUILD_DIR)/tolvenor
 
 test: build
+	@python3 scripts/check-layers.py
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tolvenor --selftest
 

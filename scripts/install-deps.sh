@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev libqrencode-dev zbar-tools
   fonts-inter fonts-dejavu-core
-  dbus git procps lsof
+  dbus git procps lsof python3
   xvfb openbox trayer xdotool x11-utils imagemagick
 )
 

@@ -311,6 +311,10 @@ bool AppModel::handleCommand(const QString& action) {
     return CommandRouter(*this).handle(action);
 }
 
+void AppModel::pushLiveNow() {
+    if (pushLive) pushLive();
+}
+
 void AppModel::startLive() {
     LiveMode::start(*this);
 }

@@ -6,6 +6,9 @@
 //
 // Main thread only. One model lives for the whole process; nothing is stopped explicitly.
 
+#include "app/CommandRouter.h"
+#include "app/LiveMode.h"
+#include "app/SetupChecks.h"
 #include "jobs/AgentHooks.h"
 
 #include <functional>
@@ -40,7 +43,10 @@ class ThermalMonitor;
 class UsageHistory;
 class Updater;
 
-class AppModel : public QObject {
+class AppModel : public QObject,
+                 public LiveMode::Host,
+                 public CommandRouter::Host,
+                 public SetupChecks::Host {
     Q_OBJECT
 public:
     // Builds, migrates, wires and, unless the program runs inert, starts everything.
@@ -49,25 +55,25 @@ public:
     explicit AppModel(ServiceFactory& factory, QObject* parent = nullptr);
     ~AppModel() override;
 
-    AwakeEngine& engine() const { return *engine_; }
-    Notifier& notifier() const { return *notifier_; }
-    AgentWatcher& watcher() const { return *watcher_; }
-    BatteryMonitor& battery() const { return *battery_; }
+    AwakeEngine& engine() const override { return *engine_; }
+    Notifier& notifier() const override { return *notifier_; }
+    AgentWatcher& watcher() const override { return *watcher_; }
+    BatteryMonitor& battery() const override { return *battery_; }
     MemoryMonitor& memory() const { return *memory_; }
     ThermalMonitor& thermal() const { return *thermal_; }
     SensorMonitor& sensors() const { return *sensors_; }
-    LoadMonitor& load() const { return *load_; }
+    LoadMonitor& load() const override { return *load_; }
     LockMonitor& lock() const { return *lock_; }
-    ProcessMonitor& process() const { return *process_; }
+    ProcessMonitor& process() const override { return *process_; }
     DiagnosisEngine& diagnosis() const { return *diagnosis_; }
-    Updater& updater() const { return *updater_; }
+    Updater& updater() const override { return *updater_; }
     SetupChecks& setup() const { return *setup_; }
-    JobRegistry& jobs() const { return *jobs_; }
+    JobRegistry& jobs() const override { return *jobs_; }
     Analytics& analytics() const { return *analytics_; }
     UsageHistory& usage() const { return *usage_; }
     BrowserTabsReader& browserTabs() const { return *browserTabs_; }
     // The link to the phone, made at the end of construction; never absent afterwards.
-    CloudSync* cloud() const { return cloud_.get(); }
+    CloudSync* cloud() const override { return cloud_.get(); }
 
     // What the status snapshot reads: this model's services and its two moments.
     StatusSources statusSources() const;
@@ -78,38 +84,38 @@ public:
     const AgentHooks::Status& hooks() const { return hooks_; }
     void setHooks(const AgentHooks::Status& hooks);
     // Mirror of the program's login-item registration.
-    bool launchAtLogin() const { return launchAtLogin_; }
+    bool launchAtLogin() const override { return launchAtLogin_; }
     // Stores the mirror only, registering nothing (the state gallery's fixtures).
     void storeLaunchAtLogin(bool on);
     // Until when live mode runs; the distant past while it is off.
-    const QDateTime& liveUntil() const { return liveUntil_; }
-    void setLiveUntil(const QDateTime& until);
+    const QDateTime& liveUntil() const override { return liveUntil_; }
+    void setLiveUntil(const QDateTime& until) override;
     // Live mode's repeating timer (not owned here); compared by identity.
-    QTimer* liveTimer() const { return liveTimer_; }
-    void setLiveTimer(QTimer* timer);
+    QTimer* liveTimer() const override { return liveTimer_; }
+    void setLiveTimer(QTimer* timer) override;
     // When the phone last sent its test command.
     const std::optional<QDateTime>& lastPong() const { return lastPong_; }
-    void setLastPong(const std::optional<QDateTime>& at);
+    void setLastPong(const std::optional<QDateTime>& at) override;
 
     // Installs (or removes) the agent hooks, then reads both hook states afresh. A failure is
     // written as one log line and leaves the states as the files now say.
-    void installAgentHooks();
+    void installAgentHooks() override;
     void removeAgentHooks();
     // Registers or unregisters the program as a login item. On failure the mirror takes what
     // the system now reports; nothing is shown or logged.
-    void setLaunchAtLogin(bool on);
+    void setLaunchAtLogin(bool on) override;
 
     // The awake mode as one switch: on keeps the machine awake while agents run, off lets it
     // sleep. Either way a running hold by hand ends first (a timed one loses its end); the
     // lid-closed wish is left as it is.
-    void setAwake(bool on);
+    void setAwake(bool on) override;
 
     // Carries out one command from the phone (or the command line), shaped like a path
     // ("/hold/on", "/stop/<pid>"); true when it was recognised, well formed and carried out.
     bool handleCommand(const QString& action);
     // Two minutes of readings every 3 seconds, each pushed to the phone; a call while it runs
     // only moves its end to two minutes from now.
-    void startLive();
+    void startLive() override;
     // Writes the status record for the phone at once. Set by the cloud link; while it is
     // empty, early pushes and live mode's pushes do nothing.
     std::function<void()> pushLive;
@@ -117,6 +123,10 @@ public:
     // cloud link; while it is empty, a changes command still reads them and sends nothing.
     std::function<void(const QString& key, const std::vector<FileChangeInfo>& changes)>
         publishChanges;
+    ChangesPublisher changesPublisher() const override { return publishChanges; }
+    // Calls `pushLive` when it is set.
+    void pushLiveNow() override;
+    QObject& asObject() override { return *this; }
 
 signals:
     void cloudChanged();

@@ -1,6 +1,6 @@
 #include "app/CommandRouter.h"
 
-#include "app/AppModel.h"
+#include "record/FileChangeInfo.h"
 #include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
@@ -48,10 +48,10 @@ CommandRouter::ProcessCommands CommandRouter::ProcessCommands::of(ProcessMonitor
     return commands;
 }
 
-CommandRouter::CommandRouter(AppModel& model)
+CommandRouter::CommandRouter(Host& model)
     : CommandRouter(model, ProcessCommands::of(model.process())) {}
 
-CommandRouter::CommandRouter(AppModel& model, ProcessCommands process)
+CommandRouter::CommandRouter(Host& model, ProcessCommands process)
     : model_(model), process_(std::move(process)) {}
 
 bool CommandRouter::handle(const QString& action) const {
@@ -62,7 +62,7 @@ bool CommandRouter::handle(const QString& action) const {
         // The cloud link of this moment receives the answer, whenever git is done.
         ProcessMonitor& process = model_.process();
         return ChangesRequest::handle(action, *process.scanner(), process.workloads(),
-                                      model_.publishChanges);
+                                      model_.changesPublisher());
     }
     if (action == u"/live") {
         model_.startLive();
@@ -158,12 +158,13 @@ void CommandRouter::endManualHold() const {
 }
 
 std::function<void()> CommandRouter::pushAfter(int delayMs) const {
-    QPointer<AppModel> model(&model_);
-    return [model, delayMs] {
+    Host* host = &model_;
+    QPointer<QObject> model(&model_.asObject());
+    return [host, model, delayMs] {
         if (!model) return;
         // The model is the timer's context: a model that is gone by then pushes nothing.
-        QTimer::singleShot(delayMs, Qt::PreciseTimer, model.data(), [model] {
-            if (model && model->pushLive) model->pushLive();
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, model.data(), [host, model] {
+            if (model) host->pushLiveNow();
         });
     };
 }

@@ -8,12 +8,47 @@
 #include <functional>
 #include <optional>
 #include <QString>
+#include <vector>
 
-class AppModel;
+class AgentWatcher;
+class AwakeEngine;
+class BatteryMonitor;
+struct FileChangeInfo;
+class Notifier;
 class ProcessMonitor;
+class QDateTime;
+class QObject;
+class Updater;
 
 class CommandRouter {
 public:
+    // What the commands act on: the services, and the few things the model itself does. The
+    // application model is one.
+    class Host {
+    public:
+        using ChangesPublisher =
+            std::function<void(const QString& key, const std::vector<FileChangeInfo>& changes)>;
+
+        virtual AwakeEngine& engine() const = 0;
+        virtual AgentWatcher& watcher() const = 0;
+        virtual ProcessMonitor& process() const = 0;
+        virtual Notifier& notifier() const = 0;
+        virtual Updater& updater() const = 0;
+        virtual BatteryMonitor& battery() const = 0;
+        virtual void startLive() = 0;
+        virtual void setAwake(bool on) = 0;
+        virtual void setLastPong(const std::optional<QDateTime>& at) = 0;
+        // Where a checkout's changed files go; empty while there is no cloud link.
+        virtual ChangesPublisher changesPublisher() const = 0;
+        // Writes the status record for the phone now, when a push is set up.
+        virtual void pushLiveNow() = 0;
+        // The context of the delayed pushes: a host that is gone by then pushes nothing.
+        virtual QObject& asObject() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
     // What the router asks of the process monitor. Each returns at once whether the monitor
     // took the request on; `then` runs on the main thread once the work is done.
     struct ProcessCommands {
@@ -32,9 +67,9 @@ public:
     // How long "/sleep" snoozes the agent watcher.
     static constexpr int sleepSnoozeSeconds = 2700;
 
-    // Over the model's own process monitor.
-    explicit CommandRouter(AppModel& model);
-    CommandRouter(AppModel& model, ProcessCommands process);
+    // Over the host's own process monitor.
+    explicit CommandRouter(Host& model);
+    CommandRouter(Host& model, ProcessCommands process);
 
     // True when the action was recognised, well formed and carried out (for the process
     // commands: when the process monitor took it on).
@@ -56,6 +91,6 @@ private:
     // The completion of a process command: a fresh status for the phone after `delayMs`.
     std::function<void()> pushAfter(int delayMs) const;
 
-    AppModel& model_;
+    Host& model_;
     ProcessCommands process_;
 };

@@ -1,6 +1,5 @@
 #include "app/LiveMode.h"
 
-#include "app/AppModel.h"
 #include "machine/LoadMonitor.h"
 #include "process/ProcessMonitor.h"
 
@@ -12,17 +11,17 @@ namespace {
 
 // Each peek measures over the time since the previous live peek, apart from the regular
 // readings: the CPU load at once, the processes on the pool.
-void sample(AppModel& model) {
+void sample(Host& model) {
     model.load().peek();
     model.process().peek();
 }
 
-void fire(AppModel& model, QTimer& timer) {
+void fire(Host& model, QTimer& timer) {
     if (QDateTime::currentDateTimeUtc() < model.liveUntil()) {
         sample(model);
         // The push carries this firing's CPU load and the process list already published; the
         // process reading just started goes out with the next push.
-        if (model.pushLive) model.pushLive();
+        model.pushLiveNow();
         return;
     }
     timer.stop();
@@ -32,15 +31,16 @@ void fire(AppModel& model, QTimer& timer) {
 
 } // namespace
 
-void start(AppModel& model) {
+void start(Host& model) {
     model.setLiveUntil(QDateTime::currentDateTimeUtc().addSecs(spanSeconds));
     // A running live mode is only extended: no extra reading, no second timer.
     if (model.liveTimer()) return;
     sample(model);
     // Owned by the model and connected in its context, so the timer goes with it.
-    auto* timer = new QTimer(&model);
+    auto* timer = new QTimer(&model.asObject());
     timer->setInterval(intervalMs);
-    QObject::connect(timer, &QTimer::timeout, &model, [&model, timer] { fire(model, *timer); });
+    QObject::connect(timer, &QTimer::timeout, &model.asObject(),
+                     [&model, timer] { fire(model, *timer); });
     model.setLiveTimer(timer);
     timer->start();
 }

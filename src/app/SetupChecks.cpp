@@ -1,6 +1,5 @@
 #include "app/SetupChecks.h"
 
-#include "app/AppModel.h"
 #include "platform/Runtime.h"
 #include "app/Updater.h"
 #include "awake/BatteryMonitor.h"
@@ -151,7 +150,7 @@ SetupChecks::Inputs SetupChecks::inputs(const AwakeEngine& engine, const Battery
     return in;
 }
 
-SetupChecks::Inputs SetupChecks::inputs(const AppModel& model) {
+SetupChecks::Inputs SetupChecks::inputs(const Host& model) {
     return inputs(model.engine(), model.battery(), model.jobs(), model.updater(),
                   model.launchAtLogin(), cloudOf(model.cloud()));
 }
@@ -166,7 +165,7 @@ std::optional<SetupChecks::Cloud> SetupChecks::cloudOf(const CloudSync* link) {
     return cloud;
 }
 
-SetupChecks::Fixes SetupChecks::fixes(AppModel& model) {
+SetupChecks::Fixes SetupChecks::fixes(Host& model) {
     Fixes f;
     f.setLaunchAtLogin = [&model](bool on) { model.setLaunchAtLogin(on); };
     f.installLidSupport = [&model] { model.engine().installLidSupport(); };
@@ -175,11 +174,11 @@ SetupChecks::Fixes SetupChecks::fixes(AppModel& model) {
     return f;
 }
 
-std::vector<SetupIssue> SetupChecks::issues(const AppModel& model, bool all) const {
+std::vector<SetupIssue> SetupChecks::issues(const Host& model, bool all) const {
     return issues(inputs(model), all);
 }
 
-void SetupChecks::perform(const Action& action, AppModel& model,
+void SetupChecks::perform(const Action& action, Host& model,
                           const std::function<void()>& openSettings) {
     perform(action, fixes(model), openSettings);
 }

@@ -16,7 +16,6 @@
 #include <vector>
 
 class CloudSync;
-class AppModel;
 class BatteryMonitor;
 class JobRegistry;
 class Updater;
@@ -84,23 +83,40 @@ public:
                          const JobRegistry& jobs, const Updater& updater, bool launchAtLogin,
                          const std::optional<Cloud>& cloud);
 
-    // The same from the model's services.
-    static Inputs inputs(const AppModel& model);
+    // What the checks read and fix: the services, and the model's own login-item mirror and
+    // agent hooks. The application model is one.
+    class Host {
+    public:
+        virtual AwakeEngine& engine() const = 0;
+        virtual BatteryMonitor& battery() const = 0;
+        virtual JobRegistry& jobs() const = 0;
+        virtual Updater& updater() const = 0;
+        virtual CloudSync* cloud() const = 0;
+        virtual bool launchAtLogin() const = 0;
+        virtual void setLaunchAtLogin(bool on) = 0;
+        virtual void installAgentHooks() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // The same from the host's services.
+    static Inputs inputs(const Host& model);
     // What the iCloud row reads of the cloud link; none without one.
     static std::optional<Cloud> cloudOf(const CloudSync* link);
     // The fix targets of the model.
-    static Fixes fixes(AppModel& model);
+    static Fixes fixes(Host& model);
 
     // The current issues in their fixed order; unless `all`, dismissible issues of a
     // dismissed kind are left out.
     std::vector<SetupIssue> issues(const Inputs& inputs, bool all) const;
-    std::vector<SetupIssue> issues(const AppModel& model, bool all) const;
+    std::vector<SetupIssue> issues(const Host& model, bool all) const;
 
     // Runs the fix. An address that cannot be opened leaves things as they are: the issue
     // stays listed.
     void perform(const SetupIssue::Action& action, const Fixes& fixes,
                  const std::function<void()>& openSettings);
-    void perform(const SetupIssue::Action& action, AppModel& model,
+    void perform(const SetupIssue::Action& action, Host& model,
                  const std::function<void()>& openSettings);
 
     // Hides issues of this kind from now on, across restarts.
