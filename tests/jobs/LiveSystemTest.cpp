@@ -5,6 +5,7 @@
 #include "jobs/JobRegistry.h"
 #include "platform/fake/FakeSleepHolders.h"
 #include "platform/PlatformFacts.h"
+#include "platform/ProcessTable.h"
 #include "process/ProcInfo.h"
 
 #include "support/ChildProcess.h"
@@ -170,9 +171,14 @@ TEST(LiveSystem, HoldersLeaveOutAgentsAndStandInForKeepAwakeWrappers) {
         const auto kids = LiveSystem::children(pid);
         return !kids.empty() && ProcInfo::executablePath(kids.front()) == path;
     };
+    auto bothRun = [&](int32_t pid, const QString& path) {
+        const auto kids = LiveSystem::children(pid);
+        return kids.size() == 2 && ProcInfo::executablePath(kids[0]) == path &&
+               ProcInfo::executablePath(kids[1]) == path;
+    };
     ASSERT_TRUE(waitUntil([&] {
         return childRunning(wrapped.pid(), sleep) && childRunning(inhibited.pid(), sleep) &&
-               LiveSystem::children(twice.pid()).size() == 2 &&
+               bothRun(twice.pid(), bare) &&
                childRunning(underAgent.pid(), bare) && childRunning(adopted.pid(), bare) &&
                !descendants(belowAgent.pid()).empty() &&
                ProcInfo::executablePath(descendants(belowAgent.pid()).back()) == bare;
@@ -181,6 +187,10 @@ TEST(LiveSystem, HoldersLeaveOutAgentsAndStandInForKeepAwakeWrappers) {
     const int32_t agentChild = LiveSystem::children(underAgent.pid()).front();
     const int32_t agentGrandchild = descendants(belowAgent.pid()).back();
     const int32_t adoptedWrapper = LiveSystem::children(adopted.pid()).front();
+
+    // The readers share a pass of the process table: one read now, after every child has
+    // become what it runs, so none is seen as the shell it was forked from.
+    platform::ProcessTable::current().pass(0);
 
     FakeHolders holders;
     holders.fake.set({ProcInfo::ownPID(), plain.pid(), wrapped.pid(), inhibited.pid(), twiceKids[0],
