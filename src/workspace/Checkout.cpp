@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace {
 // A HEAD file holds one ref or one commit id.
@@ -57,27 +56,10 @@ bool Checkout::selfTest() {
     auto report = [](const QString& label, bool passed) {
         return SelfTestOutput::report(QStringLiteral("checkout"), label, passed);
     };
-    // A private folder, named by its real path: git writes real paths into worktree files.
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/checkout-XXXXXX"));
-    QString t = QFileInfo(scratch.path()).canonicalFilePath();
-    if (t.isEmpty()) t = scratch.path();
-    const QString shop = t + QStringLiteral("/shop");
-    const QString feature = t + QStringLiteral("/shop-feature-x");
-
-    QDir().mkpath(shop);
-    const bool made =
-        scratch.isValid() &&
-        Git::run(shop, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-                        QStringLiteral("main")}) &&
-        Git::run(shop,
-                 {QStringLiteral("-c"), QStringLiteral("user.email=selftest@example.invalid"),
-                  QStringLiteral("-c"), QStringLiteral("user.name=t"), QStringLiteral("-c"),
-                  QStringLiteral("commit.gpgsign=false"), QStringLiteral("commit"),
-                  QStringLiteral("--no-verify"), QStringLiteral("-q"),
-                  QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")}) &&
-        Git::run(shop, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
-                        QStringLiteral("-b"), QStringLiteral("feat/x"), feature});
-    if (!report(QStringLiteral("git made a worktree"), made)) return false;
+    const Git::ScratchRepository repo(QStringLiteral("checkout"));
+    const QString& shop = repo.shop;
+    const QString& feature = repo.feature;
+    if (!report(QStringLiteral("git made a worktree"), repo.made())) return false;
 
     const QString web = feature + QStringLiteral("/apps/web");
     QDir().mkpath(web);
@@ -92,6 +74,6 @@ bool Checkout::selfTest() {
     all &= report(QStringLiteral("main"), inShop && inShop->checkout == u"main" &&
                                               inShop->branch() == QStringLiteral("main") &&
                                               !inShop->subdir);
-    all &= report(QStringLiteral("outside git → nil"), !at(t));
+    all &= report(QStringLiteral("outside git → nil"), !at(repo.root()));
     return all;
 }

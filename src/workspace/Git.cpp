@@ -3,6 +3,10 @@
 #include "platform/PlatformFacts.h"
 #include "process/Shell.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 namespace Git {
 
 QStringList arguments(const QString& folder, const QStringList& args,
@@ -55,6 +59,31 @@ std::optional<QString> run(const QString& folder, const QStringList& args) {
     const auto drivers = filterDrivers(*configNames);
     if (!drivers) return std::nullopt;
     return Shell::run(git, arguments(folder, args, *drivers), true);
+}
+
+ScratchRepository::ScratchRepository(const QString& prefix) {
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/") + prefix +
+                          QStringLiteral("-XXXXXX"));
+    scratch.setAutoRemove(false);
+    if (!scratch.isValid()) return;
+    root_ = QFileInfo(scratch.path()).canonicalFilePath();
+    if (root_.isEmpty()) root_ = scratch.path();
+    shop = root_ + QStringLiteral("/shop");
+    feature = root_ + QStringLiteral("/shop-feature-x");
+    QDir().mkpath(shop);
+    made_ = run(shop, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                       QStringLiteral("main")}) &&
+            run(shop, {QStringLiteral("-c"), QStringLiteral("user.email=selftest@example.invalid"),
+                       QStringLiteral("-c"), QStringLiteral("user.name=t"), QStringLiteral("-c"),
+                       QStringLiteral("commit.gpgsign=false"), QStringLiteral("commit"),
+                       QStringLiteral("--no-verify"), QStringLiteral("-q"),
+                       QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")}) &&
+            run(shop, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
+                       QStringLiteral("-b"), QStringLiteral("feat/x"), feature});
+}
+
+ScratchRepository::~ScratchRepository() {
+    if (!root_.isEmpty()) QDir(root_).removeRecursively();
 }
 
 } // namespace Git

@@ -29,4 +29,26 @@ std::optional<QStringList> filterDrivers(const QString& configNames);
 // driver could not be switched off, git is not run at all.
 std::optional<QString> run(const QString& folder, const QStringList& args);
 
+// A repository the self-tests work in, in a private temporary folder named by its real path
+// (git writes real paths into worktree files): "<root>/shop" on "main" with one empty commit,
+// and its linked worktree "<root>/shop-feature-x" on "feat/x". Removed with the object.
+class ScratchRepository {
+public:
+    explicit ScratchRepository(const QString& prefix);
+    ~ScratchRepository();
+    ScratchRepository(const ScratchRepository&) = delete;
+    ScratchRepository& operator=(const ScratchRepository&) = delete;
+
+    // Whether git made both.
+    bool made() const { return made_; }
+    // The folder that holds both; itself outside any repository.
+    const QString& root() const { return root_; }
+    QString shop;
+    QString feature;
+
+private:
+    QString root_;
+    bool made_ = false;
+};
+
 } // namespace Git

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -188,27 +187,10 @@ bool WorktreeLocator::selfTest() {
     auto report = [](const QString& label, bool passed) {
         return SelfTestOutput::report(QStringLiteral("locator"), label, passed);
     };
-    // A private folder, named by its real path: git writes real paths into worktree files.
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/wtloc-XXXXXX"));
-    QString t = QFileInfo(scratch.path()).canonicalFilePath();
-    if (t.isEmpty()) t = scratch.path();
-    const QString shop = t + QStringLiteral("/shop");
-    const QString feature = t + QStringLiteral("/shop-feature-x");
-
-    QDir().mkpath(shop);
-    const bool made =
-        scratch.isValid() &&
-        Git::run(shop, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-                        QStringLiteral("main")}) &&
-        Git::run(shop,
-                 {QStringLiteral("-c"), QStringLiteral("user.email=selftest@example.invalid"),
-                  QStringLiteral("-c"), QStringLiteral("user.name=t"), QStringLiteral("-c"),
-                  QStringLiteral("commit.gpgsign=false"), QStringLiteral("commit"),
-                  QStringLiteral("--no-verify"), QStringLiteral("-q"),
-                  QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")}) &&
-        Git::run(shop, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
-                        QStringLiteral("-b"), QStringLiteral("feat/x"), feature});
-    if (!report(QStringLiteral("git made a worktree"), made)) return false;
+    const Git::ScratchRepository repo(QStringLiteral("wtloc"));
+    const QString& shop = repo.shop;
+    const QString& feature = repo.feature;
+    if (!report(QStringLiteral("git made a worktree"), repo.made())) return false;
 
     const QString web = feature + QStringLiteral("/apps/web");
     QDir().mkpath(web);
@@ -229,7 +211,7 @@ bool WorktreeLocator::selfTest() {
     const auto api = fresh.resolve(shop + QStringLiteral("/apps/api"), now);
     all &= report(QStringLiteral("main checkout is not a worktree"),
                   api && api->kind == Place::Kind::main);
-    all &= report(QStringLiteral("outside git → nil"), !fresh.resolve(t, now));
+    all &= report(QStringLiteral("outside git → nil"), !fresh.resolve(repo.root(), now));
     all &= report(QStringLiteral("cached answer is the same"), fresh.resolve(web, now) == linked);
 
     const auto viaShared = shared().resolve(feature, now);
