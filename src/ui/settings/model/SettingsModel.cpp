@@ -43,9 +43,8 @@ const QString SettingsModel::pairingCaption = QStringLiteral(
 const QString SettingsModel::allInPlaceText =
     QStringLiteral("Everything Tolvenor needs is in place.");
 const QString SettingsModel::permissionsCaption = QStringLiteral(
-    "Watching processes, ports and temperature needs no special access. If an agent works in "
-    "Documents, Desktop or Downloads, macOS asks once whether Tolvenor may look there; that's "
-    "under Files and Folders.");
+    "Watching processes, ports and temperature needs no special access: Tolvenor reads what "
+    "your own account can see, and asks for nothing more.");
 const QString SettingsModel::browserTabsAllowed = QStringLiteral(
     "Off by default. Reads only the domains of your open tabs in Safari, Chrome, Brave and Edge "
     "(not private windows), on this Mac, and shows them on your iPhone through your own iCloud. "
