@@ -2,6 +2,8 @@
 
 #include "app/AppModel.h"
 #include "awake/AwakeEngine.h"
+#include "platform/CommandRunner.h"
+#include "platform/Defaults.h"
 
 #include <cerrno>
 #include <csignal>
@@ -22,7 +24,7 @@ struct SelfPipe {
     struct sigaction previous {};
 };
 
-SelfPipe pipes[] = {{SIGTERM}, {SIGINT}};
+SelfPipe pipes[] = {{SIGTERM}, {SIGINT}, {SIGHUP}};
 
 SelfPipe* pipeFor(int signal) {
     for (SelfPipe& p : pipes)
@@ -73,6 +75,8 @@ void AppDelegate::catchTerminationSignals() {
     if (!signalSources_.empty()) return;
     watchSignal(SIGTERM);
     watchSignal(SIGINT);
+    // A closed terminal or a logout ends the program the same way, settings saved.
+    watchSignal(SIGHUP);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -115,10 +119,14 @@ void AppDelegate::watchSignal(int signal) {
 }
 
 void AppDelegate::shutdown() {
-    if (AppModel* m = model()) m->engine().shutdown();
+    applicationWillTerminate();
     terminate_();
 }
 
 void AppDelegate::applicationWillTerminate() {
     if (AppModel* m = model()) m->engine().shutdown();
+    // The tools still running would only delay the end (or outlive it, blocked on a pipe), and
+    // changes the settings store still holds for its next save are written now.
+    platform::CommandRunner::current().endAll();
+    platform::Defaults::standard().flush();
 }

@@ -7,6 +7,7 @@
 #include "platform/CloudService.h"
 #include "platform/Defaults.h"
 #include "platform/DistantPast.h"
+#include "platform/MachineIdentity.h"
 #include "platform/Runtime.h"
 #include "platform/SelfTestOutput.h"
 
@@ -313,13 +314,22 @@ QString CloudSync::machineID() {
 }
 
 QString CloudSync::machineID(platform::Defaults& defaults) {
+    return machineID(defaults, [] { return MachineIdentity::stable(); });
+}
+
+QString CloudSync::machineID(platform::Defaults& defaults, const std::function<QString()>& fresh) {
+    const QString key = QStringLiteral("machineID");
     // An empty string names no machine: every record name built from it would be shared by
     // all machines that have one, so it is replaced like a missing value.
-    if (auto stored = defaults.stringValue(QStringLiteral("machineID"));
-        stored && !stored->isEmpty())
-        return *stored;
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
-    defaults.set(QStringLiteral("machineID"), id);
+    if (auto stored = defaults.stringValue(key); stored && !stored->isEmpty()) return *stored;
+    // A value of another type is the person's (or a damaged file's): it is kept before it is
+    // replaced.
+    if (const auto other = defaults.object(key); other && other->typeId() != QMetaType::QString)
+        defaults.keepCopyAside();
+    // Not random: where the settings cannot keep it, the next start works out the same one,
+    // and the phone keeps one machine.
+    const QString id = fresh();
+    defaults.set(key, id);
     return id;
 }
 

@@ -127,9 +127,12 @@ public:
     // process on first use from the standard user defaults (see `machineID(Defaults&)`).
     static QString machineID();
     // The rule behind `machineID()`, uncached: the string stored under "machineID" when there
-    // is one, used unchanged; otherwise 8 lower-case hexadecimal digits from a new random
-    // UUID, which are stored under "machineID".
+    // is one, used unchanged; otherwise this person's stable identity for this computer
+    // (`MachineIdentity::stable`, 8 lower-case hexadecimal digits, the same on every start),
+    // which is stored under "machineID". A stored value of another type is kept aside first.
     static QString machineID(platform::Defaults& defaults);
+    // The same with `fresh` giving the identity to store.
+    static QString machineID(platform::Defaults& defaults, const std::function<QString()>& fresh);
 
     // The status record's JSON: the snapshot's object ("{}" without one, or when it cannot be
     // encoded) with the extras' keys set on it (an extras key replaces the snapshot's).

@@ -1,16 +1,16 @@
 #pragma once
 // Running an outside program by argument vector and reading its standard output.
 
+#include <optional>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace platform {
 
 struct CommandResult {
-    QByteArray output;   // everything the program wrote to standard output
-    int exitStatus = 0;  // exit code, or 128 + signal number when killed by a signal
+    QByteArray output;  // everything the program wrote to standard output
+    int exitStatus = 0; // exit code, or 128 + signal number when killed by a signal
 };
 
 class CommandRunner {
@@ -23,6 +23,10 @@ public:
     // (it is then killed with its process group).
     virtual std::optional<CommandResult> run(const QString& path, const QStringList& args,
                                              int timeoutMs) = 0;
+
+    // The program is quitting: every child still running is ended with its process group, and
+    // later runs start nothing (they give nothing at once). Safe to call more than once.
+    virtual void endAll() {}
 
     // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
     // unless a test installed another.

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -45,8 +47,7 @@ std::optional<double> Defaults::doubleValue(const QString& key) const {
 std::optional<qint64> Defaults::intValue(const QString& key) const {
     auto v = object(key);
     if (!v) return std::nullopt;
-    if (v->typeId() == QMetaType::Int || v->typeId() == QMetaType::LongLong)
-        return v->toLongLong();
+    if (v->typeId() == QMetaType::Int || v->typeId() == QMetaType::LongLong) return v->toLongLong();
     return std::nullopt;
 }
 
@@ -106,8 +107,10 @@ std::optional<QVariant> MemoryDefaults::object(const QString& key) const {
 
 void MemoryDefaults::set(const QString& key, const QVariant& value) {
     std::lock_guard lock(mutex_);
-    if (!value.isValid()) values_.remove(key);
-    else values_.insert(key, value);
+    if (!value.isValid())
+        values_.remove(key);
+    else
+        values_.insert(key, value);
 }
 
 void MemoryDefaults::remove(const QString& key) {
@@ -147,7 +150,8 @@ QJsonValue encodeDefaultsValue(const QVariant& v) {
     case QMetaType::Float: {
         double d = v.toDouble();
         if (std::isnan(d)) return tagged("double", QStringLiteral("nan"));
-        if (std::isinf(d)) return tagged("double", d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
+        if (std::isinf(d))
+            return tagged("double", d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
         return tagged("double", d);
     }
     case QMetaType::QString:
@@ -159,13 +163,15 @@ QJsonValue encodeDefaultsValue(const QVariant& v) {
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
         QJsonArray a;
-        for (const QVariant& e : v.toList()) a.append(encodeDefaultsValue(e));
+        for (const QVariant& e : v.toList())
+            a.append(encodeDefaultsValue(e));
         return tagged("array", a);
     }
     case QMetaType::QVariantMap: {
         QJsonObject o;
         const QVariantMap m = v.toMap();
-        for (auto it = m.begin(); it != m.end(); ++it) o.insert(it.key(), encodeDefaultsValue(*it));
+        for (auto it = m.begin(); it != m.end(); ++it)
+            o.insert(it.key(), encodeDefaultsValue(*it));
         return tagged("dict", o);
     }
     default:
@@ -232,9 +238,19 @@ QString JsonFileDefaults::pathForDomain(const QString& domain) {
     return base + "/Tolvenor/" + domain + ".json";
 }
 
-JsonFileDefaults::JsonFileDefaults(QString filePath) : path_(std::move(filePath)) {
-    target_ = path_;
+JsonFileDefaults::JsonFileDefaults(QString filePath, int saveDelayMs)
+    : path_(std::move(filePath)), saveDelayMs_(saveDelayMs) {
     load();
+}
+
+JsonFileDefaults::~JsonFileDefaults() {
+    flush();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (writer_.joinable()) writer_.join();
 }
 
 namespace {
@@ -299,18 +315,112 @@ QJsonObject salvage(const QByteArray& bytes, qsizetype errorOffset) {
     return doc.object();
 }
 
+// Opens a regular file for reading without blocking on whatever else sits at the path.
+int openRegular(const QString& path, struct stat* st) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool readAll(int fd, char* buffer, size_t size, ssize_t* got) {
+    for (;;) {
+        *got = ::read(fd, buffer, size);
+        if (*got < 0 && errno == EINTR) continue;
+        return *got >= 0;
+    }
+}
+
+// Whether two regular files hold the same bytes, read side by side.
+bool sameBytes(const QString& a, const QString& b) {
+    struct stat sa {
+    }, sb{};
+    const int fa = openRegular(a, &sa);
+    if (fa < 0) return false;
+    const int fb = openRegular(b, &sb);
+    if (fb < 0) {
+        ::close(fa);
+        return false;
+    }
+    bool same = sa.st_size == sb.st_size;
+    static constexpr size_t chunk = 65536;
+    std::vector<char> ba(chunk), bb(chunk);
+    while (same) {
+        ssize_t na = 0, nb = 0;
+        if (!readAll(fa, ba.data(), chunk, &na)) same = false;
+        if (same) {
+            // Fill the second buffer to the same length (a short read is not a difference).
+            ssize_t filled = 0;
+            while (same && filled < na) {
+                ssize_t n = 0;
+                if (!readAll(fb, bb.data() + filled, size_t(na - filled), &n) || n == 0)
+                    same = false;
+                else
+                    filled += n;
+            }
+            nb = filled;
+        }
+        if (!same || na == 0) break;
+        same = na == nb && std::memcmp(ba.data(), bb.data(), size_t(na)) == 0;
+    }
+    if (same) {
+        // Both must end here.
+        char extra = 0;
+        ssize_t n = 0;
+        same = readAll(fb, &extra, 1, &n) && n == 0;
+    }
+    ::close(fa);
+    ::close(fb);
+    return same;
+}
+
+// The copies kept aside beside `from` so far, newest first (regular files only).
+QStringList keptCopies(const QString& from) {
+    const QFileInfo info(from);
+    const QDir folder(info.absolutePath());
+    const QStringList names =
+        folder.entryList({info.fileName() + QStringLiteral(".damaged-*")},
+                         QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Time);
+    QStringList out;
+    for (const QString& name : names)
+        out << folder.filePath(name);
+    return out;
+}
+
+struct Aside {
+    enum class Outcome { copied, alreadyKept, full, failed };
+    Outcome outcome = Outcome::failed;
+    QString path; // the copy, made now or earlier
+    int kept = 0; // copies there were before
+};
+
 // Copies the regular file at `from` to a new file `<from>.damaged-<seconds>` (a suffix is
 // added rather than ever replacing an earlier copy), mode 0600 since settings hold tokens.
-// The copy's path, or empty when no copy could be made.
-QString keepAside(const QString& from) {
-    const int in =
-        ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (in < 0) return {};
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return {};
+// Bytes that a copy already holds are not copied again, and once `maxCopies` distinct copies
+// exist no more are made: a file that cannot be replaced would otherwise leave a full copy
+// behind on every start. Copies are never removed here.
+Aside keepAside(const QString& from, int maxCopies) {
+    Aside result;
+    const QStringList copies = keptCopies(from);
+    result.kept = int(copies.size());
+    for (const QString& copy : copies) {
+        if (sameBytes(from, copy)) {
+            result.outcome = Aside::Outcome::alreadyKept;
+            result.path = copy;
+            return result;
+        }
     }
+    if (copies.size() >= maxCopies) {
+        result.outcome = Aside::Outcome::full;
+        return result;
+    }
+    struct stat st {};
+    const int in = openRegular(from, &st);
+    if (in < 0) return result;
     const QString base = from + ".damaged-" + QString::number(QDateTime::currentSecsSinceEpoch());
     QString aside;
     int out = -1;
@@ -322,19 +432,19 @@ QString keepAside(const QString& from) {
     }
     if (out < 0) {
         ::close(in);
-        return {};
+        return result;
     }
     bool ok = true;
-    char buffer[65536];
+    std::vector<char> buffer(65536);
     for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
+        ssize_t got = 0;
+        if (!readAll(in, buffer.data(), buffer.size(), &got)) {
+            ok = false;
             break;
         }
+        if (got == 0) break;
         for (ssize_t done = 0; done < got && ok;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(got - done));
+            const ssize_t w = ::write(out, buffer.data() + done, size_t(got - done));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0)
                 ok = false;
@@ -348,25 +458,64 @@ QString keepAside(const QString& from) {
     ::close(in);
     if (!ok) {
         ::unlink(QFile::encodeName(aside).constData());
-        return {};
+        return result;
     }
-    return aside;
+    result.outcome = Aside::Outcome::copied;
+    result.path = aside;
+    return result;
+}
+
+QJsonValue encodedOrRemoved(const QVariant& value, bool* removed) {
+    const QJsonValue v = value.isValid() ? encodeDefaultsValue(value) : QJsonValue();
+    *removed = v.isNull() || v.isUndefined();
+    return v;
 }
 
 } // namespace
 
-void JsonFileDefaults::load() {
+// What a save takes from the store: the changes since the last save, in effect order.
+struct JsonFileDefaults::Batch {
+    std::map<QString, std::optional<QJsonValue>> changes;
+    std::optional<QJsonObject> replacement;
+    bool copyAside = false;
+    bool empty() const { return changes.empty() && !replacement && !copyAside; }
+};
+
+// What is at the path now, and whether it may be written.
+struct JsonFileDefaults::Examined {
+    bool usable = false; // a save may write `target`
+    bool exists = false; // a file is there
+    bool clean = false;  // `root` is exactly what the file holds (or there is no file)
+    QString target;      // the path, or the regular file its link names
+    QJsonObject root;    // the members as found (the whole ones of a damaged file)
+};
+
+void JsonFileDefaults::tellOnce(const QString& key, const QString& line) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!told_.insert(key).second) return;
+    }
+    tell(line);
+}
+
+JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave) {
+    Examined e;
+    e.target = path_;
     const QByteArray encoded = QFile::encodeName(path_);
     struct stat link {};
     if (::lstat(encoded.constData(), &link) != 0) {
-        if (errno == ENOENT) return; // a first start: the first save makes the file
-        writable_ = false;
-        tell(QStringLiteral("settings file %1 cannot be examined (%2), so it's left alone")
-                 .arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
-        return;
+        if (errno == ENOENT) {
+            // A first start: the first save makes the file.
+            e.usable = true;
+            e.clean = true;
+            return e;
+        }
+        tellOnce(QStringLiteral("examine"),
+                 QStringLiteral("settings file %1 cannot be examined (%2), so it's left alone")
+                     .arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
+        return e;
     }
-    const bool isLink = S_ISLNK(link.st_mode);
-    if (isLink) {
+    if (S_ISLNK(link.st_mode)) {
         // Dotfile managers link the file into a folder of theirs: write through to the target
         // only when it is a regular file holding our settings.
         const QString target = QFileInfo(path_).canonicalFilePath();
@@ -384,48 +533,42 @@ void JsonFileDefaults::load() {
         const bool ours = blank || (error.error == QJsonParseError::NoError && doc.isObject() &&
                                     looksLikeOurs(doc.object()));
         if (!regular || !ours) {
-            writable_ = false;
             const QString what =
                 target.isEmpty() ? QStringLiteral("a link to nothing")
                 : !regular ? QStringLiteral("a link to %1, which is not a regular file").arg(target)
                            : QStringLiteral("a link to %1, which does not hold settings of ours")
                                  .arg(target);
-            tell(QStringLiteral("settings file %1 is %2, so it's never written; changes last until "
-                                "the app quits")
-                     .arg(path_, what));
-            if (regular && r.outcome == SmallFile::Outcome::read && doc.isObject()) {
-                // Still read what is ours in it, as a plain file's wrongly typed members are.
-                const QJsonObject root = doc.object();
-                for (auto it = root.begin(); it != root.end(); ++it)
-                    if (auto v = decodeDefaultsValue(*it)) values_.insert(it.key(), *v);
-            }
-            return;
+            tellOnce(QStringLiteral("link"),
+                     QStringLiteral("settings file %1 is %2, so it's never written; changes last "
+                                    "until the app quits")
+                         .arg(path_, what));
+            // Still read what is ours in it, as a plain file's wrongly typed members are.
+            if (!forSave && regular && r.outcome == SmallFile::Outcome::read && doc.isObject())
+                e.root = doc.object();
+            return e;
         }
-        target_ = target;
-        const QJsonObject root = doc.object();
-        for (auto it = root.begin(); it != root.end(); ++it) {
-            if (auto v = decodeDefaultsValue(*it))
-                values_.insert(it.key(), *v);
-            else
-                undecoded_.insert(it.key(), *it);
-        }
-        return;
+        e.usable = e.exists = e.clean = true;
+        e.target = target;
+        if (!blank) e.root = doc.object();
+        return e;
     }
     if (!S_ISREG(link.st_mode)) {
         // A FIFO would block the open, a device could be anything: neither is read or replaced.
-        writable_ = false;
-        tell(QStringLiteral("settings file %1 is not a regular file, so it's left alone; changes "
-                            "last until the app quits")
-                 .arg(path_));
-        return;
+        tellOnce(QStringLiteral("kind"),
+                 QStringLiteral("settings file %1 is not a regular file, so it's left alone; "
+                                "changes last until the app quits")
+                     .arg(path_));
+        return e;
     }
 
+    e.exists = true;
     const SmallFile::Result r = SmallFile::read(path_, maxFileBytes);
-    QJsonObject root;
     QString damage;
     if (r.outcome == SmallFile::Outcome::refused) {
-        damage =
-            QStringLiteral("is larger than %1 MB or not a regular file").arg(maxFileBytes >> 20);
+        damage = QStringLiteral("is larger than %1 MB").arg(maxFileBytes >> 20);
+        // The members that end within the cap are read as a cut-short file's are.
+        if (const auto head = SmallFile::head(path_, maxFileBytes))
+            e.root = salvage(*head, head->size());
     } else if (r.outcome == SmallFile::Outcome::absent) {
         damage = QStringLiteral("cannot be read");
     } else if (!r.bytes.trimmed().isEmpty()) {
@@ -433,52 +576,206 @@ void JsonFileDefaults::load() {
         const QJsonDocument doc = QJsonDocument::fromJson(r.bytes, &error);
         if (error.error != QJsonParseError::NoError) {
             damage = QStringLiteral("is not valid JSON (%1)").arg(error.errorString());
-            root = salvage(r.bytes, error.offset);
+            e.root = salvage(r.bytes, error.offset);
         } else if (!doc.isObject()) {
             damage = QStringLiteral("does not hold a JSON object");
         } else {
-            root = doc.object();
+            e.root = doc.object();
         }
     }
-    if (!damage.isEmpty()) {
-        keptAside_ = keepAside(path_);
-        if (keptAside_.isEmpty()) {
-            // Without a copy the next save would be the end of the person's bytes.
-            writable_ = false;
-            tell(QStringLiteral("settings file %1 %2 and could not be copied aside, so it's left "
-                                "alone; changes last until the app quits")
-                     .arg(path_, damage));
-        } else {
-            tell(QStringLiteral("settings file %1 %2; it was kept as %3, and the settings start "
+    if (damage.isEmpty()) {
+        e.usable = e.clean = true;
+        return e;
+    }
+    const Aside aside = keepAside(path_, maxKeptCopies);
+    switch (aside.outcome) {
+    case Aside::Outcome::copied:
+    case Aside::Outcome::alreadyKept: {
+        std::lock_guard lock(mutex_);
+        keptAside_ = aside.path;
+    }
+        tellOnce(QStringLiteral("aside:") + aside.path,
+                 QStringLiteral("settings file %1 %2; it was kept as %3, and the settings start "
                                 "from what could be read")
-                     .arg(path_, damage, keptAside_));
-        }
+                     .arg(path_, damage, aside.path));
+        e.usable = true;
+        return e;
+    case Aside::Outcome::full:
+        tellOnce(QStringLiteral("full"),
+                 QStringLiteral("settings file %1 %2, and %3 copies of damaged settings are kept "
+                                "beside it already, so no more are kept and it's left alone; "
+                                "changes last until the app quits")
+                     .arg(path_, damage)
+                     .arg(aside.kept));
+        return e;
+    case Aside::Outcome::failed:
+        break;
     }
-    for (auto it = root.begin(); it != root.end(); ++it) {
-        // A value this program cannot decode is kept as it was, the rest of the domain loads.
-        if (auto v = decodeDefaultsValue(*it)) values_.insert(it.key(), *v);
-        else
-            undecoded_.insert(it.key(), *it);
-    }
+    // Without a copy the next save would be the end of the person's bytes.
+    tellOnce(QStringLiteral("copy"),
+             QStringLiteral("settings file %1 %2 and could not be copied aside, so it's left "
+                            "alone; changes last until the app quits")
+                 .arg(path_, damage));
+    return e;
 }
 
-bool JsonFileDefaults::save() const {
-    if (!writable_) return false;
-    QJsonObject root = undecoded_;
-    for (auto it = values_.begin(); it != values_.end(); ++it) {
-        QJsonValue v = encodeDefaultsValue(*it);
-        if (!v.isNull()) root.insert(it.key(), v);
+void JsonFileDefaults::load() {
+    const Examined e = examine(false);
+    std::lock_guard lock(mutex_);
+    writable_ = e.usable;
+    // A value this program cannot decode stays in the file as it was; the rest loads.
+    for (auto it = e.root.begin(); it != e.root.end(); ++it)
+        if (auto v = decodeDefaultsValue(*it)) values_.insert(it.key(), *v);
+}
+
+bool JsonFileDefaults::write(Batch batch) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!writable_) return false;
     }
-    const QFileInfo info(target_);
-    if (target_ == path_) {
+    const Examined e = examine(true);
+    const auto leaveAlone = [this] {
+        std::lock_guard lock(mutex_);
+        writable_ = false;
+        return false;
+    };
+    if (!e.usable) return leaveAlone();
+    if (batch.copyAside && e.exists && e.clean) {
+        const Aside aside = keepAside(e.target, maxKeptCopies);
+        if (aside.outcome == Aside::Outcome::full || aside.outcome == Aside::Outcome::failed) {
+            tellOnce(QStringLiteral("replace"),
+                     QStringLiteral("settings file %1 holds a value that must be replaced, and no "
+                                    "copy of it could be kept, so it's left alone; changes last "
+                                    "until the app quits")
+                         .arg(path_));
+            return leaveAlone();
+        }
+        {
+            std::lock_guard lock(mutex_);
+            keptAside_ = aside.path;
+        }
+        tellOnce(QStringLiteral("aside:") + aside.path,
+                 QStringLiteral("settings file %1 holds a value that must be replaced; it was "
+                                "kept as %2")
+                     .arg(path_, aside.path));
+    }
+
+    QJsonObject root = batch.replacement ? *batch.replacement : e.root;
+    for (const auto& [key, value] : batch.changes) {
+        if (value)
+            root.insert(key, *value);
+        else
+            root.remove(key);
+    }
+    if (e.exists && e.clean && root == e.root) return true; // nothing to change
+
+    const QFileInfo info(e.target);
+    if (e.target == path_) {
         QDir().mkpath(info.absolutePath());
         ::chmod(QFile::encodeName(info.absolutePath()).constData(), 0700);
     }
-    QSaveFile file(target_);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    return file.commit();
+    QSaveFile file(e.target);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ok = file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0 && file.commit();
+    }
+    if (!ok) {
+        tellOnce(QStringLiteral("save"),
+                 QStringLiteral("settings file %1 could not be saved (%2); changes last until "
+                                "the app quits unless a later save succeeds")
+                     .arg(path_, file.errorString()));
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    ++saves_;
+    return true;
+}
+
+bool JsonFileDefaults::writeWaiting() {
+    Batch batch;
+    {
+        std::lock_guard lock(mutex_);
+        due_.reset();
+        batch.changes.swap(pending_);
+        batch.replacement.swap(replacement_);
+        batch.copyAside = std::exchange(copyAside_, false);
+        if (batch.empty()) return writable_;
+    }
+    const Batch taken = batch;
+    if (write(std::move(batch))) return true;
+    std::lock_guard lock(mutex_);
+    if (!writable_) {
+        pending_.clear();
+        replacement_.reset();
+        return false;
+    }
+    // Kept for the next save; what was changed since wins.
+    if (taken.replacement && !replacement_) {
+        replacement_ = taken.replacement;
+    } else if (!taken.replacement) {
+        for (const auto& [key, value] : taken.changes)
+            pending_.try_emplace(key, value);
+    }
+    copyAside_ = copyAside_ || taken.copyAside;
+    return false;
+}
+
+void JsonFileDefaults::schedule() {
+    if (!writable_) {
+        pending_.clear();
+        replacement_.reset();
+        return;
+    }
+    if (!due_) due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(saveDelayMs_);
+    if (!writer_.joinable()) writer_ = std::thread([this] { writerLoop(); });
+    wake_.notify_one();
+}
+
+void JsonFileDefaults::writerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (stopping_) return;
+        if (!due_) {
+            wake_.wait(lock);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() < *due_) {
+            wake_.wait_until(lock, *due_);
+            continue;
+        }
+        lock.unlock();
+        {
+            std::lock_guard file(fileMutex_);
+            writeWaiting();
+        }
+        lock.lock();
+    }
+}
+
+bool JsonFileDefaults::flush() {
+    std::lock_guard file(fileMutex_);
+    return writeWaiting();
+}
+
+void JsonFileDefaults::keepCopyAside() {
+    std::lock_guard lock(mutex_);
+    copyAside_ = true;
+}
+
+bool JsonFileDefaults::writable() const {
+    std::lock_guard lock(mutex_);
+    return writable_;
+}
+
+QString JsonFileDefaults::keptAside() const {
+    std::lock_guard lock(mutex_);
+    return keptAside_;
+}
+
+int JsonFileDefaults::saves() const {
+    std::lock_guard lock(mutex_);
+    return saves_;
 }
 
 std::optional<QVariant> JsonFileDefaults::object(const QString& key) const {
@@ -490,17 +787,21 @@ std::optional<QVariant> JsonFileDefaults::object(const QString& key) const {
 
 void JsonFileDefaults::set(const QString& key, const QVariant& value) {
     std::lock_guard lock(mutex_);
-    undecoded_.remove(key);
-    if (!value.isValid()) values_.remove(key);
-    else values_.insert(key, value);
-    save();
+    bool removed = false;
+    const QJsonValue encoded = encodedOrRemoved(value, &removed);
+    if (!value.isValid())
+        values_.remove(key);
+    else
+        values_.insert(key, value);
+    pending_[key] = removed ? std::nullopt : std::optional<QJsonValue>(encoded);
+    schedule();
 }
 
 void JsonFileDefaults::remove(const QString& key) {
     std::lock_guard lock(mutex_);
-    const bool hadUndecoded = undecoded_.contains(key);
-    undecoded_.remove(key);
-    if (values_.remove(key) > 0 || hadUndecoded) save();
+    values_.remove(key);
+    pending_[key] = std::nullopt;
+    schedule();
 }
 
 QVariantMap JsonFileDefaults::dictionary() const {
@@ -511,8 +812,14 @@ QVariantMap JsonFileDefaults::dictionary() const {
 void JsonFileDefaults::replaceAll(const QVariantMap& all) {
     std::lock_guard lock(mutex_);
     values_ = all;
-    undecoded_ = {};
-    save();
+    QJsonObject root;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QJsonValue v = encodeDefaultsValue(*it);
+        if (!v.isNull()) root.insert(it.key(), v);
+    }
+    pending_.clear();
+    replacement_ = root;
+    schedule();
 }
 
 } // namespace platform

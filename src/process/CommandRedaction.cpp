@@ -73,22 +73,136 @@ std::optional<PasswordFlag> passwordFlagOf(const QString& word) {
     return found->second;
 }
 
+// Programs whose user flag takes "user<separator>password" ("curl -u me:pw", "smbclient -U
+// me%pw"): the user stays, the password is hidden. Elsewhere "-u" is a user name alone.
+struct UserFlag {
+    QString letters;   // the short flags, glued ("-ume:pw") or with the next word
+    QStringList names; // the long flags, "--user=me:pw" or with the next word
+    QChar separator;
+};
+
+std::optional<UserFlag> userFlagOf(const QString& word) {
+    static const UserFlag curl{
+        QStringLiteral("uU"), {QStringLiteral("user"), QStringLiteral("proxy-user")}, u':'};
+    static const UserFlag samba{QStringLiteral("U"), {QStringLiteral("user")}, u'%'};
+    static const std::map<QString, const UserFlag*> programs = {
+        {"curl", &curl},      {"smbclient", &samba},  {"rpcclient", &samba},
+        {"smbcacls", &samba}, {"smbcquotas", &samba}, {"smbget", &samba},
+    };
+    const auto found = programs.find(word.section(u'/', -1));
+    if (found == programs.end()) return std::nullopt;
+    return *found->second;
+}
+
+bool isQuote(QChar c) {
+    return c == u'"' || c == u'\'';
+}
+
+// How many quote characters a word ends with: a shell's quoting seen in a command line
+// ("bash -c 'curl -u me:pw'") stays around the masked part.
+qsizetype closingQuotes(const QString& word) {
+    qsizetype n = 0;
+    while (n < word.size() && isQuote(word[word.size() - 1 - n]))
+        ++n;
+    return n;
+}
+
+// "user<separator>password" with the password hidden; a word without the separator names a
+// user only (the program asks for the password) and stays.
+QString maskAfterSeparator(const QString& word, QChar separator) {
+    const qsizetype at = word.indexOf(separator);
+    if (at < 0) return word;
+    const qsizetype quotes = closingQuotes(word);
+    if (at + 1 >= word.size() - quotes) return word; // nothing after it
+    return word.left(at + 1) + mask() + word.right(quotes);
+}
+
+bool isCookieName(const QString& name) {
+    if (name.isEmpty()) return false;
+    for (QChar c : name)
+        if (!(isAsciiLetter(c) || isAsciiDigit(c) || c == u'-' || c == u'_' || c == u'.'))
+            return false;
+    return true;
+}
+
+// One word of a secret header's value: "name=value" pairs (cookies) keep their names, any other
+// word is hidden whole; a closing ";" or quote stays.
+QString maskHeaderWord(const QString& word) {
+    const qsizetype quotes = closingQuotes(word);
+    QString core = word.left(word.size() - quotes);
+    const bool more = core.endsWith(u';');
+    if (more) core.chop(1);
+    const qsizetype eq = core.indexOf(u'=');
+    const QString masked =
+        eq > 0 && isCookieName(core.left(eq)) ? core.left(eq + 1) + mask() : mask();
+    return masked + (more ? QStringLiteral(";") : QString()) + word.right(quotes);
+}
+
+// A Slack incoming-webhook address holds its secret as the last of three path parts:
+// ".../services/T.../B.../<secret>".
+std::optional<QString> redactWebhook(const QString& word) {
+    static const QString marker = QStringLiteral("hooks.slack.com/services/");
+    const qsizetype at = word.indexOf(marker, 0, Qt::CaseInsensitive);
+    if (at < 0) return std::nullopt;
+    const qsizetype team = at + marker.size();
+    const qsizetype first = word.indexOf(u'/', team);
+    if (first < 0) return std::nullopt;
+    const qsizetype second = word.indexOf(u'/', first + 1);
+    if (second < 0) return std::nullopt;
+    qsizetype end = second + 1;
+    while (end < word.size() && !QStringView(u"/?#\"'").contains(word[end]))
+        ++end;
+    if (end == second + 1) return std::nullopt;
+    return word.left(second + 1) + mask() + word.mid(end);
+}
+
+// "key=value;key=value" (a database connection string): each part whose key names a secret
+// ("Password=", "Pwd=") has its value hidden, up to the ";" or a closing quote.
+std::optional<QString> redactConnectionString(const QString& word) {
+    if (!word.contains(u';')) return std::nullopt;
+    QStringList parts = word.split(u';');
+    bool changed = false;
+    for (QString& part : parts) {
+        const qsizetype eq = part.indexOf(u'=');
+        if (eq <= 0) continue;
+        QString name = part.left(eq);
+        while (!name.isEmpty() && isQuote(name[0]))
+            name.remove(0, 1);
+        if (!isSecretName(name)) continue;
+        const qsizetype quotes = closingQuotes(part);
+        if (eq + 1 >= part.size() - quotes) continue; // empty value
+        part = part.left(eq + 1) + mask() + part.right(quotes);
+        changed = true;
+    }
+    if (!changed) return std::nullopt;
+    return parts.join(u';');
+}
+
 // Rule for a word that is not a flag (or the value after "=" of a flag that names no secret):
 // a secret assignment, a URL credential, a header whose name is secret ("X-Api-Key:value", or
 // "X-Api-Key:" with the value as the next word) and, where `tokens` is set, a bare token.
 struct Plain {
     QString word;
     bool maskNext = false;
+    bool header = false; // the next words are a secret header's value
 };
 
 Plain redactPlain(const QString& w, bool tokens) {
+    // A secret assignment hides all of its value, ";" and all; one inside a longer value
+    // ("DSN=Server=db;Password=pw") hides its own part.
     const qsizetype eq = w.indexOf(u'=');
     if (eq > 0 && isSecretName(w.left(eq))) return {w.left(eq) + u'=' + mask()};
+    if (auto connection = redactConnectionString(w)) return {*connection};
+    if (auto hook = redactWebhook(w)) return {*hook};
     if (auto url = redactURLPassword(w)) return {*url};
-    const qsizetype colon = w.indexOf(u':');
-    if (colon > 0 && isSecretName(w.left(colon))) {
-        if (colon == w.size() - 1) return {w, true};
-        return {w.left(colon + 1) + mask()};
+    // A header may come with the shell's quote before its name ("-H \"Cookie: a=b\"").
+    qsizetype opening = 0;
+    while (opening < w.size() && isQuote(w[opening]))
+        ++opening;
+    const qsizetype colon = w.indexOf(u':', opening);
+    if (colon > opening && isSecretName(w.mid(opening, colon - opening))) {
+        if (colon == w.size() - 1) return {w, true, true};
+        return {w.left(colon + 1) + maskHeaderWord(w.mid(colon + 1))};
     }
     if (tokens && looksLikeSecret(w)) return {mask()};
     return {w};
@@ -206,20 +320,40 @@ QStringList redact(const QStringList& words) {
     QStringList out;
     out.reserve(words.size());
     bool maskNext = false;
+    bool headerNext = false;             // what `maskNext` hides is a secret header's value
+    std::optional<QChar> userNext;       // the next word is "user<separator>password"
     std::optional<PasswordFlag> program; // the program whose flags are being read, if it has one
+    std::optional<UserFlag> userProgram; // the same for programs with a user flag
     for (const QString& w : words) {
         const QString lower = w.toLower();
+        if (userNext) {
+            const QChar separator = *userNext;
+            userNext.reset();
+            if (!startsWithDash(w)) {
+                out << maskAfterSeparator(w, separator);
+                continue;
+            }
+        }
         if (maskNext) {
             if (schemes().count(lower)) {
                 out << w;
                 continue;
             }
             if (!startsWithDash(w)) {
-                out << mask();
-                maskNext = false;
+                if (headerNext) {
+                    out << maskHeaderWord(w);
+                    // "a=1; b=2": the value goes on after a ";".
+                    maskNext =
+                        w.left(w.size() - closingQuotes(w)).endsWith(u';') && closingQuotes(w) == 0;
+                    headerNext = maskNext;
+                } else {
+                    out << mask();
+                    maskNext = false;
+                }
                 continue;
             }
             maskNext = false;
+            headerNext = false;
         }
 
         if (lower == authorizationColon || lower == u"bearer") {
@@ -232,6 +366,25 @@ QStringList redact(const QStringList& words) {
             // "-p" alone masks the next word; "-pSECRET" masks what is glued to it.
             out << (w.size() == 2 ? w : w.left(2) + mask());
             maskNext = w.size() == 2;
+        } else if (userProgram && w.size() >= 2 && w[0] == u'-' && w[1] != u'-' &&
+                   userProgram->letters.contains(w[1])) {
+            // "-u me:pw" or "-ume:pw".
+            if (w.size() == 2) {
+                out << w;
+                userNext = userProgram->separator;
+            } else {
+                out << w.left(2) + maskAfterSeparator(w.mid(2), userProgram->separator);
+            }
+        } else if (userProgram && w.startsWith(QStringLiteral("--")) &&
+                   userProgram->names.contains(w.mid(2).section(u'=', 0, 0))) {
+            // "--user me:pw" or "--user=me:pw".
+            const qsizetype eq = w.indexOf(u'=');
+            if (eq < 0) {
+                out << w;
+                userNext = userProgram->separator;
+            } else {
+                out << w.left(eq + 1) + maskAfterSeparator(w.mid(eq + 1), userProgram->separator);
+            }
         } else if (startsWithDash(w)) {
             qsizetype dashes = 0;
             while (dashes < w.size() && w[dashes] == u'-')
@@ -249,6 +402,7 @@ QStringList redact(const QStringList& words) {
                     const Plain value = redactPlain(body.mid(eq + 1), false);
                     out << w.left(dashes + eq + 1) + value.word;
                     maskNext = value.maskNext;
+                    headerNext = value.header;
                 }
             } else {
                 out << w;
@@ -258,12 +412,14 @@ QStringList redact(const QStringList& words) {
             const Plain plain = redactPlain(w, true);
             out << plain.word;
             maskNext = plain.maskNext;
+            headerNext = plain.header;
             // A program with password flags starts here; after a wrapper's own flags, the
             // first other word is the program it runs.
             if (const auto flag = passwordFlagOf(w))
                 program = flag;
             else if (program && program->wrapper)
                 program.reset();
+            if (const auto flag = userFlagOf(w)) userProgram = flag;
         }
     }
     return out;

@@ -1,13 +1,77 @@
 #include "workspace/Git.h"
 
+#include "platform/CommandRunner.h"
 #include "platform/PlatformFacts.h"
+#include "platform/SmallFile.h"
 #include "process/Shell.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace Git {
+namespace {
+
+// What lstat-free `stat` finds at `path`: 0 when nothing is there.
+mode_t modeAt(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return st.st_mode;
+}
+
+// Present and anything but a regular file: git would open it and wait on a FIFO for good.
+bool unsafeFile(const QString& path) {
+    const mode_t mode = modeAt(path);
+    return mode != 0 && !S_ISREG(mode);
+}
+
+// The git folder a run in `gitDir` reads first, and the common folder it names: each of HEAD,
+// config, config.worktree and commondir must be a regular file when present.
+bool gitFolderSafe(const QString& gitDir, int depth = 0) {
+    for (const char* name : {"HEAD", "config", "config.worktree", "commondir"})
+        if (unsafeFile(gitDir + u'/' + QString::fromLatin1(name))) return false;
+    const QString commondirFile = gitDir + QStringLiteral("/commondir");
+    if (depth > 0 || modeAt(commondirFile) == 0) return true;
+    const auto named = SmallFile::text(commondirFile, 4096);
+    if (!named) return false;
+    QString common = named->trimmed();
+    if (common.isEmpty()) return true;
+    if (!common.startsWith(u'/')) common = gitDir + u'/' + common;
+    if (!S_ISDIR(modeAt(common))) return true; // git gives up on its own
+    return gitFolderSafe(common, depth + 1);
+}
+
+} // namespace
+
+bool filesSafe(const QString& folder) {
+    // Git looks for its folder from `folder` upwards, as here: a ".git" folder, a ".git" file
+    // naming one, or a folder that is itself a repository.
+    QString at = QDir(folder).absolutePath();
+    for (int up = 0; up < 256; ++up) {
+        const QString dotGit = at + QStringLiteral("/.git");
+        const mode_t mode = modeAt(dotGit);
+        if (S_ISDIR(mode)) return gitFolderSafe(dotGit);
+        if (mode != 0) {
+            if (!S_ISREG(mode)) return false;
+            const auto pointer = SmallFile::text(dotGit, 4096);
+            if (!pointer) return false;
+            const QString line = pointer->section(u'\n', 0, 0).trimmed();
+            if (!line.startsWith(QStringLiteral("gitdir:"))) return true; // git refuses it
+            QString gitDir = line.mid(7).trimmed();
+            if (!gitDir.startsWith(u'/')) gitDir = at + u'/' + gitDir;
+            if (!S_ISDIR(modeAt(gitDir))) return true;
+            return gitFolderSafe(gitDir);
+        }
+        if (S_ISDIR(modeAt(at + QStringLiteral("/objects"))) &&
+            S_ISDIR(modeAt(at + QStringLiteral("/refs"))) && modeAt(at + QStringLiteral("/HEAD")))
+            return gitFolderSafe(at);
+        if (at == u'/' || at.isEmpty()) return true;
+        at = QFileInfo(at).path();
+    }
+    return true;
+}
 
 QStringList arguments(const QString& folder, const QStringList& args,
                       const QStringList& filterDrivers) {
@@ -22,9 +86,16 @@ QStringList arguments(const QString& folder, const QStringList& args,
             out << QStringLiteral("-c")
                 << QStringLiteral("filter.") + name + u'.' + QString::fromLatin1(key);
     out << QStringLiteral("--no-optional-locks");
+    // A submodule's own config and attributes can name filters of their own, which the names
+    // emptied above do not reach: git looks inside a submodule only to say that its files
+    // changed, so it is not asked to. A submodule moved to another commit still shows.
+    const QString ignoreDirtySubmodules = QStringLiteral("--ignore-submodules=dirty");
     if (!args.isEmpty() && args.first() == u"diff") {
-        out << args.first() << QStringLiteral("--no-ext-diff") << QStringLiteral("--no-textconv");
+        out << args.first() << QStringLiteral("--no-ext-diff") << QStringLiteral("--no-textconv")
+            << ignoreDirtySubmodules;
         out << args.mid(1);
+    } else if (!args.isEmpty() && args.first() == u"status") {
+        out << args.first() << ignoreDirtySubmodules << args.mid(1);
     } else {
         out << args;
     }
@@ -49,14 +120,18 @@ std::optional<QStringList> filterDrivers(const QString& configNames) {
 }
 
 std::optional<QString> run(const QString& folder, const QStringList& args) {
+    if (!filesSafe(folder)) return std::nullopt;
     const QString git = QString::fromLatin1(PlatformFacts::git);
     // Exits 1 when nothing matches, so its status is not required; reading config runs nothing.
-    const auto configNames =
-        Shell::run(git, {QStringLiteral("-C"), folder, QStringLiteral("config"),
-                         QStringLiteral("-z"), QStringLiteral("--name-only"),
-                         QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")});
+    // An included config file can still be a FIFO: the listing gets a short limit of its own.
+    const auto configNames = platform::CommandRunner::current().run(
+        git,
+        {QStringLiteral("-C"), folder, QStringLiteral("config"), QStringLiteral("-z"),
+         QStringLiteral("--name-only"), QStringLiteral("--get-regexp"),
+         QStringLiteral("^filter\\.")},
+        filterListingTimeoutMs);
     if (!configNames) return std::nullopt;
-    const auto drivers = filterDrivers(*configNames);
+    const auto drivers = filterDrivers(QString::fromUtf8(configNames->output));
     if (!drivers) return std::nullopt;
     return Shell::run(git, arguments(folder, args, *drivers), true);
 }
@@ -71,15 +146,16 @@ ScratchRepository::ScratchRepository(const QString& prefix) {
     shop = root_ + QStringLiteral("/shop");
     feature = root_ + QStringLiteral("/shop-feature-x");
     QDir().mkpath(shop);
-    made_ = run(shop, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
-                       QStringLiteral("main")}) &&
-            run(shop, {QStringLiteral("-c"), QStringLiteral("user.email=selftest@example.invalid"),
-                       QStringLiteral("-c"), QStringLiteral("user.name=t"), QStringLiteral("-c"),
-                       QStringLiteral("commit.gpgsign=false"), QStringLiteral("commit"),
-                       QStringLiteral("--no-verify"), QStringLiteral("-q"),
-                       QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")}) &&
-            run(shop, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
-                       QStringLiteral("-b"), QStringLiteral("feat/x"), feature});
+    made_ =
+        run(shop, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"),
+                   QStringLiteral("main")}) &&
+        run(shop, {QStringLiteral("-c"), QStringLiteral("user.email=selftest@example.invalid"),
+                   QStringLiteral("-c"), QStringLiteral("user.name=t"), QStringLiteral("-c"),
+                   QStringLiteral("commit.gpgsign=false"), QStringLiteral("commit"),
+                   QStringLiteral("--no-verify"), QStringLiteral("-q"),
+                   QStringLiteral("--allow-empty"), QStringLiteral("-m"), QStringLiteral("x")}) &&
+        run(shop, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"),
+                   QStringLiteral("-b"), QStringLiteral("feat/x"), feature});
 }
 
 ScratchRepository::~ScratchRepository() {

@@ -14,7 +14,7 @@ namespace Git {
 
 // The argument vector of a hardened run in `folder`: "-C", the folder, the hardening options
 // (each of `filterDrivers` emptied), then `args` ("--no-ext-diff --no-textconv" added right
-// after a leading "diff").
+// after a leading "diff", and "--ignore-submodules=dirty" after a leading "diff" or "status").
 QStringList arguments(const QString& folder, const QStringList& args,
                       const QStringList& filterDrivers = {});
 
@@ -24,9 +24,20 @@ QStringList arguments(const QString& folder, const QStringList& args,
 // decode).
 std::optional<QStringList> filterDrivers(const QString& configNames);
 
+// Whether git can be run in `folder` without waiting on a FIFO: the git folder it would find
+// (".git", the folder a ".git" file names, or `folder` itself when it is one) and the common
+// folder a linked worktree's "commondir" names hold HEAD, config, config.worktree and
+// commondir only as regular files. True when there is no git folder at all (git then fails
+// on its own).
+bool filesSafe(const QString& folder);
+
+// How long listing the filter drivers may take: it reads nothing but config files, so a
+// longer wait means an included file that never ends (a FIFO).
+inline constexpr int filterListingTimeoutMs = 5'000;
+
 // Runs /usr/bin/git with success required; its standard output, or absent when it could not
 // run or failed. Reading the config first runs nothing of the repository's; when a filter
-// driver could not be switched off, git is not run at all.
+// driver could not be switched off, or a git file is not a regular file, git is not run at all.
 std::optional<QString> run(const QString& folder, const QStringList& args);
 
 // A repository the self-tests work in, in a private temporary folder named by its real path

@@ -5,6 +5,8 @@
 #include "app/AppModel.h"
 #include "app/ServiceJournal.h"
 #include "awake/AwakeEngine.h"
+#include "platform/Defaults.h"
+#include "platform/fake/FakeCommandRunner.h"
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakePowerControl.h"
 #include "support/TempHome.h"
@@ -12,6 +14,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <QFileInfo>
 
 namespace {
 
@@ -20,8 +23,10 @@ protected:
     AppDelegateTest() {
         platform::PowerControl::install(&power);
         platform::LoginItem::install(&login);
+        platform::CommandRunner::install(&runner);
     }
     ~AppDelegateTest() override {
+        platform::CommandRunner::install(nullptr);
         AppDelegate::setModel(nullptr);
         platform::LoginItem::install(nullptr);
         platform::PowerControl::install(nullptr);
@@ -30,6 +35,7 @@ protected:
     TempHome home;
     platform::FakePowerControl power;
     platform::FakeLoginItem login;
+    platform::FakeCommandRunner runner; // records that the tools are ended at quit
 };
 
 struct sigaction dispositionOf(int signal) {
@@ -61,13 +67,14 @@ TEST_P(AppDelegateTest, SignalReleasesTheHoldsThenTerminates) {
         delegate.setOnLaunched([&] { ++launched; });
         delegate.applicationDidFinishLaunching();
         delegate.applicationDidFinishLaunching(); // a second call changes nothing
-        EXPECT_EQ(delegate.signalSources().size(), 2u);
+        EXPECT_EQ(delegate.signalSources().size(), 3u);
         EXPECT_EQ(launched, 1);
 
         ASSERT_EQ(::raise(signal), 0);
         ASSERT_TRUE(waitUntil([&] { return terminated > 0; }));
         EXPECT_FALSE(heldAtTermination);
         EXPECT_FALSE(model.engine().manualOn());
+        EXPECT_GE(runner.endAllCalls(), 1);
 
         // The ending runs the shutdown once more: nothing breaks, nothing is taken again.
         delegate.applicationWillTerminate();
@@ -78,13 +85,37 @@ TEST_P(AppDelegateTest, SignalReleasesTheHoldsThenTerminates) {
     EXPECT_EQ(dispositionOf(signal).sa_handler, SIG_DFL);
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminationSignals, AppDelegateTest, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+TEST_P(AppDelegateTest, SignalSavesTheSettingsWaitingToBeWritten) {
+    const int signal = GetParam();
+    const QString path = home.file(".config/Tolvenor/app.json");
+    // Only a flush writes within the test: the writer waits ten minutes.
+    platform::JsonFileDefaults store(path, 600'000);
+    platform::Defaults* before = platform::Defaults::installed();
+    platform::Defaults::install(&store);
+    int terminated = 0;
+    {
+        AppDelegate delegate([&] { ++terminated; });
+        delegate.applicationDidFinishLaunching();
+        store.set("launchAtLogin", true);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        ASSERT_EQ(::raise(signal), 0);
+        ASSERT_TRUE(waitUntil([&] { return terminated > 0; }));
+    }
+    platform::Defaults::install(before);
+    EXPECT_EQ(platform::JsonFileDefaults(path).boolValue("launchAtLogin"), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminationSignals, AppDelegateTest,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+                             return std::string(info.param == SIGTERM  ? "SIGTERM"
+                                                : info.param == SIGINT ? "SIGINT"
+                                                                       : "SIGHUP");
                          });
 
 TEST(AppDelegate, WithoutAModelASignalOnlyTerminates) {
     AppDelegate::setModel(nullptr);
+    platform::FakeCommandRunner runner;
+    platform::CommandRunner::install(&runner);
     int terminated = 0;
     AppDelegate delegate([&] { ++terminated; });
     delegate.applicationDidFinishLaunching();
@@ -92,6 +123,7 @@ TEST(AppDelegate, WithoutAModelASignalOnlyTerminates) {
     ASSERT_TRUE(waitUntil([&] { return terminated > 0; }));
     delegate.applicationWillTerminate();
     EXPECT_EQ(terminated, 1);
+    platform::CommandRunner::install(nullptr);
 }
 
 TEST(AppDelegate, PublishedModelIsForgottenOnceGone) {

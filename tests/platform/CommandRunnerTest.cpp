@@ -1,7 +1,15 @@
 #include "platform/linux/LinuxCommandRunner.h"
 
-#include <QElapsedTimer>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using platform::LinuxCommandRunner;
 
@@ -42,4 +50,76 @@ TEST(CommandRunner, HungProgramAndItsChildrenAreEndedAtTheLimit) {
     // the whole group rather than wait for it.
     EXPECT_FALSE(runner.run("/bin/sh", {"-c", "sleep 30 & echo started; sleep 30"}, 300));
     EXPECT_LT(t.elapsed(), 10'000);
+}
+
+namespace {
+
+// Whether a process is gone (or only a zombie waiting for a parent that is not us).
+bool ended(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        ::usleep(10'000);
+    }
+    return true;
+}
+
+pid_t pidIn(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return pid_t(f.readAll().trimmed().toInt());
+}
+
+} // namespace
+
+TEST(CommandRunner, AChildDiesWithTheProgramThatStartedIt) {
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    // The program that runs the tool is killed outright: nothing of its own can end the tool.
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        LinuxCommandRunner runner;
+        runner.run("/bin/sh", {"-c", "echo $$ > '" + pidFile + "'; exec sleep 60"}, 60'000);
+        ::_exit(0);
+    }
+    ASSERT_TRUE(waitFor([&] { return pidIn(pidFile) > 0; }, 10'000));
+    const pid_t tool = pidIn(pidFile);
+    ASSERT_FALSE(ended(tool));
+    ::kill(program, SIGKILL);
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    EXPECT_TRUE(waitFor([&] { return ended(tool); }, 10'000));
+    ::kill(tool, SIGKILL); // nothing left behind if the test failed
+}
+
+TEST(CommandRunner, EndingAllEndsEveryGroupAndStartsNothingMore) {
+    LinuxCommandRunner runner;
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    std::optional<std::optional<platform::CommandResult>> answer;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread worker([&] {
+        answer =
+            runner.run("/bin/sh", {"-c", "sleep 60 & echo $! > '" + pidFile + "'; wait"}, 60'000);
+    });
+    ASSERT_TRUE(waitFor([&] { return pidIn(pidFile) > 0; }, 10'000));
+    const pid_t grandchild = pidIn(pidFile);
+    runner.endAll();
+    worker.join();
+    EXPECT_LT(clock.elapsed(), 10'000);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(*answer); // cut short: no answer
+    EXPECT_TRUE(waitFor([&] { return ended(grandchild); }, 10'000));
+    EXPECT_FALSE(runner.run("/bin/echo", {"late"}, 10'000));
 }

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <sys/stat.h>
 
 using platform::JsonFileDefaults;
@@ -71,7 +73,7 @@ TEST(Defaults, FileStoreKeepsEveryTypeAcrossReopening) {
     EXPECT_EQ(m->value("k").toDouble(), 1.5);
     EXPECT_FALSE(d.object("gone"));
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -144,6 +146,7 @@ TEST(Defaults, AnUnreadableFileIsKeptAsideBeforeTheFirstSave) {
         EXPECT_NE(said.find("kept as"), std::string::npos) << said;
 
         d.set("machineID", QStringLiteral("fresh"));
+        ASSERT_TRUE(d.flush());
         ASSERT_FALSE(d.keptAside().isEmpty());
         EXPECT_EQ(contents(d.keptAside()), c.bytes);
         EXPECT_EQ(modeOf(d.keptAside()) & 0777, 0600u);
@@ -179,6 +182,7 @@ TEST(Defaults, ValuesThisProgramCannotDecodeSurviveASave) {
     EXPECT_EQ(d.intValue("replaced"), 7);
     EXPECT_EQ(d.boolValue("added"), true);
     d.remove("plain");
+    ASSERT_TRUE(d.flush());
     EXPECT_FALSE(rootOf(path).contains("plain"));
 }
 
@@ -231,6 +235,7 @@ TEST(Defaults, ALinkIsWrittenThroughOnlyToSettingsOfOurs) {
         EXPECT_FALSE(d.writable());
 
         d.set("machineID", QStringLiteral("m"));
+        EXPECT_FALSE(d.flush());
         EXPECT_EQ(d.stringValue("machineID"), QStringLiteral("m")); // still held for this run
         EXPECT_TRUE(S_ISLNK(modeOf(path)));
         EXPECT_EQ(modeOf(c.target), modeBefore);
@@ -254,5 +259,217 @@ TEST(Defaults, AFifoAtThePathNeitherBlocksNorIsReplaced) {
     EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
     EXPECT_FALSE(d.writable());
     d.set("machineID", QStringLiteral("m"));
+    EXPECT_FALSE(d.flush());
     EXPECT_TRUE(S_ISFIFO(modeOf(path)));
+}
+
+namespace {
+
+QStringList copiesBeside(const QString& path) {
+    const QFileInfo info(path);
+    QStringList out;
+    for (const QString& name :
+         QDir(info.absolutePath())
+             .entryList({info.fileName() + ".damaged-*"}, QDir::Files, QDir::Name))
+        out << info.absolutePath() + "/" + name;
+    return out;
+}
+
+QByteArray typed(const char* type, const QByteArray& value) {
+    return R"({"type":")" + QByteArray(type) + R"(","value":)" + value + "}";
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Long enough that only `flush()` writes within a test.
+constexpr int never = 600'000;
+
+} // namespace
+
+TEST(Defaults, ASaveAppliesOnlyThisProgramsChangesOverTheFileAsItIsNow) {
+    TempHome home;
+    const QString path =
+        home.write(".config/Tolvenor/app.json", "{\"kept\":" + typed("bool", "true") +
+                                                    ",\"gone\":" + typed("string", "\"x\"") + "}");
+    JsonFileDefaults d(path, never);
+    d.set("mine", 1);
+    ASSERT_TRUE(d.flush());
+    EXPECT_TRUE(rootOf(path).contains("mine"));
+
+    // By hand, while the program runs: a key added, one removed, one changed.
+    QJsonObject root = rootOf(path);
+    root.insert("hand", QJsonObject{{"type", "string"}, {"value", "typed in"}});
+    root.remove("gone");
+    root.insert("kept", QJsonObject{{"type", "bool"}, {"value", false}});
+    writeFile(path, QJsonDocument(root).toJson());
+
+    d.set("mine", 2);
+    d.set("later", true);
+    d.remove("neverThere");
+    ASSERT_TRUE(d.flush());
+    const QJsonObject after = rootOf(path);
+    EXPECT_EQ(after.value("hand").toObject().value("value"), "typed in");
+    EXPECT_FALSE(after.contains("gone"));
+    EXPECT_EQ(after.value("kept").toObject().value("value"), false);
+    EXPECT_EQ(after.value("mine").toObject().value("value"), "2");
+    EXPECT_EQ(after.value("later").toObject().value("value"), true);
+
+    // A removal by the program is applied over the hand-edited file too.
+    d.remove("mine");
+    ASSERT_TRUE(d.flush());
+    EXPECT_FALSE(rootOf(path).contains("mine"));
+    EXPECT_TRUE(rootOf(path).contains("hand"));
+    EXPECT_EQ(modeOf(path) & 0777, 0600u);
+}
+
+TEST(Defaults, ManySetsMakeOneWriteAndTheWriterSavesOnItsOwn) {
+    TempHome home;
+    const QString path = JsonFileDefaults::pathForDomain("app.tolvenor.test");
+    {
+        JsonFileDefaults d(path, never);
+        for (int i = 0; i < 200; ++i)
+            d.set("counter", i);
+        EXPECT_FALSE(QFileInfo::exists(path)); // nothing written on the caller's thread
+        ASSERT_TRUE(d.flush());
+        EXPECT_EQ(d.saves(), 1);
+        EXPECT_TRUE(d.flush()); // nothing more to write
+        EXPECT_EQ(d.saves(), 1);
+        EXPECT_EQ(JsonFileDefaults(path).intValue("counter"), 199);
+    }
+    {
+        // Without a flush, the writer thread saves after the delay.
+        JsonFileDefaults d(path, 50);
+        d.set("counter", 7);
+        QElapsedTimer clock;
+        clock.start();
+        while (rootOf(path).value("counter").toObject().value("value") != "7" &&
+               clock.elapsed() < 10'000)
+            QThread::msleep(10);
+        EXPECT_EQ(rootOf(path).value("counter").toObject().value("value"), "7");
+        EXPECT_EQ(d.saves(), 1);
+    }
+    {
+        // The destructor writes what still waits.
+        JsonFileDefaults d(path, never);
+        d.set("counter", 8);
+    }
+    EXPECT_EQ(JsonFileDefaults(path).intValue("counter"), 8);
+}
+
+TEST(Defaults, AFileThatChangedIntoSomethingElseBeforeASaveIsNeverOverwritten) {
+    TempHome home;
+    const QByteArray good = "{\"a\":" + typed("bool", "true") + "}";
+    const QString path = home.write(".config/Tolvenor/app.json", good);
+
+    {
+        // A hand edit saved halfway: kept aside, then the whole members it still has are saved.
+        JsonFileDefaults d(path, never);
+        const QByteArray half = "{\"a\":" + typed("bool", "true") + ",\"hand\":{\"type\":\"str";
+        writeFile(path, half);
+        d.set("mine", true);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(d.flush());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("kept as"), std::string::npos) << said;
+        ASSERT_EQ(copiesBeside(path).size(), 1u);
+        EXPECT_EQ(contents(copiesBeside(path).first()), half);
+        EXPECT_EQ(rootOf(path).value("a").toObject().value("value"), true);
+        EXPECT_EQ(rootOf(path).value("mine").toObject().value("value"), true);
+    }
+    {
+        // Replaced by a FIFO, or by a link to a file that is not ours: left alone.
+        JsonFileDefaults d(path, never);
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        d.set("mine", false);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(d.flush()); // an open that blocked would never return here
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(S_ISFIFO(modeOf(path)));
+        EXPECT_FALSE(d.writable());
+    }
+    QFile::remove(path);
+    writeFile(path, good);
+    {
+        JsonFileDefaults d(path, never);
+        const QString other = home.write("other.json", R"({"theme":"dark"})");
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(other, path));
+        d.set("mine", false);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(d.flush());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(contents(other), R"({"theme":"dark"})");
+        EXPECT_TRUE(S_ISLNK(modeOf(path)));
+    }
+}
+
+TEST(Defaults, KeptAsideCopiesNeverPileUpAndAreNeverRemoved) {
+    TempHome home;
+    const QString path = home.write(".config/Tolvenor/app.json", "{\"a\":" + typed("bool", "tru"));
+    // The same damaged file at five starts that never save: one copy.
+    for (int start = 0; start < 5; ++start) {
+        testing::internal::CaptureStderr();
+        JsonFileDefaults d(path, never);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(d.writable());
+        EXPECT_FALSE(d.keptAside().isEmpty());
+    }
+    EXPECT_EQ(copiesBeside(path).size(), 1u);
+
+    // Damaged differently every time: a few copies, then the file is left alone, said once.
+    QStringList said;
+    for (int start = 0; start < 5; ++start) {
+        const QByteArray bytes = "{\"a\":" + typed("bool", "tru") + QByteArray(start + 1, ' ');
+        writeFile(path, bytes);
+        testing::internal::CaptureStderr();
+        JsonFileDefaults d(path, never);
+        said << QString::fromStdString(testing::internal::GetCapturedStderr());
+        d.set("mine", true);
+        const bool wrote = d.flush();
+        EXPECT_EQ(wrote, start < JsonFileDefaults::maxKeptCopies - 1) << start;
+        if (wrote) {
+            QFile::remove(path); // the next start finds a damaged file again
+        } else {
+            EXPECT_EQ(contents(path), bytes);
+        }
+    }
+    EXPECT_EQ(copiesBeside(path).size(), size_t(JsonFileDefaults::maxKeptCopies));
+    EXPECT_TRUE(said.last().contains("no more are kept")) << said.last().toStdString();
+    EXPECT_EQ(said.last().count('\n'), 1);
+}
+
+TEST(Defaults, LargeSettingsLoadAndLargerOnesAreSalvaged) {
+    TempHome home;
+    // 20 MB of valid settings: loaded as they are.
+    const QByteArray big = "{\"machineID\":" + typed("string", "\"kept\"") +
+                           ",\"pad\":" + typed("string", '"' + QByteArray(20 << 20, 'x') + '"') +
+                           "}";
+    const QString path = home.write(".config/Tolvenor/app.json", big);
+    {
+        JsonFileDefaults d(path, never);
+        EXPECT_EQ(d.stringValue("machineID"), QStringLiteral("kept"));
+        EXPECT_TRUE(d.keptAside().isEmpty());
+        EXPECT_EQ(d.stringValue("pad")->size(), 20 << 20);
+    }
+    // Past the cap: kept aside, and the whole members before it still load and are saved.
+    const QByteArray huge =
+        "{\"machineID\":" + typed("string", "\"kept\"") +
+        ",\"pad\":" + typed("string", '"' + QByteArray(JsonFileDefaults::maxFileBytes, 'x') + '"') +
+        "}";
+    writeFile(path, huge);
+    testing::internal::CaptureStderr();
+    JsonFileDefaults d(path, never);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("is larger than 64 MB"), std::string::npos) << said;
+    EXPECT_EQ(d.stringValue("machineID"), QStringLiteral("kept"));
+    ASSERT_FALSE(d.keptAside().isEmpty());
+    EXPECT_EQ(QFileInfo(d.keptAside()).size(), huge.size());
+    d.set("mine", true);
+    ASSERT_TRUE(d.flush());
+    EXPECT_EQ(JsonFileDefaults(path).stringValue("machineID"), QStringLiteral("kept"));
 }

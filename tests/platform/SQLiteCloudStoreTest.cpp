@@ -357,27 +357,77 @@ TEST_F(SQLiteCloudUnusable, AFifoIsRefusedWithoutBlocking) {
 }
 
 TEST_F(SQLiteCloudUnusable, AnotherProgramsDatabaseIsRefusedUntouched) {
+    // Tables that share a name of ours but not our columns are another program's as well.
+    struct Case {
+        const char* name;
+        std::vector<const char*> statements;
+        const char* refused; // what the refusal names
+    };
+    const std::vector<Case> cases = {
+        {"a table of its own",
+         {"CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT)",
+          "INSERT INTO users (name) VALUES ('ada')"},
+         "(table \"users\")"},
+        {"records of another shape",
+         {"CREATE TABLE records (id INTEGER PRIMARY KEY, title TEXT, body BLOB)",
+          "INSERT INTO records (title) VALUES ('invoice')"},
+         "(table \"records\")"},
+        {"fields of another shape",
+         {"CREATE TABLE fields (name TEXT, width INTEGER)",
+          "INSERT INTO fields VALUES ('total', 12)"},
+         "(table \"fields\")"},
+        {"subscriptions of another shape",
+         {"CREATE TABLE subscriptions (email TEXT PRIMARY KEY, plan TEXT)",
+          "INSERT INTO subscriptions VALUES ('a@example.invalid', 'pro')"},
+         "(table \"subscriptions\")"},
+        {"records as a view",
+         {"CREATE VIEW records AS SELECT 1 AS name, 2 AS type, 3 AS tag, 4 AS modified"},
+         "(view \"records\")"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir_.path() + "/cloud-" + QString::number(++n) + ".sqlite";
+        const QString connection = "foreign-" + QString::number(n);
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", connection);
+            other.setDatabaseName(path);
+            ASSERT_TRUE(other.open());
+            QSqlQuery q(other);
+            for (const char* statement : c.statements)
+                ASSERT_TRUE(q.exec(statement)) << statement;
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+        const QByteArray before = bytesOf(path);
+
+        const auto e = accountError(path);
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->text.contains("another program's database")) << e->text.toStdString();
+        EXPECT_TRUE(e->text.contains(c.refused)) << e->text.toStdString();
+        EXPECT_EQ(bytesOf(path), before); // still the rollback journal: the header is as it was
+        EXPECT_EQ(modeOf(path) & 0777, 0644u);
+        EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    }
+}
+
+TEST_F(SQLiteCloudUnusable, AnOlderStoreOfOursStillOpens) {
+    // Our tables as an early store made them: no index, no subscriptions, the rollback journal.
     const QString path = dir_.path() + "/cloud.sqlite";
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "foreign");
-        other.setDatabaseName(path);
-        ASSERT_TRUE(other.open());
-        QSqlQuery q(other);
-        ASSERT_TRUE(q.exec("CREATE TABLE users (id INTEGER PRIMARY KEY, name TEXT)"));
-        ASSERT_TRUE(q.exec("INSERT INTO users (name) VALUES ('ada')"));
-        other.close();
+        QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "older");
+        old.setDatabaseName(path);
+        ASSERT_TRUE(old.open());
+        QSqlQuery q(old);
+        ASSERT_TRUE(q.exec("CREATE TABLE records (name TEXT PRIMARY KEY NOT NULL, type TEXT NOT "
+                           "NULL, tag INTEGER NOT NULL, modified INTEGER NOT NULL)"));
+        ASSERT_TRUE(q.exec("CREATE TABLE fields (record TEXT NOT NULL, key TEXT NOT NULL, kind "
+                           "INTEGER NOT NULL, value, PRIMARY KEY (record, key))"));
+        old.close();
     }
-    QSqlDatabase::removeDatabase("foreign");
-    ::chmod(QFile::encodeName(path).constData(), 0644);
-    const QByteArray before = bytesOf(path);
-
-    const auto e = accountError(path);
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(e->text.contains("another program's database (table \"users\")"))
-        << e->text.toStdString();
-    EXPECT_EQ(bytesOf(path), before); // no tables of ours, still the rollback journal
-    EXPECT_EQ(modeOf(path) & 0777, 0644u);
-    EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    QSqlDatabase::removeDatabase("older");
+    EXPECT_FALSE(accountError(path));
 }
 
 TEST_F(SQLiteCloudUnusable, AReadOnlyStoreIsReportedAndKeepsItsMode) {

@@ -95,11 +95,42 @@ TEST(CommandRedaction, EverydayPasswordForms) {
         {"curl -H X-Api-Key:pw https://x", "curl -H X-Api-Key:" + M + " https://x"},
         {"curl -H X-Api-Key: pw https://x", "curl -H X-Api-Key: " + M + " https://x"},
         {"x --url=https://me:pw@host/a", "x --url=https://me:" + M + "@host/a"},
+        // A user with a password: the user may stay, the password never does.
+        {"curl -u alice:pw https://x", "curl -u alice:" + M + " https://x"},
+        {"curl -ualice:pw https://x", "curl -ualice:" + M + " https://x"},
+        {"curl --user=alice:pw https://x", "curl --user=alice:" + M + " https://x"},
+        {"/usr/bin/curl -s --user alice:p:w https://x",
+         "/usr/bin/curl -s --user alice:" + M + " https://x"},
+        {"curl -U proxy:pw https://x", "curl -U proxy:" + M + " https://x"},
+        {"smbclient //nas/share -U user%pw", "smbclient //nas/share -U user%" + M},
+        {"smbclient //nas/share -Uuser%pw -c ls", "smbclient //nas/share -Uuser%" + M + " -c ls"},
+        {"bash -c 'curl -u alice:pw https://x'", "bash -c 'curl -u alice:" + M + " https://x'"},
+        // A webhook address that is itself the secret.
+        {"curl -X POST https://hooks.slack.com/services/T0A1B2C3D/B4E5F6G7H/q8Rz2Lm4Xv9Wk1Ys",
+         "curl -X POST https://hooks.slack.com/services/T0A1B2C3D/B4E5F6G7H/" + M},
+        {"notify --url=https://hooks.slack.com/services/T0A/B1C/s3cr3t?x=1",
+         "notify --url=https://hooks.slack.com/services/T0A/B1C/" + M + "?x=1"},
+        // Cookies keep their names, in and out of the shell's quotes.
+        {"curl -H \"Cookie: session=abc123\" https://x",
+         "curl -H \"Cookie: session=" + M + "\" https://x"},
+        {"curl -H \"Cookie: a=1; b=2\" https://x",
+         "curl -H \"Cookie: a=" + M + "; b=" + M + "\" https://x"},
+        {"curl -H Cookie:session=abc123 https://x", "curl -H Cookie:session=" + M + " https://x"},
+        // A password inside a connection string: the rest of it stays readable.
+        {"app --db=Server=db;User=sa;Password=hunter2;Database=shop",
+         "app --db=Server=db;User=sa;Password=" + M + ";Database=shop"},
+        {"ConnectionStrings__Main=Host=db;Pwd=hunter2 dotnet run",
+         "ConnectionStrings__Main=Host=db;Pwd=" + M + " dotnet run"},
+        {"sqlcmd \"Server=db;Password=hunter2\"", "sqlcmd \"Server=db;Password=" + M + "\""},
         // Elsewhere the same flags keep their meaning: ports, paths, plain words.
         {"serve -p 3000 -a all", "serve -p 3000 -a all"},
         {"ssh -p 2222 host", "ssh -p 2222 host"},
         {"curl -H Content-Type:application/json", "curl -H Content-Type:application/json"},
         {"OLDPWD=/home/o make", "OLDPWD=/home/o make"},
+        {"sudo -u alice:staff id", "sudo -u alice:staff id"},
+        {"curl -u alice https://x", "curl -u alice https://x"},
+        {"smbclient -L nas -U guest", "smbclient -L nas -U guest"},
+        {"app --db=Server=db;Database=shop", "app --db=Server=db;Database=shop"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(line(c.input), c.expected) << c.input.toStdString();

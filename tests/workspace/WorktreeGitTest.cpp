@@ -3,11 +3,14 @@
 #include "workspace/Git.h"
 #include "workspace/GitSandbox.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 using WorktreeGit::FileChange;
 
@@ -239,4 +242,117 @@ TEST(WorktreeGit, FilterDriverNamesFromTheConfig) {
         (QStringList{"x", "a.b", "lfs"}));
     EXPECT_FALSE(filterDrivers(QString::fromUtf8("filter.x.clean\0filter.a=b.clean\0", 32)));
     EXPECT_FALSE(filterDrivers(QStringLiteral("filter.\uFFFD.clean")));
+}
+
+namespace {
+
+// Same bytes, newer time: git has to read the file again, through its clean filter.
+void touchLater(const QString& file) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(100), QFileDevice::FileModificationTime);
+}
+
+QString markerScript(const GitSandbox& sandbox, const QString& marker) {
+    const QString script =
+        GitSandbox::write(sandbox.at("filter.sh"),
+                          "#!/bin/sh\necho \"$0 $*\" >> '" + marker.toUtf8() + "'\nexec cat\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
+} // namespace
+
+TEST(WorktreeGit, ASubmodulesOwnFilterNeverRuns) {
+    GitSandbox sandbox;
+    const QString library = sandbox.init("library");
+    GitSandbox::write(library + "/lib.txt", "lib\n");
+    GitSandbox::write(library + "/.gitattributes", "* filter=subevil\n");
+    GitSandbox::commitAll(library, "library");
+    const QString top = sandbox.init("top");
+    GitSandbox::write(top + "/a.txt", "a\n");
+    GitSandbox::git(top,
+                    {"-c", "protocol.file.allow=always", "submodule", "add", "-q", library, "sub"});
+    GitSandbox::commitAll(top, "with the library");
+    GitSandbox::git(top, {"worktree", "add", "-q", "-b", "side", sandbox.at("top-side")});
+
+    // The filter is the submodule's own: its config, its attributes, set after the commits.
+    const QString marker = sandbox.at("ran");
+    const QString script = markerScript(sandbox, marker);
+    const QString sub = top + "/sub";
+    GitSandbox::git(sub, {"config", "filter.subevil.clean", script + " clean"});
+    GitSandbox::git(sub, {"config", "filter.subevil.smudge", script + " smudge"});
+    touchLater(sub + "/lib.txt");
+    GitSandbox::tryGit(top, {"status", "--porcelain"});
+    ASSERT_TRUE(QFile::exists(marker)) << "plain git runs the submodule's filter";
+    QFile::remove(marker);
+    GitSandbox::git(sub, {"update-index", "--really-refresh"});
+    QFile::remove(marker);
+
+    touchLater(sub + "/lib.txt");
+    GitSandbox::write(sub + "/untracked.txt", "x\n");
+    const auto status = WorktreeGit::repoStatus(top);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->dirty, 0); // the submodule's own changes are its own repository's
+    EXPECT_TRUE(WorktreeGit::changes(top, 60).empty());
+    EXPECT_FALSE(QFile::exists(marker)) << QFile(marker).readAll().toStdString();
+
+    // A submodule moved to another commit is still the top repository's change.
+    GitSandbox::git(sub, {"-c", "user.name=t", "-c", "user.email=t@example.invalid", "commit", "-q",
+                          "--no-verify", "--allow-empty", "-m", "moved"});
+    QFile::remove(marker);
+    const auto moved = WorktreeGit::repoStatus(top);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->dirty, 1);
+    const auto changes = WorktreeGit::changes(top, 60);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].path, "sub");
+    EXPECT_FALSE(QFile::exists(marker)) << QFile(marker).readAll().toStdString();
+}
+
+TEST(WorktreeGit, AFifoAmongTheGitFilesIsNeverWaitedOn) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& repo, const QString& linked)> plant;
+        bool linked; // run in the linked worktree
+    };
+    const auto fifo = [](const QString& path) {
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+    };
+    const std::vector<Case> cases = {
+        {"HEAD", [&](const QString& repo, const QString&) { fifo(repo + "/.git/HEAD"); }, false},
+        {"config", [&](const QString& repo, const QString&) { fifo(repo + "/.git/config"); },
+         false},
+        {"an included config",
+         [&](const QString& repo, const QString&) {
+             fifo(repo + "/.git/more.config");
+             GitSandbox::git(repo, {"config", "include.path", repo + "/.git/more.config"});
+         },
+         false},
+        {"a linked worktree's commondir",
+         [&](const QString& repo, const QString&) {
+             fifo(repo + "/.git/worktrees/side/commondir");
+         },
+         true},
+        {"the common folder's config seen from a linked worktree",
+         [&](const QString& repo, const QString&) { fifo(repo + "/.git/config"); }, true},
+        {"the .git file of a linked worktree",
+         [&](const QString&, const QString& linked) { fifo(linked + "/.git"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GitSandbox sandbox;
+        const QString repo = sandbox.init("repo");
+        GitSandbox::write(repo + "/a.txt", "a\n");
+        GitSandbox::commitAll(repo, "base");
+        const QString linked = sandbox.at("side");
+        GitSandbox::git(repo, {"worktree", "add", "-q", "-b", "side", linked});
+        c.plant(repo, linked);
+
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(WorktreeGit::repoStatus(c.linked ? linked : repo));
+        EXPECT_LT(clock.elapsed(), 10'000);
+    }
 }

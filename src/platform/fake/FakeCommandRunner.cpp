@@ -31,4 +31,14 @@ std::optional<CommandResult> FakeCommandRunner::run(const QString& path, const Q
     return std::nullopt;
 }
 
+void FakeCommandRunner::endAll() {
+    std::lock_guard lock(mutex_);
+    ++endAllCalls_;
+}
+
+int FakeCommandRunner::endAllCalls() const {
+    std::lock_guard lock(mutex_);
+    return endAllCalls_;
+}
+
 } // namespace platform

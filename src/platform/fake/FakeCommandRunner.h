@@ -24,12 +24,16 @@ public:
     std::vector<Call> calls() const;
     std::optional<CommandResult> run(const QString& path, const QStringList& args,
                                      int timeoutMs) override;
+    void endAll() override;
+    // How many times the program asked every child to end.
+    int endAllCalls() const;
 
 private:
     mutable std::mutex mutex_;
     Handler handler_;
     std::vector<std::pair<QString, CommandResult>> answers_;
     std::vector<Call> calls_;
+    int endAllCalls_ = 0;
 };
 
 } // namespace platform

@@ -1,11 +1,11 @@
 #include "platform/linux/LinuxCommandRunner.h"
 
-#include <QElapsedTimer>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <QElapsedTimer>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -35,42 +35,92 @@ std::optional<CommandResult> LinuxCommandRunner::run(const QString& path, const 
 
     std::vector<QByteArray> argBytes;
     argBytes.push_back(exe);
-    for (const QString& a : args) argBytes.push_back(a.toLocal8Bit());
+    for (const QString& a : args)
+        argBytes.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
-    for (QByteArray& a : argBytes) argv.push_back(a.data());
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // Everything the child needs is made before it exists: between fork and exec it may only
+    // make system calls.
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // A group of its own lets a time-out end the program together with its children.
-    posix_spawnattr_setpgroup(&attr, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                        POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, exe.constData(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    ::close(fds[1]);
-    if (rc != 0) {
+    int failed[2]; // carries exec's errno; closed unread when exec succeeds
+    if (::pipe2(failed, O_CLOEXEC) != 0) {
         ::close(fds[0]);
+        ::close(fds[1]);
+        return std::nullopt;
+    }
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const auto closeAll = [&] {
+        for (int fd : {fds[0], fds[1], failed[0], failed[1], devNull})
+            if (fd >= 0) ::close(fd);
+    };
+    if (devNull < 0) {
+        closeAll();
+        return std::nullopt;
+    }
+    const pid_t parent = ::getpid();
+
+    pid_t pid = -1;
+    {
+        // Held across the fork, so that `endAll` either comes first (and nothing starts) or
+        // finds this child's group.
+        std::lock_guard lock(mutex_);
+        if (ending_) {
+            closeAll();
+            return std::nullopt;
+        }
+        pid = ::fork();
+        if (pid == 0) {
+            // A group of its own lets a time-out end the program together with its children;
+            // the death signal ends it when this program is killed before it can.
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(127);
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::dup2(devNull, STDERR_FILENO);
+            struct sigaction defaults {};
+            defaults.sa_handler = SIG_DFL;
+            sigemptyset(&defaults.sa_mask);
+            for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP})
+                ::sigaction(signal, &defaults, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(exe.constData(), argv.data(), environ);
+            const int error = errno;
+            [[maybe_unused]] const ssize_t told = ::write(failed[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        if (pid > 0) {
+            ::setpgid(pid, pid); // also here: whichever of the two runs first
+            groups_.insert(pid);
+        }
+    }
+    ::close(fds[1]);
+    ::close(failed[1]);
+    ::close(devNull);
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(failed[0]);
+        return std::nullopt;
+    }
+    const auto forget = [this, pid] {
+        std::lock_guard lock(mutex_);
+        groups_.erase(pid);
+    };
+    int error = 0;
+    ssize_t told = 0;
+    while ((told = ::read(failed[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(failed[0]);
+    if (told > 0) {
+        ::close(fds[0]);
+        int status = 0;
+        waitFor(pid, &status);
+        forget();
         return std::nullopt;
     }
 
@@ -106,22 +156,40 @@ std::optional<CommandResult> LinuxCommandRunner::run(const QString& path, const 
     if (timedOut) {
         ::kill(-pid, SIGKILL);
         waitFor(pid, &status);
+        forget();
         return std::nullopt;
     }
     // The output is closed; give the program the rest of its time to exit.
     for (;;) {
         pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
-        if (done < 0 && errno != EINTR) return std::nullopt;
+        if (done < 0 && errno != EINTR) {
+            forget();
+            return std::nullopt;
+        }
         if (clock.elapsed() >= timeoutMs) {
             ::kill(-pid, SIGKILL);
             waitFor(pid, &status);
+            forget();
             return std::nullopt;
         }
         ::usleep(2000);
     }
+    forget();
+    // Ended by `endAll`: what it printed so far is not its answer.
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+        std::lock_guard lock(mutex_);
+        if (ending_) return std::nullopt;
+    }
     result.exitStatus = statusCode(status);
     return result;
+}
+
+void LinuxCommandRunner::endAll() {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+    for (pid_t group : groups_)
+        ::kill(-group, SIGKILL);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,6 +15,7 @@
 #include <QSqlQuery>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -191,16 +193,47 @@ bool SQLiteCloudStore::createSchema(QString& why) {
         why = sqlText(q.lastError());
         return false;
     }
-    static const QStringList ours = {QStringLiteral("records"), QStringLiteral("records_by_type"),
-                                     QStringLiteral("fields"), QStringLiteral("subscriptions")};
-    while (q.next()) {
-        const QString name = q.value(1).toString();
-        if (ours.contains(name) || name.startsWith(QStringLiteral("sqlite_"))) continue;
+    // Our names, and what each must be: a table with (at least) our columns, or our index.
+    struct Ours {
+        const char* type;
+        QStringList columns;
+    };
+    static const std::map<QString, Ours> ours = {
+        {QStringLiteral("records"), {"table", {"name", "type", "tag", "modified"}}},
+        {QStringLiteral("records_by_type"), {"index", {}}},
+        {QStringLiteral("fields"), {"table", {"record", "key", "kind", "value"}}},
+        {QStringLiteral("subscriptions"), {"table", {"id", "record_type", "fires", "info"}}},
+    };
+    const auto foreign = [&why](const QString& type, const QString& name) {
         why = QStringLiteral("it holds another program's database (%1 \"%2\"), so it's left alone")
-                  .arg(q.value(0).toString(), name);
+                  .arg(type, name);
         return false;
+    };
+    std::vector<QString> tables;
+    while (q.next()) {
+        const QString type = q.value(0).toString();
+        const QString name = q.value(1).toString();
+        if (name.startsWith(QStringLiteral("sqlite_"))) continue;
+        const auto found = ours.find(name);
+        if (found == ours.end() || type != QString::fromLatin1(found->second.type))
+            return foreign(type, name);
+        if (type == u"table") tables.push_back(name);
     }
     q.finish();
+    // A table of ours by name only is another program's too: its columns are read (which
+    // writes nothing) before the journal mode or anything else is touched.
+    for (const QString& table : tables) {
+        if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table))) {
+            why = sqlText(q.lastError());
+            return false;
+        }
+        QStringList columns;
+        while (q.next())
+            columns << q.value(1).toString();
+        q.finish();
+        for (const QString& column : ours.at(table).columns)
+            if (!columns.contains(column)) return foreign(QStringLiteral("table"), table);
+    }
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.next()) {
         why = sqlText(q.lastError());
         if (why.isEmpty()) why = QStringLiteral("the journal mode cannot be set");
