@@ -10,6 +10,8 @@
 #include "awake/AwakeEngine.h"
 #include "cloud/WidgetPushProbe.h"
 #include "jobs/JobsProbe.h"
+#include "platform/CommandRunner.h"
+#include "platform/Defaults.h"
 
 #include <algorithm>
 #include <climits>
@@ -61,13 +63,13 @@ std::optional<int> runCommand(const QStringList& arguments, AppModel& model) {
 
 bool switchRequested(const QStringList& arguments) {
     static const QStringList switches = {
-        QStringLiteral("--selftest"),       QStringLiteral("--dump-status"),
-        QStringLiteral("--probe-jobs"),     QStringLiteral("--analytics-probe"),
+        QStringLiteral("--selftest"),        QStringLiteral("--dump-status"),
+        QStringLiteral("--probe-jobs"),      QStringLiteral("--analytics-probe"),
         QStringLiteral("--print-workloads"), QStringLiteral("--send-command"),
-        QStringLiteral("--fire-event"),     QStringLiteral("--arm-push"),
-        QStringLiteral("--push-widget"),    QStringLiteral("--debug-cloud"),
-        QStringLiteral("--print-status"),   QStringLiteral("--run-command"),
-        QStringLiteral("--render-menu"),    QStringLiteral("--render-menubar"),
+        QStringLiteral("--fire-event"),      QStringLiteral("--arm-push"),
+        QStringLiteral("--push-widget"),     QStringLiteral("--debug-cloud"),
+        QStringLiteral("--print-status"),    QStringLiteral("--run-command"),
+        QStringLiteral("--render-menu"),     QStringLiteral("--render-menubar"),
         QStringLiteral("--render-panel"),
     };
     for (const QString& argument : arguments)
@@ -117,7 +119,11 @@ void endAfterModelSwitch(AppModel& model, int code) {
     // once. Running the static destructors now would pull objects from under threads of
     // services that are still alive.
     model.engine().shutdown();
+    // The tools the services still run end with the switch, and the settings it changed (the
+    // machine's identifier on a first run) are written before the end skips the destructors.
+    platform::CommandRunner::current().endAll();
     QThreadPool::globalInstance()->waitForDone(5000);
+    platform::Defaults::standard().flush();
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);

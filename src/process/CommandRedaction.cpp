@@ -58,6 +58,15 @@ struct PasswordFlag {
     bool wrapper;
 };
 
+// The program a word names: its file name, without the shell's opening quote of a command
+// handed over as one argument ("bash -c 'mysql -ppw'").
+QString programName(const QString& word) {
+    qsizetype opening = 0;
+    while (opening < word.size() && (word[opening] == u'"' || word[opening] == u'\''))
+        ++opening;
+    return word.mid(opening).section(u'/', -1);
+}
+
 std::optional<PasswordFlag> passwordFlagOf(const QString& word) {
     static const std::map<QString, PasswordFlag> programs = {
         {"mysql", {u'p', false}},        {"mysqldump", {u'p', false}},
@@ -68,7 +77,7 @@ std::optional<PasswordFlag> passwordFlagOf(const QString& word) {
         {"sshpass", {u'p', true}},       {"redis-cli", {u'a', false}},
         {"valkey-cli", {u'a', false}},   {"keydb-cli", {u'a', false}},
     };
-    const auto found = programs.find(word.section(u'/', -1));
+    const auto found = programs.find(programName(word));
     if (found == programs.end()) return std::nullopt;
     return found->second;
 }
@@ -89,7 +98,7 @@ std::optional<UserFlag> userFlagOf(const QString& word) {
         {"curl", &curl},      {"smbclient", &samba},  {"rpcclient", &samba},
         {"smbcacls", &samba}, {"smbcquotas", &samba}, {"smbget", &samba},
     };
-    const auto found = programs.find(word.section(u'/', -1));
+    const auto found = programs.find(programName(word));
     if (found == programs.end()) return std::nullopt;
     return *found->second;
 }

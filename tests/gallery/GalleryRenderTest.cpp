@@ -302,6 +302,7 @@ TEST_F(GalleryRenderTest, ThePersonsDefaultsAreNeverWritten) {
     person.set(QStringLiteral("lidOverride"), true);
     person.set(QStringLiteral("watchEnabled"), false);
     person.set(QStringLiteral("guardrailThreshold"), qint64(35));
+    ASSERT_TRUE(person.flush());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();

@@ -346,11 +346,10 @@ TEST(Defaults, ManySetsMakeOneWriteAndTheWriterSavesOnItsOwn) {
         d.set("counter", 7);
         QElapsedTimer clock;
         clock.start();
-        while (rootOf(path).value("counter").toObject().value("value") != "7" &&
-               clock.elapsed() < 10'000)
+        while (d.saves() == 0 && clock.elapsed() < 10'000)
             QThread::msleep(10);
-        EXPECT_EQ(rootOf(path).value("counter").toObject().value("value"), "7");
         EXPECT_EQ(d.saves(), 1);
+        EXPECT_EQ(rootOf(path).value("counter").toObject().value("value"), "7");
     }
     {
         // The destructor writes what still waits.
