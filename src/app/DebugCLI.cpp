@@ -63,13 +63,13 @@ std::optional<int> runCommand(const QStringList& arguments, AppModel& model) {
 
 bool switchRequested(const QStringList& arguments) {
     static const QStringList switches = {
-        QStringLiteral("--selftest"),        QStringLiteral("--dump-status"),
-        QStringLiteral("--probe-jobs"),      QStringLiteral("--analytics-probe"),
+        QStringLiteral("--selftest"),       QStringLiteral("--dump-status"),
+        QStringLiteral("--probe-jobs"),     QStringLiteral("--analytics-probe"),
         QStringLiteral("--print-workloads"), QStringLiteral("--send-command"),
-        QStringLiteral("--fire-event"),      QStringLiteral("--arm-push"),
-        QStringLiteral("--push-widget"),     QStringLiteral("--debug-cloud"),
-        QStringLiteral("--print-status"),    QStringLiteral("--run-command"),
-        QStringLiteral("--render-menu"),     QStringLiteral("--render-menubar"),
+        QStringLiteral("--fire-event"),     QStringLiteral("--arm-push"),
+        QStringLiteral("--push-widget"),    QStringLiteral("--debug-cloud"),
+        QStringLiteral("--print-status"),   QStringLiteral("--run-command"),
+        QStringLiteral("--render-menu"),    QStringLiteral("--render-menubar"),
         QStringLiteral("--render-panel"),
     };
     for (const QString& argument : arguments)
