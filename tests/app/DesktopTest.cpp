@@ -83,7 +83,7 @@ std::optional<int> panelLightness(const DisplayRig& rig, const QRect& panel, con
     if (!rig.screenshot(shot)) return std::nullopt;
     const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
     if (screen.isNull()) return std::nullopt;
-    return QColor(screen.pixel(panel.left() + 4, panel.bottom() - 4)).lightness();
+    return QColor(screen.pixel(panel.center().x(), panel.bottom() - 4)).lightness();
 }
 
 // A desktop portal on the rig's bus stating `scheme` (1 dark, 2 light), and nothing else.

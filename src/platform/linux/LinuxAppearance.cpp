@@ -15,9 +15,10 @@ const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
 } // namespace
 
-void PortalSchemeListener::settingChanged(const QString& group, const QString& key,
-                                          const QDBusVariant& value) {
-    if (group == kGroup && key == kKey && onValue_) onValue_(value.variant());
+void PortalSchemeListener::settingChanged(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.size() < 3 || args[0].toString() != kGroup || args[1].toString() != kKey) return;
+    if (onValue_) onValue_(args[2]);
 }
 
 LinuxAppearance::LinuxAppearance(QString sessionBusAddress)
@@ -37,8 +38,9 @@ void LinuxAppearance::start() {
     listener_ = new PortalSchemeListener([this](const QVariant& v) { take(v); });
     QDBusConnection connection = bus_.connection();
     if (!connection.isConnected()) return;
-    connection.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), listener_,
-                       SLOT(settingChanged(QString, QString, QDBusVariant)));
+    if (!connection.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"),
+                            listener_, SLOT(settingChanged(QDBusMessage))))
+        qWarning("appearance: cannot follow the desktop portal's colour-scheme changes");
     // A portal that starts after us (or starts again) announces nothing by itself: it is asked
     // again each time the name gets an owner.
     auto* watcher = new QDBusServiceWatcher(kService, connection,

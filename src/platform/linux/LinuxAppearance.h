@@ -8,6 +8,7 @@
 #include "platform/Appearance.h"
 #include "platform/linux/DBusLink.h"
 
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <QPointer>
@@ -23,7 +24,10 @@ public:
         : onValue_(std::move(onValue)) {}
 
 public slots:
-    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    // Takes the whole message: a slot typed (QString, QString, QDBusVariant) is matched by the
+    // parameter types' registered names, and QDBusVariant's is registered only once something
+    // has used it, so in a fresh program the connection silently failed and no signal came.
+    void settingChanged(const QDBusMessage& message);
 
 private:
     std::function<void(const QVariant&)> onValue_;

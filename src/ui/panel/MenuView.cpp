@@ -72,12 +72,6 @@ MenuView::MenuView(AppModel& model, std::optional<MachineStatus> status, PanelTa
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFixedHeight(bodyHeight);
     scroll_->viewport()->setAutoFillBackground(false);
-    // A slim bar over the body's edge, like the overlay indicators of other desktops, rather
-    // than a full bar with arrows that narrows the body whenever it scrolls.
-    // The bar sits in the panel's right padding, clear of the cards' borders; the content cut
-    // by the body's bottom edge fades out, so a card half in sight reads as more below.
-    OverlayScrollBar::attach(scroll_, this);
-    ScrollEndFade::attach(scroll_, [](const Theme& theme) { return theme.windowBackground(); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
@@ -85,6 +79,12 @@ MenuView::MenuView(AppModel& model, std::optional<MachineStatus> status, PanelTa
     column->addWidget(header_);
     column->addLayout(tabRow);
     column->addWidget(scroll_);
+    // A slim bar like the overlay indicators of other desktops, rather than a full bar with
+    // arrows that narrows the body whenever it scrolls; it sits in the panel's right padding,
+    // clear of the cards' borders. The content cut by the body's bottom edge fades out, so a
+    // card half in sight reads as more below.
+    OverlayScrollBar::attach(scroll_, this);
+    ScrollEndFade::attach(scroll_, [](const Theme& theme) { return theme.windowBackground(); });
     setFixedWidth(panelWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAutoFillBackground(true);

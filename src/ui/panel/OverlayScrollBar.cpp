@@ -43,6 +43,9 @@ bool OverlayScrollBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OverlayScrollBar::place() {
+    // Until the area sits inside the margin's widget (it may not be laid out yet), there is no
+    // place there to map to; its move or resize brings the bar along later.
+    if (margin_ && !margin_->isAncestorOf(area_)) return;
     if (margin_) {
         const QPoint at = area_->mapTo(margin_, QPoint(area_->width(), 0));
         const int room = std::max(0, margin_->width() - at.x());

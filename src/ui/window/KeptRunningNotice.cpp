@@ -44,18 +44,24 @@ void KeptRunningNotice::setMessageHook(std::function<void(QMessageBox&)> hook) {
 KeptRunningNotice::KeptRunningNotice(QWidget* window, AppModel& app) : QObject(window), app_(app) {}
 
 bool KeptRunningNotice::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::Close || watched != parent() || Runtime::inert.load())
-        return QObject::eventFilter(watched, event);
+    // Quitting closes every window first (and a window may be closed by the program itself):
+    // those closes are not spontaneous and must not stop the program with a question.
+    if (event->type() == QEvent::Close && event->spontaneous() && watched == parent())
+        personClosed(static_cast<QWidget*>(watched), app_);
+    return QObject::eventFilter(watched, event);
+}
+
+void KeptRunningNotice::personClosed(QWidget* window, AppModel& app) {
+    if (!window || Runtime::inert.load()) return;
     const auto notice = KeptRunningModel::onClose(trayShown && trayShown(), toldThisRun,
-                                                  app_.notifier().canUseLocalNotifications());
-    if (!notice) return QObject::eventFilter(watched, event);
+                                                  app.notifier().canUseLocalNotifications());
+    if (!notice) return;
     toldThisRun = true;
     if (notice->way == KeptRunningModel::Way::notification) {
         platform::LocalNotifications::current().post(notice->title, notice->body);
-        return QObject::eventFilter(watched, event);
+        return;
     }
 
-    auto* window = static_cast<QWidget*>(watched);
     // The title bar names the program alone (the desktop would add the name to any other
     // title); the message says the rest.
     QMessageBox box(QMessageBox::Information, Bundle::displayName(), notice->title,
@@ -71,8 +77,7 @@ bool KeptRunningNotice::eventFilter(QObject* watched, QEvent* event) {
     box.exec();
     if (box.clickedButton() == quit) {
         // As Ctrl+Q in the window: every hold goes back first, then the program ends.
-        app_.engine().shutdown();
+        app.engine().shutdown();
         QCoreApplication::quit();
     }
-    return QObject::eventFilter(watched, event);
 }

@@ -23,6 +23,10 @@ public:
     static void reset();
     // Runs with the message before it is shown (tests answer it); none shows it as it is.
     static void setMessageHook(std::function<void(QMessageBox&)> hook);
+    // What the person's closing of `window` brings: the notification or the message, when
+    // one is due. Only a close from the desktop (the title bar's button, the window manager's
+    // key) is the person's: the program's own closing of every window as it quits is not.
+    static void personClosed(QWidget* window, AppModel& app);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -47,28 +47,30 @@ TEST(KeptRunningNotice, ClosingTheWindowNotifiesOncePerRunAndOnlyWithoutATray) {
     KeptRunningNotice::setTrayShown([&] { return trayShown; });
     ASSERT_TRUE(r.model->notifier().canUseLocalNotifications());
 
+    // The program's own closing (as quitting closes every window) says nothing.
     QPointer<MainWindow> window = MainWindow::openOrRaise(*r.model);
     window->close();
     QApplication::processEvents();
+    EXPECT_TRUE(r.notifications.posted.empty());
+    EXPECT_FALSE(KeptRunningNotice::told());
+
+    // The person closes it: a notification, once in the run.
+    window = MainWindow::openOrRaise(*r.model);
+    KeptRunningNotice::personClosed(window, *r.model);
     ASSERT_EQ(r.notifications.posted.size(), 1u);
     EXPECT_EQ(r.notifications.posted[0].first, "Tolvenor keeps running");
     EXPECT_TRUE(KeptRunningNotice::told());
-
-    // Opened and closed again in the same run: nothing more.
-    window = MainWindow::openOrRaise(*r.model);
-    window->close();
-    QApplication::processEvents();
+    KeptRunningNotice::personClosed(window, *r.model);
     EXPECT_EQ(r.notifications.posted.size(), 1u);
 
     // With the icon in a tray nothing is said, even the first time.
     KeptRunningNotice::reset();
     trayShown = true;
-    window = MainWindow::openOrRaise(*r.model);
-    window->close();
-    QApplication::processEvents();
+    KeptRunningNotice::personClosed(window, *r.model);
     EXPECT_EQ(r.notifications.posted.size(), 1u);
     EXPECT_FALSE(KeptRunningNotice::told());
 
+    window->close();
     KeptRunningNotice::setTrayShown({});
     KeptRunningNotice::reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
