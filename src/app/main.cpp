@@ -17,6 +17,7 @@
 #include "ui/settings/SettingsWindow.h"
 #include "ui/TrayIcon.h"
 #include "ui/update/UpdateWindow.h"
+#include "ui/window/KeptRunningNotice.h"
 #include "ui/window/MainWindow.h"
 #include "ui/WindowRouter.h"
 
@@ -129,6 +130,9 @@ int main(int argc, char** argv) {
         else
             WindowRouter::current().openMain();
     };
+    // Closing the window where no tray shows the icon says that the program keeps running.
+    KeptRunningNotice::setTrayShown(
+        [&tray] { return QSystemTrayIcon::isSystemTrayAvailable() && tray.isVisible(); });
     if (instance)
         QObject::connect(instance.get(), &SingleInstance::showRequested, &panel, showYourself);
     if (!trayAtStart) QTimer::singleShot(0, &panel, [] { WindowRouter::current().openMain(); });
@@ -144,6 +148,7 @@ int main(int argc, char** argv) {
     eventLoopRunning = true;
     QApplication::exec();
     eventLoopRunning = false;
+    KeptRunningNotice::setTrayShown({});
 
     // Work still running on the shared pool reports to the services; let it end before they go.
     QThreadPool::globalInstance()->waitForDone();

@@ -147,6 +147,12 @@ void AwakeEngine::setLidSupportReady(bool ready) {
     emit lidSupportReadyChanged();
 }
 
+void AwakeEngine::setLidSetupRefusal(const QString& why) {
+    if (lidSetupRefusal_ == why) return;
+    lidSetupRefusal_ = why;
+    emit lidSetupRefusalChanged();
+}
+
 void AwakeEngine::setLidSetupFixture(std::optional<LidSetup> fixture) {
     if (lidSetupFixture_ == fixture) return;
     lidSetupFixture_ = fixture;
@@ -214,14 +220,23 @@ void AwakeEngine::shutdown() {
 void AwakeEngine::probeLidSupport() {
     if (lidAssertionActive_ || Runtime::inert.load() || probePending_) return;
     probePending_ = true;
-    ask([](platform::PowerControl& p) { return p.lidClosedModeAvailable(); },
-        [](AwakeEngine* e, bool ok) { e->lidProbed(ok); }, [](platform::PowerControl&, bool) {});
+    ask([](platform::PowerControl& p) { return p.probeLidClosedMode(); },
+        [](AwakeEngine* e, const platform::PowerControl::LidAnswer& answer) {
+            e->lidProbed(answer);
+        },
+        [](platform::PowerControl&, const platform::PowerControl::LidAnswer&) {});
 }
 
-void AwakeEngine::lidProbed(bool ok) {
+void AwakeEngine::lidProbed(const platform::PowerControl::LidAnswer& answer) {
     probePending_ = false;
     // A mode switched on meanwhile answers the question by itself.
-    if (!lidAssertionActive_) setLidSupportReady(ok);
+    if (!lidAssertionActive_) setLidSupportReady(answer.available);
+    // The person pressed "Set up…": a refusal must show, not leave the button as it was.
+    if (overrideAfterProbe_ && !lidSupportReady_)
+        setLidSetupRefusal(answer.whyNot.isEmpty() ? QStringLiteral("the system refused")
+                                                   : answer.whyNot);
+    else if (lidSupportReady_)
+        setLidSetupRefusal({});
     const bool overrideNow = overrideAfterProbe_ && lidSupportReady_;
     overrideAfterProbe_ = false;
     if (overrideNow)
@@ -232,7 +247,11 @@ void AwakeEngine::lidProbed(bool ok) {
 
 void AwakeEngine::installLidSupport() {
     if (Runtime::inert.load()) return;
-    if (!power().installLidSetup()) return;
+    setLidSetupRefusal({});
+    if (!power().installLidSetup()) {
+        setLidSetupRefusal(QStringLiteral("there is nothing to set it up with here"));
+        return;
+    }
     if (lidAssertionActive_) {
         // The mode is in force, so it works: nothing to probe.
         setLidOverride(true);

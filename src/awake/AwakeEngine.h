@@ -60,6 +60,10 @@ public:
     // The lid-closed mode can be had (set by the probe, cleared when switching on fails).
     bool lidSupportReady() const { return lidSupportReady_; }
     void setLidSupportReady(bool ready);
+    // Why the last setup the person asked for (installLidSupport) could not give the
+    // lid-closed mode; empty while none failed, and again once one is asked for or works.
+    QString lidSetupRefusal() const { return lidSetupRefusal_; }
+    void setLidSetupRefusal(const QString& why);
     // A setup state forced by the state gallery; none in normal use.
     std::optional<LidSetup> lidSetupFixture() const { return lidSetupFixture_; }
     void setLidSetupFixture(std::optional<LidSetup> fixture);
@@ -111,6 +115,7 @@ signals:
     void lidAssertionActiveChanged();
     void lidSupportReadyChanged();
     void lidSetupFixtureChanged();
+    void lidSetupRefusalChanged();
     void holdInForceChanged();
 
 private:
@@ -135,7 +140,7 @@ private:
     void setLid(bool wanted);
     void lidSwitched(bool ok);
     bool switchLidMode(bool on);
-    void lidProbed(bool ok);
+    void lidProbed(const platform::PowerControl::LidAnswer& answer);
     void rescheduleDeadline();
     void deadlineReached();
     // Runs `work` against the power backend and hands its result to `then`: at once when the
@@ -161,6 +166,7 @@ private:
     bool lidPending_ = false;
     bool probePending_ = false;
     bool overrideAfterProbe_ = false;
+    QString lidSetupRefusal_;
     QTimer* deadlineTimer_ = nullptr;
     QTimer* deadlineCheck_ = nullptr;
     std::optional<LidSetup> lidSetupFixture_;

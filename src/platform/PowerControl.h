@@ -48,6 +48,15 @@ public:
     virtual bool switchLidClosedMode(bool on) = 0;
     // Whether the lid-closed mode can be had now, without leaving it on.
     virtual bool lidClosedModeAvailable() { return switchLidClosedMode(false); }
+    // The same, with why not in a few words a person can read when it cannot be had.
+    struct LidAnswer {
+        bool available = false;
+        QString whyNot;
+    };
+    virtual LidAnswer probeLidClosedMode() {
+        const bool ok = lidClosedModeAvailable();
+        return {ok, ok ? QString() : QStringLiteral("the system refused")};
+    }
     // Whether the one-time setup that the lid-closed mode needs is in place on disk.
     virtual bool lidSetupInstalled() = 0;
     // Runs that setup, waiting until it has ended; false when there is nothing to run it with.

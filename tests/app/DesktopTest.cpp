@@ -1,6 +1,7 @@
 // The real program on a real X display with a window manager, with and without a tray host:
 // how a person gets in, and that a second launch on the same home leaves one copy running.
 
+#include "support/DesktopServices.h"
 #include "support/DisplayRig.h"
 #include "support/WaitUntil.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -69,6 +71,44 @@ bool hasPanel(const DisplayRig& rig, qint64 pid) {
     return false;
 }
 
+std::optional<QRect> panelOf(const DisplayRig& rig, qint64 pid) {
+    for (const QRect& g : windowsOf(rig, pid))
+        if (g.width() == 340) return g;
+    return std::nullopt;
+}
+
+// The lightness (0 to 255) of the panel's own background, beside its body near the bottom
+// (inside its padding, where no card is drawn); none when the screen cannot be read.
+std::optional<int> panelLightness(const DisplayRig& rig, const QRect& panel, const QString& shot) {
+    if (!rig.screenshot(shot)) return std::nullopt;
+    const QImage screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    if (screen.isNull()) return std::nullopt;
+    return QColor(screen.pixel(panel.center().x(), panel.bottom() - 4)).lightness();
+}
+
+// A desktop portal on the rig's bus stating `scheme` (1 dark, 2 light), and nothing else.
+std::unique_ptr<DesktopServices> portal(const DisplayRig& rig, uint scheme) {
+    DesktopServices::Options options;
+    options.logind = options.screenSaver = options.notifications = false;
+    options.colorScheme = scheme;
+    return std::make_unique<DesktopServices>(rig.busAddress(), QString(), options);
+}
+
+// A notification server on the rig's bus, and nothing else.
+std::unique_ptr<DesktopServices> notificationServer(const DisplayRig& rig) {
+    DesktopServices::Options options;
+    options.logind = options.screenSaver = false;
+    options.notifications = true;
+    return std::make_unique<DesktopServices>(rig.busAddress(), QString(), options);
+}
+
+// Closes the window as its title bar's × does (the window manager's Close).
+void closeWindow(const DisplayRig& rig, unsigned long window) {
+    rig.run(QStringLiteral("xdotool"),
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+    rig.key(QStringLiteral("alt+F4"));
+}
+
 } // namespace
 
 TEST(Desktop, WithoutATrayTheMainWindowIsTheWayInAndOut) {
@@ -123,5 +163,138 @@ TEST(Desktop, WithATrayAClickOpensThePanelAndASecondLaunchShowsIt) {
     launchAgain(rig, home.path());
     EXPECT_TRUE(waitUntil([&] { return hasPanel(rig, pid); }, 15000))
         << "the first copy did not show its panel";
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+}
+
+TEST(Desktop, LightAndDarkFollowTheDesktopPortalWhileThePanelIsOpen) {
+    DisplayRig rig;
+    if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
+    const auto desktop = portal(rig, 2);
+    ASSERT_TRUE(desktop->ready());
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Launched first;
+    first.start(rig, home.path());
+    ASSERT_TRUE(first.process.waitForStarted(10000));
+    const qint64 pid = first.process.processId();
+    ASSERT_TRUE(waitUntil([&] { return rig.trayIcon().has_value(); }, kStartMs));
+    ASSERT_TRUE(clickAt(rig, rig.trayIcon()->center()));
+    ASSERT_TRUE(waitUntil([&] { return hasPanel(rig, pid); }, 15000)) << "no 340-wide panel";
+    const QRect panel = *panelOf(rig, pid);
+    const QString shot = QDir(home.path()).filePath(QStringLiteral("panel.png"));
+    const auto lightness = [&] { return panelLightness(rig, panel, shot).value_or(-1); };
+    ASSERT_TRUE(waitUntil([&] { return lightness() > 128; }, 15000))
+        << "the panel is not light as the portal says; lightness " << lightness();
+
+    // The desktop turns dark, then light again: the open panel follows each time.
+    desktop->setColorScheme(1);
+    EXPECT_TRUE(waitUntil([&] { return lightness() >= 0 && lightness() < 128; }, 15000))
+        << "the open panel stayed light; lightness " << lightness();
+    desktop->setColorScheme(2);
+    EXPECT_TRUE(waitUntil([&] { return lightness() > 128; }, 15000))
+        << "the open panel stayed dark; lightness " << lightness();
+    EXPECT_TRUE(hasPanel(rig, pid));
+}
+
+TEST(Desktop, APortalThatStartsAfterTheProgramIsFollowed) {
+    DisplayRig rig;
+    if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Launched first;
+    first.start(rig, home.path());
+    ASSERT_TRUE(first.process.waitForStarted(10000));
+    const qint64 pid = first.process.processId();
+    ASSERT_TRUE(waitUntil([&] { return rig.trayIcon().has_value(); }, kStartMs));
+    ASSERT_TRUE(clickAt(rig, rig.trayIcon()->center()));
+    ASSERT_TRUE(waitUntil([&] { return hasPanel(rig, pid); }, 15000)) << "no 340-wide panel";
+    const QRect panel = *panelOf(rig, pid);
+    const QString shot = QDir(home.path()).filePath(QStringLiteral("panel.png"));
+    const auto lightness = [&] { return panelLightness(rig, panel, shot).value_or(-1); };
+    // No portal: the light window colour of the plain palette decides.
+    ASSERT_TRUE(waitUntil([&] { return lightness() > 128; }, 15000)) << lightness();
+
+    // A portal comes up stating dark: it announces nothing, yet the panel turns dark.
+    const auto desktop = portal(rig, 1);
+    ASSERT_TRUE(desktop->ready());
+    EXPECT_TRUE(waitUntil([&] { return lightness() >= 0 && lightness() < 128; }, 15000))
+        << "the panel did not follow the portal that started later; lightness " << lightness();
+    // And its later changes are followed too.
+    desktop->setColorScheme(2);
+    EXPECT_TRUE(waitUntil([&] { return lightness() > 128; }, 15000)) << lightness();
+}
+
+TEST(Desktop, WithoutATrayClosingTheWindowKeepsTheProgramAndSaysSoOnce) {
+    DisplayRig rig({.trayHost = false});
+    if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
+    const auto server = notificationServer(rig);
+    ASSERT_TRUE(server->ready());
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Launched first;
+    first.start(rig, home.path());
+    ASSERT_TRUE(first.process.waitForStarted(10000));
+    const qint64 pid = first.process.processId();
+    ASSERT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, kStartMs));
+
+    // Closed with the title bar's ×: the window goes, the program stays and says how to come
+    // back and how to quit, in a notification.
+    closeWindow(rig, rig.visibleWindowsOf(pid).front());
+    ASSERT_TRUE(waitUntil([&] { return rig.visibleWindowsOf(pid).empty(); }, 15000));
+    const auto told = [&] {
+        int n = 0;
+        for (const auto& note : server->notifications())
+            if (note.summary == QStringLiteral("Tolvenor keeps running")) ++n;
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] { return told() == 1; }, 15000)) << "no notification said so";
+    for (const auto& note : server->notifications()) {
+        if (note.summary != QStringLiteral("Tolvenor keeps running")) continue;
+        EXPECT_TRUE(note.body.contains(QStringLiteral("Start Tolvenor again")))
+            << note.body.toStdString();
+        EXPECT_TRUE(note.body.contains(QStringLiteral("Ctrl+Q"))) << note.body.toStdString();
+    }
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+
+    // Started again: the window is back. Closed again: said once per run, so nothing more.
+    launchAgain(rig, home.path());
+    ASSERT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, 15000));
+    closeWindow(rig, rig.visibleWindowsOf(pid).front());
+    ASSERT_TRUE(waitUntil([&] { return rig.visibleWindowsOf(pid).empty(); }, 15000));
+    launchAgain(rig, home.path());
+    ASSERT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, 15000));
+    EXPECT_EQ(told(), 1);
+
+    rig.key(QStringLiteral("ctrl+q"));
+    ASSERT_TRUE(first.process.waitForFinished(20000));
+    EXPECT_EQ(first.process.exitCode(), 0);
+}
+
+TEST(Desktop, WithoutATrayOrNotificationsClosingTheWindowAsksWithAMessage) {
+    DisplayRig rig({.trayHost = false});
+    if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Launched first;
+    first.start(rig, home.path());
+    ASSERT_TRUE(first.process.waitForStarted(10000));
+    const qint64 pid = first.process.processId();
+    ASSERT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, kStartMs));
+    const unsigned long window = rig.visibleWindowsOf(pid).front();
+
+    // Closing brings a small message over the window first (two windows of the program).
+    closeWindow(rig, window);
+    ASSERT_TRUE(waitUntil([&] { return rig.visibleWindowsOf(pid).size() == 2; }, 15000))
+        << "no message before the window closed";
+    // Its default button keeps the program running; the window then goes.
+    rig.key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitUntil([&] { return rig.visibleWindowsOf(pid).empty(); }, 15000));
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+
+    // Once per run: the next close goes without a word.
+    launchAgain(rig, home.path());
+    ASSERT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, 15000));
+    closeWindow(rig, rig.visibleWindowsOf(pid).front());
+    ASSERT_TRUE(waitUntil([&] { return rig.visibleWindowsOf(pid).empty(); }, 15000));
     EXPECT_EQ(first.process.state(), QProcess::Running);
 }

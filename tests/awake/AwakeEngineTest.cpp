@@ -345,6 +345,30 @@ TEST(AwakeEngine, InstallingAndRemovingLidSupport) {
     EXPECT_EQ(e.lidSetup(), LidSetup::notInstalled);
 }
 
+TEST(AwakeEngine, ASetUpThatGivesNoLidClosedModeSaysWhy) {
+    EngineFixture f;
+    f.power.lidOffFails = true; // the system will not let the lid be ignored
+    AwakeEngine& e = f.make();
+    int announced = 0;
+    QObject::connect(&e, &AwakeEngine::lidSetupRefusalChanged, [&] { ++announced; });
+    EXPECT_TRUE(e.lidSetupRefusal().isEmpty()); // the start-up probe alone says nothing
+
+    f.power.installWorks = false;
+    e.installLidSupport();
+    EXPECT_EQ(e.lidSetupRefusal(), "the system refused");
+    EXPECT_EQ(announced, 1);
+
+    f.power.installerPresent = false;
+    e.installLidSupport();
+    EXPECT_EQ(e.lidSetupRefusal(), "there is nothing to set it up with here");
+
+    // Asked again when it can be had: the mode is on and nothing is left to explain.
+    f.power.installerPresent = f.power.installWorks = true;
+    e.installLidSupport();
+    EXPECT_TRUE(e.lidSupportReady());
+    EXPECT_TRUE(e.lidSetupRefusal().isEmpty());
+}
+
 TEST(AwakeEngine, AnInertEngineTakesNothing) {
     InertGuard inert;
     EngineFixture f;

@@ -169,6 +169,36 @@ TEST_F(PowerControlOnBus, RefusedInhibitorsFailAsValues) {
     EXPECT_FALSE(power.switchLidClosedMode(true));
     EXPECT_FALSE(power.lidClosedModeAvailable());  // logind answers, but grants nothing
     EXPECT_TRUE(power.switchLidClosedMode(false)); // nothing held: already off
+    // The person who asked is told that logind refused, in logind's own words.
+    const auto answer = power.probeLidClosedMode();
+    EXPECT_FALSE(answer.available);
+    EXPECT_TRUE(answer.whyNot.startsWith(QStringLiteral("logind refused (")))
+        << answer.whyNot.toStdString();
+}
+
+TEST_F(PowerControlOnBus, TheLidProbeSaysWhetherLogindIsThereAtAll) {
+    DesktopServices::Options options;
+    options.logind = false; // a system bus without logind
+    auto services = serve(options);
+    LinuxPowerControl power(session.address(), system.address());
+    const auto answer = power.probeLidClosedMode();
+    EXPECT_FALSE(answer.available);
+    EXPECT_EQ(answer.whyNot,
+              QStringLiteral("logind, which does it, does not answer on this computer"));
+
+    PrivateBus none(/*startNow=*/false);
+    LinuxPowerControl busless(session.address(), none.address());
+    EXPECT_EQ(busless.probeLidClosedMode().whyNot,
+              QStringLiteral("there is no system bus to reach logind on"));
+
+    // Once logind is there, the probe grants and gives the trial inhibitor back at once.
+    services.reset();
+    services = serve();
+    const auto granted = power.probeLidClosedMode();
+    EXPECT_TRUE(granted.available);
+    EXPECT_TRUE(granted.whyNot.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return services->openLogindInhibitors("handle-lid-switch") == 0; }))
+        << "the trial inhibitor was kept";
 }
 
 TEST_F(PowerControlOnBus, TheBackendGivesBackWhatItStillHoldsWhenItGoesAway) {

@@ -10,6 +10,7 @@
 #include "ui/panel/model/ThisMac.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelHeader.h"
+#include "ui/panel/PanelParagraph.h"
 #include "ui/panel/SegmentedControl.h"
 #include "ui/panel/StayAwakeControls.h"
 #include "ui/panel/SwitchControl.h"
@@ -152,6 +153,12 @@ TEST(AwakeControls, SetUpInstallsLidSupportAndBecomesTheSwitch) {
     EXPECT_EQ(r.power.installCalls(), 1);
     EXPECT_EQ(card.model().lidRow, StayAwakeModel::LidRow::setUp);
     EXPECT_FALSE(m.engine().lidOverride());
+    // ...and says under the row what was asked and why it could not be done.
+    EXPECT_EQ(card.model().lidNote,
+              "Asked the system to keep this computer awake with the lid closed, but it can't: "
+              "the system refused.");
+    EXPECT_FALSE(card.lidNote()->isHidden());
+    EXPECT_EQ(card.lidNote()->text(), *card.model().lidNote);
 
     r.power.installWorks = true;
     card.setUpButton()->click();
@@ -161,6 +168,7 @@ TEST(AwakeControls, SetUpInstallsLidSupportAndBecomesTheSwitch) {
     EXPECT_FALSE(card.lidSwitch()->isHidden());
     EXPECT_TRUE(card.lidSwitch()->isOn());
     EXPECT_TRUE(card.setUpButton()->isHidden());
+    EXPECT_TRUE(card.lidNote()->isHidden());
 }
 
 TEST(AwakeControls, HeaderFollowsTheServicesAndItsSwitchSetsTheMode) {

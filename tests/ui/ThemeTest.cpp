@@ -151,6 +151,39 @@ TEST(LinuxAppearance, ReadsThePortalColourScheme) {
     EXPECT_EQ(appearance.prefersDark(), std::nullopt);
 }
 
+TEST(LinuxAppearance, FollowsAPortalThatStartsOrRestartsLater) {
+    using platform::LinuxAppearance;
+    PrivateBus session;
+    if (!session.running())
+        GTEST_SKIP() << "no private D-Bus daemon: " << session.error().toStdString();
+    LinuxAppearance appearance(session.address());
+    QObject context;
+    int announced = 0;
+    appearance.notifyChanges(&context, [&] { ++announced; });
+    EXPECT_FALSE(waitUntil([&] { return appearance.prefersDark().has_value(); }, 300));
+
+    // The portal comes up after us: it says nothing on its own, yet its preference is read.
+    const auto portal = [&](uint scheme) {
+        DesktopServices::Options options;
+        options.logind = options.screenSaver = options.notifications = false;
+        options.colorScheme = scheme;
+        return std::make_unique<DesktopServices>(session.address(), QString(), options);
+    };
+    auto dark = portal(1);
+    ASSERT_TRUE(dark->ready());
+    EXPECT_TRUE(waitUntil([&] { return appearance.prefersDark() == true; }));
+    EXPECT_EQ(announced, 1);
+    dark->setColorScheme(2);
+    EXPECT_TRUE(waitUntil([&] { return appearance.prefersDark() == false; }));
+
+    // Restarted with another preference: read again.
+    dark.reset();
+    auto again = portal(1);
+    ASSERT_TRUE(again->ready());
+    EXPECT_TRUE(waitUntil([&] { return appearance.prefersDark() == true; }));
+    EXPECT_EQ(announced, 3);
+}
+
 TEST(SchemeFollower, KeepsFollowedTreesInTheDesktopsScheme) {
     platform::FakeAppearance appearance;
     appearance.dark = false;

@@ -86,15 +86,32 @@ TEST(VitalHistorySheetModel, DomainsMarksAndLineColoursOfTheWorkedExamples) {
         EXPECT_DOUBLE_EQ(s.valueDomain().high, 27);
     }
     {
-        SCOPED_TRACE("a history of zeros runs below zero");
-        EXPECT_EQ(sheet({0, 0, 0}).valueDomain(), (Sheet::Range{-1, 1}));
+        SCOPED_TRACE("a load or a size never runs below zero; a temperature may");
+        EXPECT_EQ(sheet({0, 0, 0}).valueDomain(), (Sheet::Range{0, 1}));
+        EXPECT_EQ(sheet({0, 0, 0}, Sheet::Format::gigabytes).valueDomain(), (Sheet::Range{0, 1}));
+        EXPECT_EQ(sheet({0, 0, 0}, Sheet::Format::degrees).valueDomain(), (Sheet::Range{-1, 1}));
+        EXPECT_EQ(sheet({3, 5}).valueDomain(), (Sheet::Range{2, 6})); // far from 0: untouched
+    }
+}
+
+TEST(VitalHistorySheetModel, TheMemoryAxisNeverLabelsASizeBelowZero) {
+    // Little memory in use (a small machine, or a fresh start): the padding reaches under 0.
+    for (const std::vector<double>& values :
+         {std::vector<double>{0.4, 0.6, 0.5}, ramp(120, 0.1, 1.8), std::vector<double>{0},
+          std::vector<double>{}}) {
+        const Sheet s = sheet(values, Sheet::Format::gigabytes);
+        const auto ticks = s.valueTicks();
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_GE(ticks.front(), 0) << s.formatted(ticks.front()).toStdString();
+        EXPECT_FALSE(s.formatted(ticks.front()).startsWith(u'-'));
+        EXPECT_GE(s.valueDomain().low, 0);
     }
 }
 
 TEST(VitalHistorySheetModel, AnEmptyHistoryDrawsTheDefaultRangesAndReadsTheLiveValueOrZero) {
     Sheet s = sheet({});
     EXPECT_TRUE(s.points().empty());
-    EXPECT_EQ(s.valueDomain(), (Sheet::Range{-1, 2}));
+    EXPECT_EQ(s.valueDomain(), (Sheet::Range{0, 2}));
     EXPECT_EQ(s.timeDomain(), (Sheet::Range{-30, 0}));
     EXPECT_FALSE(s.selectedIndex(-3.0));
     EXPECT_EQ(s.shown(-3.0).reading, "0%");

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QThread>
 
 namespace platform {
@@ -14,9 +15,10 @@ const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
 } // namespace
 
-void PortalSchemeListener::settingChanged(const QString& group, const QString& key,
-                                          const QDBusVariant& value) {
-    if (group == kGroup && key == kKey && onValue_) onValue_(value.variant());
+void PortalSchemeListener::settingChanged(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.size() < 3 || args[0].toString() != kGroup || args[1].toString() != kKey) return;
+    if (onValue_) onValue_(args[2]);
 }
 
 LinuxAppearance::LinuxAppearance(QString sessionBusAddress)
@@ -36,16 +38,33 @@ void LinuxAppearance::start() {
     listener_ = new PortalSchemeListener([this](const QVariant& v) { take(v); });
     QDBusConnection connection = bus_.connection();
     if (!connection.isConnected()) return;
-    connection.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), listener_,
-                       SLOT(settingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read =
+    if (!connection.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"),
+                            listener_, SLOT(settingChanged(QDBusMessage))))
+        qWarning("appearance: cannot follow the desktop portal's colour-scheme changes");
+    // A portal that starts after us (or starts again) announces nothing by itself: it is asked
+    // again each time the name gets an owner.
+    auto* watcher = new QDBusServiceWatcher(kService, connection,
+                                            QDBusServiceWatcher::WatchForRegistration, listener_);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, listener_,
+                     [this] { read(); });
+    read();
+}
+
+void LinuxAppearance::read() {
+    QDBusConnection connection = bus_.connection();
+    if (!connection.isConnected()) return;
+    QDBusMessage message =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
-    read.setArguments({kGroup, kKey});
+    message.setArguments({kGroup, kKey});
+    // Each read answers in turn; an answer older than the newest read asked is dropped, so a
+    // slow first answer never overwrites what a later one (or a signal after it) said.
+    const quint64 asked = ++reads_;
     auto* watcher = new QDBusPendingCallWatcher(
-        connection.asyncCall(read, DBusLink::kCallTimeoutMs), listener_);
+        connection.asyncCall(message, DBusLink::kCallTimeoutMs), listener_);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, listener_,
-                     [this](QDBusPendingCallWatcher* call) {
+                     [this, asked](QDBusPendingCallWatcher* call) {
                          call->deleteLater();
+                         if (asked != reads_) return;
                          const QDBusMessage reply = call->reply();
                          if (reply.type() == QDBusMessage::ReplyMessage &&
                              !reply.arguments().isEmpty())

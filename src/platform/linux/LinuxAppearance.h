@@ -1,12 +1,14 @@
 #pragma once
 // The colour-scheme preference from the desktop portal's settings
 // ("org.freedesktop.appearance" "color-scheme": 1 prefers dark, 2 prefers light, 0 states
-// nothing), on the session bus: read once without waiting, then followed through the portal's
-// SettingChanged signal, so asking never blocks the caller.
+// nothing), on the session bus: read without waiting once and again whenever the portal's name
+// gets a new owner, and followed through the portal's SettingChanged signal, so asking never
+// blocks the caller.
 
 #include "platform/Appearance.h"
 #include "platform/linux/DBusLink.h"
 
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QObject>
 #include <QPointer>
@@ -22,7 +24,10 @@ public:
         : onValue_(std::move(onValue)) {}
 
 public slots:
-    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    // Takes the whole message: a slot typed (QString, QString, QDBusVariant) is matched by the
+    // parameter types' registered names, and QDBusVariant's is registered only once something
+    // has used it, so in a fresh program the connection silently failed and no signal came.
+    void settingChanged(const QDBusMessage& message);
 
 private:
     std::function<void(const QVariant&)> onValue_;
@@ -43,10 +48,13 @@ public:
 private:
     // Subscribes and sends the one Read, once, on the main thread.
     void start();
+    // Asks the portal for the preference without waiting; the answer is taken when it comes.
+    void read();
     void take(const QVariant& value);
 
     DBusLink bus_;
     bool started_ = false;
+    quint64 reads_ = 0;
     std::optional<bool> last_;
     PortalSchemeListener* listener_ = nullptr;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> listeners_;

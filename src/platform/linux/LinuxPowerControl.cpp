@@ -217,6 +217,40 @@ bool LinuxPowerControl::lidClosedModeAvailable() {
     return true;
 }
 
+PowerControl::LidAnswer LinuxPowerControl::probeLidClosedMode() {
+    {
+        std::lock_guard lock(mutex_);
+        if (lidFd_ >= 0) return {true, {}};
+    }
+    const QDBusMessage reply = system_->call(
+        kLogind, kLogindPath, kLogindManager, QStringLiteral("Inhibit"),
+        {QStringLiteral("handle-lid-switch"), Bundle::name(), kLidReason, QStringLiteral("block")});
+    const auto fd = isReply(reply) && !reply.arguments().isEmpty()
+                        ? reply.arguments().constFirst().value<QDBusUnixFileDescriptor>()
+                        : QDBusUnixFileDescriptor();
+    // The received descriptor closes with `fd`: the trial inhibitor ends here.
+    if (fd.isValid()) return {true, {}};
+    return {false, lidRefusal(reply)};
+}
+
+QString LinuxPowerControl::lidRefusal(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return QStringLiteral("logind gave an answer that holds no inhibitor");
+    const QString name = reply.errorName();
+    if (name == QStringLiteral("org.freedesktop.DBus.Error.Disconnected"))
+        return QStringLiteral("there is no system bus to reach logind on");
+    if (name == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        name == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+        name == QStringLiteral("org.freedesktop.DBus.Error.NoReply") ||
+        name == QStringLiteral("org.freedesktop.DBus.Error.Timeout") ||
+        name == QStringLiteral("org.freedesktop.DBus.Error.TimedOut"))
+        return QStringLiteral("logind, which does it, does not answer on this computer");
+    // A refusal (a policy, too many inhibitors): logind's own words say which.
+    QString words = reply.errorMessage().simplified().left(160);
+    if (words.isEmpty()) words = name;
+    return QStringLiteral("logind refused (") + words + u')';
+}
+
 bool LinuxPowerControl::lidSetupInstalled() {
     return false;
 }

@@ -3,6 +3,8 @@
 #include "platform/OffMainThread.h"
 #include "platform/PowerControl.h"
 
+#include <QDBusMessage>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,7 @@ public:
     void releaseHold(HoldID id) override;
     bool switchLidClosedMode(bool on) override;
     bool lidClosedModeAvailable() override;
+    LidAnswer probeLidClosedMode() override;
     bool lidSetupInstalled() override;
     bool installLidSetup() override;
     void removeLidSetup() override;
@@ -44,6 +47,9 @@ public:
     // reading started in the background; elsewhere read at once.
     std::optional<bool> lidClosed() override;
     std::unique_ptr<Subscription> followResume(std::function<void()> onResume) override;
+
+    // Why logind's answer to an inhibitor request grants none, in words for the person.
+    static QString lidRefusal(const QDBusMessage& reply);
 
 private:
     enum class Via { sessionManager, powerManagement, logind, screenSaver };

@@ -1,6 +1,7 @@
 #include "ui/onboarding/AwakeOptionCard.h"
 
 #include "ui/onboarding/WrappedLabel.h"
+#include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/RoundedShape.h"
 #include "ui/panel/SymbolView.h"
@@ -44,6 +45,8 @@ private:
 AwakeOptionCard::AwakeOptionCard(const StayAwakeStepModel::Option& option, const QString& badge,
                                  QWidget* parent)
     : QAbstractButton(parent) {
+    // The card's own font is what assistive tools and styles read for its text (the title).
+    setFont(PanelFont::make(13, FontWeight::medium));
     mark_ = new SymbolView(option.symbol, 15);
     title_ = new PanelLabel(option.title, 13, FontWeight::medium);
     title_->setElideMode(Qt::ElideNone);

@@ -52,6 +52,14 @@ void OnboardingButton::setLeading(bool leading) {
     update();
 }
 
+OnboardingButton::Filled OnboardingButton::filled(Scheme scheme) {
+    const QColor fill = Theme(scheme).color(PaletteColor::moonlight);
+    // White on the dark scheme's lighter moonlight is too faint to read comfortably.
+    const QColor white(Qt::white);
+    const QColor deep = Theme(Scheme::light).color(PaletteColor::textWarm);
+    return {fill, Theme::contrast(white, fill) >= Theme::contrast(deep, fill) ? white : deep};
+}
+
 QSize OnboardingButton::sizeHint() const {
     const Metrics m = metrics(size_);
     int width = QFontMetrics(font()).horizontalAdvance(text()) + 2 * m.padding;
@@ -72,10 +80,9 @@ void OnboardingButton::paintEvent(QPaintEvent*) {
     const QPainterPath shape = RoundedShape::continuous(plate, m.radius);
     QColor ink = theme.text();
     if (default_) {
-        QColor fill = theme.color(PaletteColor::moonlight);
-        if (isDown()) fill = fill.darker(115);
-        p.fillPath(shape, fill);
-        ink = Qt::white;
+        const Filled colors = filled(theme.scheme());
+        p.fillPath(shape, isDown() ? colors.fill.darker(115) : colors.fill);
+        ink = colors.ink;
     } else {
         PanelButton::paintBezel(p, theme, plate, m.radius, isDown(), hasFocus());
     }

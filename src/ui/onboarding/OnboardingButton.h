@@ -3,6 +3,8 @@
 // filled with the accent colour) and the iPhone step's full-width buttons with a symbol before
 // the label in the regular size.
 
+#include "ui/panel/Theme.h"
+
 #include <QAbstractButton>
 
 class OnboardingButton : public QAbstractButton {
@@ -20,6 +22,13 @@ public:
     QString symbol() const { return symbol_; }
     // The label at the leading edge instead of in the middle.
     void setLeading(bool leading);
+
+    // The default button's fill and the ink of its label in a scheme: the palette's moonlight,
+    // with white or the palette's darkest text on it, whichever reads better.
+    struct Filled {
+        QColor fill, ink;
+    };
+    static Filled filled(Scheme scheme);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,23 +1,25 @@
 #include "ui/panel/MenuView.h"
 
-#include "ui/panel/OverlayScrollBar.h"
 #include "analytics/Analytics.h"
 #include "app/AppModel.h"
 #include "app/PanelProbe.h"
-#include "platform/Runtime.h"
 #include "app/SetupChecks.h"
+#include "platform/Runtime.h"
 #include "ui/panel/AnalyticsAskCard.h"
-#include "ui/panel/model/AnalyticsCopy.h"
 #include "ui/panel/AnalyticsNoticeCard.h"
 #include "ui/panel/AppsTab.h"
-#include "ui/panel/model/AwakeMode.h"
 #include "ui/panel/DeveloperTab.h"
 #include "ui/panel/MacTab.h"
+#include "ui/panel/model/AnalyticsCopy.h"
+#include "ui/panel/model/AwakeMode.h"
+#include "ui/panel/model/PanelTabsModel.h"
 #include "ui/panel/NowTab.h"
 #include "ui/panel/OpenWindowButton.h"
+#include "ui/panel/OverlayScrollBar.h"
 #include "ui/panel/PanelHeader.h"
 #include "ui/panel/PanelTabs.h"
-#include "ui/panel/model/PanelTabsModel.h"
+#include "ui/panel/ScrollEndFade.h"
+#include "ui/panel/Theme.h"
 #include "ui/WindowRouter.h"
 
 #include <QHBoxLayout>
@@ -70,9 +72,6 @@ MenuView::MenuView(AppModel& model, std::optional<MachineStatus> status, PanelTa
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFixedHeight(bodyHeight);
     scroll_->viewport()->setAutoFillBackground(false);
-    // A slim bar over the body's edge, like the overlay indicators of other desktops, rather
-    // than a full bar with arrows that narrows the body whenever it scrolls.
-    OverlayScrollBar::attach(scroll_);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
@@ -80,6 +79,12 @@ MenuView::MenuView(AppModel& model, std::optional<MachineStatus> status, PanelTa
     column->addWidget(header_);
     column->addLayout(tabRow);
     column->addWidget(scroll_);
+    // A slim bar like the overlay indicators of other desktops, rather than a full bar with
+    // arrows that narrows the body whenever it scrolls; it sits in the panel's right padding,
+    // clear of the cards' borders. The content cut by the body's bottom edge fades out, so a
+    // card half in sight reads as more below.
+    OverlayScrollBar::attach(scroll_, this);
+    ScrollEndFade::attach(scroll_, [](const Theme& theme) { return theme.windowBackground(); });
     setFixedWidth(panelWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAutoFillBackground(true);

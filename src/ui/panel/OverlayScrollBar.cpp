@@ -1,14 +1,15 @@
 #include "ui/panel/OverlayScrollBar.h"
 
+#include <algorithm>
 #include <QEvent>
 #include <QScrollArea>
 
-OverlayScrollBar* OverlayScrollBar::attach(QScrollArea* area) {
-    return area ? new OverlayScrollBar(area) : nullptr;
+OverlayScrollBar* OverlayScrollBar::attach(QScrollArea* area, QWidget* margin) {
+    return area ? new OverlayScrollBar(area, margin) : nullptr;
 }
 
-OverlayScrollBar::OverlayScrollBar(QScrollArea* area)
-    : QScrollBar(Qt::Vertical, area), area_(area) {
+OverlayScrollBar::OverlayScrollBar(QScrollArea* area, QWidget* margin)
+    : QScrollBar(Qt::Vertical, margin ? margin : area), area_(area), margin_(margin) {
     setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { width: 7px; background: transparent; margin: 0; border: none; }"
         "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 115); border-radius: 3px;"
@@ -35,12 +36,22 @@ OverlayScrollBar::OverlayScrollBar(QScrollArea* area)
 }
 
 bool OverlayScrollBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == area_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if (watched == area_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+                             event->type() == QEvent::Move))
         place();
     return QScrollBar::eventFilter(watched, event);
 }
 
 void OverlayScrollBar::place() {
-    setGeometry(area_->width() - width, 0, width, area_->height());
+    // Until the area sits inside the margin's widget (it may not be laid out yet), there is no
+    // place there to map to; its move or resize brings the bar along later.
+    if (margin_ && !margin_->isAncestorOf(area_)) return;
+    if (margin_) {
+        const QPoint at = area_->mapTo(margin_, QPoint(area_->width(), 0));
+        const int room = std::max(0, margin_->width() - at.x());
+        setGeometry(at.x() + std::max(0, (room - width) / 2), at.y(), width, area_->height());
+    } else {
+        setGeometry(area_->width() - width, 0, width, area_->height());
+    }
     raise();
 }

@@ -11,8 +11,10 @@ class QScrollArea;
 class OverlayScrollBar : public QScrollBar {
     Q_OBJECT
 public:
-    // Puts an overlay bar on `area` (which takes it) and turns the area's own bar off.
-    static OverlayScrollBar* attach(QScrollArea* area);
+    // Puts an overlay bar on `area` (which takes it) and turns the area's own bar off. With
+    // `margin`, a widget holding the area with room to its right, the bar sits in that room,
+    // just right of the area, clear of what the area shows (a card's border, say).
+    static OverlayScrollBar* attach(QScrollArea* area, QWidget* margin = nullptr);
 
     static constexpr int width = 7;
 
@@ -20,8 +22,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit OverlayScrollBar(QScrollArea* area);
+    OverlayScrollBar(QScrollArea* area, QWidget* margin);
     void place();
 
     QScrollArea* area_;
+    QWidget* margin_;
 };

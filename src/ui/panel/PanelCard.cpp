@@ -45,6 +45,14 @@ PanelCard::PanelCard(QWidget* content, qreal radius, QWidget* parent)
     border_->raise();
 }
 
+QColor PanelCard::plateOverWindow(const Theme& theme) {
+    const QColor top = theme.primary();
+    const QColor bottom = theme.windowBackground();
+    const auto mix = [](float a, float b) { return float(a * kFill + b * (1 - kFill)); };
+    return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
+                            mix(top.blueF(), bottom.blueF()));
+}
+
 void PanelCard::paintPlate(QPainter& painter, const QRectF& rect, qreal radius,
                            const Theme& theme) {
     painter.save();

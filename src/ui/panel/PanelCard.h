@@ -18,6 +18,8 @@ public:
     QWidget* content() const { return content_; }
     qreal radius() const { return radius_; }
 
+    // The plate as one opaque colour over the window's background.
+    static QColor plateOverWindow(const Theme& theme);
     // The two layers, for widgets that paint a card themselves.
     static void paintPlate(QPainter& painter, const QRectF& rect, qreal radius, const Theme& theme);
     // Stroked inside the plate's edge: a 1-point line whose outer edge is the plate's edge.

@@ -9,6 +9,7 @@
 #include "ui/panel/ToolLogo.h"
 #include "ui/panel/ToolLogoCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,10 +21,23 @@ namespace {
 constexpr qreal kTile = 18;
 constexpr qreal kFrameHeight = 16;
 constexpr qreal kFrameTop = 1;
-constexpr qreal kBadgeShift = 4;
 constexpr qreal kBadgeSymbol = 7.5;
 constexpr qreal kBadgePadding = 1.5;
+// The badge's centre lies this far out from the tile's bottom trailing corner, so the badge sits
+// on the corner and leaves most of the logo in sight (about a quarter of each side is covered).
+constexpr qreal kBadgeOut = 1;
+// Between the badge and the texts, clear of the title.
+constexpr int kBadgeGap = 4;
 constexpr int kSpacing = 8;
+
+qreal badgeSide() {
+    return SymbolIcon::side(kBadgeSymbol) + 2 * kBadgePadding;
+}
+
+// How far the badge reaches past the tile's trailing edge (and its bottom edge).
+int badgeOverhang() {
+    return int(std::ceil(kBadgeOut + badgeSide() / 2));
+}
 
 class JobGlyph : public QWidget {
 public:
@@ -45,7 +59,13 @@ private:
 } // namespace
 
 QSize PanelJobRow::glyphSize() {
-    return {int(kTile + kBadgeShift), int(kTile + kBadgeShift)};
+    return {int(kTile) + badgeOverhang(), int(kTile) + badgeOverhang()};
+}
+
+int PanelJobRow::textInset() {
+    // The row's padding, the glyph's box (the badge included) and the gap after it; never
+    // nearer to the glyph than the usual spacing after its 18-point frame.
+    return kRowPadding + std::max(int(kTile) + kSpacing, glyphSize().width() + kBadgeGap);
 }
 
 void PanelJobRow::paintGlyph(QPainter& p, const PanelJobRowModel& m, const Theme& theme) {
@@ -58,8 +78,9 @@ void PanelJobRow::paintGlyph(QPainter& p, const PanelJobRowModel& m, const Theme
     const QRectF tile(frame.center() - QPointF(kTile, kTile) / 2, QSizeF(kTile, kTile));
     ToolLogo::paint(p, tile, *m.logo, theme, ToolLogoCache::shared());
     if (!m.badge) return;
-    const qreal d = SymbolIcon::side(kBadgeSymbol) + 2 * kBadgePadding;
-    const QRectF chip(tile.right() + kBadgeShift - d, tile.bottom() + kBadgeShift - d, d, d);
+    const qreal d = badgeSide();
+    const QPointF centre = tile.bottomRight() + QPointF(kBadgeOut, kBadgeOut);
+    const QRectF chip(centre - QPointF(d, d) / 2, QSizeF(d, d));
     QPainterPath circle;
     circle.addEllipse(chip);
     p.save();
@@ -73,11 +94,11 @@ void PanelJobRow::paintGlyph(QPainter& p, const PanelJobRowModel& m, const Theme
 PanelJobRow::PanelJobRow(const PanelJobRowModel& model, QWidget* parent)
     : QWidget(parent), view_(model) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 6, 10, 6);
+    row->setContentsMargins(kRowPadding, 6, kRowPadding, 6);
     row->setSpacing(0);
     // The badge hangs into the gap after the glyph.
     row->addWidget(new JobGlyph(model, this), 0, Qt::AlignTop);
-    row->addSpacing(kSpacing - kBadgeShift);
+    row->addSpacing(textInset() - kRowPadding - glyphSize().width());
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);

@@ -24,8 +24,11 @@ public:
     SymbolButton* revealButton() const { return reveal_; }
 
     // The glyph's box: the logo tile (or the symbol) sits in an 18 by 16 frame, and a badge
-    // hangs 4 points past the tile's bottom trailing corner.
+    // sits on the tile's bottom trailing corner, reaching past it.
     static QSize glyphSize();
+    // Where the text column starts, from the row's leading edge (dividers start there too).
+    static int textInset();
+    static constexpr int kRowPadding = 10;
     static void paintGlyph(QPainter& painter, const PanelJobRowModel& model, const Theme& theme);
 
 signals:

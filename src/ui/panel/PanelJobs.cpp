@@ -11,7 +11,6 @@
 
 namespace {
 constexpr qreal kRadius = 10;
-constexpr qreal kInset = 36;
 } // namespace
 
 PanelJobs::PanelJobs(const QString& title, QWidget* parent)
@@ -76,12 +75,12 @@ void PanelJobs::setModel(const PanelJobsModel& model) {
         connect(row, &PanelJobRow::revealPressed, this, &PanelJobs::reveal);
         list->addWidget(row);
         rows_.push_back(row);
-        if (i + 1 < model.rows.size()) list->addWidget(new PanelDivider(kInset));
+        if (i + 1 < model.rows.size()) list->addWidget(new PanelDivider(PanelJobRow::textInset()));
     }
     if (model.footer) {
-        list->addWidget(new PanelDivider(kInset));
+        list->addWidget(new PanelDivider(PanelJobRow::textInset()));
         footer_ = new PanelTextButton(*model.footer, 11);
-        footer_->setContentsMargins(int(kInset), 6, 0, 6);
+        footer_->setContentsMargins(PanelJobRow::textInset(), 6, 0, 6);
         connect(footer_, &PanelTextButton::clicked, this, [this] { setShowAll(!showAll_); });
         list->addWidget(footer_);
     }

@@ -6,6 +6,7 @@
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/PanelParagraph.h"
 #include "ui/panel/SegmentedControl.h"
 #include "ui/panel/SwitchControl.h"
 
@@ -64,6 +65,10 @@ StayAwakeControls::StayAwakeControls(QWidget* parent) : QWidget(parent) {
     lid->addWidget(lidSwitch_, 0, Qt::AlignVCenter);
     lid->addWidget(setUp_, 0, Qt::AlignVCenter);
     column->addWidget(lidRow_);
+    lidNote_ = new PanelParagraph(QString(), 11, FontWeight::regular);
+    lidNote_->setColor(PaletteColor::alert);
+    lidNote_->setVisible(false);
+    column->addWidget(lidNote_);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +93,8 @@ void StayAwakeControls::setModel(const StayAwakeModel& model) {
     // The switch row's text is in the default colour; the set-up row's is muted.
     lidText_->setColor(isSwitch ? std::nullopt : std::optional(PaletteColor::moonText));
     lidSwitch_->setOn(model.lidOn);
+    lidNote_->setVisible(model.lidNote.has_value());
+    if (model.lidNote) lidNote_->setText(*model.lidNote);
 }
 
 void StayAwakeControls::attach(AppModel& app) {

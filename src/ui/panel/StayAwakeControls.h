@@ -11,6 +11,7 @@
 class AppModel;
 class PanelButton;
 class PanelLabel;
+class PanelParagraph;
 class SegmentedControl;
 class SwitchControl;
 
@@ -31,6 +32,8 @@ public:
     const std::vector<PanelButton*>& durationButtons() const { return durations_; }
     SwitchControl* lidSwitch() const { return lidSwitch_; }
     PanelButton* setUpButton() const { return setUp_; }
+    // Under the lid row: why pressing "Set up…" gave no lid-closed mode (hidden otherwise).
+    PanelParagraph* lidNote() const { return lidNote_; }
 
 signals:
     void modePicked(int mode);
@@ -51,4 +54,5 @@ private:
     PanelLabel* lidText_;
     SwitchControl* lidSwitch_;
     PanelButton* setUp_;
+    PanelParagraph* lidNote_;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/Appearance.h"
 
+#include <algorithm>
+#include <cmath>
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -102,6 +104,19 @@ Theme Theme::onBadgeChip(QPainter& painter, const QPainterPath& shape) const {
     const Theme badge(Scheme::dark);
     painter.fillPath(shape, badge.color(PaletteColor::badgeChip));
     return badge;
+}
+
+double Theme::contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        const QColor rgb = c.toRgb();
+        return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
+               0.0722 * linear(rgb.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 Theme Theme::of(const QWidget* widget) {

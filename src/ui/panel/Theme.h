@@ -44,6 +44,10 @@ public:
     // whatever this theme's scheme, so the theme to draw it with is returned.
     Theme onBadgeChip(QPainter& painter, const QPainterPath& shape) const;
 
+    // The contrast ratio of two opaque colours as the web's accessibility guidelines define
+    // it: 1 for equal colours up to 21 for black on white.
+    static double contrast(const QColor& a, const QColor& b);
+
     // The sRGB components of a named colour in a scheme.
     static RGB rgb(PaletteColor name, Scheme scheme);
 

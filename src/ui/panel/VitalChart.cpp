@@ -29,6 +29,48 @@ QFont axisFont() {
     return PanelFont::make(kAxisFont);
 }
 
+QFont markFont() {
+    return PanelFont::make(kMarkFont, FontWeight::medium);
+}
+
+// Where a warning level's label goes: under or over its line, at the leading or the trailing
+// end, the first place the history's line does not run through (the line's points with x in
+// the label's span, widened by the line's half width). None free: the first place, on a plate.
+struct MarkLabel {
+    QRectF box;
+    bool plate = false;
+};
+
+MarkLabel placeMarkLabel(const QSizeF& size, qreal y, const QRectF& plot, qreal top,
+                         const std::vector<QPointF>& line, qreal halfWidth) {
+    const qreal below = y + 1;
+    const qreal above = y - 1 - size.height();
+    const qreal left = plot.left();
+    const qreal right = plot.right() - size.width();
+    const QRectF places[] = {QRectF(QPointF(left, below), size), QRectF(QPointF(left, above), size),
+                             QRectF(QPointF(right, below), size),
+                             QRectF(QPointF(right, above), size)};
+    const auto free = [&](const QRectF& box) {
+        if (box.top() < top || box.bottom() > plot.bottom()) return false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            // Each stretch of the line between two points, against the box widened by the
+            // line's half width.
+            const QPointF a = line[i];
+            const QPointF b = i + 1 < line.size() ? line[i + 1] : a;
+            if (std::max(a.x(), b.x()) < box.left() - halfWidth ||
+                std::min(a.x(), b.x()) > box.right() + halfWidth)
+                continue;
+            if (std::max(a.y(), b.y()) >= box.top() - halfWidth &&
+                std::min(a.y(), b.y()) <= box.bottom() + halfWidth)
+                return false;
+        }
+        return true;
+    };
+    for (const QRectF& box : places)
+        if (free(box)) return {box, false};
+    return {places[0], true};
+}
+
 } // namespace
 
 VitalChart::VitalChart(QWidget* parent) : QWidget(parent) {
@@ -54,9 +96,15 @@ QRectF VitalChart::plotRect(const QRectF& rect, const VitalHistorySheetModel& mo
     qreal labels = 0;
     for (double v : model.valueTicks())
         labels = std::max(labels, fm.horizontalAdvance(model.formatted(v)));
-    return QRectF(rect.left(), rect.top() + kTopRoom,
+    // A warning level's label may sit above its line, and the highest level is often the
+    // chart's top: room for one line of it there.
+    const auto history = model.history();
+    const qreal top = kTopRoom + (model.shownMarks(history.low, history.high).empty()
+                                      ? 0
+                                      : QFontMetricsF(markFont()).height());
+    return QRectF(rect.left(), rect.top() + top,
                   std::max<qreal>(0, rect.width() - labels - kLabelGap),
-                  std::max<qreal>(0, rect.height() - kTopRoom - fm.height() - kLabelGap));
+                  std::max<qreal>(0, rect.height() - top - fm.height() - kLabelGap));
 }
 
 namespace {
@@ -168,8 +216,16 @@ void VitalChart::paint(QPainter& p, const QRectF& rect, const VitalHistorySheetM
 
     // The warning levels near the history.
     const auto history = m.history();
-    const QFont markFont = PanelFont::make(kMarkFont, FontWeight::medium);
-    const QFontMetricsF markMetrics(markFont);
+    // The line as drawn (smoothed, so it may swing past its points), for the labels to avoid.
+    std::vector<QPointF> drawn;
+    if (line.size() >= 2) {
+        const QPolygonF curve = ChartPaint::smoothPolygon(line);
+        drawn.assign(curve.begin(), curve.end());
+    } else {
+        drawn = line;
+    }
+    const QFont labelFont = markFont();
+    const QFontMetricsF markMetrics(labelFont);
     for (const auto& mark : m.shownMarks(history.low, history.high)) {
         const qreal y = map.y(mark.value);
         const PaletteColor c = VitalHistorySheetModel::markColor(mark.reading);
@@ -177,9 +233,16 @@ void VitalChart::paint(QPainter& p, const QRectF& rect, const VitalHistorySheetM
         dashed.setDashPattern({4, 4});
         p.setPen(dashed);
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        p.setFont(markFont);
+        const QSizeF size(markMetrics.horizontalAdvance(mark.label), markMetrics.height());
+        const MarkLabel label = placeMarkLabel(size, y, plot, rect.top(), drawn, lineWidth / 2);
+        if (label.plate) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.windowBackground());
+            p.drawRoundedRect(label.box.adjusted(-2, 0, 2, 0), 3, 3);
+        }
+        p.setFont(labelFont);
         p.setPen(theme.color(c, 0.9));
-        p.drawText(QPointF(plot.left(), y + 1 + markMetrics.ascent()), mark.label);
+        p.drawText(QPointF(label.box.left(), label.box.top() + markMetrics.ascent()), mark.label);
     }
 
     // The selected sample.

@@ -1,6 +1,7 @@
 #include "ui/settings/AgentHooksRow.h"
 
 #include "app/AppModel.h"
+#include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/settings/SettingsStyle.h"
 
@@ -27,10 +28,14 @@ AgentHooksRow::AgentHooksRow(AppModel& model, bool compact, QWidget* parent)
     texts->addWidget(title);
     texts->addWidget(line_);
     top->addLayout(texts, 1);
-    button_ = new QPushButton(this);
-    button_->setFont(PanelFont::make(13));
+    if (compact_) {
+        button_ = new PanelButton(QString(), this);
+    } else {
+        button_ = new QPushButton(this);
+        button_->setFont(PanelFont::make(13));
+    }
     button_->setObjectName(QStringLiteral("hooksButton"));
-    connect(button_, &QPushButton::clicked, this, &AgentHooksRow::pressed);
+    connect(button_, &QAbstractButton::clicked, this, &AgentHooksRow::pressed);
     top->addWidget(button_, 0, Qt::AlignVCenter);
     column->addLayout(top);
 
@@ -54,7 +59,11 @@ void AgentHooksRow::refresh() {
     view_ = AgentHooksRowModel::make(model_.hooks(), compact_);
     line_->setText(view_.statusLine);
     button_->setVisible(view_.action.has_value());
-    if (view_.action) button_->setText(AgentHooksRowModel::label(*view_.action));
+    if (view_.action) {
+        button_->setText(AgentHooksRowModel::label(*view_.action));
+        button_->setAccessibleName(button_->text());
+        button_->updateGeometry();
+    }
 }
 
 void AgentHooksRow::pressed() {

@@ -11,7 +11,7 @@
 
 class AppModel;
 class QLabel;
-class QPushButton;
+class QAbstractButton;
 
 class AgentHooksRow : public QWidget {
     Q_OBJECT
@@ -20,8 +20,9 @@ public:
 
     const AgentHooksRowModel& viewModel() const { return view_; }
     QLabel* statusLabel() const { return line_; }
-    // Absent (hidden) when the states call for no button.
-    QPushButton* button() const { return button_; }
+    // Absent (hidden) when the states call for no button. Compact (in the onboarding), it is
+    // drawn like the onboarding's other buttons, else like the settings window's.
+    QAbstractButton* button() const { return button_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -35,6 +36,6 @@ private:
     bool compact_;
     AgentHooksRowModel view_;
     QLabel* line_;
-    QPushButton* button_;
+    QAbstractButton* button_;
     QLabel* paragraph_ = nullptr;
 };

@@ -171,6 +171,7 @@ void SettingsView::observe() {
     connect(&engine, &AwakeEngine::lidOverrideChanged, this, changed);
     connect(&engine, &AwakeEngine::lidSupportReadyChanged, this, changed);
     connect(&engine, &AwakeEngine::lidSetupFixtureChanged, this, changed);
+    connect(&engine, &AwakeEngine::lidSetupRefusalChanged, this, changed);
     BatteryMonitor& battery = model_.battery();
     connect(&battery, &BatteryMonitor::hasBatteryChanged, this, changed);
     connect(&battery, &BatteryMonitor::percentChanged, this, changed);
@@ -214,7 +215,7 @@ QString SettingsView::shape(int section, const SettingsModel& m) {
         flag(m.statusLine.has_value());
         flag(m.showPickerButton);
         key << QString::number(int(m.lid.form)) << m.lid.label << m.lid.help
-            << m.lid.removeSetupLabel << m.lid.removeSetupHelp;
+            << m.lid.removeSetupLabel << m.lid.removeSetupHelp << m.lid.note.value_or(QString());
         flag(m.lid.showRemoveSetup);
         break;
     case batteryAndHeat:
@@ -357,6 +358,11 @@ void SettingsView::buildStayAwake(QVBoxLayout* rows) {
                 [this] { model_.engine().installLidSupport(); });
         hbox(row)->addWidget(setUp);
         rows->addWidget(row);
+        if (lid.note) {
+            QLabel* note = SettingsStyle::caption(*lid.note, Ink::alert, body);
+            note->setObjectName(QStringLiteral("lidSetUpNote"));
+            rows->addWidget(note);
+        }
         break;
     }
     }

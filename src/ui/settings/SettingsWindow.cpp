@@ -11,7 +11,9 @@
 
 SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("settingsWindow"));
-    setWindowTitle(QStringLiteral("Tolvenor Settings"));
+    // The desktop adds the program's name after a title that does not end with it, so the
+    // title bar reads "Settings — Tolvenor".
+    setWindowTitle(QStringLiteral("Settings"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new SettingsView(model, height, this);

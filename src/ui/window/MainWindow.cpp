@@ -7,6 +7,7 @@
 #include "ui/panel/model/PanelTabsModel.h"
 #include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
+#include "ui/window/KeptRunningNotice.h"
 #include "ui/window/WindowPages.h"
 #include "ui/window/WindowSidebar.h"
 #include "ui/WindowRouter.h"
@@ -88,6 +89,8 @@ MainWindow* MainWindow::openOrRaise(AppModel& app) {
         // The person's scheme for the window on screen; a window placed inside another view
         // (the gallery's card) takes the scheme of what holds it.
         SchemeFollower::shared().follow(openWindow);
+        // Without a tray, closing it leaves nothing on screen: it says how to come back.
+        KeptRunningNotice::watch(openWindow, app);
     }
     MainWindow* window = openWindow;
     if (window->isMinimized())

@@ -3,28 +3,30 @@
 // iPhone step's line, checklist, Copy Link and link sender.
 
 #include "ui/onboarding/OnboardingView.h"
-#include "platform/Links.h"
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
 #include "ManualStepTimers.h"
 #include "OnboardingRig.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "platform/Links.h"
 #include "ui/onboarding/AwakeOptionCard.h"
 #include "ui/onboarding/BrandMark.h"
 #include "ui/onboarding/DoneStep.h"
-#include "ui/settings/AgentHooksRow.h"
 #include "ui/onboarding/IPhoneStep.h"
-#include "ui/onboarding/model/IPhoneStepState.h"
 #include "ui/onboarding/LidStep.h"
-#include "ui/onboarding/OnboardingButton.h"
+#include "ui/onboarding/model/IPhoneStepState.h"
 #include "ui/onboarding/model/PhoneLinkRefresh.h"
+#include "ui/onboarding/OnboardingButton.h"
 #include "ui/onboarding/StayAwakeStep.h"
 #include "ui/onboarding/StepDots.h"
 #include "ui/onboarding/StepHeader.h"
 #include "ui/onboarding/WelcomeStep.h"
+#include "ui/panel/PanelButton.h"
+#include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/Theme.h"
+#include "ui/settings/AgentHooksRow.h"
 #include "ui/WidgetImage.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +209,9 @@ TEST(OnboardingView, DoneStepRowsAndItsWayBackToThePhone) {
     for (QLabel* l : done->hooksRow()->findChildren<QLabel*>())
         if (l->isVisibleTo(done)) hookTexts << l->text();
     EXPECT_TRUE(hookTexts.join('|').contains("Exact agent status")) << hookTexts.join('|').toStdString();
+    // Its button is drawn like every other button of the onboarding, not as the desktop's
+    // square push button.
+    EXPECT_NE(qobject_cast<PanelButton*>(done->hooksRow()->button()), nullptr);
     laptop(*r.model);
     settle();
     EXPECT_EQ(done->rows().size(), 3u);
@@ -346,4 +351,28 @@ TEST(OnboardingView, EveryStepDrawsAtItsSizeInBothSchemes) {
                                  .arg(int(step))
                                  .arg(scheme == Scheme::dark ? "-dark" : ""));
         }
+}
+
+TEST(OnboardingButton, TheFilledButtonsLabelReadsWellInBothSchemes) {
+    for (Scheme scheme : {Scheme::light, Scheme::dark}) {
+        const auto filled = OnboardingButton::filled(scheme);
+        EXPECT_EQ(filled.fill, Theme(scheme).color(PaletteColor::moonlight));
+        const double ratio = Theme::contrast(filled.ink, filled.fill);
+        EXPECT_GE(ratio, 4.5) << (scheme == Scheme::dark ? "dark" : "light") << ": "
+                              << filled.ink.name().toStdString() << " on "
+                              << filled.fill.name().toStdString() << " is " << ratio << ":1";
+    }
+    // The measure itself, on pairs whose ratio is known.
+    EXPECT_NEAR(Theme::contrast(Qt::black, Qt::white), 21, 1e-9);
+    EXPECT_NEAR(Theme::contrast(Qt::white, Qt::white), 1, 1e-9);
+    EXPECT_NEAR(Theme::contrast(QColor(0x76, 0x76, 0x76), Qt::white), 4.54, 0.01);
+}
+
+TEST(AwakeOptionCard, TheCardItselfIsSetInTheProgramsFont) {
+    StayAwakeStepModel::Option option;
+    option.title = QStringLiteral("Always");
+    option.detail = QStringLiteral("Until you turn it off.");
+    option.symbol = QStringLiteral("circle");
+    AwakeOptionCard card(option, QStringLiteral("Recommended"));
+    EXPECT_EQ(card.font().family(), PanelFont::family());
 }

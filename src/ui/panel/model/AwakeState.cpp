@@ -17,6 +17,7 @@ AwakeState AwakeState::read(const AwakeEngine& engine, const AgentWatcher& watch
     s.remaining = engine.remaining();
     s.lidOverride = engine.lidOverride();
     s.lidSupportReady = engine.lidSupportReady();
+    s.lidSetupRefusal = engine.lidSetupRefusal();
     s.watcherEnabled = watcher.enabled();
     s.matches = watcher.matches();
     s.hasBattery = battery.hasBattery();
@@ -32,7 +33,8 @@ void AwakeState::observe(AwakeEngine& engine, AgentWatcher& watcher, BatteryMoni
     for (auto signal : {&AwakeEngine::manualOnChanged, &AwakeEngine::agentHoldChanged,
                         &AwakeEngine::guardrailBlockedChanged, &AwakeEngine::thermalBlockedChanged,
                         &AwakeEngine::deadlineChanged, &AwakeEngine::lidOverrideChanged,
-                        &AwakeEngine::lidSupportReadyChanged, &AwakeEngine::holdInForceChanged})
+                        &AwakeEngine::lidSupportReadyChanged, &AwakeEngine::holdInForceChanged,
+                        &AwakeEngine::lidSetupRefusalChanged})
         QObject::connect(&engine, signal, context, changed);
     for (auto signal : {&AgentWatcher::enabledChanged, &AgentWatcher::matchesChanged})
         QObject::connect(&watcher, signal, context, changed);

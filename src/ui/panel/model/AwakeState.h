@@ -25,6 +25,7 @@ struct AwakeState {
     std::optional<double> remaining; // seconds left of a timed manual hold
     bool lidOverride = false;
     bool lidSupportReady = false;
+    QString lidSetupRefusal; // why the set-up the person asked for gave no lid-closed mode
     // The agent watcher.
     bool watcherEnabled = false;
     QStringList matches;

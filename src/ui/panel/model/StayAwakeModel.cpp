@@ -22,7 +22,15 @@ StayAwakeModel StayAwakeModel::make(const AwakeState& s) {
     else if (s.hasBattery)
         m.lidRow = LidRow::setUp;
     m.lidOn = s.lidOverride;
+    if (m.lidRow == LidRow::setUp && !s.lidSetupRefusal.isEmpty())
+        m.lidNote = refusalNote(s.lidSetupRefusal);
     return m;
+}
+
+QString StayAwakeModel::refusalNote(const QString& why) {
+    return QStringLiteral("Asked the system to keep this computer awake with the lid closed, "
+                          "but it can't: ") +
+           why + u'.';
 }
 
 int StayAwakeModel::modeValue(const AwakeState& s) {

@@ -36,6 +36,9 @@ struct StayAwakeModel {
     QString lidText = QStringLiteral("Even with the lid closed");
     bool lidOn = false;
     QString setUpLabel = QStringLiteral("Set up…");
+    // Under the set-up row once pressing it gave no lid-closed mode: what was asked and why
+    // it could not be done.
+    std::optional<QString> lidNote;
     QString setUpHelp = QStringLiteral(
         "Asks the system to ignore the lid while the Mac is kept awake; no password.");
 
@@ -47,4 +50,6 @@ struct StayAwakeModel {
     static int modeValue(const AwakeState& state);
     // The text with its first character in upper case.
     static QString capitalizedFirst(const QString& text);
+    // The note for a refused set-up, `why` in a few words ("logind refused (…)").
+    static QString refusalNote(const QString& why);
 };

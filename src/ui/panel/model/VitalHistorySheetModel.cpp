@@ -71,7 +71,10 @@ VitalHistorySheetModel::Range VitalHistorySheetModel::valueDomain() const {
         highestMark = anyMark ? std::max(highestMark, m.value) : m.value;
         anyMark = true;
     }
-    return {h.low - pad, std::max(h.high + pad, highestMark)};
+    // Load and memory cannot fall below 0, so the axis never offers a label under it; a
+    // temperature could.
+    const double floor = format == Format::degrees ? h.low - pad : std::max(0.0, h.low - pad);
+    return {floor, std::max(h.high + pad, highestMark)};
 }
 
 VitalHistorySheetModel::Range VitalHistorySheetModel::timeDomain() const {

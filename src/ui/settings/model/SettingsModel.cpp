@@ -4,12 +4,13 @@
 #include "app/AppModel.h"
 #include "app/Feedback.h"
 #include "app/SetupChecks.h"
-#include "platform/SiteLinks.h"
 #include "app/Updater.h"
 #include "awake/AgentWatcher.h"
 #include "awake/BatteryMonitor.h"
 #include "machine/BrowserTabsReader.h"
 #include "platform/PlatformFacts.h"
+#include "platform/SiteLinks.h"
+#include "ui/panel/model/StayAwakeModel.h"
 
 #include <algorithm>
 #include <QUrlQuery>
@@ -195,6 +196,8 @@ SettingsModel SettingsModel::make(const Inputs& in) {
     }
     m.keepScreenOn = in.keepScreenOn;
     m.lid = lidRow(in.lidSupportReady, in.lidSetup, in.lidOverride, in.lidSetupRemovable);
+    if (m.lid.form == LidRow::Form::notInstalled && !in.lidSetupRefusal.isEmpty())
+        m.lid.note = StayAwakeModel::refusalNote(in.lidSetupRefusal);
 
     if (in.hasBattery) {
         m.batteryRowSymbol = batterySymbol(in.onAC);
@@ -247,6 +250,7 @@ SettingsModel::Inputs SettingsModel::inputs(const AppModel& model) {
     in.lidSupportReady = engine.lidSupportReady();
     in.lidSetup = engine.lidSetup();
     in.lidSetupRemovable = PlatformFacts::lidSetupRemovable;
+    in.lidSetupRefusal = engine.lidSetupRefusal();
     const BatteryMonitor& battery = model.battery();
     in.hasBattery = battery.hasBattery();
     in.percent = battery.percent();

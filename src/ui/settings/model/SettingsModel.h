@@ -33,6 +33,7 @@ struct SettingsModel {
         bool lidSupportReady = false;
         AwakeEngine::LidSetup lidSetup = AwakeEngine::LidSetup::notInstalled;
         bool lidSetupRemovable = true;
+        QString lidSetupRefusal; // why the last "Set up…" gave no lid-closed mode
         // Battery and heat
         bool hasBattery = false;
         int percent = 100;
@@ -79,6 +80,8 @@ struct SettingsModel {
         QString removeSetupHelp =
             QStringLiteral("Takes out the admin rule; asks for your password.");
         QString help; // the tooltip of the whole row (not installed only)
+        // Not installed: what "Set up…" asked and why it could not be done, once it failed.
+        std::optional<QString> note;
         bool operator==(const LidRow&) const = default;
     };
 

@@ -1,6 +1,8 @@
 #include "ui/window/pages/AppsTable.h"
 
+#include "ui/panel/OverlayScrollBar.h"
 #include "ui/panel/PanelCard.h"
+#include "ui/panel/ScrollEndFade.h"
 #include "ui/window/pages/AppsTableHeader.h"
 #include "ui/window/pages/AppsTableRowView.h"
 
@@ -33,6 +35,11 @@ AppsTable::AppsTable(QWidget* parent) : QWidget(parent) {
     scroll_->viewport()->setAutoFillBackground(false);
     body_->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
+    // More rows than the card holds: a slim bar says where the view is, and the last row in
+    // sight fades out instead of ending in a cut sliver.
+    OverlayScrollBar::attach(scroll_);
+    ScrollEndFade::attach(scroll_,
+                          [](const Theme& theme) { return PanelCard::plateOverWindow(theme); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
