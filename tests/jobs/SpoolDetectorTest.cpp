@@ -265,20 +265,25 @@ protected:
         }
         return path;
     }
+    // A permission prompt as Claude Code's hooks report it, one event a second from `at`.
     void prompt(const QString& session, const QString& folder, const QDateTime& at) {
-        for (const char* event : {"UserPromptSubmit", "PermissionRequest"}) {
+        const std::vector<QJsonObject> events{
+            {{"hook_event_name", "UserPromptSubmit"}},
+            {{"hook_event_name", "PermissionRequest"}, {"tool_name", "Bash"}},
+            {{"hook_event_name", "Notification"}, {"notification_type", "permission_prompt"}},
+        };
+        for (size_t i = 0; i < events.size(); ++i) {
+            QJsonObject event = events[i];
+            event.insert("session_id", session);
+            event.insert("cwd", folder);
+            const qint64 seconds = at.toSecsSinceEpoch() + qint64(i);
             const QString path =
-                QString("%1/spool/claude-%2-%3.json").arg(home).arg(at.toSecsSinceEpoch()).arg(++n);
+                QString("%1/spool/claude-%2-%3.json").arg(home).arg(seconds).arg(++n);
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(QJsonDocument(QJsonObject{{"session_id", session},
-                                              {"cwd", folder},
-                                              {"hook_event_name", event},
-                                              {"tool_name", "Bash"}})
-                        .toJson(QJsonDocument::Compact));
+            f.write(QJsonDocument(event).toJson(QJsonDocument::Compact));
             f.close();
-            const struct timeval times[2] = {{time_t(at.toSecsSinceEpoch()), 0},
-                                             {time_t(at.toSecsSinceEpoch()), 0}};
+            const struct timeval times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
             ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
         }
     }
@@ -329,7 +334,7 @@ TEST_P(LiveSessionsOf, APromptWaitsWhileItsAgentRunsAndEndsAsDoneOnceItIsGone) {
     auto inHome = launch(home);
     ASSERT_TRUE(agent->started() && inHome->started());
     newPass();
-    registry.tick(t0);
+    registry.tick(t0.addSecs(5));
     EXPECT_EQ(stateOf("claude:app"), "needs-you");
     EXPECT_EQ(stateOf("claude:other"), "needs-you");
     EXPECT_EQ(pings, 2);
