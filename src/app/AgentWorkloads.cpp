@@ -73,23 +73,6 @@ std::vector<AgentFactsDetector::Group> groups(const std::vector<Workload>& agent
     return result;
 }
 
-std::vector<QString> folders(const std::vector<Workload>& agentWorkloads,
-                             const std::map<int32_t, ProcRecord>& records, const QString& agent) {
-    std::vector<QString> out;
-    const auto add = [&out](const QString& folder) {
-        if (!folder.isEmpty() && std::find(out.begin(), out.end(), folder) == out.end())
-            out.push_back(folder);
-    };
-    for (const Workload& w : agentWorkloads) {
-        if (std::find(w.agents.begin(), w.agents.end(), agent) == w.agents.end()) continue;
-        if (w.root) add(*w.root);
-        for (int32_t pid : w.pids)
-            if (const auto r = records.find(pid); r != records.end() && r->second.cwd)
-                add(*r->second.cwd);
-    }
-    return out;
-}
-
 bool offerExact(const AgentHooks::Status& hooks) {
     return !isInstalled(hooks.claude) && !isInstalled(hooks.codex);
 }

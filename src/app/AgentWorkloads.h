@@ -5,11 +5,9 @@
 #include "jobs/AgentFactsDetector.h"
 #include "jobs/AgentHooks.h"
 #include "jobs/AgentPlanDetector.h"
-#include "process/ProcRecord.h"
 #include "process/Workload.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <QDateTime>
 #include <QString>
@@ -36,11 +34,6 @@ std::vector<AgentPlanDetector::Plan> plans(const std::vector<Workload>& agentWor
 
 // One group per agent workload, with or without a root, in order.
 std::vector<AgentFactsDetector::Group> groups(const std::vector<Workload>& agentWorkloads);
-
-// The folders in which the agent `agent` (a catalogue id) runs: the root of every agent
-// workload it runs in, and the working folders of that workload's processes in `records`.
-std::vector<QString> folders(const std::vector<Workload>& agentWorkloads,
-                             const std::map<int32_t, ProcRecord>& records, const QString& agent);
 
 // Whether the agent jobs should offer the exact hooks: neither agent has them installed.
 bool offerExact(const AgentHooks::Status& hooks);

@@ -207,18 +207,12 @@ void AppModel::wireJobs() {
     auto groups = [agentWorkloads] { return AgentWorkloads::groups(agentWorkloads()); };
     auto offerExact = [model] { return model && AgentWorkloads::offerExact(model->hooks()); };
 
-    // Where each agent runs, for the hook detectors to end sessions that ended without a
-    // word; unknown until the sampler has grouped the processes once.
-    auto agentFolders = [model](const QString& agent) -> std::optional<std::vector<QString>> {
-        if (!model || model->process().workloads().empty()) return std::nullopt;
-        return AgentWorkloads::folders(
-            AgentWorkloads::of(model->process().workloads(), ProcInfo::ownPID()),
-            model->process().lastRecords(), agent);
-    };
+    // The hook detectors end sessions that ended without a word once no process of their
+    // agent runs where the session worked; they read the sampler's newest pass for it.
     auto claude = std::make_shared<ClaudeCodeHooks>(spool);
     auto codex = std::make_shared<CodexNotify>(spool);
-    claude->setAgentFolders(agentFolders);
-    codex->setAgentFolders(agentFolders);
+    claude->followProcesses(live.home(), ProcInfo::ownPID());
+    codex->followProcesses(live.home(), ProcInfo::ownPID());
     jobs_->add(claude);
     jobs_->add(codex);
     jobs_->add(std::make_shared<MediaEncoderLog>(&MediaEncoderLog::findLogs));

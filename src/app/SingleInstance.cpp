@@ -3,6 +3,8 @@
 #include "platform/Bundle.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -22,6 +24,8 @@ namespace {
 const QString kLockName = QStringLiteral("tolvenor.lock");
 const QString kSocketName = QStringLiteral("tolvenor.sock");
 const QByteArray kShowRequest = "show\n";
+const QString kElsewhereLine =
+    QStringLiteral("Tolvenor already runs in another session of yours; this copy ends.");
 // A first copy that is busy starting may take a moment to answer; a later launch waits this
 // long at most before it gives up asking (it still ends: the first copy runs).
 constexpr int kAskTimeoutMs = 3000;
@@ -34,11 +38,20 @@ SingleInstance::Place SingleInstance::standardPlace() {
     place.busName = Bundle::identifier();
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty() || !QFileInfo(runtime).isDir()) {
-        // No runtime folder: a folder of this user's own under the temporary folder.
+        // No runtime folder: a folder of this user's own under the temporary folder, used only
+        // when it is really this user's (anyone may have made that name first).
         runtime = QDir::tempPath() + QStringLiteral("/tolvenor-") + QString::number(::getuid());
-        ::mkdir(QFile::encodeName(runtime).constData(), 0700);
+        const QByteArray path = QFile::encodeName(runtime);
+        ::mkdir(path.constData(), 0700);
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::getuid() || (info.st_mode & 0077) != 0)
+            runtime.clear();
     }
     place.runtimeFolder = runtime;
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!config.startsWith(u'/')) config = QDir::homePath() + QStringLiteral("/.config");
+    place.configFolder = config + QStringLiteral("/Tolvenor");
     return place;
 }
 
@@ -48,10 +61,7 @@ SingleInstance::SingleInstance(Place place, QObject* parent)
 SingleInstance::~SingleInstance() {
     if (server_) server_->close();
     if (lockFd_ >= 0) ::close(lockFd_); // the lock goes with the descriptor
-    if (bus_ && onBus_) {
-        bus_->unregisterObject(objectPath);
-        bus_->unregisterService(place_.busName);
-    }
+    releaseBusName();
     if (!busConnectionName_.isEmpty()) QDBusConnection::disconnectFromBus(busConnectionName_);
 }
 
@@ -60,8 +70,27 @@ void SingleInstance::Show() {
 }
 
 SingleInstance::Claim SingleInstance::claim() {
-    if (auto claimed = claimOnBus()) return *claimed;
-    return claimWithLock();
+    if (claimOnBus() == Claim::another) return Claim::another;
+    // The bus name is one session's; the lock is all of this person's sessions'.
+    switch (takeLock()) {
+    case Lock::taken:
+        if (!onBus_) listenForShow();
+        return Claim::first;
+    case Lock::held:
+        if (!onBus_) return askToShow();
+        releaseBusName();
+        say(kElsewhereLine);
+        return Claim::elsewhere;
+    case Lock::unavailable:
+        break;
+    }
+    say(QStringLiteral("Tolvenor could not take its lock file in %1 or %2; it starts, but "
+                       "cannot tell whether another copy of it runs.")
+            .arg(place_.runtimeFolder.isEmpty() ? QStringLiteral("the runtime folder")
+                                                : place_.runtimeFolder,
+                 place_.configFolder.isEmpty() ? QStringLiteral("the configuration folder")
+                                               : place_.configFolder));
+    return Claim::first;
 }
 
 std::optional<SingleInstance::Claim> SingleInstance::claimOnBus() {
@@ -92,38 +121,66 @@ std::optional<SingleInstance::Claim> SingleInstance::claimOnBus() {
     return Claim::another;
 }
 
-SingleInstance::Claim SingleInstance::claimWithLock() {
-    const QString folder = place_.runtimeFolder;
-    if (folder.isEmpty()) return Claim::first;
-    const QByteArray lockPath = QFile::encodeName(folder + u'/' + kLockName);
-    // Never through a link someone left there.
-    lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0) return Claim::first;
-    const QString socketPath = folder + u'/' + kSocketName;
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
-        // Ours: a socket file left by a copy that crashed is stale.
-        QLocalServer::removeServer(socketPath);
-        server_ = std::make_unique<QLocalServer>();
-        server_->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(server_.get(), &QLocalServer::newConnection, this, [this] {
-            while (QLocalSocket* peer = server_->nextPendingConnection()) {
-                connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-                connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                    if (!peer->canReadLine()) return;
-                    const QByteArray line = peer->readLine(64);
-                    if (line == kShowRequest) emit showRequested();
-                    peer->disconnectFromServer();
-                });
-            }
-        });
-        server_->listen(socketPath);
-        return Claim::first;
-    }
-    ::close(lockFd_);
-    lockFd_ = -1;
+SingleInstance::Lock SingleInstance::takeLock() {
+    const Lock inRuntime = takeLockAt(place_.runtimeFolder, false);
+    if (inRuntime != Lock::unavailable) return inRuntime;
+    return takeLockAt(place_.configFolder, true);
+}
 
+SingleInstance::Lock SingleInstance::takeLockAt(const QString& folder, bool make) {
+    if (folder.isEmpty()) return Lock::unavailable;
+    if (make) {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    }
+    const QString path = folder + u'/' + kLockName;
+    // Never through a link someone left there, and never anything but a plain file of ours: a
+    // folder or a FIFO at that path cannot be locked meaningfully (and a FIFO must not block).
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) return Lock::unavailable;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+        ::close(fd);
+        return Lock::unavailable;
+    }
+    // The kernel lets the lock go with the process, so a copy that was killed leaves none.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lockFd_ = fd;
+        lockPath_ = path;
+        return Lock::taken;
+    }
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return held ? Lock::held : Lock::unavailable;
+}
+
+void SingleInstance::listenForShow() {
+    if (place_.runtimeFolder.isEmpty()) return;
+    const QString socketPath = place_.runtimeFolder + u'/' + kSocketName;
+    // Ours: a socket file left by a copy that crashed is stale.
+    QLocalServer::removeServer(socketPath);
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_.get(), &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* peer = server_->nextPendingConnection()) {
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+                if (!peer->canReadLine()) return;
+                const QByteArray line = peer->readLine(64);
+                if (line == kShowRequest) emit showRequested();
+                peer->disconnectFromServer();
+            });
+        }
+    });
+    server_->listen(socketPath);
+}
+
+SingleInstance::Claim SingleInstance::askToShow() {
     // Another copy holds the lock; its socket may not be listening yet if it only just began.
-    const QDeadlineTimer deadline(kAskTimeoutMs);
+    // A copy that listens on none runs on a bus of another session.
+    const QString socketPath = place_.runtimeFolder + u'/' + kSocketName;
+    const QDeadlineTimer deadline(place_.runtimeFolder.isEmpty() ? 0 : kAskTimeoutMs);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(socketPath);
@@ -131,9 +188,22 @@ SingleInstance::Claim SingleInstance::claimWithLock() {
             socket.write(kShowRequest);
             socket.waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())));
             socket.disconnectFromServer();
-            break;
+            return Claim::another;
         }
         QThread::msleep(50);
     }
-    return Claim::another;
+    say(kElsewhereLine);
+    return Claim::elsewhere;
+}
+
+void SingleInstance::releaseBusName() {
+    if (!bus_ || !onBus_) return;
+    bus_->unregisterObject(objectPath);
+    bus_->unregisterService(place_.busName);
+    onBus_ = false;
+}
+
+void SingleInstance::say(const QString& line) {
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
 }

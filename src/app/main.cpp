@@ -98,12 +98,13 @@ int main(int argc, char** argv) {
     if (auto code = MenuBarIcon::renderIfRequested(arguments)) return *code;
     DebugCLI::runIfRequested(arguments);
 
-    // One copy per person: a later launch shows the first one and ends, before it builds a
-    // model that would take the same phone commands and write the same settings.
+    // One copy per person: a later launch shows the first one (or, from another session,
+    // says that one runs there) and ends, before it builds a model that would take the same
+    // phone commands and write the same settings.
     std::unique_ptr<SingleInstance> instance;
     if (!modelSwitchRequested(arguments)) {
         instance = std::make_unique<SingleInstance>();
-        if (instance->claim() == SingleInstance::Claim::another) return 0;
+        if (instance->claim() != SingleInstance::Claim::first) return 0;
     }
 
     // The model takes holds from here on: the signals must give them back.

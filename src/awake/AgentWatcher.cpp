@@ -2,6 +2,7 @@
 
 #include "awake/AgentActivity.h"
 #include "awake/AgentCatalog.h"
+#include "awake/AgentProcesses.h"
 #include "awake/AssertionMirror.h"
 #include "awake/AwakeEngine.h"
 #include "awake/Notifier.h"
@@ -41,6 +42,14 @@ void addFound(QStringList& found, const QString& candidate) {
     for (const QString& name : found)
         if (name == candidate || name.startsWith(asAgent)) return;
     found.push_back(candidate);
+}
+
+// Whether `pattern` is one of the catalogue's own patterns of the agent `id`: while the person
+// keeps it in the list, that agent counts however it was launched.
+bool isCataloguePatternOf(const QString& pattern, const QString& id) {
+    for (const AgentCatalog::Entry& entry : AgentCatalog::entries())
+        if (entry.id == id) return entry.patterns.contains(pattern);
+    return false;
 }
 
 QString lastPathComponent(const QString& path) {
@@ -186,22 +195,29 @@ QStringList AgentWatcher::scanListing(const std::optional<QString>& listing,
     QStringList result;
     if (!listing) return result;
     QStringList commands;
+    // Agents known to the catalogue also by how they are launched (under node, through npx),
+    // which no fragment of their command line need show.
+    std::set<QString> agents;
     for (const ProcessLines::Line& line : ProcessLines::parse(*listing, ownPid)) {
         commands.push_back(line.rest.toLower());
+        const QString executable = ProcessLines::executable(line.rest);
+        const qsizetype space = line.rest.trimmed().indexOf(u' ');
+        const QString command = space < 0 ? QString() : line.rest.trimmed().mid(space + 1);
+        if (const AgentCatalog::Entry* agent = AgentProcesses::agentOf(executable, {}, command))
+            agents.insert(agent->id);
         if (picked.empty()) continue;
-        const QString name =
-            AssertionMirror::prettyName(ProcessLines::executable(line.rest)).toLower();
+        const QString name = AssertionMirror::prettyName(executable).toLower();
         if (picked.count(name) && !result.contains(name)) result.push_back(name);
     }
     for (const QString& pattern : patterns) {
         const QString needle = pattern.toLower().trimmed();
         if (needle.isEmpty()) continue;
-        const bool hit = std::any_of(commands.begin(), commands.end(),
-                                     [&](const QString& c) { return c.contains(needle); });
-        if (!hit) continue;
         // Named after the pattern as it matched (trimmed, lower case), so " Codex " is "codex".
         const QString label = AgentCatalog::label(needle);
-        if (!result.contains(label)) result.push_back(label);
+        const bool hit = std::any_of(commands.begin(), commands.end(),
+                                     [&](const QString& c) { return c.contains(needle); }) ||
+                         (agents.count(label) && isCataloguePatternOf(needle, label));
+        if (hit && !result.contains(label)) result.push_back(label);
     }
     return result;
 }

@@ -83,7 +83,8 @@ public:
     static QStringList activeSessionNames(const QDateTime& now);
     // Pattern labels and picked names found in a process listing (none when absent), leaving
     // out `ownPid`'s line: picked names (lower-cased) in listing order, then pattern labels in
-    // pattern order, each once. Pure.
+    // pattern order, each once. A pattern is found in a line that contains it, and a pattern
+    // of the catalogue's also in a line that the agent recogniser names as its agent. Pure.
     static QStringList scanListing(const std::optional<QString>& listing,
                                    const QStringList& patterns, const std::set<QString>& picked,
                                    int32_t ownPid);

@@ -132,8 +132,10 @@ void BatteryMonitor::read() {
 
 void BatteryMonitor::evaluate() {
     const bool blocked = guardrailEnabled_ && hasBattery_ && !onAC_ && percent_ <= threshold_;
-    // Both read before anything changes: the hold that is about to be released.
-    if (blocked && !engine_.guardrailBlocked() && engine_.isHolding())
+    // Both read before anything changes: the hold that is about to be released. Only a hold
+    // the system granted is released; a hold merely wished for (refused, or not answered yet)
+    // was never in force, and telling the person it was let go would be untrue.
+    if (blocked && !engine_.guardrailBlocked() && engine_.holdInForce())
         notifier_.guardrailTripped(percent_);
     if (engine_.guardrailBlocked() != blocked) engine_.setGuardrailBlocked(blocked);
 }

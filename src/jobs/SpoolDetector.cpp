@@ -1,6 +1,10 @@
 #include "jobs/SpoolDetector.h"
 
+#include "awake/AgentProcesses.h"
+#include "platform/ProcessTable.h"
+
 #include <algorithm>
+#include <QFileInfo>
 
 namespace {
 
@@ -14,9 +18,28 @@ bool isOngoing(const std::optional<Job::State>& state) {
                      std::holds_alternative<Job::NeedsYou>(*state));
 }
 
+QString withoutTrailingSlash(QString path) {
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
 QString folderOf(const Job& job) {
     static const QString prefix = QStringLiteral("path:");
     return job.dedupeKey.startsWith(prefix) ? job.dedupeKey.mid(prefix.size()) : QString();
+}
+
+bool keepsAlive(const QString& folder, const std::vector<QString>& live, const QStringList& homes) {
+    if (folder.isEmpty()) return false;
+    const QString session = withoutTrailingSlash(folder);
+    return std::any_of(live.begin(), live.end(), [&](const QString& f) {
+        if (f.isEmpty()) return false;
+        const QString at = withoutTrailingSlash(f);
+        if (at == session || liesInside(at, session)) return true;
+        // An agent started in the home folder or at "/" keeps only sessions of exactly there.
+        if (at == u"/" || homes.contains(at)) return false;
+        return liesInside(session, at);
+    });
 }
 
 } // namespace
@@ -26,11 +49,40 @@ SpoolDetector::SpoolDetector(std::shared_ptr<HookSpool> spool, QString agent)
     if (spool_) spool_->want(agent_);
 }
 
-bool SpoolDetector::runsIn(const QString& folder, const std::vector<QString>& live) {
-    if (folder.isEmpty()) return false;
-    return std::any_of(live.begin(), live.end(), [&](const QString& f) {
-        return !f.isEmpty() && (f == folder || liesInside(folder, f) || liesInside(f, folder));
-    });
+void SpoolDetector::setAgentFolders(AgentFolders folders, const QString& home) {
+    agentFolders_ = std::move(folders);
+    homes_.clear();
+    if (home.isEmpty()) return;
+    homes_ << withoutTrailingSlash(home);
+    // The kernel reports working folders resolved; the home may be reached through a link.
+    const QString resolved = QFileInfo(home).canonicalFilePath();
+    if (!resolved.isEmpty() && !homes_.contains(resolved)) homes_ << resolved;
+}
+
+void SpoolDetector::followProcesses(const QString& home, int32_t ownPid) {
+    // The detector polls every few seconds while the sampler's pass changes every 15: the
+    // folders are worked out once per pass.
+    struct Seen {
+        std::weak_ptr<const platform::ProcessPass> pass;
+        std::vector<QString> folders;
+    };
+    auto seen = std::make_shared<Seen>();
+    setAgentFolders(
+        [seen, ownPid](const QString& agent) -> std::optional<std::vector<QString>> {
+            auto pass = platform::ProcessTable::current().latest();
+            if (!pass || pass->ageSeconds() > double(graceSeconds)) return std::nullopt;
+            if (seen->pass.lock() != pass) {
+                seen->folders = AgentProcesses::folders(*pass, agent, ownPid);
+                seen->pass = pass;
+            }
+            return seen->folders;
+        },
+        home);
+}
+
+bool SpoolDetector::runsIn(const QString& folder, const std::vector<QString>& live,
+                           const QString& home) {
+    return keepsAlive(folder, live, QStringList{withoutTrailingSlash(home)});
 }
 
 std::vector<HookSpool::Event> SpoolDetector::takeEvents(const QDateTime& now) {
@@ -54,7 +106,8 @@ std::vector<HookSpool::Event> SpoolDetector::takeEvents(const QDateTime& now) {
             kept.push_back(std::move(event));
         } else if (!live_) {
             held_.push_back(std::move(event));
-        } else if (runsIn(event.payload.value(QStringLiteral("cwd")).toString(), *live_)) {
+        } else if (keepsAlive(event.payload.value(QStringLiteral("cwd")).toString(), *live_,
+                              homes_)) {
             kept.push_back(std::move(event));
         }
     }
@@ -72,7 +125,7 @@ std::vector<JobUpdate> SpoolDetector::endGoneSessions(const QDateTime& now, cons
     if (!live_) return updates;
     for (const auto& [id, job] : table) {
         if (job.detector != name() || !isOngoing(job.state)) continue;
-        if (runsIn(folderOf(job), *live_)) {
+        if (keepsAlive(folderOf(job), *live_, homes_)) {
             seenRunning_[id] = now;
             continue;
         }

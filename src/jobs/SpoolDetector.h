@@ -8,14 +8,20 @@
 // an event older than an hour only while the agent still runs in its folder, and ends a
 // running or waiting job as done once no process of the agent has run in its folder for a
 // few minutes.
+//
+// A process of the agent keeps a session alive when it runs in the session's folder, below
+// it, or above it; but not from the home folder or "/": one agent started there would
+// otherwise keep every stale session anywhere below alive.
 
 #include "jobs/HookSpool.h"
 #include "jobs/JobDetector.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <QStringList>
 #include <vector>
 
 class SpoolDetector : public JobDetector {
@@ -38,12 +44,19 @@ public:
     // The spool's agent word, which is also the agent's catalogue id.
     const QString& agent() const { return agent_; }
 
-    // Without it every event counts and no job is ended for want of a process.
-    void setAgentFolders(AgentFolders folders) { agentFolders_ = std::move(folders); }
+    // Without it every event counts and no job is ended for want of a process. `home` is the
+    // person's home folder.
+    void setAgentFolders(AgentFolders folders, const QString& home);
+    // The agent's processes as the newest shared pass over the process table holds them
+    // (read, never walked here, so the main thread opens no file), leaving out `ownPid`. A
+    // pass older than the grace period, or none yet, says nothing.
+    void followProcesses(const QString& home, int32_t ownPid);
 
-    // Whether `folder` and one of `live` lie one inside the other (or are the same). An empty
-    // folder names none.
-    static bool runsIn(const QString& folder, const std::vector<QString>& live);
+    // Whether a process of the agent working in one of `live` keeps a session in `folder`
+    // alive: the same folder, one below it, or one above it that is neither `home` nor "/".
+    // An empty folder names none.
+    static bool runsIn(const QString& folder, const std::vector<QString>& live,
+                       const QString& home);
 
 protected:
     // This tick's events of the agent, oldest first, old ones kept only where it still runs.
@@ -57,6 +70,7 @@ protected:
 private:
     QString agent_;
     AgentFolders agentFolders_;
+    QStringList homes_; // the home folder as given and as resolved
     // Where the agent runs, as read for the current poll.
     std::optional<std::vector<QString>> live_;
     std::vector<HookSpool::Event> held_;

@@ -3,6 +3,7 @@
 #include "platform/Environment.h"
 #include "platform/ProcessTable.h"
 
+#include <algorithm>
 #include <mutex>
 #include <QSysInfo>
 #include <sys/prctl.h>
@@ -14,6 +15,7 @@ namespace {
 std::mutex overridesMutex;
 QString simulatorToolOverride;
 QString tailscaleOverride;
+std::optional<QStringList> scratchOverride;
 
 QString home() {
     QString h = platform::Environment::current().home();
@@ -49,10 +51,23 @@ bool ownProcessIsSubreaper() {
 } // namespace
 
 bool isScratchPath(const QString& path) {
-    return under(path, cacheFolder()) ||
-           under(path, asPrefix(home() + QStringLiteral("/.cache"))) ||
-           path.startsWith(QLatin1StringView("/tmp/")) ||
-           path.startsWith(QLatin1StringView("/var/tmp/"));
+    if (under(path, cacheFolder()) || under(path, asPrefix(home() + QStringLiteral("/.cache"))))
+        return true;
+    std::optional<QStringList> replaced;
+    {
+        std::lock_guard lock(overridesMutex);
+        replaced = scratchOverride;
+    }
+    QStringList folders = replaced.value_or(QStringList());
+    if (!replaced) {
+        folders = {QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm")};
+        // Programs put their temporary files where TMPDIR says, when it says anything. Only
+        // an absolute path counts, and never "/" itself (that would make every file scratch).
+        const auto tmpdir = platform::Environment::current().value(QStringLiteral("TMPDIR"));
+        if (tmpdir && asPrefix(*tmpdir).size() > 1) folders << *tmpdir;
+    }
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const QString& folder) { return under(path, asPrefix(folder)); });
 }
 
 bool isProgramDataFolder(const QString& folder) {
@@ -116,6 +131,11 @@ void setSimulatorToolForTesting(const QString& path) {
 void setTailscaleForTesting(const QString& path) {
     std::lock_guard lock(overridesMutex);
     tailscaleOverride = path;
+}
+
+void setScratchFoldersForTesting(const std::optional<QStringList>& folders) {
+    std::lock_guard lock(overridesMutex);
+    scratchOverride = folders;
 }
 
 const QStringList& lanInterfacePrefixes() {

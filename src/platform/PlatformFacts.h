@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <QString>
 #include <QStringList>
 #include <string_view>
@@ -36,15 +37,16 @@ inline constexpr const char* pixmaps = "/usr/share/pixmaps";
 // openers). A desktop entry that starts one of them does not make every process of that
 // program the entry's app.
 inline constexpr std::array<std::string_view, 22> programRunners{
-    "sh",     "bash",  "dash",    "zsh",    "fish",   "python", "python3",   "perl",
-    "ruby",   "node",  "java",    "mono",   "wine",   "flatpak", "snap",     "gtk-launch",
-    "xdg-open", "gio", "pkexec",  "sudo",   "bwrap",  "firejail"};
+    "sh",       "bash", "dash",   "zsh",  "fish",  "python",  "python3", "perl",
+    "ruby",     "node", "java",   "mono", "wine",  "flatpak", "snap",    "gtk-launch",
+    "xdg-open", "gio",  "pkexec", "sudo", "bwrap", "firejail"};
 
 // Where this platform keeps what the path rules must tell apart from the person's own work.
 // Each sits beside the home platform's rows wherever those rules are written.
 
-// Caches and scratch space: the home's cache folder (or `$XDG_CACHE_HOME`), `/tmp` and
-// `/var/tmp`. A file there is never a work product (a thumbnail is no export).
+// Caches and scratch space: the home's cache folder (or `$XDG_CACHE_HOME`), and the scratch
+// folders: `/tmp`, `/var/tmp`, `/dev/shm` and `$TMPDIR`. A file there is never a work product
+// (a thumbnail is no export).
 bool isScratchPath(const QString& path);
 // Folders under the home that belong to installed programs rather than to the person's
 // projects (`~/.cache`, `~/.local/share`, `~/.vscode-server`): whatever listens from there is
@@ -86,6 +88,9 @@ QString systemName();
 // platform's own value.
 void setSimulatorToolForTesting(const QString& path);
 void setTailscaleForTesting(const QString& path);
+// Replaces the scratch folders (not the cache rules) for a test whose own files live in one,
+// as they do when the clone is under `/tmp`; absent restores them.
+void setScratchFoldersForTesting(const std::optional<QStringList>& folders);
 
 // Name prefixes of the interfaces that carry the machine's local-network address (wired and
 // wireless; loopback, bridges and tunnels never qualify).

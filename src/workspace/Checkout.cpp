@@ -1,8 +1,6 @@
 #include "workspace/Checkout.h"
 
-#include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
-#include "workspace/Git.h"
 #include "workspace/WorktreeLocator.h"
 
 #include <QDir>
@@ -50,30 +48,4 @@ std::optional<QString> Checkout::branch(const QString& worktree) {
     const auto x = WorktreeLocator::gitdir(worktree + QStringLiteral("/.git"), worktree);
     if (!x) return std::nullopt;
     return branch(*x + QStringLiteral("/HEAD"), true);
-}
-
-bool Checkout::selfTest() {
-    auto report = [](const QString& label, bool passed) {
-        return SelfTestOutput::report(QStringLiteral("checkout"), label, passed);
-    };
-    const Git::ScratchRepository repo(QStringLiteral("checkout"));
-    const QString& shop = repo.shop;
-    const QString& feature = repo.feature;
-    if (!report(QStringLiteral("git made a worktree"), repo.made())) return false;
-
-    const QString web = feature + QStringLiteral("/apps/web");
-    QDir().mkpath(web);
-    bool all = true;
-
-    const auto inWeb = at(web);
-    all &= report(QStringLiteral("project, name, branch, subdir"),
-                  inWeb && inWeb->project == u"shop" && inWeb->checkout == u"shop-feature-x" &&
-                      inWeb->branch() == QStringLiteral("feat/x") &&
-                      inWeb->subdir == QStringLiteral("apps/web") && inWeb->root == feature);
-    const auto inShop = at(shop);
-    all &= report(QStringLiteral("main"), inShop && inShop->checkout == u"main" &&
-                                              inShop->branch() == QStringLiteral("main") &&
-                                              !inShop->subdir);
-    all &= report(QStringLiteral("outside git → nil"), !at(repo.root()));
-    return all;
 }

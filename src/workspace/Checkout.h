@@ -30,10 +30,6 @@ public:
     // detached HEAD gives the short commit id. A main checkout (a `.git` folder) gives none.
     static std::optional<QString> branch(const QString& worktree);
 
-    // Prints one "PASS checkout: ..." or "FAIL checkout: ..." line per case, against a
-    // repository and a linked worktree that git makes in a private folder.
-    static bool selfTest();
-
 private:
     std::optional<QString> branch_;
 };

@@ -157,7 +157,6 @@ bool selfTest() {
     all &= line("not a worktree path → nil",
                 !outside || outside->kind == WorktreeLocator::Place::Kind::main);
     all &= WorktreeLocator::selfTest();
-    all &= Checkout::selfTest();
     return all;
 }
 

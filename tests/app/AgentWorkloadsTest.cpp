@@ -166,24 +166,3 @@ TEST(AgentWorkloads, OfferExactOnlyWhileNoAgentHasTheHooks) {
     EXPECT_TRUE(AgentWorkloads::offerExact(S{missing, blocked}));
     EXPECT_TRUE(AgentWorkloads::offerExact(S{absent, absent}));
 }
-
-TEST(AgentWorkloads, FoldersWhereAnAgentRuns) {
-    Workload shop = workload("shop", {1, 2, 3}, true, QString("/h/shop"));
-    shop.agents = {"claude", "codex"};
-    Workload loose = workload("claude", {4});
-    loose.agents = {"claude"};
-    Workload other = workload("api", {5}, true, QString("/h/api"));
-    other.agents = {"codex"};
-    std::map<int32_t, ProcRecord> records;
-    for (auto [pid, cwd] : std::vector<std::pair<int32_t, std::optional<QString>>>{
-             {1, "/h/shop/web"}, {2, std::nullopt}, {3, "/h/shop"}, {4, "/h/notes"}, {5, "/h/api"}})
-        records[pid] = ProcRecord{pid, 0, "p", "/bin/p", cwd};
-
-    // The roots and the processes' folders of the workloads it runs in, each once; a process
-    // the sample does not hold adds nothing.
-    EXPECT_EQ(AgentWorkloads::folders({shop, loose, other}, records, "claude"),
-              (std::vector<QString>{"/h/shop", "/h/shop/web", "/h/notes"}));
-    EXPECT_EQ(AgentWorkloads::folders({shop, other}, {}, "codex"),
-              (std::vector<QString>{"/h/shop", "/h/api"}));
-    EXPECT_TRUE(AgentWorkloads::folders({shop, loose}, records, "aider").empty());
-}

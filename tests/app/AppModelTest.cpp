@@ -37,8 +37,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QThreadPool>
 #include <QJsonArray>
+#include <QThreadPool>
 #include <QTimer>
 #include <sys/time.h>
 #include <unistd.h>
@@ -465,7 +465,10 @@ TEST_F(AppModelTest, EverySampleIsBookedInTheUsageHistoryOnBattery) {
     platform::ProcessTable::install(nullptr);
 }
 
-TEST_F(AppModelTest, HookSessionsLiveAsLongAsTheSamplersAgentWorkloadsSayTheAgentRuns) {
+TEST_F(AppModelTest, HookSessionsLiveAsLongAsTheSamplersPassHoldsTheAgent) {
+    // No pass over the table yet: an empty table gives none.
+    platform::FakeProcessTable table;
+    platform::ProcessTable::install(&table);
     ServiceJournal journal;
     AppModel model(journal);
     const QString spool = "Library/Application Support/Tolvenor/agent-events/";
@@ -475,7 +478,8 @@ TEST_F(AppModelTest, HookSessionsLiveAsLongAsTheSamplersAgentWorkloadsSayTheAgen
     const auto put = [&](const QString& session, const QString& folder, const QDateTime& at) {
         const QString path = home.write(
             spool + QStringLiteral("claude-%1-%2.json").arg(at.toSecsSinceEpoch()).arg(++n),
-            QStringLiteral(R"({"session_id":"%1","cwd":"%2","hook_event_name":"PermissionRequest"})")
+            QStringLiteral(
+                R"({"session_id":"%1","cwd":"%2","hook_event_name":"PermissionRequest"})")
                 .arg(session, home.file(folder))
                 .toUtf8());
         const time_t seconds = time_t(at.toSecsSinceEpoch());
@@ -486,22 +490,24 @@ TEST_F(AppModelTest, HookSessionsLiveAsLongAsTheSamplersAgentWorkloadsSayTheAgen
     put("open", "code/shop/web", y2023);
     put("new", "code/new", now.addSecs(-30));
 
-    // Before the first grouping of processes: the fresh prompt shows, the old ones wait.
+    // Before the first pass over the processes: the fresh prompt shows, the old ones wait.
     model.jobs().tick(now);
     QStringList ids;
     for (const QJsonValue& job : model.jobs().wire())
         ids << job["id"].toString();
     EXPECT_EQ(ids, QStringList{"claude:new"});
 
-    // Claude Code still runs in the shop checkout, not in the other folder.
-    Workload shop;
-    shop.kind = Workload::Kind::worktree;
-    shop.title = "shop";
-    shop.hasAgent = true;
-    shop.root = home.file("code/shop");
-    shop.pids = {ProcInfo::ownPID() + 100000};
-    shop.agents = {"claude"};
-    model.process().setWorkloads({shop});
+    // Claude Code as npm installs run it, under node, still runs in the shop checkout; the
+    // sampler's pass holds it.
+    platform::FakeProcessTable::Process node;
+    node.identity.ppid = 1;
+    node.identity.uid = uint32_t(::getuid());
+    node.identity.shortName = "node";
+    node.path = "/usr/bin/node";
+    node.cwd = home.file("code/shop");
+    node.command = "node /usr/lib/node_modules/@anthropic-ai/claude-code/cli.js";
+    table.put(ProcInfo::ownPID() + 100000, node);
+    ASSERT_TRUE(table.pass(0));
     model.jobs().tick(now.addSecs(5));
     ids.clear();
     for (const QJsonValue& job : model.jobs().wire())
@@ -514,4 +520,8 @@ TEST_F(AppModelTest, HookSessionsLiveAsLongAsTheSamplersAgentWorkloadsSayTheAgen
     model.jobs().tick(now.addSecs(-30 + SpoolDetector::graceSeconds));
     EXPECT_EQ(model.jobs().jobs().at("claude:new").stateWord(), "done");
     EXPECT_EQ(model.jobs().needingYou(), 1);
+    model.jobs().tick(now.addSecs(3600));
+    EXPECT_EQ(model.jobs().jobs().at("claude:open").stateWord(), "needs-you");
+    QThreadPool::globalInstance()->waitForDone();
+    platform::ProcessTable::install(nullptr);
 }

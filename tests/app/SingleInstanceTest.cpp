@@ -1,12 +1,23 @@
 // One copy per person: the first claim wins, a later one reaches the first and asks it to show
-// itself, on the session bus or, without one, through the lock file's socket.
+// itself, on the session bus or, without one, through the lock file's socket; a copy in another
+// session of the same person (another bus, the same runtime folder) ends without asking.
 
 #include "app/SingleInstance.h"
 #include "support/PrivateBus.h"
+#include "support/PrivateProgram.h"
 #include "support/WaitUntil.h"
 
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,13 +38,59 @@ void claimTwice(const SingleInstance::Place& place, bool expectBus) {
     EXPECT_EQ(later.claim(), SingleInstance::Claim::first);
 }
 
+// Whether the program has set up its handler for SIGTERM, which it does once it has claimed
+// its place and built its model.
+bool launched(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:")) continue;
+        bool ok = false;
+        const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (mask >> (SIGTERM - 1)) & 1;
+    }
+    return false;
+}
+
+// The real program in a private home, on the session bus at `busAddress`.
+struct Program {
+    Program(const QString& home, const QString& busAddress) {
+        QProcessEnvironment env = privateProgramEnvironment(home);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        process.setProcessEnvironment(env);
+        process.start(TOLVENOR_BINARY, {});
+    }
+    ~Program() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    bool runs() {
+        if (!process.waitForStarted(10000)) return false;
+        for (int i = 0; i < 1200 && process.state() == QProcess::Running; ++i) {
+            if (launched(process.processId())) return true;
+            QThread::msleep(25);
+        }
+        return false;
+    }
+    QProcess process;
+};
+
+SingleInstance::Place placeIn(const QTemporaryDir& runtime, const QTemporaryDir& config,
+                              const QString& busAddress) {
+    return {QStringLiteral("app.tolvenor.test"), busAddress, runtime.path(),
+            config.path() + QStringLiteral("/Tolvenor")};
+}
+
 } // namespace
 
 TEST(SingleInstance, WithoutABusTheLockFileDecides) {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
     PrivateBus nowhere(/*startNow=*/false);
-    claimTwice({QStringLiteral("app.tolvenor.test"), nowhere.address(), runtime.path()}, false);
+    QTemporaryDir config;
+    claimTwice(placeIn(runtime, config, nowhere.address()), false);
 }
 
 TEST(SingleInstance, OnTheSessionBusTheNameDecides) {
@@ -42,5 +99,118 @@ TEST(SingleInstance, OnTheSessionBusTheNameDecides) {
         GTEST_SKIP() << "no private D-Bus daemon: " << session.error().toStdString();
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    claimTwice({QStringLiteral("app.tolvenor.test"), session.address(), runtime.path()}, true);
+    QTemporaryDir config;
+    claimTwice(placeIn(runtime, config, session.address()), true);
+}
+
+TEST(SingleInstance, TwoSessionsOfOnePersonShareTheRuntimeLock) {
+    PrivateBus one, two;
+    if (!one.running() || !two.running())
+        GTEST_SKIP() << "no private D-Bus daemon: " << one.error().toStdString();
+    QTemporaryDir runtime, config;
+    int shown = 0;
+    {
+        SingleInstance first(placeIn(runtime, config, one.address()));
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::first);
+        EXPECT_TRUE(first.onBus());
+        EXPECT_EQ(first.lockPath(), runtime.path() + "/tolvenor.lock");
+        QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shown; });
+
+        // The other session's bus name is free, the lock is not: that copy ends, unasked.
+        testing::internal::CaptureStderr();
+        SingleInstance second(placeIn(runtime, config, two.address()));
+        EXPECT_EQ(second.claim(), SingleInstance::Claim::elsewhere);
+        EXPECT_FALSE(second.onBus());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Tolvenor already runs in another session of yours; this copy ends.\n"),
+                  std::string::npos)
+            << said;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown, 0);
+    }
+    SingleInstance later(placeIn(runtime, config, two.address()));
+    EXPECT_EQ(later.claim(), SingleInstance::Claim::first);
+}
+
+TEST(SingleInstance, ALockPathThatIsNoPlainFileMovesTheLockToTheConfigFolder) {
+    PrivateBus nowhere(/*startNow=*/false);
+    QTemporaryDir elsewhere;
+    const QByteArray target = QFile::encodeName(elsewhere.filePath("target"));
+    QFile(elsewhere.filePath("target")).open(QIODevice::WriteOnly);
+    using Make = std::function<bool(const QByteArray&)>;
+    const std::vector<std::pair<const char*, Make>> kinds{
+        {"link",
+         [&](const QByteArray& p) { return ::symlink(target.constData(), p.constData()) == 0; }},
+        {"dangling link",
+         [&](const QByteArray& p) { return ::symlink("/nonexistent/x", p.constData()) == 0; }},
+        {"folder", [](const QByteArray& p) { return ::mkdir(p.constData(), 0700) == 0; }},
+        {"fifo", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0600) == 0; }},
+    };
+    for (const auto& [kind, make] : kinds) {
+        QTemporaryDir runtime, config;
+        ASSERT_TRUE(make(QFile::encodeName(runtime.filePath("tolvenor.lock")))) << kind;
+        const SingleInstance::Place place = placeIn(runtime, config, nowhere.address());
+        SingleInstance first(place);
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::first) << kind;
+        EXPECT_EQ(first.lockPath(), config.path() + "/Tolvenor/tolvenor.lock") << kind;
+        SingleInstance second(place);
+        EXPECT_EQ(second.claim(), SingleInstance::Claim::another) << kind;
+    }
+    // The link's target was never written to.
+    EXPECT_EQ(QFileInfo(elsewhere.filePath("target")).size(), 0);
+}
+
+TEST(SingleInstance, NoLockAnywhereStartsAndSaysSoOnce) {
+    PrivateBus nowhere(/*startNow=*/false);
+    QTemporaryDir runtime, config;
+    ASSERT_TRUE(QDir().mkpath(runtime.filePath("tolvenor.lock")));
+    // The configuration folder's place is taken by a file.
+    QFile(config.filePath("Tolvenor")).open(QIODevice::WriteOnly);
+    testing::internal::CaptureStderr();
+    SingleInstance only(placeIn(runtime, config, nowhere.address()));
+    EXPECT_EQ(only.claim(), SingleInstance::Claim::first);
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(said.count("Tolvenor could not take its lock file"), 1) << said.toStdString();
+    EXPECT_TRUE(only.lockPath().isEmpty());
+}
+
+TEST(SingleInstance, TheRealProgramRunsOncePerPersonAcrossSessions) {
+    PrivateBus one, two;
+    if (!one.running() || !two.running())
+        GTEST_SKIP() << "no private D-Bus daemon: " << one.error().toStdString();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Program first(home.path(), one.address());
+    ASSERT_TRUE(first.runs());
+
+    Program second(home.path(), two.address());
+    ASSERT_TRUE(second.process.waitForFinished(30000));
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(second.process.readAllStandardError())
+                    .contains("Tolvenor already runs in another session of yours"));
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+
+    // Killed, the first leaves its lock file behind, but no lock: the next one starts.
+    first.process.kill();
+    ASSERT_TRUE(first.process.waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(home.path() + "/run/tolvenor.lock"));
+    Program next(home.path(), two.address());
+    EXPECT_TRUE(next.runs());
+}
+
+TEST(SingleInstance, TheRealProgramWithoutABusAndALinkedLockPathRunsOnce) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString noBus = "unix:path=" + home.path() + "/no-bus";
+    QDir().mkpath(home.path() + "/run");
+    QFile(home.path() + "/target").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(home.path() + "/target", home.path() + "/run/tolvenor.lock"));
+    Program first(home.path(), noBus);
+    ASSERT_TRUE(first.runs());
+    Program second(home.path(), noBus);
+    ASSERT_TRUE(second.process.waitForFinished(30000));
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+    EXPECT_TRUE(QFile::exists(home.path() + "/.config/Tolvenor/tolvenor.lock"));
 }

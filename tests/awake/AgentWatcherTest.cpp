@@ -190,6 +190,18 @@ TEST(AgentWatcher, ScanOfAListing) {
     EXPECT_TRUE(AgentWatcher::scanListing(listing, {"", " ", "\t"}, {}, own).isEmpty());
 }
 
+TEST(AgentWatcher, AgentsFoundByHowTheyRunThoughNoPatternIsInTheirLine) {
+    // A node that retitled itself "claude", and a script named claude run by a shell: no
+    // catalogue fragment appears in either line.
+    const QString listing = QStringLiteral("20 /usr/bin/node claude\n"
+                                           "21 /usr/bin/dash /bin/sh /srv/ai/claude --resume\n"
+                                           "22 /usr/bin/node node server.js\n");
+    EXPECT_EQ(AgentWatcher::scanListing(listing, AgentWatcher::defaultPatterns(), {}, 1),
+              QStringList{"claude"});
+    // Once the person has taken Claude's patterns out of the list, it no longer counts.
+    EXPECT_TRUE(AgentWatcher::scanListing(listing, {"codex", "aider"}, {}, 1).isEmpty());
+}
+
 TEST(AgentWatcher, WithoutAListingSessionsAndHoldersStillCount) {
     WatcherRig w;
     w.listing.set(std::nullopt);
@@ -210,6 +222,9 @@ TEST(AgentWatcher, RealChildHoldsThenGraceThenOneFinishedPing) {
     ASSERT_TRUE(QFile::copy("/bin/sleep", bot));
     ChildProcess child(bot, {"60"});
     ASSERT_TRUE(child.started());
+    // The listing shares the newest pass over the table, which an earlier test may have taken
+    // before this child existed: read one that holds it, as the sampler's next tick would.
+    ASSERT_TRUE(platform::ProcessTable::current().pass(0));
 
     AgentWatcher& watcher = w.make();
     watcher.setPatterns({"tolvenor-watch-bot"}); // nothing else on this machine can match

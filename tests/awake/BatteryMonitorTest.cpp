@@ -176,6 +176,31 @@ TEST_F(BatteryMonitorTest, TripWhileNothingHoldsIsSilent) {
     EXPECT_TRUE(rig.sent.empty());
 }
 
+TEST_F(BatteryMonitorTest, AHoldOnlyWishedForIsReleasedSilently) {
+    auto monitor = started();
+    // The system refuses the hold: the engine wants it, nothing is in force.
+    rig.power.systemHoldFails = true;
+    rig.engine->startManual(std::nullopt);
+    ASSERT_TRUE(rig.engine->isHolding());
+    ASSERT_FALSE(rig.engine->holdInForce());
+
+    battery(20, "Discharging");
+    announce();
+    EXPECT_TRUE(rig.engine->guardrailBlocked());
+    EXPECT_TRUE(rig.sent.empty());
+
+    // Granted once plugged in; the next trip lets a hold in force go, and says so once.
+    rig.power.systemHoldFails = false;
+    charger(true);
+    announce();
+    ASSERT_TRUE(rig.engine->holdInForce());
+    charger(false);
+    announce();
+    EXPECT_TRUE(rig.engine->guardrailBlocked());
+    ASSERT_EQ(rig.sent.size(), 1u);
+    EXPECT_EQ(rig.sent[0].kind, QStringLiteral("guardrail"));
+}
+
 TEST_F(BatteryMonitorTest, SettingsAreSavedAndReevaluatedOnEverySet) {
     battery(25, "Discharging");
     refresh();

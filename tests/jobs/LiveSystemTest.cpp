@@ -60,7 +60,7 @@ struct Folder {
     QTemporaryDir dir{QDir::currentPath() + "/live-XXXXXX"};
     QString path = QFileInfo(dir.path()).canonicalFilePath();
     // A checkout under /tmp puts the working folder among the temporary ones, where no file
-    // is ever a work product: the tests that need one cannot run there.
+    // is ever a work product: the tests that need one then name the scratch folders themselves.
     bool scratch = PlatformFacts::isScratchPath(path + "/");
     QString at(const QString& name) const { return path + "/" + name; }
     // A copy of a system program under another name, so that the process shows that name.
@@ -70,6 +70,14 @@ struct Folder {
         QFile::setPermissions(at(name), QFile::ReadOwner | QFile::ExeOwner);
         return at(name);
     }
+};
+
+// The scratch folders a test names for as long as it runs; only `folders` are scratch.
+struct ScratchFolders {
+    explicit ScratchFolders(const QStringList& folders) {
+        PlatformFacts::setScratchFoldersForTesting(folders);
+    }
+    ~ScratchFolders() { PlatformFacts::setScratchFoldersForTesting(std::nullopt); }
 };
 
 struct FakeHolders {
@@ -82,8 +90,8 @@ struct FakeHolders {
 
 TEST(LiveSystem, WalkFindsFilesOpenForWritingDownToGrandchildren) {
     Folder f;
-    if (f.scratch)
-        GTEST_SKIP() << "the build folder is under a temporary folder: " << f.path.toStdString();
+    std::optional<ScratchFolders> scratch;
+    if (f.scratch) scratch.emplace(QStringList{});
     // A sparse 4.2 GB export, appended to by the holder.
     {
         QFile mov(f.at("launch.mov"));
@@ -178,9 +186,8 @@ TEST(LiveSystem, HoldersLeaveOutAgentsAndStandInForKeepAwakeWrappers) {
     };
     ASSERT_TRUE(waitUntil([&] {
         return childRunning(wrapped.pid(), sleep) && childRunning(inhibited.pid(), sleep) &&
-               bothRun(twice.pid(), bare) &&
-               childRunning(underAgent.pid(), bare) && childRunning(adopted.pid(), bare) &&
-               !descendants(belowAgent.pid()).empty() &&
+               bothRun(twice.pid(), bare) && childRunning(underAgent.pid(), bare) &&
+               childRunning(adopted.pid(), bare) && !descendants(belowAgent.pid()).empty() &&
                ProcInfo::executablePath(descendants(belowAgent.pid()).back()) == bare;
     }));
     const auto twiceKids = LiveSystem::children(twice.pid());
@@ -221,13 +228,14 @@ TEST(LiveSystem, HoldersLeaveOutAgentsAndStandInForKeepAwakeWrappers) {
 
 TEST(LiveSystem, AHolderInTheHomeShowsItsExportBesideAgentJobsButNoCacheOrTempFile) {
     Folder f;
-    if (f.scratch)
-        GTEST_SKIP() << "the build folder is under a temporary folder: " << f.path.toStdString();
     TempHome env;
     const QString home = f.at("home");
     env.env().setHome(home);
     env.env().setValue("XDG_CACHE_HOME", home + "/.xdg-cache");
     QTemporaryDir temp("/tmp/tolvenor-scratch-XXXXXX");
+    // With the clone itself under /tmp, only this test's own scratch folder stays scratch.
+    std::optional<ScratchFolders> scratch;
+    if (f.scratch) scratch.emplace(QStringList{QFileInfo(temp.path()).canonicalFilePath()});
     for (const char* sub : {".cache/thumbnails", ".xdg-cache", "Videos"})
         ASSERT_TRUE(QDir().mkpath(home + "/" + sub));
     // Caches far bigger than the export, which would win were they candidates.

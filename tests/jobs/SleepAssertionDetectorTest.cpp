@@ -4,6 +4,7 @@
 #include "jobs/SleepAssertionDetector.h"
 #include "jobs/BusyAppsLog.h"
 
+#include "platform/PlatformFacts.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,23 @@ TEST(SleepAssertionDetector, CandidateRule) {
         EXPECT_FALSE(SleepAssertionDetector::isOutputCandidate(path)) << path;
     for (const char* path : {"/srv/cached/x.mp4", "/home/tester/Videos/a.mp4"})
         EXPECT_TRUE(SleepAssertionDetector::isOutputCandidate(path)) << path;
+
+    // Temporary files where TMPDIR points, and in shared memory, are scratch too.
+    home.env().setValue("TMPDIR", "/srv/scratch/");
+    const std::vector<std::pair<const char*, bool>> scratch{
+        {"/srv/scratch/export.zip", true}, {"/srv/scratchpad/export.zip", false},
+        {"/dev/shm/export.zip", true},     {"/dev/shmem/export.zip", false},
+        {"/tmp/export.zip", true},
+    };
+    for (const auto& [path, isScratch] : scratch)
+        EXPECT_EQ(PlatformFacts::isScratchPath(path), isScratch) << path;
+    EXPECT_FALSE(SleepAssertionDetector::isOutputCandidate("/srv/scratch/export.zip"));
+    EXPECT_TRUE(SleepAssertionDetector::isOutputCandidate("/srv/scratchpad/export.zip"));
+    // A TMPDIR of "/" or a relative one makes nothing scratch.
+    for (const char* tmpdir : {"/", "tmp", ""}) {
+        home.env().setValue("TMPDIR", tmpdir);
+        EXPECT_FALSE(PlatformFacts::isScratchPath("/srv/scratch/export.zip")) << tmpdir;
+    }
 }
 
 TEST(SleepAssertionDetector, ReleaseIsReportedFromTheLastSightingAndFollowedForTwoMinutes) {

@@ -2,18 +2,26 @@
 // gone without a word, and what reaches the status record (the registry's wire and its
 // needs-you count) and the views (one change signal per tick).
 
+#include "awake/AgentProcesses.h"
 #include "jobs/ClaudeCodeHooks.h"
 #include "jobs/CodexNotify.h"
 #include "jobs/HookSpool.h"
 #include "jobs/JobPolicy.h"
 #include "jobs/JobRegistry.h"
+#include "platform/ProcessTable.h"
+#include "process/ProcInfo.h"
+#include "support/ChildProcess.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 namespace {
@@ -32,8 +40,8 @@ struct Agents {
 class SessionsTest : public ::testing::Test {
 protected:
     SessionsTest() {
-        claude->setAgentFolders(agents.function());
-        codex->setAgentFolders(agents.function());
+        claude->setAgentFolders(agents.function(), "/home/me");
+        codex->setAgentFolders(agents.function(), "/home/me");
         registry.add(claude);
         registry.add(codex);
     }
@@ -187,4 +195,189 @@ TEST_F(SessionsTest, ABacklogOfTwoHundredEventsIsOneChangeForTheViews) {
     // A tick that changes nothing tells nothing.
     registry.tick(now.addSecs(5));
     EXPECT_EQ(changes, 1);
+}
+
+TEST(SpoolDetector, WhereAnAgentKeepsASessionAlive) {
+    const QString home = "/home/me";
+    struct Case {
+        const char* session;
+        const char* agentAt;
+        bool alive;
+    };
+    const std::vector<Case> cases{
+        {"/home/me/code/app", "/home/me/code/app", true},
+        {"/home/me/code/app", "/home/me/code/app/web", true}, // below
+        {"/home/me/code/app/", "/home/me/code/app/web/", true},
+        {"/home/me/code/app", "/home/me/code", true}, // above, not the home
+        {"/home/me/code/app", "/home/me", false},     // the home keeps nothing below
+        {"/home/me/code/app", "/home/me/", false},
+        {"/home/me/code/app", "/", false},
+        {"/home/me", "/home/me", true}, // but its own folder
+        {"/", "/", true},
+        {"/home/me/code/app", "/home/me/code/application", false},
+        {"/home/me/code/application", "/home/me/code/app", false},
+        {"", "/home/me/code/app", false},
+        {"/home/me/code/app", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SpoolDetector::runsIn(c.session, {c.agentAt}, home), c.alive)
+            << c.session << " with an agent in " << c.agentAt;
+}
+
+namespace {
+
+// Agents as real processes in a temp home: each waits on a FIFO that nobody writes, so it has
+// no child and burns no time; the test kills it. The session rule reads the process table's
+// newest pass, as the sampler leaves it.
+class LiveSessions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        home = QFileInfo(dir.path()).canonicalFilePath();
+        fifo = home + "/never";
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const char* sub : {"code/app/web", "code/other", "bin", "tools", "spool"})
+            ASSERT_TRUE(QDir().mkpath(home + "/" + sub));
+        spool = std::make_shared<HookSpool>(home + "/spool");
+        claude = std::make_shared<ClaudeCodeHooks>(spool);
+        claude->followProcesses(home, ProcInfo::ownPID());
+        registry.add(claude);
+        registry.setOnChange([this](const std::optional<Job>& before, const Job& after) {
+            if (JobPolicy::ping(before, after)) ++pings;
+        });
+    }
+    // A script that waits, at `path` (made executable when `shebang`).
+    QString waiter(const QString& path, bool shebang) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(shebang ? "#!/bin/sh\n" : "") + "exec 3<>'" + QFile::encodeName(fifo) +
+                "'\nread x <&3\n");
+        f.close();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    // A copy of the shell under the name `node`, so that it runs a script as node would.
+    QString node() {
+        const QString path = home + "/tools/node";
+        if (!QFile::exists(path)) {
+            EXPECT_TRUE(QFile::copy("/bin/sh", path));
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        return path;
+    }
+    // A permission prompt as Claude Code's hooks report it, one event a second from `at`.
+    void prompt(const QString& session, const QString& folder, const QDateTime& at) {
+        const std::vector<QJsonObject> events{
+            {{"hook_event_name", "UserPromptSubmit"}},
+            {{"hook_event_name", "PermissionRequest"}, {"tool_name", "Bash"}},
+            {{"hook_event_name", "Notification"}, {"notification_type", "permission_prompt"}},
+        };
+        for (size_t i = 0; i < events.size(); ++i) {
+            QJsonObject event = events[i];
+            event.insert("session_id", session);
+            event.insert("cwd", folder);
+            const qint64 seconds = at.toSecsSinceEpoch() + qint64(i);
+            const QString path =
+                QString("%1/spool/claude-%2-%3.json").arg(home).arg(seconds).arg(++n);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(event).toJson(QJsonDocument::Compact));
+            f.close();
+            const struct timeval times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+            ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+        }
+    }
+    std::optional<QString> stateOf(const QString& id) const {
+        const auto it = registry.jobs().find(id);
+        if (it == registry.jobs().end()) return std::nullopt;
+        return it->second.stateWord().value_or("none");
+    }
+    // What the sampler's next tick leaves for every reader of the table.
+    static void newPass() { ASSERT_TRUE(platform::ProcessTable::current().pass(0)); }
+
+    QTemporaryDir dir;
+    QString home, fifo;
+    int n = 0;
+    int pings = 0;
+    std::shared_ptr<HookSpool> spool;
+    std::shared_ptr<ClaudeCodeHooks> claude;
+    JobRegistry registry;
+};
+
+} // namespace
+
+class LiveSessionsOf : public LiveSessions, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LiveSessionsOf, APromptWaitsWhileItsAgentRunsAndEndsAsDoneOnceItIsGone) {
+    const auto launch = [&](const QString& at) -> std::unique_ptr<ChildProcess> {
+        switch (GetParam()) {
+        case 0: // a script named claude
+            return std::make_unique<ChildProcess>(waiter(home + "/bin/claude", true), QStringList{},
+                                                  at);
+        default: // Claude Code as npm installs ran it, under node
+            QDir().mkpath(home + "/lib/node_modules/@anthropic-ai/claude-code");
+            return std::make_unique<ChildProcess>(
+                node(),
+                QStringList{
+                    waiter(home + "/lib/node_modules/@anthropic-ai/claude-code/cli.js", false)},
+                at);
+        }
+    };
+    const QString app = home + "/code/app";
+    const QString other = home + "/code/other";
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    prompt("app", app, t0);
+    prompt("other", other, t0);
+
+    // The agent works in a subfolder of the app's session; another one sits in the home.
+    auto agent = launch(app + "/web");
+    auto inHome = launch(home);
+    ASSERT_TRUE(agent->started() && inHome->started());
+    newPass();
+    registry.tick(t0.addSecs(5));
+    EXPECT_EQ(stateOf("claude:app"), "needs-you");
+    EXPECT_EQ(stateOf("claude:other"), "needs-you");
+    EXPECT_EQ(pings, 2);
+
+    // Long past the grace: the app's prompt still waits; the other session has no agent of
+    // its own (the one in the home keeps nothing below it alive) and ends, without a ping.
+    const qint64 grace = SpoolDetector::graceSeconds;
+    const QDateTime t1 = t0.addSecs(5 * grace);
+    registry.tick(t1);
+    EXPECT_EQ(stateOf("claude:app"), "needs-you");
+    EXPECT_EQ(stateOf("claude:other"), "done");
+    EXPECT_EQ(registry.needingYou(), 1);
+
+    // Killed: done once the grace has passed since it was last seen, within one more tick.
+    agent->killAndReap();
+    newPass();
+    registry.tick(t1.addSecs(5));
+    registry.tick(t1.addSecs(grace - 1));
+    EXPECT_EQ(stateOf("claude:app"), "needs-you");
+    registry.tick(t1.addSecs(grace + 4));
+    EXPECT_EQ(stateOf("claude:app"), "done");
+    EXPECT_EQ(registry.needingYou(), 0);
+    EXPECT_EQ(pings, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, LiveSessionsOf, ::testing::Values(0, 1), [](const auto& info) {
+    return std::string(info.param == 0 ? "AScriptNamedClaude" : "NodeRunningClaudeCodesCli");
+});
+
+TEST_F(LiveSessions, CodexUnderNodeIsFoundWhereItRuns) {
+    QDir().mkpath(home + "/lib/node_modules/@openai/codex/bin");
+    const QString script = waiter(home + "/lib/node_modules/@openai/codex/bin/codex.js", false);
+    ChildProcess codex(node(), {script}, home + "/code/app");
+    ASSERT_TRUE(codex.started());
+    newPass();
+    const auto pass = platform::ProcessTable::current().latest();
+    ASSERT_TRUE(pass);
+    EXPECT_EQ(AgentProcesses::folders(*pass, "codex", ProcInfo::ownPID()),
+              std::vector<QString>{home + "/code/app"});
+    EXPECT_TRUE(AgentProcesses::folders(*pass, "claude", ProcInfo::ownPID()).empty());
+    codex.killAndReap();
+    newPass();
+    EXPECT_TRUE(AgentProcesses::folders(*platform::ProcessTable::current().latest(), "codex",
+                                        ProcInfo::ownPID())
+                    .empty());
 }

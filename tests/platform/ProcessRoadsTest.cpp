@@ -13,9 +13,9 @@
 #include "workspace/Listening.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,7 +66,17 @@ TEST(ProcessRoads, CommandLinesMatchPs) {
     gone.killAndReap();
     const std::vector<int32_t> pids{a.pid(), b.pid(), c.pid(), int32_t(::getpid()), 1, gonePid};
 
+    // ps shows what a line holds as its locale lets it: without one (LANG unset) every byte
+    // outside ASCII and every control character differently. The reader follows the UTF-8
+    // lister, so ps is asked under a UTF-8 locale whatever the test runs under.
+    const QByteArray savedLocale = qgetenv("LC_ALL");
+    const bool hadLocale = qEnvironmentVariableIsSet("LC_ALL");
+    qputenv("LC_ALL", "C.UTF-8");
     const auto fromPs = text(Shell::commandsFromPs(pids));
+    if (hadLocale)
+        qputenv("LC_ALL", savedLocale);
+    else
+        qunsetenv("LC_ALL");
     ASSERT_EQ(fromPs.size(), 5u); // all but the one that is gone
     // One process at a time, then from a pass over the whole table.
     platform::LinuxCommandLines lines;

@@ -1,8 +1,10 @@
 #include "platform/linux/LinuxProcessTable.h"
 #include "support/ChildProcess.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,8 +26,9 @@ TEST(LinuxProcessTable, ParsesStatWithAwkwardNames) {
 }
 
 TEST(LinuxProcessTable, MalformedStatGivesNothing) {
-    for (const char* bad : {"", "42", "42 (x", "42 (x) S", "42 (x) S notanumber 1 2 3 4 5 6 7 8 "
-                                                          "9 10 11 12 13 14 15 16 17 18 19 20"}) {
+    for (const char* bad : {"", "42", "42 (x", "42 (x) S",
+                            "42 (x) S notanumber 1 2 3 4 5 6 7 8 "
+                            "9 10 11 12 13 14 15 16 17 18 19 20"}) {
         EXPECT_FALSE(LinuxProcessTable::parseStat(bad)) << bad;
     }
 }
@@ -119,6 +122,34 @@ TEST(LinuxProcessTable, OnePassReadsWhatTheSingleCallsRead) {
     auto after = table.readAll(100000);
     ASSERT_TRUE(after);
     EXPECT_FALSE(find(*after, r->pid));
+}
+
+TEST(LinuxProcessTable, TheKeptCommandLineFollowsAnExecOfTheSameProgram) {
+    // A shell that, once told, becomes another shell: the same short name and start time.
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("go");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ChildProcess child("/bin/sh",
+                       {"-c", "read x < '" + fifo + "'; exec /bin/sh -c 'sleep 600' second"});
+    ASSERT_TRUE(child.started());
+    LinuxProcessTable table;
+    auto commandOf = [&]() -> QString {
+        const auto all = table.readAll(100000);
+        const auto* r = all ? find(*all, child.pid()) : nullptr;
+        return r && r->command ? *r->command : QString();
+    };
+    EXPECT_TRUE(commandOf().startsWith("/bin/sh -c read x <"));
+
+    QFile go(fifo);
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.write("\n");
+    go.close();
+    QString now;
+    for (int i = 0; i < 200 && !now.endsWith("second"); ++i) {
+        ::usleep(25'000);
+        now = commandOf();
+    }
+    EXPECT_EQ(now, "/bin/sh -c sleep 600 second");
 }
 
 TEST(LinuxProcessTable, ReadsNoMoreThanTheLimit) {

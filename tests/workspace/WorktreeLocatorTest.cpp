@@ -218,3 +218,29 @@ TEST(WorktreeLocator, OversizedOrSpecialPointerIsAbsentAndNeverBlocks) {
     EXPECT_FALSE(locator.resolve(folder, t0));
     EXPECT_LT(clock.elapsed(), 5000);
 }
+
+TEST(WorktreeLocator, SelfTestPrintsItsThirteenLinesInOrder) {
+    testing::internal::CaptureStdout();
+    const bool passed = WorktreeLocator::selfTest();
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(passed) << out.toStdString();
+    const QStringList expected{
+        "git made a worktree",
+        "a sibling folder is a linked worktree",
+        "...named by its folder",
+        "...rooted at its folder",
+        "...of the main checkout",
+        "main checkout is not a worktree",
+        "outside git → nil",
+        "cached answer is the same",
+        "checkout: project, name, branch, subdir",
+        "checkout: main",
+        "repo root of a worktree",
+        "deleted agent worktree via layout",
+        "layout names nothing outside it",
+    };
+    QStringList lines;
+    for (const QString& label : expected)
+        lines << "PASS locator: " + label;
+    EXPECT_EQ(out.split(u'\n', Qt::SkipEmptyParts), lines);
+}

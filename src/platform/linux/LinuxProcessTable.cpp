@@ -152,6 +152,9 @@ struct RawStat {
     char state = '?';
     int32_t ppid = 0;
     uint64_t flags = 0, utime = 0, stime = 0, starttime = 0;
+    // Where the arguments lie in the process's memory; a new program (an exec) puts them
+    // elsewhere. 0 where the kernel does not show them (another user's process, old kernels).
+    uint64_t argStart = 0, argEnd = 0;
 };
 
 bool parseRawStat(const char* text, size_t size, RawStat& s) {
@@ -166,7 +169,7 @@ bool parseRawStat(const char* text, size_t size, RawStat& s) {
     const char* p = close + 1;
     int index = 0;
     bool ok = true;
-    while (p < end && index <= 19) {
+    while (p < end && index <= 46) {
         while (p < end && isBlank(*p))
             ++p;
         if (p >= end) break;
@@ -195,6 +198,12 @@ bool parseRawStat(const char* text, size_t size, RawStat& s) {
             break;
         case 19:
             ok = ok && parseUnsigned(b, p, s.starttime);
+            break;
+        case 45:
+            if (!parseUnsigned(b, p, s.argStart)) s.argStart = 0;
+            break;
+        case 46:
+            if (!parseUnsigned(b, p, s.argEnd)) s.argEnd = 0;
             break;
         default:
             break;
@@ -437,7 +446,8 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         if (n > 0) r.usage.diskBytes = diskBytes(buf, size_t(n));
         auto known = kept_.find(pid);
         if (known != kept_.end() && known->second.startTicks == startTicks &&
-            known->second.shortName == *r.shortName && st.state != 'Z') {
+            known->second.shortName == *r.shortName && known->second.argStart == st.argStart &&
+            known->second.argEnd == st.argEnd && st.state != 'Z') {
             r.path = known->second.path;
             r.command = known->second.command;
         } else {
@@ -447,7 +457,7 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         }
         r.cwd = readLinkAt(pidFd, "cwd");
         ::close(pidFd);
-        kept[pid] = Kept{startTicks, *r.shortName, r.path, *r.command};
+        kept[pid] = Kept{startTicks, *r.shortName, st.argStart, st.argEnd, r.path, *r.command};
 
         forEnergy.push_back({pid, startTicks, r.usage.cpuTimeNs});
         out.push_back(std::move(r));

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/ProcessTable.h"
 #include "platform/linux/PackageEnergy.h"
+#include "platform/ProcessTable.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -20,14 +20,16 @@ public:
     // folder (so a pid that dies and is reused mid-read cannot mix two processes), each file
     // with one read, and only stat, statm, io and the exe and cwd links.
     // The executable path and command line do not change while a process runs the same
-    // program, so they are read once per process (pid, start time and short name: an exec
-    // renames the process) and kept between passes; the working folder is read every time.
+    // program, so they are read once per process and kept between passes, known by pid, start
+    // time, short name and where its arguments lie (an exec of the same program, `node` into
+    // `node cli.js`, keeps the name but moves the arguments); the working folder is read
+    // every time.
     std::optional<std::vector<ProcessReading>> readAll(size_t limit) override;
     std::optional<QString> commandLine(int32_t pid) override;
 
     // The command column from the raw cmdline bytes, as a process lister prints it: arguments
-    // joined by spaces, newlines as spaces, other control characters shown as "?"; "[<short name>]" when the process
-    // has no command line, with " <defunct>" after it for a zombie.
+    // joined by spaces, newlines as spaces, other control characters shown as "?"; "[<short name>]"
+    // when the process has no command line, with " <defunct>" after it for a zombie.
     static QString commandText(const QByteArray& cmdline, const QString& shortName,
                                bool zombie = false);
 
@@ -48,6 +50,7 @@ private:
     struct Kept {
         uint64_t startTicks = 0;
         QString shortName;
+        uint64_t argStart = 0, argEnd = 0;
         std::optional<QString> path;
         QString command;
     };
