@@ -8,6 +8,7 @@
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/SegmentedControl.h"
 #include "ui/panel/SwitchControl.h"
+#include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -92,7 +93,8 @@ void StayAwakeControls::setModel(const StayAwakeModel& model) {
 
 void StayAwakeControls::attach(AppModel& app) {
     app_ = &app;
-    AwakeState::observe(app, this, [this] { refresh(); });
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    AwakeState::observe(app, this, [this] { shown_->request(); });
     connect(this, &StayAwakeControls::modePicked, this, &StayAwakeControls::pickMode);
     connect(this, &StayAwakeControls::durationPicked, this,
             [this](double seconds) { app_->engine().startManual(seconds); });
@@ -104,6 +106,7 @@ void StayAwakeControls::attach(AppModel& app) {
 }
 
 void StayAwakeControls::refresh() {
+    if (shown_) shown_->upToDate();
     if (app_) setModel(StayAwakeModel::make(AwakeState::read(*app_)));
 }
 

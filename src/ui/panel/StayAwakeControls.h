@@ -13,6 +13,7 @@ class PanelButton;
 class PanelLabel;
 class SegmentedControl;
 class SwitchControl;
+class WhileShown;
 
 class StayAwakeControls : public QWidget {
     Q_OBJECT
@@ -43,6 +44,7 @@ private:
 
     StayAwakeModel view_;
     AppModel* app_ = nullptr;
+    WhileShown* shown_ = nullptr;
     SegmentedControl* modes_;
     PanelLabel* summary_;
     PanelLabel* caption_;
