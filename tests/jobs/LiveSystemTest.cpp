@@ -12,6 +12,7 @@
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -294,7 +295,11 @@ TEST(LiveSystem, TheDetectorsSourcesReadOffTheMainThreadAndAnswerFromTheLastRead
     if (f.scratch)
         GTEST_SKIP() << "the build folder is under a temporary folder: " << f.path.toStdString();
     Script holder("/bin/sh", "exec 3>>render.mov\nsleep 30; :\n", f.path);
-    ASSERT_TRUE(waitUntil([&] { return LiveSystem::openForWriting(holder.pid()).size() == 1; }));
+    // (What the test runner left open for writing is inherited too.)
+    const auto writesRender = [&](const std::vector<QString>& files) {
+        return std::find(files.begin(), files.end(), f.at("render.mov")) != files.end();
+    };
+    ASSERT_TRUE(waitUntil([&] { return writesRender(LiveSystem::openForWriting(holder.pid())); }));
 
     ThreadNotingHolders fake;
     // Installed for the test; a reading still under way ends before the fake goes.
@@ -318,7 +323,7 @@ TEST(LiveSystem, TheDetectorsSourcesReadOffTheMainThreadAndAnswerFromTheLastRead
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].pid, holder.pid());
     // The files and their sizes come from the same reading, still without a walk here.
-    EXPECT_EQ(sys.writing(holder.pid()), std::vector<QString>{f.at("render.mov")});
+    EXPECT_TRUE(writesRender(sys.writing(holder.pid())));
     const auto stat = sys.stat(f.at("render.mov"));
     ASSERT_TRUE(stat);
     EXPECT_EQ(stat->size, 0u);
