@@ -181,7 +181,6 @@ void SettingsView::observe() {
         connect(cloud, &CloudSync::stateChanged, this, changed);
         connect(cloud, &CloudSync::phoneChanged, this, changed);
         connect(&cloud->widgetPusher(), &WidgetPusher::liveChanged, this, changed);
-        connect(&cloud->widgetPusher(), &WidgetPusher::signsLocallyChanged, this, changed);
     }
     connect(&model_, &AppModel::launchAtLoginChanged, this, changed);
     Analytics& analytics = model_.analytics();
@@ -427,13 +426,16 @@ void SettingsView::buildIPhone(QVBoxLayout* rows) {
     hbox(row)->addWidget(phone);
     auto* line = plain(view_.cloudText, Ink::primary, row);
     line->setObjectName(QStringLiteral("cloudLine"));
+    // A store that cannot be used is named with its whole path: the line wraps rather than
+    // widening the window or pushing the button out.
+    line->setWordWrap(true);
+    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     live(iPhone, [this, phone, line] {
         phone->setColor(view_.cloudInk == Ink::primary ? std::nullopt
                                                        : std::optional(paletteOf(view_.cloudInk)));
         line->setText(view_.cloudText);
     });
-    hbox(row)->addWidget(line);
-    hbox(row)->addStretch(1);
+    hbox(row)->addWidget(line, 1);
     if (view_.showGetIPhoneApp) {
         auto* get =
             button(QStringLiteral("Get the iPhone App\u2026"), QStringLiteral("getIPhoneApp"), row);

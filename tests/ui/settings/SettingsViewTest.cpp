@@ -277,9 +277,28 @@ TEST(SettingsView, CloudLineAndWidgetRowFollowTheSync) {
     cloud.setState(CloudSync::State::syncing());
     cloud.widgetPusher().setLive(WidgetPusher::Refused{403}, std::nullopt);
     QCoreApplication::processEvents();
-    EXPECT_EQ(text(view, "cloudLine"), "No iPhone yet");
+    EXPECT_EQ(text(view, "cloudLine"), "No iPhone can link yet");
     ASSERT_NE(control<QWidget>(view, "widgetLiveRow"), nullptr);
-    EXPECT_EQ(view.viewModel().widgetLiveRow->title, "Widget live updates: relay refused this Mac");
+    EXPECT_EQ(view.viewModel().widgetLiveRow->title,
+              "Widget live updates: relay refused this computer");
+
+    // A store that cannot be used is named by its whole path: the line wraps inside the form,
+    // and the button beside it keeps its text.
+    cloud.setPhone(CloudSync::PhoneLink::notSeen);
+    cloud.setState(CloudSync::State::error(
+        "cannot open the cloud store /home/someone/.local/share/Tolvenor/"
+        "iCloud.app.tolvenor.sqlite: it holds another program's database (table \"users\"), "
+        "so it's left alone"));
+    view.show();
+    QCoreApplication::processEvents();
+    auto* line = control<QLabel>(view, "cloudLine");
+    auto* get = control<QPushButton>(view, "getIPhoneApp");
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(get, nullptr);
+    EXPECT_LE(line->mapTo(&view, QPoint(line->width(), 0)).x(), view.width());
+    EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+    EXPECT_GE(get->width(), get->sizeHint().width());
+    EXPECT_LE(get->mapTo(&view, QPoint(get->width(), 0)).x(), view.width());
 }
 
 TEST(SettingsView, IssuesShowDismissedOnesAndAFailedOpenLeavesTheIssue) {

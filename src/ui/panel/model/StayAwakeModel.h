@@ -37,7 +37,7 @@ struct StayAwakeModel {
     bool lidOn = false;
     QString setUpLabel = QStringLiteral("Set up…");
     QString setUpHelp = QStringLiteral(
-        "Asks the system to ignore the lid while the Mac is kept awake; no password.");
+        "Asks the system to ignore the lid while the computer is kept awake; no password.");
 
     bool operator==(const StayAwakeModel&) const = default;
 

@@ -43,7 +43,6 @@ struct SettingsModel {
         CloudSync::State cloudState = CloudSync::State::disabled(QStringLiteral("starting"));
         CloudSync::PhoneLink phone = CloudSync::PhoneLink::unknown;
         WidgetPusher::Live live = WidgetPusher::Connecting{};
-        bool signsLocally = false;
         // Permissions: every issue, dismissed ones too
         std::vector<SetupIssue> issues;
         // General
@@ -149,7 +148,7 @@ struct SettingsModel {
                          bool setupRemovable);
     static QString cloudLine(const CloudSync::State& state, CloudSync::PhoneLink phone);
     static Ink cloudColor(const CloudSync::State& state);
-    static WidgetLive widgetLive(const WidgetPusher::Live& live, bool signsLocally);
+    static WidgetLive widgetLive(const WidgetPusher::Live& live);
     // "Version 1.4.0", or "Version 1.4.0 Beta (build 212)" in a beta.
     static QString versionLine(const QString& version, bool isBeta, const QString& build);
     // A new message to `address` with the subject and the body of the feedback mail; the bare
