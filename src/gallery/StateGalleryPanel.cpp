@@ -362,8 +362,8 @@ const std::vector<GalleryState>& panelStates() {
                 agentHold(model, {claudeStorefront});
                 model.diagnosis().setActiveName(QStringLiteral("ffmpeg"));
                 model.diagnosis().setActiveSentence(
-                    QStringLiteral("ffmpeg has kept every core busy for 25 minutes; the Mac is "
-                                   "running hot because of it."));
+                    QStringLiteral("ffmpeg has kept every core busy for 25 minutes; the "
+                                   "computer is running hot because of it."));
                 model.load().setCpuPercent(96);
                 model.load().setCpuHistory(series(90, 6));
                 model.sensors().setCpuTemperature(104);

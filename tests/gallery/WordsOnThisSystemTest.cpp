@@ -175,9 +175,12 @@ std::vector<Source> modelTexts() {
         EXPECT_FALSE(step.showShare);
     }
 
-    // Settings.
-    for (const QString& t : {SettingsModel::heatCaption, SettingsModel::pairingCaption,
-                             SettingsModel::allInPlaceText, SettingsModel::permissionsCaption})
+    // Settings. The browser tabs' notes (SettingsModel::browserTabsAllowed and ...Blocked) are
+    // left out: their switch is not shown here, since no browser lets its tabs be read.
+    for (const QString& t :
+         {SettingsModel::heatCaption, SettingsModel::pairingCaption(Phone::notSeen),
+          SettingsModel::pairingCaption(Phone::connected), SettingsModel::allInPlaceText,
+          SettingsModel::permissionsCaption})
         add(s, "settings caption", t);
     for (auto setup : {AwakeEngine::LidSetup::notInstalled, AwakeEngine::LidSetup::broken})
         add(s, "settings lid row", SettingsModel::lidRow(false, setup, true, false).help);
@@ -210,6 +213,10 @@ std::vector<Source> modelTexts() {
     add(s, "stay awake", StayAwakeModel().setUpHelp);
     add(s, "analytics log", AnalyticsLogModel().caption);
     add(s, "main window", WindowNowModel().readingText);
+    // Left out, since they cannot be reached here: the explanations' notes and "Can you quit
+    // it?" (ExplanationCopy), shown only with an answer of the on-device model, which this
+    // system does not have; the prompts that model would be given; the self-test's component
+    // names ("menu bar icon"), which name parts of the program, not this computer.
     return s;
 }
 

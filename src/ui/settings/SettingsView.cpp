@@ -1,8 +1,6 @@
 #include "ui/settings/SettingsView.h"
 
 #include "analytics/Analytics.h"
-#include "ui/panel/AnalyticsToggle.h"
-#include "ui/panel/OverlayScrollBar.h"
 #include "app/AppModel.h"
 #include "app/SetupChecks.h"
 #include "app/Updater.h"
@@ -13,8 +11,11 @@
 #include "cloud/WidgetPusher.h"
 #include "machine/BrowserTabsReader.h"
 #include "platform/Workspace.h"
+#include "ui/panel/AnalyticsToggle.h"
+#include "ui/panel/OverlayScrollBar.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelIssueRow.h"
+#include "ui/panel/PanelParagraph.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/SymbolView.h"
 #include "ui/settings/AgentHooksRow.h"
@@ -424,11 +425,10 @@ void SettingsView::buildIPhone(QVBoxLayout* rows) {
     QWidget* row = hrow(body);
     auto* phone = symbol(SettingsModel::iPhoneSymbol, view_.cloudInk, row);
     hbox(row)->addWidget(phone);
-    auto* line = plain(view_.cloudText, Ink::primary, row);
+    // A store that cannot be used is named with its whole path: the line wraps, inside the path
+    // too, rather than widening the form or squeezing the button beside it.
+    auto* line = new PanelParagraph(view_.cloudText, 13, FontWeight::regular, row);
     line->setObjectName(QStringLiteral("cloudLine"));
-    // A store that cannot be used is named with its whole path: the line wraps rather than
-    // widening the window or pushing the button out.
-    line->setWordWrap(true);
     line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     live(iPhone, [this, phone, line] {
         phone->setColor(view_.cloudInk == Ink::primary ? std::nullopt
@@ -471,7 +471,10 @@ void SettingsView::buildIPhone(QVBoxLayout* rows) {
             if (detail) detail->setText(view_.widgetLiveRow->detail.value_or(QString()));
         });
     }
-    rows->addWidget(SettingsStyle::caption(SettingsModel::pairingCaption, Ink::secondary, body));
+    auto* pairing = SettingsStyle::caption(view_.pairingText, Ink::secondary, body);
+    pairing->setObjectName(QStringLiteral("pairingCaption"));
+    this->live(iPhone, [this, pairing] { pairing->setText(view_.pairingText); });
+    rows->addWidget(pairing);
 }
 
 void SettingsView::buildPermissions(QVBoxLayout* rows) {

@@ -76,6 +76,13 @@ TEST(SettingsModel, CloudLineAndColour) {
         EXPECT_EQ(SettingsModel::cloudLine(c.state, c.phone), c.line);
         EXPECT_EQ(SettingsModel::cloudColor(c.state), c.ink) << c.line.toStdString();
     }
+    // The caption says how the phone reads this computer, and that none can link while none
+    // has.
+    const QString how = "The iPhone app reads this computer through a private cloud database. "
+                        "Here that database is a file on this computer";
+    EXPECT_EQ(SettingsModel::pairingCaption(Phone::notSeen), how + ", so no phone can link yet.");
+    EXPECT_EQ(SettingsModel::pairingCaption(Phone::unknown), how + ", so no phone can link yet.");
+    EXPECT_EQ(SettingsModel::pairingCaption(Phone::connected), how + ".");
 }
 
 TEST(SettingsModel, WidgetLive) {

@@ -3,9 +3,6 @@
 // desktop opener and the updater, and the window opens through the router at its full height.
 
 #include "ui/settings/SettingsView.h"
-#include "ui/panel/AnalyticsLogSheet.h"
-#include "ui/panel/AnalyticsToggle.h"
-#include "ui/panel/PanelLink.h"
 #include "../LogRecorder.h"
 #include "analytics/Analytics.h"
 #include "app/SetupChecks.h"
@@ -16,8 +13,12 @@
 #include "machine/BrowserTabsReader.h"
 #include "SettingsRig.h"
 #include "support/RecordingWindowRouter.h"
+#include "ui/panel/AnalyticsLogSheet.h"
+#include "ui/panel/AnalyticsToggle.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelIssueRow.h"
+#include "ui/panel/PanelLink.h"
+#include "ui/panel/PanelParagraph.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/Theme.h"
 #include "ui/settings/ProcessPickerView.h"
@@ -55,6 +56,7 @@ void press(SettingsView& view, const QString& name) {
 }
 
 QString text(SettingsView& view, const QString& name) {
+    if (auto* paragraph = control<PanelParagraph>(view, name)) return paragraph->text();
     QLabel* label = control<QLabel>(view, name);
     return label ? label->text() : QStringLiteral("<none>");
 }
@@ -291,14 +293,17 @@ TEST(SettingsView, CloudLineAndWidgetRowFollowTheSync) {
         "so it's left alone"));
     view.show();
     QCoreApplication::processEvents();
-    auto* line = control<QLabel>(view, "cloudLine");
+    // The section was built anew (the button came back): the old one goes first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    auto* line = control<PanelParagraph>(view, "cloudLine");
     auto* get = control<QPushButton>(view, "getIPhoneApp");
     ASSERT_NE(line, nullptr);
     ASSERT_NE(get, nullptr);
-    EXPECT_LE(line->mapTo(&view, QPoint(line->width(), 0)).x(), view.width());
+    EXPECT_LE(line->mapTo(&view, QPoint(line->width(), 0)).x(), SettingsView::width);
     EXPECT_GE(line->height(), line->heightForWidth(line->width()));
     EXPECT_GE(get->width(), get->sizeHint().width());
-    EXPECT_LE(get->mapTo(&view, QPoint(get->width(), 0)).x(), view.width());
+    EXPECT_LE(get->mapTo(&view, QPoint(get->width(), 0)).x(), SettingsView::width);
 }
 
 TEST(SettingsView, IssuesShowDismissedOnesAndAFailedOpenLeavesTheIssue) {

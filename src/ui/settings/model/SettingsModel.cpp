@@ -38,9 +38,6 @@ const QString SettingsModel::feedbackSymbol = QStringLiteral("envelope");
 const QString SettingsModel::heatCaption = QStringLiteral(
     "Always on: a computer running hot with the lid closed is let sleep until it cools, then "
     "picks up again.");
-const QString SettingsModel::pairingCaption =
-    QStringLiteral("The iPhone app reads this computer through a private cloud database. Here "
-                   "that database is a file on this computer, so no phone can link yet.");
 const QString SettingsModel::allInPlaceText =
     QStringLiteral("Everything Tolvenor needs is in place.");
 const QString SettingsModel::permissionsCaption = QStringLiteral(
@@ -76,6 +73,15 @@ SettingsModel::LidRow SettingsModel::lidRow(bool lidSupportReady, AwakeEngine::L
             "Asks the system to ignore the lid while the computer is kept awake; no password.");
     }
     return row;
+}
+
+QString SettingsModel::pairingCaption(CloudSync::PhoneLink phone) {
+    const QString how = QStringLiteral("The iPhone app reads this computer through a private "
+                                       "cloud database. Here that database is a file on this "
+                                       "computer");
+    return how + (phone == CloudSync::PhoneLink::connected
+                      ? QStringLiteral(".")
+                      : QStringLiteral(", so no phone can link yet."));
 }
 
 QString SettingsModel::cloudLine(const CloudSync::State& state, CloudSync::PhoneLink phone) {
@@ -209,6 +215,7 @@ SettingsModel SettingsModel::make(const Inputs& in) {
     m.cloudText = cloudLine(in.cloudState, in.phone);
     m.cloudInk = cloudColor(in.cloudState);
     m.showGetIPhoneApp = in.phone != CloudSync::PhoneLink::connected;
+    m.pairingText = pairingCaption(in.phone);
     if (in.cloudState.isSyncing()) m.widgetLiveRow = widgetLive(in.live);
 
     m.allInPlace = in.issues.empty();

@@ -115,6 +115,7 @@ struct SettingsModel {
     Ink cloudInk = Ink::secondary;
     bool showGetIPhoneApp = true;
     std::optional<WidgetLive> widgetLiveRow; // only while syncing
+    QString pairingText;                     // the section's caption
     // Permissions
     bool allInPlace = false;
     std::vector<PanelIssueRowModel> issueRows;
@@ -178,7 +179,8 @@ struct SettingsModel {
 
     // Fixed texts.
     static const QString heatCaption;
-    static const QString pairingCaption;
+    // How the phone reads this computer; while no phone is linked, also that none can link.
+    static QString pairingCaption(CloudSync::PhoneLink phone);
     static const QString allInPlaceText;
     static const QString permissionsCaption;
     static const QString browserTabsAllowed;
