@@ -239,7 +239,7 @@ int fireEvent(int limitMs) {
     return drive(limitMs, 0, [](const std::shared_ptr<Run>& run) {
         CloudRecord record(QStringLiteral("Event"), QStringLiteral("event-test-") + newUUID());
         record.set(QStringLiteral("title"), QStringLiteral("Tolvenor test"));
-        record.set(QStringLiteral("body"), QStringLiteral("Your Mac can reach this phone."));
+        record.set(QStringLiteral("body"), QStringLiteral("Your computer can reach this phone."));
         record.set(QStringLiteral("ts"), QDateTime::currentDateTimeUtc());
         run->db().save(record, live(run, [run](const CloudResult<CloudRecord>& r) {
                            print(r.ok() ? QStringLiteral("event fired OK")

@@ -89,7 +89,7 @@ bool CommandRouter::handle(const QString& action) const {
         // Kind "test" goes past the notification budget, and the notifier hands it to the
         // phone as an event: that is the phone's answer.
         model_.notifier().send(QStringLiteral("Tolvenor test"),
-                               QStringLiteral("Your Mac can reach this phone."),
+                               QStringLiteral("Your computer can reach this phone."),
                                QStringLiteral("test"), false);
         model_.setLastPong(QDateTime::currentDateTimeUtc());
         return true;

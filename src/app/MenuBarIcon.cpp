@@ -39,11 +39,11 @@ QString accessibilityText(State state) {
     case State::quiet:
         return QStringLiteral("Tolvenor");
     case State::working:
-        return QStringLiteral("Tolvenor: keeping this Mac awake");
+        return QStringLiteral("Tolvenor: keeping this computer awake");
     case State::needsYou:
         return QStringLiteral("Tolvenor: something is waiting on you");
     case State::broken:
-        return QStringLiteral("Tolvenor: stopped keeping this Mac awake");
+        return QStringLiteral("Tolvenor: stopped keeping this computer awake");
     }
     return QString();
 }

@@ -31,6 +31,22 @@ SetupIssue withAction(SetupIssue issue, const QString& label, const Action& acti
     return issue;
 }
 
+// What the cloud store said when it could not be used (which file, and why), as a sentence,
+// then that it was left as it is and what brings it back.
+QString storeFault(const QString& reason) {
+    QString text = reason.trimmed();
+    if (text.isEmpty()) text = QStringLiteral("The cloud store can't be opened");
+    text[0] = text[0].toUpper();
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    text += QStringLiteral(". ");
+    // A store that refuses a file already says it leaves it alone.
+    if (!text.contains(QStringLiteral("left alone")) && !text.contains(QStringLiteral("untouched")))
+        text += QStringLiteral("It was left untouched. ");
+    return text + QStringLiteral("Fix or move it, and ") + kProduct +
+           QStringLiteral(" uses it again.");
+}
+
 } // namespace
 
 SetupChecks::SetupChecks(platform::Defaults& defaults, QObject* parent)
@@ -61,15 +77,15 @@ SetupIssue SetupChecks::make(Kind kind, int threshold, const QString& syncError)
         set("battery.25percent", QStringLiteral("Resting to save the battery"),
             QStringLiteral("On battery at ") + QString::number(threshold) +
                 QStringLiteral("% or less, ") + kProduct +
-                QStringLiteral(" lets the Mac sleep so it can't run flat. Plug in and it picks "
-                               "up again."));
+                QStringLiteral(" lets the computer sleep so it can't run flat. Plug in and it "
+                               "picks up again."));
         break;
     case Kind::notifications:
         // Here nothing turns them off but a desktop without a notification service.
         set("bell.slash", QStringLiteral("Notifications are off"),
             QStringLiteral("No notification service is running on this desktop, so ") + kProduct +
-                QStringLiteral(" can't tell you when an agent is blocked or the Mac is about to "
-                               "sleep."));
+                QStringLiteral(" can't tell you when an agent is blocked or the computer is "
+                               "about to sleep."));
         break;
     case Kind::iCloudSignedOut:
         set("icloud.slash", QStringLiteral("Not signed in to iCloud"),
@@ -88,10 +104,9 @@ SetupIssue SetupChecks::make(Kind kind, int threshold, const QString& syncError)
                 kProduct + QStringLiteral(" syncs again once that's done."));
         break;
     case Kind::iCloudUnreachable:
-        set("icloud.slash", QStringLiteral("Can't reach iCloud"),
-            QStringLiteral("iCloud isn't answering (") + syncError +
-                QStringLiteral("). Your iPhone shows this Mac as it was last seen until it does; "
-                               "this retries on its own."));
+        // The cloud database is a file on this computer: when it fails, the file is what is
+        // wrong, and waiting mends nothing. The store's own reason names the file and why.
+        set("icloud.slash", QStringLiteral("Can't use the cloud store"), storeFault(syncError));
         break;
     case Kind::unsignedBuild:
         set("icloud.slash", QStringLiteral("This build can't use iCloud"),
@@ -105,23 +120,24 @@ SetupIssue SetupChecks::make(Kind kind, int threshold, const QString& syncError)
         break;
     case Kind::loginItemApproval:
         set("person.badge.clock", QStringLiteral("Start at login needs your OK"),
-            QStringLiteral("macOS is waiting for you to allow ") + kProduct +
-                QStringLiteral(" in Login Items."));
+            QStringLiteral("The system is waiting for you to allow ") + kProduct +
+                QStringLiteral(" to start at login."));
         break;
     case Kind::launchAtLogin:
         set("power", QStringLiteral("Doesn't start at login"),
-            QStringLiteral("After a restart nothing keeps the Mac awake until you open ") +
+            QStringLiteral("After a restart nothing keeps the computer awake until you open ") +
                 kProduct + QStringLiteral(" again."));
         break;
     case Kind::lidNotInstalled:
         set("laptopcomputer", QStringLiteral("Lid-closed mode isn't set up"),
-            QStringLiteral("Closing the lid sleeps the Mac. Setting it up needs no password."));
+            QStringLiteral("Closing the lid sleeps the computer. Setting it up needs no "
+                           "password."));
         break;
     case Kind::lidBroken:
         set("laptopcomputer.trianglebadge.exclamationmark",
             QStringLiteral("Lid-closed mode stopped working"),
-            QStringLiteral("The system refuses to keep the Mac awake with the lid closed, so "
-                           "closing the lid sleeps it. Repair asks again."));
+            QStringLiteral("The system refuses to keep the computer awake with the lid closed, "
+                           "so closing the lid sleeps it. Repair asks again."));
         break;
     case Kind::updateFeed:
         set("arrow.triangle.2.circlepath", QStringLiteral("Can't check for updates"),

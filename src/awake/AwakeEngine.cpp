@@ -15,7 +15,7 @@ namespace {
 const QString kKeepScreenOn = QStringLiteral("keepScreenOn");
 const QString kLidOverride = QStringLiteral("lidOverride");
 const QString kLidAssertionWasActive = QStringLiteral("lidAssertionWasActive");
-const QString kSystemHoldName = QStringLiteral("Tolvenor: keeping Mac awake");
+const QString kSystemHoldName = QStringLiteral("Tolvenor: keeping this computer awake");
 const QString kDisplayHoldName = QStringLiteral("Tolvenor: keeping screen on");
 // How often a timed hold is compared with the wall clock, besides its own timer (which stops
 // counting while the machine sleeps).

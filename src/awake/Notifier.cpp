@@ -78,7 +78,7 @@ void Notifier::agentsFinished(const QStringList& names, std::optional<double> du
     title += QStringLiteral(" finished");
     if (duration) title += QStringLiteral(" - ") + format(*duration);
 
-    QStringList parts{QStringLiteral("Mac can sleep again.")};
+    QStringList parts{QStringLiteral("This computer can sleep again.")};
     if (peakRAM)
         parts << QStringLiteral("RAM peak ") + QString::number(*peakRAM, 'f', 1) +
                      QStringLiteral(" GB");
@@ -88,18 +88,18 @@ void Notifier::agentsFinished(const QStringList& names, std::optional<double> du
 
 void Notifier::guardrailTripped(int percent) {
     send(QStringLiteral("Battery guardrail: ") + QString::number(percent) + QStringLiteral("%"),
-         QStringLiteral("Released the awake hold. The Mac will sleep to save the battery."),
+         QStringLiteral("Released the awake hold. This computer will sleep to save the battery."),
          QStringLiteral("guardrail"), true);
 }
 
 void Notifier::runningHot(bool throttling, std::optional<double> temperature,
                           std::optional<Culprit> culprit) {
     if (!throttling) return;
-    QString title = QStringLiteral("Mac is hot and throttling");
+    QString title = QStringLiteral("This computer is hot and throttling");
     if (temperature)
         title += QStringLiteral(" (") + QString::number(*temperature, 'f', 0) + kDegree +
                  QStringLiteral(")");
-    QString body = QStringLiteral("macOS is slowing the CPU down to cool off.");
+    QString body = QStringLiteral("The system is slowing the CPU down to cool off.");
     if (culprit)
         body += QStringLiteral(" ") + culprit->name + QStringLiteral(" is using ") +
                 QString::number(culprit->percent) +

@@ -74,7 +74,7 @@ void ThermalMonitor::evaluate() {
         engine_.setThermalBlocked(true);
         notifier_.send(QStringLiteral("Thermal cutout"),
                        QStringLiteral("Running hot with the lid closed. Released the hold so "
-                                      "the Mac can cool."),
+                                      "the computer can cool."),
                        QStringLiteral("thermal"), true);
     }
 }

@@ -362,8 +362,8 @@ const std::vector<GalleryState>& panelStates() {
                 agentHold(model, {claudeStorefront});
                 model.diagnosis().setActiveName(QStringLiteral("ffmpeg"));
                 model.diagnosis().setActiveSentence(
-                    QStringLiteral("ffmpeg has kept every core busy for 25 minutes; the Mac is "
-                                   "running hot because of it."));
+                    QStringLiteral("ffmpeg has kept every core busy for 25 minutes; the "
+                                   "computer is running hot because of it."));
                 model.load().setCpuPercent(96);
                 model.load().setCpuHistory(series(90, 6));
                 model.sensors().setCpuTemperature(104);
@@ -497,8 +497,9 @@ const std::vector<GalleryState>& panelStates() {
         s.push_back(vitalTemperature());
         add(
             "iphone-not-connected", QStringLiteral("iPhone not connected"),
-            QStringLiteral("After skipping the iPhone step: a quiet \u201CiPhone: not connected "
-                           "\u00B7 Set up\u201D row stays in the footer until a phone appears."),
+            QStringLiteral(
+                "After skipping the iPhone step: a quiet \u201CiPhone: can't link yet "
+                "\u00B7 Why?\u201D row stays in the footer: no phone can link to a local store."),
             [](AppModel& model) {
                 base(model, true);
                 CloudSync& cloud = *model.cloud();

@@ -47,6 +47,12 @@ void signedOut(AppModel& model, Account account) {
               account, true, Phone::unknown);
 }
 
+// What the cloud store says of a folder where its file belongs, on the sample machine.
+QString sampleStoreRefusal() {
+    return QStringLiteral("cannot open the cloud store /home/mirel/.local/share/Tolvenor/"
+                          "iCloud.app.tolvenor.sqlite: it is not a regular file");
+}
+
 // The lid setup in the given state with the engine reset after it.
 void lidSetup(AppModel& model, AwakeEngine::LidSetup setup, bool lidSupportReady = false) {
     model.engine().setLidSetupFixture(setup);
@@ -140,11 +146,12 @@ const std::vector<GalleryState>& permissionStates() {
                            "user, usually a password."),
             [](AppModel& m) { signedOut(m, Account::temporarilyUnavailable); }));
         s.push_back(issueState(
-            QStringLiteral("icloud-unreachable"), QStringLiteral("iCloud: can't reach it"),
-            QStringLiteral("Signed in, but CloudKit calls fail (offline); it retries on its own."),
+            QStringLiteral("icloud-unreachable"), QStringLiteral("Cloud store can't be used"),
+            QStringLiteral("A folder sits where the cloud store's file belongs: the store's own "
+                           "reason and path, left untouched."),
             [](AppModel& m) {
-                cloudLink(m, CloudSync::State::error(QStringLiteral("offline")), Account::available,
-                          true, Phone::connected);
+                cloudLink(m, CloudSync::State::error(sampleStoreRefusal()), Account::available,
+                          true, Phone::notSeen);
             }));
         s.push_back(issueState(
             QStringLiteral("unsigned-build"), QStringLiteral("Build not signed for iCloud"),
@@ -255,13 +262,13 @@ const std::vector<GalleryState>& onboardingStates() {
         s.push_back(onboardingState(
             QStringLiteral("lid-broken"), Step::lid,
             QStringLiteral("3 \u00B7 Lid-closed rule broken"),
-            QStringLiteral("The rule file exists but macOS refuses it."), true,
+            QStringLiteral("The system refuses to ignore the lid."), true,
             [](AppModel& m) { m.engine().setLidSetupFixture(AwakeEngine::LidSetup::broken); }));
         s.push_back(onboardingState(
             QStringLiteral("iphone-waiting"), Step::iPhone,
             QStringLiteral("4 \u00B7 Get it on your iPhone"),
-            QStringLiteral("QR code of the App Store link, Copy Link, AirDrop, Skip for Now; "
-                           "waiting for a phone.")));
+            QStringLiteral("QR code of the App Store link, Copy Link, Skip for Now; no phone can "
+                           "link to a store on this computer, and the step says so.")));
         s.push_back(onboardingState(
             QStringLiteral("iphone-connected"), Step::iPhone,
             QStringLiteral("4 \u00B7 iPhone connected"),

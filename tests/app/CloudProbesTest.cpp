@@ -124,7 +124,7 @@ TEST(CloudProbes, FireEventSavesATestEventEachTime) {
     ASSERT_TRUE(event);
     EXPECT_EQ(event->recordType(), "Event");
     EXPECT_EQ(event->string("title"), "Tolvenor test");
-    EXPECT_EQ(event->string("body"), "Your Mac can reach this phone.");
+    EXPECT_EQ(event->string("body"), "Your computer can reach this phone.");
     EXPECT_TRUE(event->date("ts"));
     EXPECT_FALSE(event->string("kind"));
 

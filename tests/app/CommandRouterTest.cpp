@@ -115,7 +115,7 @@ TEST(CommandRouter, EveryActionAndWhatItChanges) {
         {"/hold/off", true, "deadline=none, manual=0", {}, true},
         {"/watch/on", true, "watch=1"},
         {"/watch/off", true, "watch=0", {}, true},
-        {"/test", true, "event:Tolvenor test|Your Mac can reach this phone.|test, pong"},
+        {"/test", true, "event:Tolvenor test|Your computer can reach this phone.|test, pong"},
         {"/update", true, ""},
         {"/sleep", true, "deadline=none, manual=0", {}, true}, // no agent hold: no snooze
         {"/lid/on", true, "lid=1"},

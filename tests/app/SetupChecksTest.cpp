@@ -13,11 +13,17 @@
 #include "platform/fake/FakePowerControl.h"
 #include "platform/fake/FakeSoftwareUpdate.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "platform/linux/SQLiteCloudStore.h"
 #include "platform/Runtime.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <sys/stat.h>
 
 using Kind = SetupIssue::Kind;
 using Action = SetupIssue::Action;
@@ -310,15 +316,94 @@ TEST_F(SetupChecksTest, ButtonsUrgencyAndDismissibility) {
     }
 }
 
+// The cloud database is a file here: a store that cannot be used is reported with the store's
+// own words (which file, and why), as left untouched, and never as a cloud that comes back by
+// itself. The reasons are the real store's, each from a file it refuses.
+TEST_F(SetupChecksTest, AStoreThatCannotBeUsedIsReportedWithItsOwnReason) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto reasonFor = [](const QString& path) {
+        platform::SQLiteCloudStore store(path);
+        return store.open().value_or(QString());
+    };
+    struct Case {
+        const char* name;
+        std::function<QString()> make; // the store's path, prepared
+        QString because;
+    } cases[] = {
+        {"a folder in its place",
+         [&] {
+             const QString path = dir.path() + "/folder.sqlite";
+             QDir().mkpath(path);
+             return path;
+         },
+         "it is not a regular file"},
+        {"another program's database",
+         [&] {
+             const QString path = dir.path() + "/other.sqlite";
+             {
+                 auto db = QSqlDatabase::addDatabase("QSQLITE", "other");
+                 db.setDatabaseName(path);
+                 EXPECT_TRUE(db.open());
+                 QSqlQuery(db).exec("CREATE TABLE users (id INTEGER)");
+                 db.close();
+             }
+             QSqlDatabase::removeDatabase("other");
+             return path;
+         },
+         "another program's database"},
+        {"a read-only file",
+         [&] {
+             const QString path = dir.path() + "/readonly.sqlite";
+             reasonFor(path); // made as our own store first
+             ::chmod(QFile::encodeName(path).constData(), 0444);
+             return path;
+         },
+         "read-only"},
+        {"not a database",
+         [&] {
+             const QString path = dir.path() + "/text.sqlite";
+             QFile file(path);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(4096, 'x'));
+             return path;
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.make();
+        const QString reason = reasonFor(path);
+        ASSERT_FALSE(reason.isEmpty());
+        ASSERT_TRUE(reason.contains(c.because)) << reason.toStdString();
+
+        SetupChecks checks(defaults);
+        SetupChecks::Inputs in = healthy();
+        in.cloud = cloud(Cloud::Account::available, reason);
+        const auto issues = checks.issues(in, false);
+        ASSERT_EQ(issues.size(), 1u);
+        const SetupIssue& issue = issues[0];
+        EXPECT_EQ(issue.title, "Can't use the cloud store");
+        const QString detail = issue.detail;
+        EXPECT_TRUE(detail.contains(path)) << detail.toStdString();
+        EXPECT_TRUE(detail.contains(c.because)) << detail.toStdString();
+        // Said once: the store's own "left alone" or ours.
+        EXPECT_EQ(detail.count("left alone") + detail.count("left untouched"), 1)
+            << detail.toStdString();
+        EXPECT_TRUE(detail.endsWith("Fix or move it, and Tolvenor uses it again."))
+            << detail.toStdString();
+        for (const char* never : {"iCloud", "retries", "answering", "Mac"})
+            EXPECT_FALSE(detail.contains(never)) << detail.toStdString();
+        EXPECT_TRUE(detail[0].isUpper());
+    }
+}
+
 TEST_F(SetupChecksTest, Texts) {
     const SetupIssue guardrail = SetupChecks::make(Kind::guardrail, 20);
     EXPECT_EQ(guardrail.symbol, "battery.25percent");
     EXPECT_EQ(guardrail.title, "Resting to save the battery");
-    EXPECT_EQ(guardrail.detail, "On battery at 20% or less, Tolvenor lets the Mac sleep so it "
-                                "can't run flat. Plug in and it picks up again.");
-    EXPECT_EQ(SetupChecks::make(Kind::iCloudUnreachable, 0, "offline").detail,
-              "iCloud isn't answering (offline). Your iPhone shows this Mac as it was last seen "
-              "until it does; this retries on its own.");
+    EXPECT_EQ(guardrail.detail, "On battery at 20% or less, Tolvenor lets the computer sleep so "
+                                "it can't run flat. Plug in and it picks up again.");
 
     // The update issue never quotes the stored error.
     SetupChecks checks(defaults);

@@ -256,7 +256,7 @@ TEST(AgentWatcher, RealChildHoldsThenGraceThenOneFinishedPing) {
     EXPECT_FALSE(watcher.graceDeadline());
     ASSERT_EQ(w.rig.sent.size(), 1u);
     EXPECT_EQ(w.rig.sent[0].title, "tolvenor-watch-bot finished - 1m");
-    EXPECT_EQ(w.rig.sent[0].body, "Mac can sleep again.");
+    EXPECT_EQ(w.rig.sent[0].body, "This computer can sleep again.");
     EXPECT_EQ(w.rig.sent[0].kind, "finished");
 
     w.rig.now = t0.addSecs(400);
@@ -292,8 +292,8 @@ TEST(AgentWatcher, SessionPeaksAndLengthInThePing) {
     ASSERT_TRUE(w.pass());
     ASSERT_EQ(w.rig.sent.size(), 1u);
     EXPECT_EQ(w.rig.sent[0].title, "Render finished - 3m"); // 190 s from first to last sighting
-    EXPECT_EQ(w.rig.sent[0].body,
-              "Mac can sleep again." + kDot + "RAM peak 12.5 GB" + kDot + "peak 71\u00B0");
+    EXPECT_EQ(w.rig.sent[0].body, "This computer can sleep again." + kDot + "RAM peak 12.5 GB" +
+                                      kDot + "peak 71\u00B0");
     EXPECT_EQ(next, 3u); // sampled only on passes that found something
 
     // The next session starts its peaks afresh; a sampler that gives 0 shows none.
@@ -307,7 +307,7 @@ TEST(AgentWatcher, SessionPeaksAndLengthInThePing) {
     w.rig.now = t1.addSecs(180);
     ASSERT_TRUE(w.pass());
     ASSERT_EQ(w.rig.sent.size(), 2u);
-    EXPECT_EQ(w.rig.sent[1].body, "Mac can sleep again.");
+    EXPECT_EQ(w.rig.sent[1].body, "This computer can sleep again.");
 }
 
 TEST(AgentWatcher, HookCoveredAgentsEndWithoutAPing) {

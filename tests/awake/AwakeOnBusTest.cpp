@@ -102,8 +102,9 @@ TEST_F(AwakeOnBus, OneNotifyPerAllowedSend) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].summary, QStringLiteral("one"));
     EXPECT_EQ(shown[1].summary, QStringLiteral("Battery guardrail: 15%"));
-    EXPECT_EQ(shown[1].body, QStringLiteral("Released the awake hold. The Mac will sleep to save "
-                                            "the battery. (+1 more update in the app)"));
+    EXPECT_EQ(shown[1].body,
+              QStringLiteral("Released the awake hold. This computer will sleep to save "
+                             "the battery. (+1 more update in the app)"));
 }
 
 TEST(AwakeEngineWithoutBus, HoldsFailAsValuesAndAreTakenOnceTheBusIsThere) {

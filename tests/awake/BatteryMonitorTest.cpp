@@ -145,8 +145,9 @@ TEST_F(BatteryMonitorTest, GuardrailReleasesAHoldOnceWithOneCriticalPing) {
     EXPECT_EQ(rig.power.systemHolds(), 0);
     ASSERT_EQ(rig.sent.size(), 1u);
     EXPECT_EQ(rig.sent[0].title, QStringLiteral("Battery guardrail: 20%"));
-    EXPECT_EQ(rig.sent[0].body,
-              QStringLiteral("Released the awake hold. The Mac will sleep to save the battery."));
+    EXPECT_EQ(
+        rig.sent[0].body,
+        QStringLiteral("Released the awake hold. This computer will sleep to save the battery."));
     EXPECT_EQ(rig.sent[0].kind, QStringLiteral("guardrail"));
 
     battery(19, "Discharging");

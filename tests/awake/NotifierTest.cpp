@@ -50,13 +50,14 @@ TEST(Notifier, HeldBackUpdatesAreCountedInTheNextOneThatGoesOut) {
     f.notifier->send("hot", "cooling", "thermal", true); // critical: goes, carries the count
     f.at(40);
     f.notifier->send("d", "fourth", "finished", false); // refused again
-    f.notifier->send("Tolvenor test", "Your Mac can reach this phone.", "test", false);
+    f.notifier->send("Tolvenor test", "Your computer can reach this phone.", "test", false);
     f.notifier->send("Tolvenor test", "again", "test", false);
 
     const std::vector<Sent> expected = {
         {"a", "first", "finished"},
         {"hot", "cooling (+2 more updates in the app)", "thermal"},
-        {"Tolvenor test", "Your Mac can reach this phone. (+1 more update in the app)", "test"},
+        {"Tolvenor test", "Your computer can reach this phone. (+1 more update in the app)",
+         "test"},
         {"Tolvenor test", "again", "test"},
     };
     EXPECT_EQ(f.sink, expected);
@@ -123,35 +124,37 @@ TEST(Notifier, Texts) {
              n.agentsFinished({QStringLiteral("claude \u00B7 app"), "codex"}, 65 * 60, 23.4, 87);
          },
          Sent{QStringLiteral("claude \u00B7 app, codex finished - 1h 5m"),
-              "Mac can sleep again." + dot + "RAM peak 23.4 GB" + dot + "peak 87" + deg,
+              "This computer can sleep again." + dot + "RAM peak 23.4 GB" + dot + "peak 87" + deg,
               "finished"}},
         {"finished with nothing known",
          [](Notifier& n) { n.agentsFinished({}, std::nullopt, std::nullopt, std::nullopt); },
-         Sent{"agents finished", "Mac can sleep again.", "finished"}},
+         Sent{"agents finished", "This computer can sleep again.", "finished"}},
         {"59 seconds reads as 1m",
          [](Notifier& n) { n.agentsFinished({"aider"}, 59, std::nullopt, 60.6); },
-         Sent{"aider finished - 1m", "Mac can sleep again." + dot + "peak 61" + deg, "finished"}},
+         Sent{"aider finished - 1m", "This computer can sleep again." + dot + "peak 61" + deg,
+              "finished"}},
         {"an hour reads as 1h 0m",
          [](Notifier& n) { n.agentsFinished({"goose"}, 3600, 8.04, std::nullopt); },
-         Sent{"goose finished - 1h 0m", "Mac can sleep again." + dot + "RAM peak 8.0 GB",
+         Sent{"goose finished - 1h 0m", "This computer can sleep again." + dot + "RAM peak 8.0 GB",
               "finished"}},
         {"a negative duration reads as 1m",
          [](Notifier& n) { n.agentsFinished({"x"}, -30, std::nullopt, std::nullopt); },
-         Sent{"x finished - 1m", "Mac can sleep again.", "finished"}},
+         Sent{"x finished - 1m", "This computer can sleep again.", "finished"}},
         {"guardrail", [](Notifier& n) { n.guardrailTripped(18); },
          Sent{"Battery guardrail: 18%",
-              "Released the awake hold. The Mac will sleep to save the battery.", "guardrail"}},
+              "Released the awake hold. This computer will sleep to save the battery.",
+              "guardrail"}},
         {"hot with a culprit",
          [](Notifier& n) {
              n.runningHot(true, 95.2, Culprit{"node", 340});
          },
-         Sent{"Mac is hot and throttling (95" + deg + ")",
-              "macOS is slowing the CPU down to cool off. node is using 340% CPU, the most of "
+         Sent{"This computer is hot and throttling (95" + deg + ")",
+              "The system is slowing the CPU down to cool off. node is using 340% CPU, the most of "
               "any process.",
               "thermal"}},
         {"hot, nothing known", [](Notifier& n) { n.runningHot(true, std::nullopt, std::nullopt); },
-         Sent{"Mac is hot and throttling",
-              "macOS is slowing the CPU down to cool off. No single process stands out.",
+         Sent{"This computer is hot and throttling",
+              "The system is slowing the CPU down to cool off. No single process stands out.",
               "thermal"}},
         {"not throttling sends nothing",
          [](Notifier& n) {

@@ -109,7 +109,7 @@ TEST_F(ThermalMonitorTest, ThermalZonesDriveTheStateAndTheCutout) {
     const auto cutout = std::find_if(rig.sent.begin(), rig.sent.end(),
                                      [](const auto& s) { return s.title == "Thermal cutout"; });
     EXPECT_EQ(cutout->body, QStringLiteral("Running hot with the lid closed. Released the hold "
-                                           "so the Mac can cool."));
+                                           "so the computer can cool."));
     EXPECT_EQ(cutout->kind, QStringLiteral("thermal"));
 
     evaluate("106000");
@@ -131,7 +131,7 @@ TEST_F(ThermalMonitorTest, ThrottlingWithoutTheLidModeAlertsButDoesNotCut) {
     at(0, ThermalState::serious);
     EXPECT_FALSE(rig.engine->thermalBlocked());
     ASSERT_EQ(rig.sent.size(), 1u);
-    EXPECT_EQ(rig.sent[0].title, QStringLiteral("Mac is hot and throttling"));
+    EXPECT_EQ(rig.sent[0].title, QStringLiteral("This computer is hot and throttling"));
     EXPECT_EQ(rig.sent[0].kind, QStringLiteral("thermal"));
 }
 
@@ -187,9 +187,9 @@ TEST_F(ThermalMonitorTest, CulpritIsNamedAtFortyPercentOrMore) {
         thermal.setState(ThermalState::serious);
         monitor->start();
         ASSERT_EQ(rig.sent.size(), 1u) << c.percent;
-        EXPECT_EQ(rig.sent[0].title, QStringLiteral("Mac is hot and throttling (96°)"));
+        EXPECT_EQ(rig.sent[0].title, QStringLiteral("This computer is hot and throttling (96°)"));
         EXPECT_EQ(rig.sent[0].body,
-                  QStringLiteral("macOS is slowing the CPU down to cool off.") + c.body)
+                  QStringLiteral("The system is slowing the CPU down to cool off.") + c.body)
             << c.percent;
     }
 }

@@ -114,9 +114,11 @@ TEST(PanelStates, ComeFirstInTheirOrder) {
               "Stop asked in the row itself (a system dialog could close the panel): \"Stop "
               "Next.js :3006?\" with Cancel and Stop.");
     EXPECT_EQ(panel[16].title, "Mirel's Mac mini: Developer tab");
-    EXPECT_EQ(panel[26].description,
-              QStringLiteral("After skipping the iPhone step: a quiet \u201CiPhone: not connected "
-                             "\u00B7 Set up\u201D row stays in the footer until a phone appears."));
+    EXPECT_EQ(
+        panel[26].description,
+        QStringLiteral(
+            "After skipping the iPhone step: a quiet \u201CiPhone: can't link yet "
+            "\u00B7 Why?\u201D row stays in the footer: no phone can link to a local store."));
 }
 
 // What each state leaves in the model. A case may apply another state first, to show that the

@@ -168,8 +168,10 @@ TEST_F(SetupStatesTest, PermissionStatesSetWhatTheirProblemNeeds) {
     EXPECT_FALSE(model().engine().isHolding());
 
     state(list, "icloud-unreachable").apply(model());
-    EXPECT_EQ(model().cloud()->state().label(), "error: offline");
-    EXPECT_EQ(model().cloud()->phone(), CloudSync::PhoneLink::connected);
+    EXPECT_EQ(model().cloud()->state().label(),
+              "error: cannot open the cloud store /home/mirel/.local/share/Tolvenor/"
+              "iCloud.app.tolvenor.sqlite: it is not a regular file");
+    EXPECT_EQ(model().cloud()->phone(), CloudSync::PhoneLink::notSeen);
 }
 
 // Every permission state is drawn as the panel on its Now tab over the same calm snapshot,

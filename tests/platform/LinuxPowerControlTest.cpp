@@ -13,7 +13,7 @@ using platform::LinuxPowerControl;
 
 namespace {
 
-const QString kName = QStringLiteral("Tolvenor: keeping Mac awake");
+const QString kName = QStringLiteral("Tolvenor: keeping this computer awake");
 
 // A private session bus and a private "system" bus; the test is skipped when dbus-daemon
 // cannot be started here.

@@ -60,7 +60,7 @@ TEST(PanelPhoneRow, FourLooksAndOnlyTheNeverSeenPhoneIsPressable) {
         {Kind::error, Phone::notSeen, "iphone.slash", "iPhone sync off", false},
         {Kind::syncing, Phone::unknown, "iphone", "iPhone", false},
         {Kind::syncing, Phone::connected, "iphone", "iPhone connected", false},
-        {Kind::syncing, Phone::notSeen, "iphone", "iPhone: not connected ·", true},
+        {Kind::syncing, Phone::notSeen, "iphone", "iPhone: can't link yet ·", true},
     };
     AppRig rig;
     CloudSync& cloud = *rig.model->cloud();
@@ -75,8 +75,8 @@ TEST(PanelPhoneRow, FourLooksAndOnlyTheNeverSeenPhoneIsPressable) {
         EXPECT_EQ(row.model().symbol, c.symbol);
         EXPECT_EQ(row.model().text, c.text);
         EXPECT_EQ(row.isPressable(), c.pressable);
-        EXPECT_EQ(row.model().setUp, c.pressable ? "Set up" : "");
-        EXPECT_EQ(row.toolTip(), c.pressable ? "Get the iPhone app" : "");
+        EXPECT_EQ(row.model().setUp, c.pressable ? "Why?" : "");
+        EXPECT_EQ(row.toolTip(), c.pressable ? "Why no phone can link yet" : "");
 
         row.resize(row.sizeHint());
         mouseClick(&row, row.rect().center());

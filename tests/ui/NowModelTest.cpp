@@ -44,9 +44,9 @@ TEST(PanelAttentionModel, DiagnosisFirstThenTheFirstIssue) {
     };
     const std::vector<Case> cases = {
         {"sentence alone", sentence, 0, Card::diagnosis, std::nullopt, std::nullopt},
-        {"sentence and two issues", sentence, 2, Card::diagnosis, "+2", "2 more under Mac"},
+        {"sentence and two issues", sentence, 2, Card::diagnosis, "+2", "2 more under Computer"},
         {"one issue", std::nullopt, 1, Card::issue, std::nullopt, std::nullopt},
-        {"three issues", std::nullopt, 3, Card::issue, "+2", "2 more under Mac"},
+        {"three issues", std::nullopt, 3, Card::issue, "+2", "2 more under Computer"},
         {"nothing", std::nullopt, 0, Card::none, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {

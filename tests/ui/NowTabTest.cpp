@@ -100,7 +100,7 @@ TEST(NowTab, DiagnosisCardThenDismissHandsTheCardToTheFirstIssue) {
     EXPECT_EQ(card.model().logoKind, QStringLiteral("Node"));
     ASSERT_NE(card.moreLink(), nullptr);
     EXPECT_EQ(card.moreLink()->text(), "+" + n);
-    EXPECT_EQ(card.moreLink()->toolTip(), n + " more under Mac");
+    EXPECT_EQ(card.moreLink()->toolTip(), n + " more under Computer");
     EXPECT_EQ(card.dismissButton()->toolTip(), "Dismiss");
     for (Scheme scheme : {Scheme::light, Scheme::dark})
         save(card, scheme, "attention-diagnosis");

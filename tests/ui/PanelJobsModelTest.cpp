@@ -166,6 +166,6 @@ TEST(PanelJobsModel, OnlyAFinishedJobWithAnOutputOffersToShowIt) {
         const PanelJobRowModel row = PanelJobRowModel::make(j, kNow);
         EXPECT_EQ(row.reveal.has_value(), std::holds_alternative<Job::Done>(state));
         EXPECT_EQ(row.note, j.note);
-        EXPECT_EQ(row.revealHelp, QStringLiteral("Show in Finder"));
+        EXPECT_EQ(row.revealHelp, QStringLiteral("Show in Folder"));
     }
 }

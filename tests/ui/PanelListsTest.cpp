@@ -137,7 +137,7 @@ TEST(PanelLists, JobListShowsFourRowsAndExpandsThroughItsFooter) {
         // Only the finished job with an output has the folder button.
         EXPECT_FALSE(jobs->rows()[0]->revealButton());
         ASSERT_TRUE(jobs->rows()[1]->revealButton());
-        EXPECT_EQ(jobs->rows()[1]->revealButton()->toolTip(), QStringLiteral("Show in Finder"));
+        EXPECT_EQ(jobs->rows()[1]->revealButton()->toolTip(), QStringLiteral("Show in Folder"));
 
         jobs->footer()->click();
         EXPECT_TRUE(jobs->showAll());

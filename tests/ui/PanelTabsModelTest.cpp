@@ -1,4 +1,4 @@
-// The tabs, their raw values and which of them carry an attention dot.
+// The tabs, their raw values and titles, and which of them carry an attention dot.
 
 #include "ui/panel/model/PanelTabsModel.h"
 #include "record/MachineStatus.h"
@@ -7,8 +7,12 @@
 
 using Dots = std::set<PanelTab>;
 
-TEST(PanelTab, RawValuesAreTheTitlesAndMatchExactly) {
+TEST(PanelTab, RawValuesMatchExactlyAndTheMachinesTabIsTitledComputer) {
     EXPECT_EQ(panelTabFromRawValue("Mac"), PanelTab::mac);
+    // The raw value is what the probe and stored state name; the title is what a person reads.
+    EXPECT_FALSE(panelTabFromRawValue("Computer"));
+    EXPECT_EQ(panelTabTitle(PanelTab::mac), "Computer");
+    EXPECT_EQ(panelTabTitle(PanelTab::developer), "Developer");
     EXPECT_EQ(panelTabFromRawValue("Developer"), PanelTab::developer);
     for (const char* other : {"mac", "developer", "NOW", "", " Apps"})
         EXPECT_FALSE(panelTabFromRawValue(other)) << other;
@@ -44,7 +48,7 @@ TEST(PanelTabsModel, TheSelectedTabIsStressedAndShowsNoDot) {
     QStringList titles;
     for (const auto& b : onDeveloper.buttons)
         titles << b.title;
-    EXPECT_EQ(titles, QStringList({"Now", "Apps", "Developer", "Mac"}));
+    EXPECT_EQ(titles, QStringList({"Now", "Apps", "Developer", "Computer"}));
     const auto& dev = onDeveloper.buttons[2];
     EXPECT_TRUE(dev.selected);
     EXPECT_FALSE(dev.dot); // in the set, but the person is looking at it

@@ -264,7 +264,7 @@ TEST(PanelWidgets, StayAwakeCardShowsItsRowsAndReportsWhatWasAsked) {
     EXPECT_TRUE(card.lidSwitch()->isHidden());
     ASSERT_FALSE(card.setUpButton()->isHidden());
     EXPECT_EQ(card.setUpButton()->toolTip(),
-              "Asks the system to ignore the lid while the Mac is kept awake; no password.");
+              "Asks the system to ignore the lid while the computer is kept awake; no password.");
     card.setUpButton()->click();
 
     s.hasBattery = false;

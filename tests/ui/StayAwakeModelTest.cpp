@@ -11,7 +11,7 @@ TEST(StayAwakeModel, CardTextsAndDurations) {
     EXPECT_EQ(m.caption, "Keep awake for");
     EXPECT_EQ(m.setUpLabel, QStringLiteral("Set up\u2026"));
     EXPECT_EQ(m.setUpHelp,
-              "Asks the system to ignore the lid while the Mac is kept awake; no password.");
+              "Asks the system to ignore the lid while the computer is kept awake; no password.");
     EXPECT_EQ(m.lidText, "Even with the lid closed");
     const std::vector<StayAwakeModel::Duration> durations = {
         {"30m", 1800}, {"1h", 3600}, {"2h", 7200}, {"8h", 28800}};

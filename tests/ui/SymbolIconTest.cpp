@@ -117,7 +117,7 @@ std::set<QString> namesInUse() {
     for (const QString& s : {SettingsModel::iPhoneSymbol, SettingsModel::widgetLiveSymbol,
                              SettingsModel::allInPlaceSymbol, SettingsModel::feedbackSymbol})
         names.insert(s);
-    // The onboarding's steps: headers, cards, points, status lines, rows, buttons, checklist.
+    // The onboarding's steps: headers, cards, points, status lines, rows and buttons.
     {
         using Onboarding::AwakeMode;
         const auto header = [&](const StepHeaderText& h) {
@@ -144,15 +144,14 @@ std::set<QString> namesInUse() {
         header(d.header);
         for (const auto& r : d.rows)
             names.insert(r.symbol);
-        for (bool copied : {false, true}) {
-            const auto i = IPhoneStepModel::make(CloudSync::PhoneLink::connected, {}, copied, true);
-            names.insert(i.copySymbol);
-            names.insert(i.shareSymbol);
-            names.insert(i.placeholderSymbol);
-            names.insert(i.lineSymbol);
-        }
-        for (const auto& c : PairingCheck::all("Tolvenor"))
-            names.insert(c.symbol);
+        for (bool copied : {false, true})
+            for (auto phone : {CloudSync::PhoneLink::connected, CloudSync::PhoneLink::notSeen}) {
+                const auto i = IPhoneStepModel::make(phone, {}, copied);
+                names.insert(i.copySymbol);
+                names.insert(i.shareSymbol);
+                names.insert(i.placeholderSymbol);
+                names.insert(i.lineSymbol);
+            }
     }
     // The phone row's looks, the analytics cards' title and the window button.
     for (const auto& state : {CloudSync::State::syncing(), CloudSync::State::disabled("off")})

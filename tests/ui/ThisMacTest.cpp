@@ -8,7 +8,7 @@ TEST(ThisMac, NameDropsPossessivesAndFallsBackToThisMac) {
         {"Lab's MacBook Pro", "Lab MacBook Pro"},
         {QStringLiteral("Ann\u2019s and Bob's box"), "Ann and Bob box"},
         {"build-box", "build-box"},
-        {"", "This Mac"},
+        {"", "This computer"},
     };
     for (const auto& [host, shown] : cases)
         EXPECT_EQ(ThisMac::cleanName(host), shown) << host.toStdString();

@@ -51,11 +51,11 @@ TEST_F(TrayIconTest, FollowsTheEngine) {
 
     engine.startManual(std::nullopt);
     EXPECT_EQ(tray.state(), S::working);
-    EXPECT_EQ(tray.toolTip(), "Tolvenor: keeping this Mac awake");
+    EXPECT_EQ(tray.toolTip(), "Tolvenor: keeping this computer awake");
 
     engine.setGuardrailBlocked(true);
     EXPECT_EQ(tray.state(), S::broken);
-    EXPECT_EQ(tray.toolTip(), "Tolvenor: stopped keeping this Mac awake");
+    EXPECT_EQ(tray.toolTip(), "Tolvenor: stopped keeping this computer awake");
     engine.setGuardrailBlocked(false);
     engine.setThermalBlocked(true);
     EXPECT_EQ(tray.state(), S::broken);

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,7 +23,8 @@ DoneStepModel modelOf(const AppModel& model) {
     const CloudSync* cloud = model.cloud();
     return DoneStepModel::make(Onboarding::awakeMode(model), model.battery().hasBattery(),
                                model.engine().lidSetup(),
-                               cloud ? cloud->phone() : CloudSync::PhoneLink::unknown);
+                               cloud ? cloud->phone() : CloudSync::PhoneLink::unknown,
+                               QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void fill(QWidget* row, const DoneStepModel::Row& r) {

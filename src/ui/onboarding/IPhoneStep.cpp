@@ -1,9 +1,9 @@
 #include "ui/onboarding/IPhoneStep.h"
 
 #include "app/AppModel.h"
-#include "platform/Links.h"
 #include "app/SetupChecks.h"
 #include "cloud/CloudSync.h"
+#include "platform/Links.h"
 #include "ui/onboarding/model/AirDrop.h"
 #include "ui/onboarding/model/IPhoneStepState.h"
 #include "ui/onboarding/OnboardingButton.h"
@@ -13,8 +13,6 @@
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelLog.h"
-#include "ui/panel/PanelSpinner.h"
-#include "ui/panel/PlainToolTip.h"
 #include "ui/panel/SymbolView.h"
 
 #include <QClipboard>
@@ -27,8 +25,7 @@ namespace {
 IPhoneStepModel modelOf(const AppModel& model, const IPhoneStepState& state) {
     const CloudSync* cloud = model.cloud();
     return IPhoneStepModel::make(cloud ? cloud->phone() : CloudSync::PhoneLink::unknown,
-                                 model.setup().issues(model, true), state.copied(),
-                                 state.waitedLong());
+                                 model.setup().issues(model, true), state.copied());
 }
 
 // The line's identity: a rebuild only when what it says changed, so the spinner keeps turning.
@@ -87,25 +84,6 @@ IPhoneStep::IPhoneStep(AppModel& model, QWidget* parent)
     lineLayout_->setContentsMargins(0, 0, 0, 0);
     column->addWidget(line_);
 
-    checklist_ = new QWidget;
-    auto* checks = new QVBoxLayout(checklist_);
-    checks->setContentsMargins(0, 0, 0, 0);
-    checks->setSpacing(6);
-    for (const PairingCheck& check : PairingCheck::all(QStringLiteral("Tolvenor"))) {
-        auto* entry = new QHBoxLayout;
-        entry->setSpacing(8);
-        auto* symbol = new SymbolView(check.symbol, 11);
-        symbol->setColor(PaletteColor::moonText);
-        symbol->setFixedWidth(16);
-        entry->addWidget(symbol, 0, Qt::AlignTop);
-        auto* title = new PanelLabel(check.title, 11, FontWeight::medium);
-        title->setObjectName(check.title);
-        title->setToolTip(PlainToolTip::of(check.detail));
-        entry->addWidget(title, 1, Qt::AlignTop);
-        checks->addLayout(entry);
-    }
-    column->addWidget(checklist_);
-
     connect(copy_, &QAbstractButton::clicked, this, &IPhoneStep::copy);
     connect(share_, &QAbstractButton::clicked, this, [this] {
         // Nothing to report when nothing took the link: the Copy Link button is right there.
@@ -139,7 +117,6 @@ void IPhoneStep::refresh() {
     copy_->setAccessibleName(view_.copyTitle);
     copy_->setSymbol(view_.copySymbol);
     if (lineChanged) rebuildLine();
-    checklist_->setVisible(view_.showChecklist);
 }
 
 void IPhoneStep::rebuildLine() {
@@ -183,9 +160,12 @@ void IPhoneStep::rebuildLine() {
         }
         break;
     }
-    case IPhoneStepModel::Line::waiting: {
+    case IPhoneStepModel::Line::cannotLink: {
+        // Nothing is under way, so nothing turns: a plain line in the secondary colour.
         lineLayout_->setSpacing(6);
-        lineLayout_->addWidget(new PanelSpinner(12), 0, Qt::AlignVCenter);
+        auto* symbol = new SymbolView(view_.lineSymbol, 12);
+        symbol->setColor(PaletteColor::moonText);
+        lineLayout_->addWidget(symbol, 0, Qt::AlignVCenter);
         auto* text = new PanelLabel(view_.lineText, 12);
         text->setColor(PaletteColor::moonText);
         text->setElideMode(Qt::ElideNone);
@@ -194,14 +174,4 @@ void IPhoneStep::rebuildLine() {
     }
     }
     lineLayout_->addStretch(1);
-}
-
-void IPhoneStep::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    state_->shown();
-}
-
-void IPhoneStep::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    state_->hidden();
 }

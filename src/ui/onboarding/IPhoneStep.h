@@ -1,7 +1,7 @@
 #pragma once
 // The iPhone step: the app's link as a QR code, Copy Link and a button that hands the link on,
-// the line that says how far the link with the phone is, and, after a minute without the phone,
-// three things to check. Built anew each time the step comes on screen.
+// and the line that says where the link with the phone stands (here: no phone can link). Built
+// anew each time the step comes on screen.
 
 #include "ui/onboarding/model/IPhoneStepModel.h"
 
@@ -44,13 +44,8 @@ public:
     OnboardingButton* copyButton() const { return copy_; }
     OnboardingButton* shareButton() const { return share_; }
     QWidget* linkLine() const { return line_; }
-    QWidget* checklist() const { return checklist_; }
     // The fix button of an iCloud issue on the link line, when there is one.
     QAbstractButton* fixButton() const { return fixButton_; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void rebuildLine();
@@ -66,6 +61,5 @@ private:
     QWidget* line_;
     QHBoxLayout* lineLayout_;
     QAbstractButton* fixButton_ = nullptr;
-    QWidget* checklist_;
     bool lineBuilt_ = false;
 };

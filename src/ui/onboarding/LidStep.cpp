@@ -10,10 +10,12 @@
 #include "ui/panel/SymbolView.h"
 
 #include <QHBoxLayout>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 LidStep::LidStep(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    const LidStepModel view = LidStepModel::make(model_.engine().lidSetup());
+    const LidStepModel view =
+        LidStepModel::make(model_.engine().lidSetup(), QSystemTrayIcon::isSystemTrayAvailable());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -52,7 +54,8 @@ LidStep::LidStep(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
 }
 
 void LidStep::refresh() {
-    const LidStepModel view = LidStepModel::make(model_.engine().lidSetup());
+    const LidStepModel view =
+        LidStepModel::make(model_.engine().lidSetup(), QSystemTrayIcon::isSystemTrayAvailable());
     status_->setVisible(view.status.has_value());
     if (!view.status) return;
     statusSymbol_->setSymbol(view.status->symbol);

@@ -4,10 +4,12 @@
 #include "ui/onboarding/model/StayAwakeStepModel.h"
 #include "ui/onboarding/StepHeader.h"
 
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 StayAwakeStep::StayAwakeStep(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    const StayAwakeStepModel view = StayAwakeStepModel::make(Onboarding::awakeMode(model_));
+    const StayAwakeStepModel view = StayAwakeStepModel::make(
+        Onboarding::awakeMode(model_), QSystemTrayIcon::isSystemTrayAvailable());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -28,7 +30,8 @@ StayAwakeStep::StayAwakeStep(AppModel& model, QWidget* parent) : QWidget(parent)
 }
 
 void StayAwakeStep::refresh() {
-    const StayAwakeStepModel view = StayAwakeStepModel::make(Onboarding::awakeMode(model_));
+    const StayAwakeStepModel view = StayAwakeStepModel::make(
+        Onboarding::awakeMode(model_), QSystemTrayIcon::isSystemTrayAvailable());
     for (size_t i = 0; i < cards_.size() && i < view.options.size(); ++i)
         cards_[i]->setOption(view.options[i]);
 }

@@ -7,10 +7,11 @@
 #include "ui/panel/SymbolView.h"
 
 #include <QHBoxLayout>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 WelcomeStep::WelcomeStep(QWidget* parent) : QWidget(parent) {
-    const WelcomeStepModel texts;
+    const WelcomeStepModel texts = WelcomeStepModel::make(QSystemTrayIcon::isSystemTrayAvailable());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(22);

@@ -1,6 +1,6 @@
 #pragma once
 // The phone link's line: a symbol and a short text in muted colour on one line; for a phone
-// never seen, a plain button that adds "Set up" and opens the onboarding at its phone step.
+// never seen, a plain button that adds "Why?" and opens the onboarding at its phone step.
 // Attached to the cloud link it follows the link's state and the phone's.
 
 #include "ui/panel/model/PanelPhoneRowModel.h"

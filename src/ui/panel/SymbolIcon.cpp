@@ -92,10 +92,9 @@ const std::map<QString, QString>& table() {
                       QStringLiteral(":/symbols/%1.svg").arg(QString::fromLatin1(name)));
         // The onboarding's steps.
         for (const char* name :
-             {"checkmark", "checkmark.circle", "circle", "exclamationmark.triangle.fill", "icloud",
-              "largecircle.fill.circle", "link", "lock.shield", "menubar.rectangle",
-              "person.crop.circle.badge.checkmark", "qrcode", "square.and.arrow.up",
-              "thermometer.medium", "trash"})
+             {"checkmark", "checkmark.circle", "circle", "exclamationmark.triangle.fill",
+              "largecircle.fill.circle", "link", "lock.shield", "menubar.rectangle", "qrcode",
+              "square.and.arrow.up", "thermometer.medium", "trash"})
             t.emplace(QString::fromLatin1(name),
                       QStringLiteral(":/symbols/onboarding/%1.svg").arg(QString::fromLatin1(name)));
         // The Mac tab's phone row, the analytics cards and the window button.

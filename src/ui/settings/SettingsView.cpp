@@ -1,8 +1,6 @@
 #include "ui/settings/SettingsView.h"
 
 #include "analytics/Analytics.h"
-#include "ui/panel/AnalyticsToggle.h"
-#include "ui/panel/OverlayScrollBar.h"
 #include "app/AppModel.h"
 #include "app/SetupChecks.h"
 #include "app/Updater.h"
@@ -13,8 +11,11 @@
 #include "cloud/WidgetPusher.h"
 #include "machine/BrowserTabsReader.h"
 #include "platform/Workspace.h"
+#include "ui/panel/AnalyticsToggle.h"
+#include "ui/panel/OverlayScrollBar.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelIssueRow.h"
+#include "ui/panel/PanelParagraph.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/SymbolView.h"
 #include "ui/settings/AgentHooksRow.h"
@@ -191,7 +192,6 @@ void SettingsView::observe() {
         connect(cloud, &CloudSync::stateChanged, this, changed);
         connect(cloud, &CloudSync::phoneChanged, this, changed);
         connect(&cloud->widgetPusher(), &WidgetPusher::liveChanged, this, changed);
-        connect(&cloud->widgetPusher(), &WidgetPusher::signsLocallyChanged, this, changed);
     }
     connect(&model_, &AppModel::launchAtLoginChanged, this, changed);
     Analytics& analytics = model_.analytics();
@@ -441,15 +441,17 @@ void SettingsView::buildIPhone(QVBoxLayout* rows) {
     QWidget* row = hrow(body);
     auto* phone = symbol(SettingsModel::iPhoneSymbol, view_.cloudInk, row);
     hbox(row)->addWidget(phone);
-    auto* line = plain(view_.cloudText, Ink::primary, row);
+    // A store that cannot be used is named with its whole path: the line wraps, inside the path
+    // too, rather than widening the form or squeezing the button beside it.
+    auto* line = new PanelParagraph(view_.cloudText, 13, FontWeight::regular, row);
     line->setObjectName(QStringLiteral("cloudLine"));
+    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     live(iPhone, [this, phone, line] {
         phone->setColor(view_.cloudInk == Ink::primary ? std::nullopt
                                                        : std::optional(paletteOf(view_.cloudInk)));
         line->setText(view_.cloudText);
     });
-    hbox(row)->addWidget(line);
-    hbox(row)->addStretch(1);
+    hbox(row)->addWidget(line, 1);
     if (view_.showGetIPhoneApp) {
         auto* get =
             button(QStringLiteral("Get the iPhone App\u2026"), QStringLiteral("getIPhoneApp"), row);
@@ -485,7 +487,10 @@ void SettingsView::buildIPhone(QVBoxLayout* rows) {
             if (detail) detail->setText(view_.widgetLiveRow->detail.value_or(QString()));
         });
     }
-    rows->addWidget(SettingsStyle::caption(SettingsModel::pairingCaption, Ink::secondary, body));
+    auto* pairing = SettingsStyle::caption(view_.pairingText, Ink::secondary, body);
+    pairing->setObjectName(QStringLiteral("pairingCaption"));
+    this->live(iPhone, [this, pairing] { pairing->setText(view_.pairingText); });
+    rows->addWidget(pairing);
 }
 
 void SettingsView::buildPermissions(QVBoxLayout* rows) {

@@ -77,7 +77,7 @@ WindowSidebar::WindowSidebar(QWidget* parent) : QWidget(parent) {
         line->setContentsMargins(8, 0, 10, 0);
         line->addWidget(new SymbolView(MainWindowModel::symbol(tab), kTextSize), 0,
                         Qt::AlignVCenter);
-        line->addWidget(new PanelLabel(panelTabRawValue(tab), kTextSize), 0, Qt::AlignVCenter);
+        line->addWidget(new PanelLabel(panelTabTitle(tab), kTextSize), 0, Qt::AlignVCenter);
         line->addStretch(1);
         auto* dot = new Dot;
         dot->hide();

@@ -150,7 +150,9 @@ TEST(OnboardingModels, LidStatusLineFollowsTheSetup) {
     EXPECT_EQ(LidStepModel::make(LidSetup::notInstalled).points.size(), 4u);
     const auto ready = LidStepModel::make(LidSetup::ready).status;
     ASSERT_TRUE(ready);
-    EXPECT_EQ(ready->text, "Set up. Turn it on from the menu bar under Stay awake.");
+    EXPECT_EQ(ready->text, "Set up. Turn it on from the tray icon under Stay awake.");
+    EXPECT_EQ(LidStepModel::make(LidSetup::ready, false).status->text,
+              "Set up. Turn it on in the main window under Stay awake.");
     EXPECT_EQ(ready->color, PaletteColor::okGreen);
     const auto broken = LidStepModel::make(LidSetup::broken).status;
     ASSERT_TRUE(broken);
@@ -173,7 +175,7 @@ TEST(OnboardingModels, DoneRowsSummariseTheChoices) {
     EXPECT_EQ(laptop.rows[0].value, "While agents run");
     EXPECT_EQ(laptop.rows[1],
               (DoneStepModel::Row{"laptopcomputer", "Lid closed", "Not set up", false}));
-    EXPECT_EQ(laptop.rows[2].value, "Not yet · set up from the menu bar");
+    EXPECT_EQ(laptop.rows[2].value, "Can't link yet");
     EXPECT_TRUE(laptop.rows[2].reopensPhone);
     EXPECT_EQ(
         DoneStepModel::make(AwakeMode::always, true, LidSetup::ready, Phone::unknown).rows[1].value,
@@ -215,39 +217,33 @@ TEST(OnboardingModels, TheLinkLineTakesTheFirstCaseThatApplies) {
          Line::issue, "exclamationmark.icloud", "iCloud needs your attention", std::nullopt},
         {"unsigned build has no fix", Phone::notSeen, issues(false, std::nullopt), Line::issue,
          "icloud.slash", "This build can't use iCloud", std::nullopt},
-        {"a sync error keeps waiting", Phone::notSeen,
-         issues(true, Account::available, QStringLiteral("offline")), Line::waiting, "",
-         "Waiting for your iPhone… open the app once and it appears here.", std::nullopt},
+        // No phone can link to a store on this computer: said plainly, with nothing to wait for.
+        {"no phone yet", Phone::notSeen, issues(true, Account::available), Line::cannotLink,
+         "iphone.slash", "No phone can link to this computer yet.", std::nullopt},
+        {"a store that cannot be used", Phone::unknown,
+         issues(true, Account::available, QStringLiteral("offline")), Line::cannotLink,
+         "iphone.slash", "No phone can link to this computer yet.", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto m = IPhoneStepModel::make(c.phone, c.issues, false, false);
+        const auto m = IPhoneStepModel::make(c.phone, c.issues, false);
         EXPECT_EQ(m.line, c.line);
         EXPECT_EQ(m.lineSymbol, c.symbol);
         EXPECT_EQ(m.lineText, c.text);
         EXPECT_EQ(m.fix ? std::optional(m.fix->first) : std::nullopt, c.fix);
     }
-    // The sync error is listed, just not here.
+    // The store's failure is listed, just not here.
     bool unreachableListed = false;
     for (const auto& i : issues(true, Account::available, QStringLiteral("offline")))
         unreachableListed |= i.kind == SetupIssue::Kind::iCloudUnreachable;
     EXPECT_TRUE(unreachableListed);
 }
 
-TEST(OnboardingModels, CopyLabelAndChecklist) {
-    const auto fresh = IPhoneStepModel::make(Phone::notSeen, {}, false, false);
+TEST(OnboardingModels, CopyLabel) {
+    const auto fresh = IPhoneStepModel::make(Phone::notSeen, {}, false);
     EXPECT_EQ(fresh.copyTitle, "Copy Link");
     EXPECT_EQ(fresh.copySymbol, "link");
-    EXPECT_FALSE(fresh.showChecklist);
-    const auto later = IPhoneStepModel::make(Phone::notSeen, {}, true, true);
+    const auto later = IPhoneStepModel::make(Phone::notSeen, {}, true);
     EXPECT_EQ(later.copyTitle, "Copied");
     EXPECT_EQ(later.copySymbol, "checkmark");
-    ASSERT_TRUE(later.showChecklist);
-    ASSERT_EQ(later.checklist.size(), 3u);
-    EXPECT_EQ(later.checklist[0].title, "Same Apple Account on both");
-    EXPECT_EQ(later.checklist[1].title, "iCloud Drive turned on");
-    EXPECT_EQ(later.checklist[1].detail,
-              "On both devices, under [your name] > iCloud. Tolvenor syncs through it.");
-    EXPECT_EQ(later.checklist[2].title, "Tolvenor open on the Mac");
-    EXPECT_FALSE(IPhoneStepModel::make(Phone::connected, {}, true, true).showChecklist);
 }

@@ -1,6 +1,6 @@
 // The onboarding against real services: the stay-awake choice applied to the engine and the
 // watcher, the phone check every 10 seconds on the iPhone step over a real cloud store, and
-// the iPhone step's minute and Copy Link, all on a hand-driven clock.
+// the iPhone step's Copy Link, all on a hand-driven clock.
 
 #include "awake/AgentWatcher.h"
 #include "awake/AwakeEngine.h"
@@ -18,7 +18,6 @@ using Onboarding::AwakeMode;
 namespace {
 
 constexpr int kTen = PhoneLinkRefresh::intervalMs;
-constexpr int kMinute = IPhoneStepState::checklistDelayMs;
 
 struct InertForThisTest {
     InertForThisTest() { Runtime::inert = true; }
@@ -146,29 +145,6 @@ TEST(OnboardingServices, NoCheckWithoutASyncingLinkWhenInertOrAfterStop) {
         waitUntil([] { return false; }, 100);
         EXPECT_EQ(clock.pending(kTen), 0);
     }
-}
-
-TEST(OnboardingServices, TheChecklistWaitsOneMinutePerShowing) {
-    ManualStepTimers clock;
-    IPhoneStepState state;
-    int changes = 0;
-    QObject::connect(&state, &IPhoneStepState::changed, [&] { ++changes; });
-
-    state.shown();
-    clock.elapse(kTen);
-    EXPECT_FALSE(state.waitedLong());
-    state.hidden(); // left before the minute was up
-    EXPECT_EQ(clock.elapse(kMinute), 0);
-    EXPECT_FALSE(state.waitedLong());
-
-    state.shown();
-    state.shown(); // shown again while waiting: still one minute, not two
-    EXPECT_EQ(clock.pending(kMinute), 1);
-    EXPECT_EQ(clock.elapse(kMinute), 1);
-    EXPECT_TRUE(state.waitedLong());
-    EXPECT_EQ(changes, 1);
-    state.shown(); // never repeated during one showing
-    EXPECT_EQ(clock.pending(kMinute), 0);
 }
 
 TEST(OnboardingServices, OnlyACopyThatTookSaysCopied) {

@@ -1,6 +1,6 @@
 // The onboarding view on a real model: the dots and the bar of each step on a desktop and a
 // laptop, Return, moving, the lid setup, the stay-awake cards, the done step's rows and the
-// iPhone step's line, checklist, Copy Link and link sender.
+// iPhone step's line, Copy Link and link sender.
 
 #include "ui/onboarding/OnboardingView.h"
 #include "awake/AgentWatcher.h"
@@ -25,6 +25,7 @@
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/PanelSpinner.h"
 #include "ui/panel/Theme.h"
 #include "ui/settings/AgentHooksRow.h"
 #include "ui/WidgetImage.h"
@@ -148,7 +149,7 @@ TEST(OnboardingView, LaptopFlowHasTheLidStepAndItsSetup) {
     button(v, "Set Up…")->click();
     settle();
     EXPECT_EQ(v.step(), Step::lid);
-    EXPECT_EQ(lid->statusText()->text(), "Set up. Turn it on from the menu bar under Stay awake.");
+    EXPECT_EQ(lid->statusText()->text(), "Set up. Turn it on in the main window under Stay awake.");
     EXPECT_EQ(lid->statusText()->color(), PaletteColor::okGreen);
     EXPECT_EQ(bar(v), (QStringList{"Back", "[Continue]"}));
     pressReturn(v);
@@ -241,7 +242,7 @@ TEST(OnboardingView, DoneStepRowsAndItsWayBackToThePhone) {
     EXPECT_EQ(r.defaults.boolValue("onboarding.completed.v1"), true);
 }
 
-TEST(OnboardingView, TheIPhoneStepWaitsShowsTheChecklistAndTurnsToContinue) {
+TEST(OnboardingView, TheIPhoneStepSaysNoPhoneCanLinkAndTurnsToContinueWhenOneDoes) {
     OnboardingRig rig;
     ASSERT_TRUE(rig.startSyncing());
     ManualStepTimers clock;
@@ -254,28 +255,24 @@ TEST(OnboardingView, TheIPhoneStepWaitsShowsTheChecklistAndTurnsToContinue) {
     v.go(+1);
     auto* step = qobject_cast<IPhoneStep*>(v.stepView());
     ASSERT_NE(step, nullptr);
-    EXPECT_EQ(step->view().line, IPhoneStepModel::Line::waiting);
-    EXPECT_TRUE(shownText(step->linkLine()).contains("Waiting for your iPhone"));
+    // Nothing to wait for: the line says no phone can link, and nothing spins.
+    EXPECT_EQ(step->view().line, IPhoneStepModel::Line::cannotLink);
+    EXPECT_EQ(shownText(step->linkLine()), "No phone can link to this computer yet.");
+    EXPECT_TRUE(step->linkLine()->findChildren<PanelSpinner*>().isEmpty());
     EXPECT_EQ(bar(v), (QStringList{"Back", "Skip for Now"}));
-    EXPECT_FALSE(step->checklist()->isVisibleTo(step));
 
     clock.elapse(PhoneLinkRefresh::intervalMs);
     EXPECT_EQ(v.phoneRefresh().checks(), 1);
     ASSERT_TRUE(waitUntil([&] { return clock.pending(PhoneLinkRefresh::intervalMs) == 1; }));
     EXPECT_EQ(rig.phoneReads(), 1);
 
-    EXPECT_EQ(clock.elapse(IPhoneStepState::checklistDelayMs), 1);
-    EXPECT_TRUE(step->checklist()->isVisibleTo(step));
-    EXPECT_EQ(shownText(step->checklist()),
-              "Same Apple Account on both|iCloud Drive turned on|Tolvenor open on the Mac");
-
-    // The phone shows up at the next check: connected line, checklist gone, Continue.
+    // Were a phone's record ever written into the store, the next check finds it: connected
+    // line and Continue.
     ASSERT_TRUE(rig.linkPhone());
     clock.elapse(PhoneLinkRefresh::intervalMs);
     ASSERT_TRUE(waitUntil([&] { return rig.cloud().phone() == CloudSync::PhoneLink::connected; }));
     EXPECT_EQ(step->view().line, IPhoneStepModel::Line::connected);
     EXPECT_TRUE(shownText(step->linkLine()).contains("Your iPhone is connected"));
-    EXPECT_FALSE(step->checklist()->isVisibleTo(step));
     EXPECT_EQ(bar(v), (QStringList{"Back", "[Continue]"}));
 
     v.hide();

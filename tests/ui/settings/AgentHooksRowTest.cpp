@@ -30,7 +30,7 @@ TEST(AgentHooksRowModel, LineAndButtonByState) {
         {blocked, on, "Claude Code: it's odd \u00B7 Codex: on", Button::remove},
         {blocked, gone, "Claude Code: it's odd", std::nullopt},
         {blocked, blocked, "Claude Code: it's odd \u00B7 Codex: it's odd", std::nullopt},
-        {gone, gone, "Neither Claude Code nor Codex is set up on this Mac", std::nullopt},
+        {gone, gone, "Neither Claude Code nor Codex is set up on this computer", std::nullopt},
     };
     for (const Case& c : cases) {
         const AgentHooksRowModel m = AgentHooksRowModel::make({c.claude, c.codex}, false);
@@ -57,7 +57,8 @@ struct HooksRow : ::testing::Test {
 
 TEST_F(HooksRow, ReadsTheAgentsSettingsEachTimeItIsShown) {
     auto row = show();
-    EXPECT_EQ(row->statusLabel()->text(), "Neither Claude Code nor Codex is set up on this Mac");
+    EXPECT_EQ(row->statusLabel()->text(),
+              "Neither Claude Code nor Codex is set up on this computer");
     EXPECT_TRUE(row->button()->isHidden());
 
     // Both agents appear by hand while the row is hidden; showing it again reads them.
@@ -103,7 +104,8 @@ TEST_F(HooksRow, AnEmptyCodexHomeMeansTheUsualFolder) {
     row->hide();
     home().env().setValue("CODEX_HOME", home().file("elsewhere"));
     row->show();
-    EXPECT_EQ(row->statusLabel()->text(), "Neither Claude Code nor Codex is set up on this Mac");
+    EXPECT_EQ(row->statusLabel()->text(),
+              "Neither Claude Code nor Codex is set up on this computer");
 }
 
 TEST_F(HooksRow, AFailedInstallIsLoggedAndTheRowShowsTheFilesAsTheyAre) {

@@ -43,9 +43,9 @@ TEST(SettingsModel, LidRowTakesTheFirstFormThatHolds) {
         {true, Lid::ready, false, Form::ready, false, ""},
         {false, Lid::broken, true, Form::broken, false, ""},
         {false, Lid::notInstalled, true, Form::notInstalled, false,
-         "Asks the system to ignore the lid while the Mac is kept awake; no password."},
+         "Asks the system to ignore the lid while the computer is kept awake; no password."},
         {false, Lid::ready, true, Form::notInstalled, false,
-         "Asks the system to ignore the lid while the Mac is kept awake; no password."},
+         "Asks the system to ignore the lid while the computer is kept awake; no password."},
     };
     for (const Case& c : cases) {
         const auto row = SettingsModel::lidRow(c.ready, c.setup, true, c.removable);
@@ -68,58 +68,54 @@ TEST(SettingsModel, CloudLineAndColour) {
     } cases[] = {
         {State::disabled("starting"), Phone::connected, "Sync off: starting", Ink::secondary},
         {State::error("offline"), Phone::unknown, "Sync error: offline", Ink::secondary},
-        {State::syncing(), Phone::connected, "iPhone connected via iCloud", Ink::okGreen},
-        {State::syncing(), Phone::unknown, "No iPhone yet", Ink::okGreen},
-        {State::syncing(), Phone::notSeen, "No iPhone yet", Ink::okGreen},
+        {State::syncing(), Phone::connected, "iPhone connected", Ink::okGreen},
+        {State::syncing(), Phone::unknown, "No iPhone can link yet", Ink::okGreen},
+        {State::syncing(), Phone::notSeen, "No iPhone can link yet", Ink::okGreen},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SettingsModel::cloudLine(c.state, c.phone), c.line);
         EXPECT_EQ(SettingsModel::cloudColor(c.state), c.ink) << c.line.toStdString();
     }
+    // The caption says how the phone reads this computer, and that none can link while none
+    // has.
+    const QString how = "The iPhone app reads this computer through a private cloud database. "
+                        "Here that database is a file on this computer";
+    EXPECT_EQ(SettingsModel::pairingCaption(Phone::notSeen), how + ", so no phone can link yet.");
+    EXPECT_EQ(SettingsModel::pairingCaption(Phone::unknown), how + ", so no phone can link yet.");
+    EXPECT_EQ(SettingsModel::pairingCaption(Phone::connected), how + ".");
 }
 
 TEST(SettingsModel, WidgetLive) {
     const QString still = "The widget still refreshes when iOS next wakes the app.";
     struct Case {
         WidgetPusher::Live live;
-        bool signsLocally;
         SettingsModel::WidgetLive out;
     } cases[] = {
         {WidgetPusher::Refused{403},
-         false,
-         {"Widget live updates: relay refused this Mac",
-          "The relay answered 403 to this Mac's key. " + still, Ink::glow}},
+         {"Widget live updates: relay refused this computer",
+          "The relay answered 403 to this computer's key. " + still, Ink::glow}},
         {WidgetPusher::Refused{500},
-         true,
          {"Widget live updates: relay error 500", "The relay answered HTTP 500. " + still,
           Ink::glow}},
         {WidgetPusher::Refused{401},
-         false,
          {"Widget live updates: relay error 401", "The relay answered HTTP 401. " + still,
           Ink::glow}},
         {WidgetPusher::NoKey{"no record"},
-         false,
-         {"Widget live updates: off", "Couldn't get the relay key from iCloud: no record. " + still,
-          Ink::glow}},
+         {"Widget live updates: off",
+          "Couldn't get the relay key from the cloud store: no record. " + still, Ink::glow}},
         {WidgetPusher::NoRoute{"topic holds a control character"},
-         false,
          {"Widget live updates: off",
           "widget-push.json was not used: topic holds a control character. " + still, Ink::glow}},
+        // Nothing sent yet is never shown as a link being made: no phone may ever come.
         {WidgetPusher::Connecting{},
-         true,
          {"Widget live updates: no push sent yet", std::nullopt, Ink::secondary}},
-        {WidgetPusher::Connecting{},
-         false,
-         {"Widget live updates: connecting\u2026", std::nullopt, Ink::secondary}},
-        {WidgetPusher::On{}, false, {"Widget live updates: on", std::nullopt, Ink::okGreen}},
+        {WidgetPusher::On{}, {"Widget live updates: on", std::nullopt, Ink::okGreen}},
         {WidgetPusher::Unreachable{},
-         false,
          {"Widget live updates: relay unreachable", "No answer from the relay. " + still,
           Ink::glow}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SettingsModel::widgetLive(c.live, c.signsLocally), c.out)
-            << c.out.title.toStdString();
+        EXPECT_EQ(SettingsModel::widgetLive(c.live), c.out) << c.out.title.toStdString();
 }
 
 TEST(SettingsModel, VersionLine) {

@@ -3,9 +3,6 @@
 // desktop opener and the updater, and the window opens through the router at its full height.
 
 #include "ui/settings/SettingsView.h"
-#include "ui/panel/AnalyticsLogSheet.h"
-#include "ui/panel/AnalyticsToggle.h"
-#include "ui/panel/PanelLink.h"
 #include "../LogRecorder.h"
 #include "analytics/Analytics.h"
 #include "app/SetupChecks.h"
@@ -16,8 +13,12 @@
 #include "machine/BrowserTabsReader.h"
 #include "SettingsRig.h"
 #include "support/RecordingWindowRouter.h"
+#include "ui/panel/AnalyticsLogSheet.h"
+#include "ui/panel/AnalyticsToggle.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelIssueRow.h"
+#include "ui/panel/PanelLink.h"
+#include "ui/panel/PanelParagraph.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/Theme.h"
 #include "ui/settings/ProcessPickerView.h"
@@ -55,6 +56,7 @@ void press(SettingsView& view, const QString& name) {
 }
 
 QString text(SettingsView& view, const QString& name) {
+    if (auto* paragraph = control<PanelParagraph>(view, name)) return paragraph->text();
     QLabel* label = control<QLabel>(view, name);
     return label ? label->text() : QStringLiteral("<none>");
 }
@@ -286,9 +288,31 @@ TEST(SettingsView, CloudLineAndWidgetRowFollowTheSync) {
     cloud.setState(CloudSync::State::syncing());
     cloud.widgetPusher().setLive(WidgetPusher::Refused{403}, std::nullopt);
     QCoreApplication::processEvents();
-    EXPECT_EQ(text(view, "cloudLine"), "No iPhone yet");
+    EXPECT_EQ(text(view, "cloudLine"), "No iPhone can link yet");
     ASSERT_NE(control<QWidget>(view, "widgetLiveRow"), nullptr);
-    EXPECT_EQ(view.viewModel().widgetLiveRow->title, "Widget live updates: relay refused this Mac");
+    EXPECT_EQ(view.viewModel().widgetLiveRow->title,
+              "Widget live updates: relay refused this computer");
+
+    // A store that cannot be used is named by its whole path: the line wraps inside the form,
+    // and the button beside it keeps its text.
+    cloud.setPhone(CloudSync::PhoneLink::notSeen);
+    cloud.setState(CloudSync::State::error(
+        "cannot open the cloud store /home/someone/.local/share/Tolvenor/"
+        "iCloud.app.tolvenor.sqlite: it holds another program's database (table \"users\"), "
+        "so it's left alone"));
+    view.show();
+    QCoreApplication::processEvents();
+    // The section was built anew (the button came back): the old one goes first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    auto* line = control<PanelParagraph>(view, "cloudLine");
+    auto* get = control<QPushButton>(view, "getIPhoneApp");
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(get, nullptr);
+    EXPECT_LE(line->mapTo(&view, QPoint(line->width(), 0)).x(), SettingsView::width);
+    EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+    EXPECT_GE(get->width(), get->sizeHint().width());
+    EXPECT_LE(get->mapTo(&view, QPoint(get->width(), 0)).x(), SettingsView::width);
 }
 
 TEST(SettingsView, IssuesShowDismissedOnesAndAFailedOpenLeavesTheIssue) {

@@ -127,7 +127,7 @@ TEST(MainWindow, TitleSidebarAndPageFollowTheSection) {
         {PanelTab::apps, "Apps", [&](QWidget* p) { return holds(p, (WindowApps*)nullptr); }},
         {PanelTab::developer, "Developer",
          [&](QWidget* p) { return holds(p, (WindowDeveloper*)nullptr); }},
-        {PanelTab::mac, "Mac",
+        {PanelTab::mac, "Computer",
          [&](QWidget* p) {
              return holds(p, (WindowMac*)nullptr) && holds(p, (PanelPhoneRow*)nullptr);
          }},
@@ -145,7 +145,7 @@ TEST(MainWindow, TitleSidebarAndPageFollowTheSection) {
 
     // Built with a section, the sidebar shows it selected.
     MainWindow onMac(*rig.model, std::nullopt, PanelTab::mac);
-    EXPECT_EQ(onMac.windowTitle(), QStringLiteral("Mac"));
+    EXPECT_EQ(onMac.windowTitle(), QStringLiteral("Computer"));
     EXPECT_EQ(onMac.sidebar()->selection(), PanelTab::mac);
 
     // The attention card's link switches the window's page.
@@ -162,7 +162,7 @@ TEST(MainWindowModel, SidebarRowsInOrderWithTheirSymbols) {
         {"Now", "gauge.with.dots.needle.33percent"},
         {"Apps", "square.grid.2x2"},
         {"Developer", "chevron.left.forwardslash.chevron.right"},
-        {"Mac", "laptopcomputer"}};
+        {"Computer", "laptopcomputer"}};
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(m.sidebar[i].label, rows[i].first);
         EXPECT_EQ(m.sidebar[i].symbol, rows[i].second);
@@ -373,7 +373,7 @@ TEST(WindowNow, BlocksBeforeAndAfterTheFirstSnapshot) {
     EXPECT_EQ(page.waiting()->jobs()[0].id, QStringLiteral("claude:1"));
 
     EXPECT_FALSE(page.reading()->isHidden());
-    EXPECT_EQ(page.reading()->text(), QStringLiteral("Reading this Mac…"));
+    EXPECT_EQ(page.reading()->text(), QStringLiteral("Reading this computer…"));
     EXPECT_TRUE(page.vitals()->isHidden());
     EXPECT_TRUE(page.facts()->isHidden());
     save(page, QStringLiteral("window-now-reading"));

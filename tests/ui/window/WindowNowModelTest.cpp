@@ -52,7 +52,7 @@ TEST(WindowNowModel, WithoutASnapshotTheReadingLineTakesThePlaceOfGraphsAndFacts
     const WindowNowModel m = WindowNowModel::make(std::nullopt, {}, live(5), english);
     EXPECT_EQ(m.items,
               (std::vector<Item>{Item::header, Item::attention, Item::waiting, Item::reading}));
-    EXPECT_EQ(m.readingText, QStringLiteral("Reading this Mac…"));
+    EXPECT_EQ(m.readingText, QStringLiteral("Reading this computer…"));
     EXPECT_TRUE(m.graphs.empty());
     EXPECT_TRUE(m.facts.facts.empty());
 

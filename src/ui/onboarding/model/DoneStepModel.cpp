@@ -3,8 +3,11 @@
 using Onboarding::AwakeMode;
 
 DoneStepModel DoneStepModel::make(AwakeMode mode, bool hasBattery, AwakeEngine::LidSetup lidSetup,
-                                  CloudSync::PhoneLink phone) {
+                                  CloudSync::PhoneLink phone, bool inTray) {
     DoneStepModel m;
+    if (!inTray)
+        m.header.lead = QStringLiteral("Tolvenor lives in its own window. Start it again any time "
+                                       "to see this computer, or to change any of this.");
     QString awake;
     switch (mode) {
     case AwakeMode::automatic:
@@ -27,6 +30,6 @@ DoneStepModel DoneStepModel::make(AwakeMode mode, bool hasBattery, AwakeEngine::
             {QStringLiteral("iphone"), QStringLiteral("iPhone"), QStringLiteral("Connected")});
     else
         m.rows.push_back({QStringLiteral("iphone"), QStringLiteral("iPhone"),
-                          QStringLiteral("Not yet · set up from the menu bar"), true});
+                          QStringLiteral("Can't link yet"), true});
     return m;
 }

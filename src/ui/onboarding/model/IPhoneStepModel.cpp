@@ -1,7 +1,8 @@
 #include "ui/onboarding/model/IPhoneStepModel.h"
 
 bool IPhoneStepModel::blocksPairing(SetupIssue::Kind kind) {
-    // An unreachable iCloud is a passing sync error: the step keeps waiting through it.
+    // A cloud store that cannot be used is listed among the setup issues; the step's line says
+    // what is true of the phone either way.
     switch (kind) {
     case SetupIssue::Kind::iCloudSignedOut:
     case SetupIssue::Kind::iCloudRestricted:
@@ -14,8 +15,7 @@ bool IPhoneStepModel::blocksPairing(SetupIssue::Kind kind) {
 }
 
 IPhoneStepModel IPhoneStepModel::make(CloudSync::PhoneLink phone,
-                                      const std::vector<SetupIssue>& issues, bool copied,
-                                      bool waitedLong) {
+                                      const std::vector<SetupIssue>& issues, bool copied) {
     IPhoneStepModel m;
     if (copied) {
         m.copyTitle = QStringLiteral("Copied");
@@ -40,11 +40,9 @@ IPhoneStepModel IPhoneStepModel::make(CloudSync::PhoneLink phone,
         m.lineColor = PaletteColor::glow; // the symbol's colour; the title keeps the text colour
         m.fix = blocking->action;
     } else {
-        m.line = Line::waiting;
-        m.lineText =
-            QStringLiteral("Waiting for your iPhone… open the app once and it appears here.");
+        m.line = Line::cannotLink;
+        m.lineSymbol = QStringLiteral("iphone.slash");
+        m.lineText = QStringLiteral("No phone can link to this computer yet.");
     }
-    m.showChecklist = waitedLong && !connected;
-    if (m.showChecklist) m.checklist = PairingCheck::all(QStringLiteral("Tolvenor"));
     return m;
 }

@@ -1,11 +1,11 @@
 #pragma once
-// The iPhone step: the header, the three ways to get the link onto the phone, the line that
-// says how far the link with the phone is, and, after a minute without the phone, the things to
-// check.
+// The iPhone step: the header, the ways to get the app's link onto the phone, and the line that
+// says where the link with the phone stands. The phone app reads this computer through a private
+// cloud database, which here is a file on this computer, so no phone can link to it: the step
+// says so, and waits for nothing.
 
 #include "app/SetupIssue.h"
 #include "cloud/CloudSync.h"
-#include "ui/onboarding/model/PairingCheck.h"
 #include "ui/onboarding/model/StepHeaderText.h"
 #include "ui/panel/model/PaletteColor.h"
 
@@ -14,14 +14,15 @@
 #include <vector>
 
 struct IPhoneStepModel {
-    // The first that applies: the phone is connected; iCloud cannot be used (its issue);
-    // waiting for the phone.
-    enum class Line { connected, issue, waiting };
+    // The first that applies: a phone is connected; the cloud cannot be used (its issue); no
+    // phone can link to the store on this computer.
+    enum class Line { connected, issue, cannotLink };
 
     StepHeaderText header{
         std::nullopt, QStringLiteral("Get it on your iPhone"),
-        QStringLiteral("See every Mac's agents, servers and CI, and hear when something breaks. "
-                       "Sign in to the same iCloud account; that's the whole pairing.")};
+        QStringLiteral("See every computer's agents, servers and CI, and hear when something "
+                       "breaks. The app reads this computer through a private cloud database, "
+                       "which here is a file on this computer.")};
     qreal codeSide = 132;
     QString codeLabel = QStringLiteral("QR code for the iPhone app");
     QString placeholderSymbol = QStringLiteral("qrcode");
@@ -34,21 +35,18 @@ struct IPhoneStepModel {
     bool showShare = false;
     QString note = QStringLiteral(
         "Opens TestFlight; install it if asked. If it says the beta is not accepting testers "
-        "yet, Apple is still reviewing it - skip for now and come back from the menu bar.");
+        "yet, Apple is still reviewing it - skip for now and come back from Settings.");
 
-    Line line = Line::waiting;
-    QString lineSymbol; // none for the waiting line (a spinner there)
+    Line line = Line::cannotLink;
+    QString lineSymbol;
     QString lineText;
     std::optional<PaletteColor> lineColor; // none: the secondary text colour
     // The issue's fix, when it has one: the button's label and what it does.
     std::optional<std::pair<QString, SetupIssue::Action>> fix;
 
-    bool showChecklist = false;
-    std::vector<PairingCheck> checklist;
-
     // The issue kinds that keep the phone from seeing this machine at all.
     static bool blocksPairing(SetupIssue::Kind kind);
     // `issues` is every current setup issue, dismissed ones included.
     static IPhoneStepModel make(CloudSync::PhoneLink phone, const std::vector<SetupIssue>& issues,
-                                bool copied, bool waitedLong);
+                                bool copied);
 };

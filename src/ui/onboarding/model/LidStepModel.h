@@ -24,9 +24,10 @@ struct LidStepModel {
 
     StepHeaderText header{
         QStringLiteral("laptopcomputer"), QStringLiteral("Keep working with the lid closed?"),
-        QStringLiteral("Optional. Closing a MacBook's lid puts it to sleep, whatever apps ask.")};
+        QStringLiteral("Optional. Closing a laptop's lid puts it to sleep, whatever apps ask.")};
     std::vector<Point> points;
     std::optional<Status> status; // none before any setup
 
-    static LidStepModel make(AwakeEngine::LidSetup setup);
+    // `inTray`: the mode is turned on from the tray icon's panel, else in the main window.
+    static LidStepModel make(AwakeEngine::LidSetup setup, bool inTray = true);
 };

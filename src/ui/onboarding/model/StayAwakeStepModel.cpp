@@ -2,8 +2,9 @@
 
 using Onboarding::AwakeMode;
 
-StayAwakeStepModel StayAwakeStepModel::make(AwakeMode current) {
+StayAwakeStepModel StayAwakeStepModel::make(AwakeMode current, bool inTray) {
     StayAwakeStepModel m;
+    if (!inTray) m.header.lead = QStringLiteral("You can change this any time in the main window.");
     const auto option = [current](AwakeMode mode, const char* title, const char* detail,
                                   bool recommended) {
         Option o;

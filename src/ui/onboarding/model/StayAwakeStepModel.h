@@ -23,9 +23,10 @@ struct StayAwakeStepModel {
 
     StepHeaderText header{QStringLiteral("cup.and.saucer.fill"),
                           QStringLiteral("When should it stay awake?"),
-                          QStringLiteral("You can change this any time from the menu bar.")};
+                          QStringLiteral("You can change this any time from the tray icon.")};
     QString badge = QStringLiteral("Recommended");
     std::vector<Option> options;
 
-    static StayAwakeStepModel make(Onboarding::AwakeMode current);
+    // `inTray`: the choice is changed from the tray icon's panel, else in the main window.
+    static StayAwakeStepModel make(Onboarding::AwakeMode current, bool inTray = true);
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The one-shot waits of the onboarding (the phone check's 10 seconds, the checklist's 60):
+// The one-shot waits of the onboarding (the phone check's 10 seconds):
 // Qt's timers in the program; tests install a factory of their own and fire the waits by hand,
 // so no test waits for real time to pass.
 

@@ -1,16 +1,25 @@
 #pragma once
-// The welcome step's texts: the header under the mark and the hint that the program lives in
-// the menu bar.
+// The welcome step's texts: the header under the mark and the hint of where the program lives:
+// in the tray, or in its own window on a desktop without one.
 
 #include "ui/onboarding/model/StepHeaderText.h"
 
 struct WelcomeStepModel {
     StepHeaderText header{
         std::nullopt, QStringLiteral("Welcome to Tolvenor"),
-        QStringLiteral("It keeps this Mac awake while agents, renders and uploads run, and shows "
-                       "every Mac's agents, servers and CI on your iPhone. It only interrupts you "
-                       "when something breaks.")};
+        QStringLiteral("It keeps this computer awake while agents, renders and uploads run, and "
+                       "shows every computer's agents, servers and CI on your iPhone. It only "
+                       "interrupts you when something breaks.")};
     QString hintSymbol = QStringLiteral("menubar.rectangle");
-    QString hint = QStringLiteral("It lives in the menu bar. Three quick choices and you're set.");
+    QString hint = QStringLiteral("It lives in the tray. Three quick choices and you're set.");
     qreal markSize = 72;
+
+    // `inTray`: the desktop has a system tray to hold the icon.
+    static WelcomeStepModel make(bool inTray) {
+        WelcomeStepModel m;
+        if (!inTray)
+            m.hint = QStringLiteral("It lives in its own window. Three quick choices and you're "
+                                    "set.");
+        return m;
+    }
 };

@@ -17,8 +17,8 @@ const QString& count() {
 
 const QString& details() {
     static const QString text = QStringLiteral(
-        "Besides the anonymous count, share your Mac model, memory and which features are on. "
-        "Never file names, folders, projects or what's running. Change it any time in "
+        "Besides the anonymous count, share your computer's model, memory and which features "
+        "are on. Never file names, folders, projects or what's running. Change it any time in "
         "Settings.");
     return text;
 }

@@ -17,7 +17,7 @@ struct AnalyticsLogModel {
 
     QString title = QStringLiteral("What's sent");
     QString caption =
-        QStringLiteral("Every message, as it left this Mac. The last 50 are kept, here only.");
+        QStringLiteral("Every message, as it left this computer. The last 50 are kept, here only.");
     QString empty = QStringLiteral("Nothing has been sent.");
     QString done = QStringLiteral("Done");
     std::vector<Row> rows;

@@ -30,5 +30,5 @@ std::optional<QString> PanelAttentionModel::culpritLogo(const std::optional<QStr
 
 std::optional<PanelAttentionModel::More> PanelAttentionModel::moreIssues(qint64 n) {
     if (n < 1) return std::nullopt;
-    return More{QStringLiteral("+%1").arg(n), QStringLiteral("%1 more under Mac").arg(n)};
+    return More{QStringLiteral("+%1").arg(n), QStringLiteral("%1 more under Computer").arg(n)};
 }

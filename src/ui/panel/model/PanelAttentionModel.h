@@ -17,7 +17,7 @@ struct PanelAttentionModel {
     // The "+n" link to the setup problems not shown here.
     struct More {
         QString text; // "+2"
-        QString help; // "2 more under Mac"
+        QString help; // "2 more under Computer"
         bool operator==(const More&) const = default;
     };
 

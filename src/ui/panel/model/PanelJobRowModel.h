@@ -40,7 +40,7 @@ struct PanelJobRowModel {
 
     // A finished job's output file, to show in the file manager.
     std::optional<QString> reveal;
-    QString revealHelp = QStringLiteral("Show in Finder");
+    QString revealHelp = QStringLiteral("Show in Folder");
 
     bool operator==(const PanelJobRowModel&) const = default;
 

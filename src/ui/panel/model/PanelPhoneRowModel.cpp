@@ -18,10 +18,12 @@ PanelPhoneRowModel PanelPhoneRowModel::make(const CloudSync::State& state,
         m.text = QStringLiteral("iPhone connected");
         break;
     case CloudSync::PhoneLink::notSeen:
-        m.text = QStringLiteral("iPhone: not connected ·");
+        // The cloud database is a file on this computer, so no phone can link to it: the row
+        // says so and leads to the phone step, which says why, rather than to a setup.
+        m.text = QStringLiteral("iPhone: can't link yet ·");
         m.pressable = true;
-        m.toolTip = QStringLiteral("Get the iPhone app");
-        m.setUp = QStringLiteral("Set up");
+        m.toolTip = QStringLiteral("Why no phone can link yet");
+        m.setUp = QStringLiteral("Why?");
         break;
     }
     return m;

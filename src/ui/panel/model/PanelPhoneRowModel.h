@@ -1,7 +1,7 @@
 #pragma once
-// The one line of the phone link at the foot of the Mac tab (and on the main window's Mac
-// page): "iPhone sync off" while the cloud link does not sync, else the link's state; only the
-// look for a phone never seen offers "Set up", which opens the onboarding at its phone step.
+// The one line of the phone link at the foot of the machine's tab (and on the main window's
+// page for it): "iPhone sync off" while the cloud link does not sync, else the link's state; only
+// a phone never seen offers "Why?", which opens the onboarding at its phone step.
 
 #include "cloud/CloudSync.h"
 #include "ui/panel/model/PaletteColor.h"
@@ -12,7 +12,7 @@ struct PanelPhoneRowModel {
     QString symbol;
     QString text;
     // Only a phone never seen is pressable: then the row is a button with the tooltip below
-    // and the "Set up" text after the label.
+    // and the "Why?" text after the label.
     bool pressable = false;
     QString toolTip;
     QString setUp;

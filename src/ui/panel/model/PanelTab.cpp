@@ -14,6 +14,11 @@ QString panelTabRawValue(PanelTab tab) {
     return {};
 }
 
+QString panelTabTitle(PanelTab tab) {
+    if (tab == PanelTab::mac) return QStringLiteral("Computer");
+    return panelTabRawValue(tab);
+}
+
 std::optional<PanelTab> panelTabFromRawValue(const QString& text) {
     for (PanelTab tab : allPanelTabs)
         if (panelTabRawValue(tab) == text) return tab;

@@ -10,7 +10,7 @@ PanelTabsModel PanelTabsModel::make(PanelTab selected, const std::set<PanelTab>&
     for (PanelTab tab : allPanelTabs) {
         Button b;
         b.tab = tab;
-        b.title = panelTabRawValue(tab);
+        b.title = panelTabTitle(tab);
         b.selected = tab == selected;
         b.weight = b.selected ? FontWeight::semibold : FontWeight::regular;
         if (!b.selected) b.color = PaletteColor::moonText;

@@ -40,7 +40,7 @@ struct StayAwakeModel {
     // it could not be done.
     std::optional<QString> lidNote;
     QString setUpHelp = QStringLiteral(
-        "Asks the system to ignore the lid while the Mac is kept awake; no password.");
+        "Asks the system to ignore the lid while the computer is kept awake; no password.");
 
     bool operator==(const StayAwakeModel&) const = default;
 

@@ -28,7 +28,7 @@ QString name() {
 }
 
 QString cleanName(const QString& hostName) {
-    QString name = hostName.isEmpty() ? QStringLiteral("This Mac") : hostName;
+    QString name = hostName.isEmpty() ? QStringLiteral("This computer") : hostName;
     name.remove(QStringLiteral("\u2019s"));
     name.remove(QStringLiteral("'s"));
     return name;

@@ -25,7 +25,7 @@ QString AgentHooksRowModel::line(const AgentHooks::Status& status) {
     if (auto w = word(status.claude, QStringLiteral("Claude Code"))) words << *w;
     if (auto w = word(status.codex, QStringLiteral("Codex"))) words << *w;
     if (words.isEmpty())
-        return QStringLiteral("Neither Claude Code nor Codex is set up on this Mac");
+        return QStringLiteral("Neither Claude Code nor Codex is set up on this computer");
     return words.join(QStringLiteral(" \u00B7 "));
 }
 

@@ -37,10 +37,8 @@ const QString SettingsModel::allInPlaceSymbol = QStringLiteral("checkmark.circle
 const QString SettingsModel::feedbackSymbol = QStringLiteral("envelope");
 
 const QString SettingsModel::heatCaption = QStringLiteral(
-    "Always on: a Mac running hot with the lid closed is let sleep until it cools, then picks "
-    "up again.");
-const QString SettingsModel::pairingCaption = QStringLiteral(
-    "Paired through iCloud: sign in to the same account on both. No other account, no codes.");
+    "Always on: a computer running hot with the lid closed is let sleep until it cools, then "
+    "picks up again.");
 const QString SettingsModel::allInPlaceText =
     QStringLiteral("Everything Tolvenor needs is in place.");
 const QString SettingsModel::permissionsCaption = QStringLiteral(
@@ -73,9 +71,18 @@ SettingsModel::LidRow SettingsModel::lidRow(bool lidSupportReady, AwakeEngine::L
     } else {
         row.form = LidRow::Form::notInstalled;
         row.help = QStringLiteral(
-            "Asks the system to ignore the lid while the Mac is kept awake; no password.");
+            "Asks the system to ignore the lid while the computer is kept awake; no password.");
     }
     return row;
+}
+
+QString SettingsModel::pairingCaption(CloudSync::PhoneLink phone) {
+    const QString how = QStringLiteral("The iPhone app reads this computer through a private "
+                                       "cloud database. Here that database is a file on this "
+                                       "computer");
+    return how + (phone == CloudSync::PhoneLink::connected
+                      ? QStringLiteral(".")
+                      : QStringLiteral(", so no phone can link yet."));
 }
 
 QString SettingsModel::cloudLine(const CloudSync::State& state, CloudSync::PhoneLink phone) {
@@ -87,20 +94,20 @@ QString SettingsModel::cloudLine(const CloudSync::State& state, CloudSync::Phone
     case CloudSync::State::Kind::syncing:
         break;
     }
-    return phone == CloudSync::PhoneLink::connected ? QStringLiteral("iPhone connected via iCloud")
-                                                    : QStringLiteral("No iPhone yet");
+    return phone == CloudSync::PhoneLink::connected ? QStringLiteral("iPhone connected")
+                                                    : QStringLiteral("No iPhone can link yet");
 }
 
 SettingsModel::Ink SettingsModel::cloudColor(const CloudSync::State& state) {
     return state.isSyncing() ? Ink::okGreen : Ink::secondary;
 }
 
-SettingsModel::WidgetLive SettingsModel::widgetLive(const WidgetPusher::Live& live,
-                                                    bool signsLocally) {
+SettingsModel::WidgetLive SettingsModel::widgetLive(const WidgetPusher::Live& live) {
     if (const auto* refused = std::get_if<WidgetPusher::Refused>(&live)) {
         if (refused->status == 403)
-            return {QStringLiteral("Widget live updates: relay refused this Mac"),
-                    QStringLiteral("The relay answered 403 to this Mac's key. ") + kStillRefreshes,
+            return {QStringLiteral("Widget live updates: relay refused this computer"),
+                    QStringLiteral("The relay answered 403 to this computer's key. ") +
+                        kStillRefreshes,
                     Ink::glow};
         const QString code = QString::number(refused->status);
         return {QStringLiteral("Widget live updates: relay error ") + code,
@@ -110,7 +117,7 @@ SettingsModel::WidgetLive SettingsModel::widgetLive(const WidgetPusher::Live& li
     }
     if (const auto* noKey = std::get_if<WidgetPusher::NoKey>(&live))
         return {QStringLiteral("Widget live updates: off"),
-                QStringLiteral("Couldn't get the relay key from iCloud: ") + noKey->text +
+                QStringLiteral("Couldn't get the relay key from the cloud store: ") + noKey->text +
                     QStringLiteral(". ") + kStillRefreshes,
                 Ink::glow};
     if (const auto* noRoute = std::get_if<WidgetPusher::NoRoute>(&live))
@@ -118,10 +125,11 @@ SettingsModel::WidgetLive SettingsModel::widgetLive(const WidgetPusher::Live& li
                 QStringLiteral("widget-push.json was not used: ") + noRoute->text +
                     QStringLiteral(". ") + kStillRefreshes,
                 Ink::glow};
+    // Nothing has gone to a widget yet. Whichever way it will go, no push is on its way until a
+    // phone's widget is known, which here may be never: nothing is said to be under way.
     if (std::holds_alternative<WidgetPusher::Connecting>(live))
-        return {signsLocally ? QStringLiteral("Widget live updates: no push sent yet")
-                             : QStringLiteral("Widget live updates: connecting\u2026"),
-                std::nullopt, Ink::secondary};
+        return {QStringLiteral("Widget live updates: no push sent yet"), std::nullopt,
+                Ink::secondary};
     if (std::holds_alternative<WidgetPusher::On>(live))
         return {QStringLiteral("Widget live updates: on"), std::nullopt, Ink::okGreen};
     return {QStringLiteral("Widget live updates: relay unreachable"),
@@ -210,7 +218,8 @@ SettingsModel SettingsModel::make(const Inputs& in) {
     m.cloudText = cloudLine(in.cloudState, in.phone);
     m.cloudInk = cloudColor(in.cloudState);
     m.showGetIPhoneApp = in.phone != CloudSync::PhoneLink::connected;
-    if (in.cloudState.isSyncing()) m.widgetLiveRow = widgetLive(in.live, in.signsLocally);
+    m.pairingText = pairingCaption(in.phone);
+    if (in.cloudState.isSyncing()) m.widgetLiveRow = widgetLive(in.live);
 
     m.allInPlace = in.issues.empty();
     for (const SetupIssue& issue : in.issues) {
@@ -261,7 +270,6 @@ SettingsModel::Inputs SettingsModel::inputs(const AppModel& model) {
         in.cloudState = cloud->state();
         in.phone = cloud->phone();
         in.live = cloud->widgetPusher().live();
-        in.signsLocally = cloud->widgetPusher().signsLocally();
     }
     in.issues = model.setup().issues(model, true);
     in.launchAtLogin = model.launchAtLogin();

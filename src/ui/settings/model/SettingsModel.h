@@ -44,7 +44,6 @@ struct SettingsModel {
         CloudSync::State cloudState = CloudSync::State::disabled(QStringLiteral("starting"));
         CloudSync::PhoneLink phone = CloudSync::PhoneLink::unknown;
         WidgetPusher::Live live = WidgetPusher::Connecting{};
-        bool signsLocally = false;
         // Permissions: every issue, dismissed ones too
         std::vector<SetupIssue> issues;
         // General
@@ -119,6 +118,7 @@ struct SettingsModel {
     Ink cloudInk = Ink::secondary;
     bool showGetIPhoneApp = true;
     std::optional<WidgetLive> widgetLiveRow; // only while syncing
+    QString pairingText;                     // the section's caption
     // Permissions
     bool allInPlace = false;
     std::vector<PanelIssueRowModel> issueRows;
@@ -152,7 +152,7 @@ struct SettingsModel {
                          bool setupRemovable);
     static QString cloudLine(const CloudSync::State& state, CloudSync::PhoneLink phone);
     static Ink cloudColor(const CloudSync::State& state);
-    static WidgetLive widgetLive(const WidgetPusher::Live& live, bool signsLocally);
+    static WidgetLive widgetLive(const WidgetPusher::Live& live);
     // "Version 1.4.0", or "Version 1.4.0 Beta (build 212)" in a beta.
     static QString versionLine(const QString& version, bool isBeta, const QString& build);
     // A new message to `address` with the subject and the body of the feedback mail; the bare
@@ -182,7 +182,8 @@ struct SettingsModel {
 
     // Fixed texts.
     static const QString heatCaption;
-    static const QString pairingCaption;
+    // How the phone reads this computer; while no phone is linked, also that none can link.
+    static QString pairingCaption(CloudSync::PhoneLink phone);
     static const QString allInPlaceText;
     static const QString permissionsCaption;
     static const QString browserTabsAllowed;

@@ -8,7 +8,7 @@ MainWindowModel MainWindowModel::make(std::optional<PanelTab> section,
     for (PanelTab tab : allPanelTabs) {
         Row row;
         row.tab = tab;
-        row.label = panelTabRawValue(tab);
+        row.label = panelTabTitle(tab);
         row.symbol = symbol(tab);
         row.selected = section == tab;
         // Unlike the panel's tab bar, the selected row keeps its dot: the sidebar shows every
@@ -20,7 +20,7 @@ MainWindowModel MainWindowModel::make(std::optional<PanelTab> section,
 }
 
 QString MainWindowModel::titleFor(std::optional<PanelTab> section) {
-    return section ? panelTabRawValue(*section) : QStringLiteral("Tolvenor");
+    return section ? panelTabTitle(*section) : QStringLiteral("Tolvenor");
 }
 
 QString MainWindowModel::symbol(PanelTab tab) {

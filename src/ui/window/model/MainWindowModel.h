@@ -14,7 +14,7 @@
 struct MainWindowModel {
     struct Row {
         PanelTab tab = PanelTab::now;
-        QString label;  // "Now", "Apps", "Developer", "Mac"
+        QString label;  // "Now", "Apps", "Developer", "Computer"
         QString symbol; // the label's symbol
         bool selected = false;
         bool dot = false; // a 6-point dot in glow at the row's trailing end
@@ -30,7 +30,7 @@ struct MainWindowModel {
     // `dots` are the pages that want a look (PanelTabsModel::dots of the model and snapshot).
     static MainWindowModel make(std::optional<PanelTab> section, const std::set<PanelTab>& dots);
 
-    // "Now", "Apps", "Developer", "Mac"; "Tolvenor" with no section.
+    // "Now", "Apps", "Developer", "Computer"; "Tolvenor" with no section.
     static QString titleFor(std::optional<PanelTab> section);
     static QString symbol(PanelTab tab);
 

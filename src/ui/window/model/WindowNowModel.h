@@ -1,6 +1,6 @@
 #pragma once
 // The Now page of the main window, top to bottom: the awake header card, the attention card,
-// the jobs waiting for the person, then either "Reading this Mac…" (no snapshot yet) or the
+// the jobs waiting for the person, then either "Reading this computer…" (no snapshot yet) or the
 // grid of full history graphs and the strip of machine facts. The graphs draw the monitors'
 // live histories put into the snapshot, so a new reading shows between two snapshots.
 
@@ -32,7 +32,7 @@ struct WindowNowModel {
     std::vector<Item> items;
     QString waitingTitle = QStringLiteral("Waiting for you");
     std::vector<Job> waiting; // in the registry's order; the card draws nothing when empty
-    QString readingText = QStringLiteral("Reading this Mac…");
+    QString readingText = QStringLiteral("Reading this computer…");
     std::vector<Graph> graphs;
     WindowFactsModel facts;
 

@@ -120,7 +120,7 @@ TEST(WindowAppsModel, EmptyFormsAndTheHeadingCount) {
     const auto none = WindowAppsModel::make(std::nullopt, {}, {});
     EXPECT_EQ(none.heading, (PageHeading{"Apps", std::nullopt}));
     EXPECT_FALSE(none.table);
-    EXPECT_EQ(none.quiet, QStringLiteral("Reading this Mac\u2026"));
+    EXPECT_EQ(none.quiet, QStringLiteral("Reading this computer\u2026"));
 
     MachineStatus status;
     const auto nothing = WindowAppsModel::make(status, {}, {});
@@ -326,7 +326,7 @@ TEST(WindowDeveloperModel, SectionsAndTheQuietLine) {
     const std::vector<Job> oneJob{job("a", Job::running())};
 
     const auto reading = WindowDeveloperModel::make(std::nullopt, {}, kNow);
-    EXPECT_EQ(reading.quiet, QStringLiteral("Reading this Mac\u2026"));
+    EXPECT_EQ(reading.quiet, QStringLiteral("Reading this computer\u2026"));
     const auto jobsOnly = WindowDeveloperModel::make(std::nullopt, oneJob, kNow);
     EXPECT_FALSE(jobsOnly.quiet || jobsOnly.servers || jobsOnly.background);
     ASSERT_TRUE(jobsOnly.jobs);

@@ -198,7 +198,7 @@ TEST(WindowApps, EmptyFormsThenSearchAndColumnTitlesSort) {
     EXPECT_EQ(headings.made.back(), (PageHeading{"Apps", std::nullopt}));
     EXPECT_TRUE(page.table()->isHidden());
     EXPECT_FALSE(page.quiet()->isHidden());
-    EXPECT_EQ(page.quiet()->text(), QStringLiteral("Reading this Mac\u2026"));
+    EXPECT_EQ(page.quiet()->text(), QStringLiteral("Reading this computer\u2026"));
     EXPECT_EQ(page.searchField()->placeholderText(), "Search apps");
 
     MachineStatus status;
@@ -402,7 +402,7 @@ TEST(WindowDeveloper, SectionsInOrderAndTheTableLastsWhileServersDo) {
     AppRig rig;
     Headings headings;
     WindowDeveloper page(headings.maker());
-    EXPECT_EQ(items(page), QStringList{QStringLiteral("quiet:Reading this Mac\u2026")});
+    EXPECT_EQ(items(page), QStringList{QStringLiteral("quiet:Reading this computer\u2026")});
     page.attach(*rig.model);
 
     MachineStatus status;

@@ -15,7 +15,7 @@ WindowAppsModel WindowAppsModel::make(const std::optional<MachineStatus>& status
                                       const QString& query, const SortOrder& order) {
     WindowAppsModel m;
     if (!status) {
-        m.quiet = QStringLiteral("Reading this Mac\u2026");
+        m.quiet = QStringLiteral("Reading this computer\u2026");
         return m;
     }
     const QString needle = trimmedQuery(query);

@@ -30,6 +30,6 @@ WindowDeveloperModel WindowDeveloperModel::make(const std::optional<MachineStatu
     }
     if (!m.servers && !m.background && !m.jobs)
         m.quiet = status ? QStringLiteral("No agents, servers or runners right now")
-                         : QStringLiteral("Reading this Mac\u2026");
+                         : QStringLiteral("Reading this computer\u2026");
     return m;
 }
