@@ -17,6 +17,7 @@
 #include "platform/Bundle.h"
 #include "platform/HostName.h"
 #include "platform/HostStatistics.h"
+#include "platform/ProcessTable.h"
 #include "process/Paths.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
@@ -60,21 +61,6 @@ bool contains(const std::vector<int32_t>& pids, int32_t pid) {
 double cpuOf(const std::map<int32_t, ProcRecord>& records, int32_t pid) {
     const auto it = records.find(pid);
     return it == records.end() ? 0.0 : it->second.cpu;
-}
-
-// What the sampler's last pass read of a process: its executable and working folder. The
-// snapshot is built on the main thread and reads neither again; a process the pass did not
-// hold (one younger than it) has neither until the next pass.
-struct PassFacts {
-    std::optional<QString> executable;
-    std::optional<QString> cwd;
-};
-
-PassFacts factsOf(const std::map<int32_t, ProcRecord>& records, int32_t pid) {
-    const auto it = records.find(pid);
-    if (it == records.end()) return {};
-    const ProcRecord& r = it->second;
-    return {r.path.isEmpty() ? std::nullopt : std::optional<QString>(r.path), r.cwd};
 }
 
 QString withoutHashSuffix(QString title) {
@@ -211,7 +197,8 @@ MachineStatus::RAM::Proc StatusBuilder::memoryRow(const MemoryMonitor::TopProces
         row.place = place(*entry.folder);
         ref = AppIcons::ref(entry.name + u'@' + *entry.folder, {entry.pid});
     } else {
-        const std::optional<QString> cwd = factsOf(sources_.process.lastRecords(), entry.pid).cwd;
+        const std::optional<QString> cwd =
+            platform::ProcessTable::current().workingFolder(entry.pid);
         if (cwd && cwd->startsWith(Paths::home() + u'/')) {
             const AppIcons::Identity identity = AppIcons::identity(entry.pid, *cwd);
             if (Tools::withLogo().count(identity.tool)) {
@@ -233,10 +220,9 @@ MachineStatus::RAM::Proc StatusBuilder::memoryRow(const MemoryMonitor::TopProces
         if (ref->viaLauncher) row.cli = true;
         row.appName = ref->appName;
     }
-    const PassFacts facts = factsOf(sources_.process.lastRecords(), entry.pid);
-    row.origin = AppIcons::originOf(facts.executable);
+    row.origin = AppIcons::origin(entry.pid);
     if (row.origin == QStringLiteral("user") && (!ref || ref->viaLauncher))
-        row.dir = AppIcons::folderOf(facts.cwd);
+        row.dir = AppIcons::folder(entry.pid);
     return row;
 }
 
@@ -263,11 +249,9 @@ AppInfo StatusBuilder::appInfo(const Workload& w) const {
         info.appName = ref->appName;
     }
     if (!w.pids.empty()) {
-        // From the pass the workload was grouped from, not read again.
-        const PassFacts facts = factsOf(sources_.process.lastRecords(), w.pids.front());
-        info.origin = AppIcons::originOf(facts.executable);
+        info.origin = AppIcons::origin(w.pids.front());
         if (info.origin == QStringLiteral("user") && (!ref || ref->viaLauncher))
-            info.dir = AppIcons::folderOf(facts.cwd);
+            info.dir = AppIcons::folder(w.pids.front());
     }
     info.proc = w.title;
     return info;
@@ -391,7 +375,7 @@ std::optional<CauseInfo> StatusBuilder::causePayload(const std::vector<Workload>
     }
 
     std::optional<QString> folder;
-    if (busiest) folder = factsOf(records, *busiest).cwd;
+    if (busiest) folder = platform::ProcessTable::current().workingFolder(*busiest);
     const QString home = Paths::home();
     const bool inHome = folder && folder->startsWith(home + u'/');
     std::optional<QString> name;

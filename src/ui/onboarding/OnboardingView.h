@@ -17,7 +17,6 @@ class PhoneLinkRefresh;
 class QHBoxLayout;
 class QVBoxLayout;
 class StepDots;
-class WhileShown;
 
 class OnboardingView : public QWidget {
     Q_OBJECT
@@ -60,7 +59,6 @@ private:
     OnboardingFlowModel::Inputs inputs() const;
 
     AppModel& model_;
-    WhileShown* shown_ = nullptr;
     Onboarding::Step step_;
     std::function<void()> close_;
     OnboardingFlowModel flow_;

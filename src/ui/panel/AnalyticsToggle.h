@@ -11,7 +11,6 @@ class Analytics;
 class AnalyticsLogSheet;
 class PanelLink;
 class SwitchControl;
-class WhileShown;
 
 class AnalyticsToggle : public PanelCollapsible {
     Q_OBJECT
@@ -33,5 +32,4 @@ private:
     SwitchControl* details_ = nullptr;
     PanelLink* log_;
     QPointer<AnalyticsLogSheet> sheet_;
-    WhileShown* shown_ = nullptr;
 };

@@ -13,7 +13,6 @@ class AppModel;
 class PanelJobs;
 class PanelQuiet;
 class PanelRunning;
-class WhileShown;
 
 class DeveloperTab : public QWidget {
     Q_OBJECT
@@ -38,7 +37,6 @@ private:
     DeveloperTabModel view_;
     std::optional<MachineStatus> status_;
     AppModel* app_ = nullptr;
-    WhileShown* shown_ = nullptr;
     PanelRunning* running_;
     PanelJobs* jobs_;
     PanelQuiet* quiet_;

@@ -17,7 +17,6 @@ class PanelJobs;
 class PanelLink;
 class PanelUsing;
 class PanelVitalsStrip;
-class WhileShown;
 
 class NowTab : public QWidget {
     Q_OBJECT
@@ -50,7 +49,6 @@ private:
     NowTabModel view_;
     std::optional<MachineStatus> status_;
     AppModel* app_ = nullptr;
-    WhileShown* shown_ = nullptr;
     PanelAttention* attention_;
     PanelJobs* waiting_;
     PanelVitalsStrip* vitals_;

@@ -25,7 +25,6 @@ class QVBoxLayout;
 class SymbolButton;
 class SymbolView;
 class ToolLogo;
-class WhileShown;
 
 class PanelAttention : public PanelCollapsible {
     Q_OBJECT
@@ -63,7 +62,6 @@ private:
     PanelAttentionModel view_;
     std::optional<MachineStatus> status_;
     AppModel* app_ = nullptr;
-    WhileShown* shown_ = nullptr;
     DiagnosisEngine* diagnosis_ = nullptr;
 
     QVBoxLayout* column_;

@@ -5,7 +5,6 @@
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelParagraph.h"
 #include "ui/panel/PanelSpinner.h"
-#include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,10 +49,8 @@ PanelExplain::PanelExplain(Source source, const ExplanationCopy& copy, QWidget* 
         header->setFixedWidth(width - 2 * kPadding);
         column_->addWidget(header);
     }
-    shown_ = new WhileShown(this, [this] { refresh(); });
     if (source_.explainer)
-        connect(source_.explainer, &ExplainerBase::answersChanged, this,
-                [this] { shown_->request(); });
+        connect(source_.explainer, &ExplainerBase::answersChanged, this, &PanelExplain::refresh);
     refresh();
 }
 
@@ -71,7 +68,6 @@ void PanelExplain::showEvent(QShowEvent* event) {
 }
 
 void PanelExplain::refresh() {
-    shown_->upToDate();
     const PanelExplainModel next =
         PanelExplainModel::make(source_.entry ? source_.entry() : std::nullopt, copy_);
     if (built_ && next == view_) return;

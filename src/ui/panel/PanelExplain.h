@@ -17,7 +17,6 @@
 
 class PanelButton;
 class QVBoxLayout;
-class WhileShown;
 
 class PanelExplain : public QWidget {
     Q_OBJECT
@@ -58,7 +57,6 @@ private:
     QVBoxLayout* column_;
     QWidget* state_ = nullptr;
     PanelButton* retry_ = nullptr;
-    WhileShown* shown_ = nullptr;
 };
 
 template <Explainable Question>

@@ -16,7 +16,6 @@ class QHBoxLayout;
 class QSpacerItem;
 class SwitchControl;
 class SymbolView;
-class WhileShown;
 
 class PanelHeader : public QWidget {
     Q_OBJECT
@@ -49,7 +48,6 @@ private:
     QHBoxLayout* row_;
     QSpacerItem* gap_;
     AppModel* app_ = nullptr;
-    WhileShown* shown_ = nullptr;
     PanelRing* ring_;
     PanelLabel* title_;
     PanelLabel* state_;

@@ -2,7 +2,6 @@
 
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/SymbolView.h"
-#include "ui/WhileShown.h"
 #include "ui/WindowRouter.h"
 
 #include <QHBoxLayout>
@@ -46,15 +45,13 @@ void PanelPhoneRow::setModel(const PanelPhoneRowModel& model) {
 
 void PanelPhoneRow::attach(CloudSync& cloud) {
     cloud_ = &cloud;
-    shown_ = new WhileShown(this, [this] { refresh(); });
-    for (auto signal : {&CloudSync::stateChanged, &CloudSync::phoneChanged})
-        connect(&cloud, signal, this, [this] { shown_->request(); });
+    connect(&cloud, &CloudSync::stateChanged, this, &PanelPhoneRow::refresh);
+    connect(&cloud, &CloudSync::phoneChanged, this, &PanelPhoneRow::refresh);
     refresh();
 }
 
 void PanelPhoneRow::refresh() {
     if (!cloud_) return;
-    shown_->upToDate();
     const PanelPhoneRowModel next = PanelPhoneRowModel::make(cloud_->state(), cloud_->phone());
     if (next != view_) setModel(next);
 }

@@ -10,7 +10,6 @@
 
 class PanelLabel;
 class SymbolView;
-class WhileShown;
 
 class PanelPhoneRow : public QAbstractButton {
     Q_OBJECT
@@ -33,7 +32,6 @@ protected:
 private:
     PanelPhoneRowModel view_;
     QPointer<CloudSync> cloud_;
-    WhileShown* shown_ = nullptr;
     SymbolView* symbol_;
     PanelLabel* text_;
     PanelLabel* setUp_;

@@ -10,7 +10,6 @@
 
 class AppModel;
 class VitalHistorySheet;
-class WhileShown;
 
 class PanelVitalGraph : public QWidget {
     Q_OBJECT
@@ -32,5 +31,4 @@ private:
     MachineStatus status_;
     AppModel* app_;
     VitalHistorySheet* sheet_;
-    WhileShown* shown_ = nullptr;
 };

@@ -13,7 +13,6 @@
 class AppModel;
 class PanelIssueRow;
 class QVBoxLayout;
-class WhileShown;
 
 class SetupIssuesCard : public PanelCollapsible {
     Q_OBJECT
@@ -36,7 +35,6 @@ private:
     std::vector<PanelIssueRowModel> view_;
     bool built_ = false;
     AppModel* app_ = nullptr;
-    WhileShown* shown_ = nullptr;
     QVBoxLayout* column_;
     QWidget* card_ = nullptr;
     std::vector<PanelIssueRow*> rows_;

@@ -14,7 +14,6 @@ class PanelLabel;
 class PanelParagraph;
 class SegmentedControl;
 class SwitchControl;
-class WhileShown;
 
 class StayAwakeControls : public QWidget {
     Q_OBJECT
@@ -47,7 +46,6 @@ private:
 
     StayAwakeModel view_;
     AppModel* app_ = nullptr;
-    WhileShown* shown_ = nullptr;
     SegmentedControl* modes_;
     PanelLabel* summary_;
     PanelLabel* caption_;

@@ -12,7 +12,6 @@
 class AppModel;
 class QLabel;
 class QAbstractButton;
-class WhileShown;
 
 class AgentHooksRow : public QWidget {
     Q_OBJECT
@@ -34,7 +33,6 @@ private:
     void pressed();
 
     AppModel& model_;
-    WhileShown* shown_ = nullptr;
     bool compact_;
     AgentHooksRowModel view_;
     QLabel* line_;

@@ -16,7 +16,6 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
-class WhileShown;
 
 class ProcessPickerView : public QDialog {
     Q_OBJECT
@@ -43,7 +42,6 @@ private:
     void itemChanged(QListWidgetItem* item);
 
     AppModel& model_;
-    WhileShown* shown_ = nullptr;
     QStringList names_;
     bool loaded_ = false;
     QLineEdit* search_;

@@ -21,7 +21,6 @@ class AppModel;
 class ProcessPickerView;
 class QScrollArea;
 class QVBoxLayout;
-class WhileShown;
 
 class SettingsView : public QWidget {
     Q_OBJECT
@@ -67,7 +66,6 @@ private:
     AgentHooksRow* hooksRow_;
     QPointer<ProcessPickerView> picker_;
     bool refreshQueued_ = false;
-    WhileShown* shown_ = nullptr;
     std::array<std::optional<QString>, Section::count> shapes_;
     std::array<std::vector<std::function<void()>>, Section::count> updates_;
 };

@@ -17,7 +17,6 @@ class PanelCard;
 class PanelHeader;
 class PanelJobs;
 class PanelQuiet;
-class WhileShown;
 class WindowFacts;
 class WindowPage;
 class WindowVitalsGrid;
@@ -50,7 +49,6 @@ signals:
 
 private:
     AppModel& app_;
-    WhileShown* shown_ = nullptr;
     std::optional<MachineStatus> status_;
     WindowNowModel view_;
     WindowPage* page_;

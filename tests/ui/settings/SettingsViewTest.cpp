@@ -66,7 +66,6 @@ TEST(SettingsView, EachControlWritesItsServiceAndItsKey) {
     AppModel& model = rig.model();
     model.battery().fixture(true, 80, false, false);
     SettingsView view(model, 560);
-    view.show(); // the form follows the services while it is on screen
 
     using Read = std::function<QVariant()>;
     struct Case {
@@ -126,7 +125,6 @@ TEST(SettingsView, TheStepperStopsAtItsEdges) {
     SettingsRig rig({}, {{"guardrailThreshold", qint64(45)}});
     rig.model().battery().fixture(true, 80, false, false);
     SettingsView view(rig.model(), 560);
-    view.show(); // the form follows the services while it is on screen
     press(view, "thresholdUp");
     EXPECT_EQ(text(view, "thresholdLabel"), "Sleep below 50%");
     EXPECT_FALSE(control(view, "thresholdUp")->isEnabled());
@@ -141,7 +139,6 @@ TEST(SettingsView, ChangesUpdateTheRowsInPlaceSoFocusSurvives) {
     BatteryMonitor& battery = rig.model().battery();
     battery.fixture(true, 80, false, false);
     SettingsView view(rig.model(), 560);
-    view.show(); // the form follows the services while it is on screen
     view.show();
     QPushButton* up = control<QPushButton>(view, "thresholdUp");
     QAbstractButton* screen = control(view, "keepScreenOn");
@@ -187,7 +184,6 @@ TEST(SettingsView, StoredThresholdsAreShownAsStoredAndWritesAreClamped) {
         SettingsRig rig({}, stored);
         rig.model().battery().fixture(true, 80, false, false);
         SettingsView view(rig.model(), 560);
-        view.show(); // the form follows the services while it is on screen
         EXPECT_EQ(text(view, "thresholdLabel"), c.label);
         press(view, "thresholdDown");
         EXPECT_EQ(rig.defaults.object("guardrailThreshold")->toInt(), c.afterDown);
@@ -197,7 +193,6 @@ TEST(SettingsView, StoredThresholdsAreShownAsStoredAndWritesAreClamped) {
 TEST(SettingsView, WithoutABatteryOrGuardrailTheirRowsGo) {
     SettingsRig rig;
     SettingsView view(rig.model(), 560);
-    view.show(); // the form follows the services while it is on screen
     EXPECT_EQ(control<QWidget>(view, "batteryRow"), nullptr);
     EXPECT_EQ(control(view, "guardrailEnabled"), nullptr);
     EXPECT_EQ(control(view, "thresholdUp"), nullptr);
@@ -218,7 +213,6 @@ TEST(SettingsView, AFailedLoginItemChangeFlipsTheSwitchBack) {
     SettingsRig rig;
     rig.login.failure = QStringLiteral("not allowed");
     SettingsView view(rig.model(), 560);
-    view.show(); // the form follows the services while it is on screen
     press(view, "launchAtLogin");
     EXPECT_FALSE(rig.model().launchAtLogin());
     EXPECT_FALSE(control<SwitchControl>(view, "launchAtLogin")->isOn());
@@ -228,7 +222,6 @@ TEST(SettingsView, AFailedLoginItemChangeFlipsTheSwitchBack) {
 TEST(SettingsView, WatchingOffHidesTheLineAndThePickerButtonButNotAnOpenSheet) {
     SettingsRig rig;
     SettingsView view(rig.model(), 560);
-    view.show(); // the form follows the services while it is on screen
     EXPECT_EQ(text(view, "watchStatusLine"), "no agents running");
     press(view, "choosePicker");
     ASSERT_NE(view.picker(), nullptr);
@@ -249,7 +242,6 @@ TEST(SettingsView, ButtonsReachTheRouterTheOpenerAndTheUpdater) {
     SettingsRig rig({{"SUFeedURL", "https://example.com/appcast.xml"}});
     AppModel& model = rig.model();
     SettingsView view(model, 560);
-    view.show(); // the form follows the services while it is on screen
 
     press(view, "showAgain");
     press(view, "getIPhoneApp");
@@ -276,7 +268,6 @@ TEST(SettingsView, CloudLineAndWidgetRowFollowTheSync) {
     SettingsRig rig;
     CloudSync& cloud = *rig.model().cloud();
     SettingsView view(rig.model(), 560);
-    view.show(); // the form follows the services while it is on screen
     cloud.setState(CloudSync::State::error("offline"));
     QCoreApplication::processEvents();
     EXPECT_EQ(text(view, "cloudLine"), "Sync error: offline");
@@ -319,7 +310,6 @@ TEST(SettingsView, IssuesShowDismissedOnesAndAFailedOpenLeavesTheIssue) {
     SettingsRig rig;
     AppModel& model = rig.model();
     SettingsView view(model, 560);
-    view.show(); // the form follows the services while it is on screen
     // Nothing wrong on a fresh model but what the platform reports: read it from the model.
     const auto before = model.setup().issues(model, true);
     EXPECT_EQ(control<QWidget>(view, "allInPlace") != nullptr, before.empty());
@@ -377,7 +367,6 @@ TEST(SettingsView, DrawsInBothSchemesWithNothingLogged) {
     model.engine().setGuardrailBlocked(true);
     for (Scheme scheme : {Scheme::light, Scheme::dark}) {
         SettingsView view(model, 1400);
-        view.show(); // the form follows the services while it is on screen
         Theme::apply(&view, scheme);
         view.refresh();
         const QImage image = WidgetImage::render(&view, 2);
@@ -411,7 +400,6 @@ TEST(SettingsWindow, OpensThroughTheRouterOnceAt560Points) {
 TEST(SettingsView, SeeWhatsSentOpensTheAnalyticsLog) {
     SettingsRig rig(analyticsBuild());
     SettingsView view(rig.model(), 560);
-    view.show(); // the form follows the services while it is on screen
     auto* analytics = view.findChild<AnalyticsToggle*>();
     ASSERT_NE(analytics, nullptr);
     EXPECT_EQ(analytics->logLink()->text(), QStringLiteral("See what's sent\u2026"));

@@ -19,7 +19,6 @@ class QPushButton;
 class QVBoxLayout;
 class SetupIssuesCard;
 class StayAwakeControls;
-class WhileShown;
 
 class WindowMac : public QWidget {
     Q_OBJECT
@@ -49,7 +48,6 @@ private:
 
     WindowMacModel view_;
     AppModel* app_ = nullptr;
-    WhileShown* shown_ = nullptr;
     QVBoxLayout* column_;
     QWidget* stayAwakeHeading_ = nullptr;
     StayAwakeControls* controls_;
