@@ -12,7 +12,7 @@
 #include "platform/ProcessTable.h"
 #include "platform/Runtime.h"
 #include "platform/SelfTestOutput.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcInfo.h"
 #include "workspace/Checkout.h"
 

@@ -1,7 +1,7 @@
 #include "awake/CodexSessions.h"
 
 #include "awake/SessionFiles.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 
 #include <QDate>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "jobs/StrictJSON.h"
 #include "platform/Environment.h"
 #include "platform/Runtime.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 
 #include <cstdio>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "platform/PlatformFacts.h"
 #include "platform/ProcessTable.h"
 #include "platform/SleepHolders.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcInfo.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "platform/OffMainThread.h"
 #include "platform/PlatformFacts.h"
 #include "platform/SelfTestOutput.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
 #include "process/Shell.h"

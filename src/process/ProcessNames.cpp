@@ -1,7 +1,7 @@
 #include "process/ProcessNames.h"
 
 #include "platform/SelfTestOutput.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>

@@ -18,7 +18,7 @@
 #include "platform/HostName.h"
 #include "platform/HostStatistics.h"
 #include "platform/ProcessTable.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
 #include "process/Tools.h"

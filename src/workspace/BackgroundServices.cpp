@@ -6,7 +6,7 @@
 #include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
 #include "process/CommandRedaction.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
 #include "process/Shell.h"

@@ -5,7 +5,7 @@
 #include "jobs/JSONTextEdit.h"
 #include "jobs/StrictJSON.h"
 #include "platform/Runtime.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "support/TempHome.h"
 
 #include <fcntl.h>

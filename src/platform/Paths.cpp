@@ -1,4 +1,4 @@
-#include "process/Paths.h"
+#include "platform/Paths.h"
 
 #include "platform/Environment.h"
 

@@ -1,4 +1,4 @@
-#include "process/Paths.h"
+#include "platform/Paths.h"
 
 #include "support/TempHome.h"
 
