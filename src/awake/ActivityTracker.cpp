@@ -1,7 +1,7 @@
 #include "awake/ActivityTracker.h"
 
-#include "awake/AgentActivity.h"
-#include "awake/AgentCatalog.h"
+#include "agents/AgentActivity.h"
+#include "agents/AgentCatalog.h"
 #include "platform/SelfTestOutput.h"
 
 #include <functional>

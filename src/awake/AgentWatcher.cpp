@@ -1,7 +1,7 @@
 #include "awake/AgentWatcher.h"
 
-#include "awake/AgentActivity.h"
-#include "awake/AgentCatalog.h"
+#include "agents/AgentActivity.h"
+#include "agents/AgentCatalog.h"
 #include "awake/AssertionMirror.h"
 #include "awake/AwakeEngine.h"
 #include "awake/Notifier.h"

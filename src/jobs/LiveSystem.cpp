@@ -1,6 +1,6 @@
 #include "jobs/LiveSystem.h"
 
-#include "awake/AgentCatalog.h"
+#include "agents/AgentCatalog.h"
 #include "awake/AssertionMirror.h"
 #include "platform/PlatformFacts.h"
 #include "platform/ProcessTable.h"

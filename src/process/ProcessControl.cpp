@@ -1,6 +1,6 @@
 #include "process/ProcessControl.h"
 
-#include "awake/AgentCatalog.h"
+#include "agents/AgentCatalog.h"
 #include "platform/OffMainThread.h"
 #include "platform/PlatformFacts.h"
 #include "platform/SelfTestOutput.h"

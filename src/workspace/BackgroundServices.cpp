@@ -1,6 +1,6 @@
 #include "workspace/BackgroundServices.h"
 
-#include "awake/AgentCatalog.h"
+#include "agents/AgentCatalog.h"
 #include "platform/PlatformFacts.h"
 #include "platform/ProcessTable.h"
 #include "platform/SelfTestOutput.h"

@@ -1,6 +1,6 @@
 #include "awake/ActivityTracker.h"
 
-#include "awake/AgentActivity.h"
+#include "agents/AgentActivity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "awake/AgentWatcher.h"
 
-#include "awake/AgentActivity.h"
-#include "awake/AgentCatalog.h"
-#include "awake/ClaudeSessions.h"
+#include "agents/AgentActivity.h"
+#include "agents/AgentCatalog.h"
+#include "agents/ClaudeSessions.h"
 #include "MonitorRig.h"
 #include "platform/fake/FakeProcessListing.h"
 #include "platform/fake/FakeProcessTable.h"

@@ -2,7 +2,7 @@
 // Reads Codex's session files under <home>/.codex/sessions/YYYY/MM/DD (always there; the
 // CODEX_HOME setting does not move them). Callable from any thread.
 
-#include "awake/AgentSessions.h"
+#include "agents/AgentSessions.h"
 
 #include <mutex>
 #include <optional>

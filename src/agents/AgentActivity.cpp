@@ -1,4 +1,4 @@
-#include "awake/AgentActivity.h"
+#include "agents/AgentActivity.h"
 
 AgentActivity& AgentActivity::shared() {
     static AgentActivity instance;

@@ -1,7 +1,7 @@
-#include "awake/AgentCatalog.h"
+#include "agents/AgentCatalog.h"
 
-#include "awake/ClaudeSessions.h"
-#include "awake/CodexSessions.h"
+#include "agents/ClaudeSessions.h"
+#include "agents/CodexSessions.h"
 #include "platform/SelfTestOutput.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "awake/ClaudeSessions.h"
+#include "agents/ClaudeSessions.h"
 
 #include "support/TempHome.h"
 

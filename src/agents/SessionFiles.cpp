@@ -1,4 +1,4 @@
-#include "awake/SessionFiles.h"
+#include "agents/SessionFiles.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "awake/AgentActivity.h"
+#include "agents/AgentActivity.h"
 
 #include <gtest/gtest.h>
 #include <thread>

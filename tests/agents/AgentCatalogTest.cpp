@@ -1,6 +1,6 @@
-#include "awake/AgentCatalog.h"
-#include "awake/ClaudeSessions.h"
-#include "awake/CodexSessions.h"
+#include "agents/AgentCatalog.h"
+#include "agents/ClaudeSessions.h"
+#include "agents/CodexSessions.h"
 
 #include "support/TempHome.h"
 

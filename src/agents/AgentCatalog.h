@@ -2,7 +2,7 @@
 // The one fixed list of AI coding agents the program knows, and the rules that decide whether
 // a process is one of them. Immutable data and pure functions; touches no file itself.
 
-#include "awake/AgentSessions.h"
+#include "agents/AgentSessions.h"
 
 #include <functional>
 #include <optional>

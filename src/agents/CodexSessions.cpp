@@ -1,6 +1,6 @@
-#include "awake/CodexSessions.h"
+#include "agents/CodexSessions.h"
 
-#include "awake/SessionFiles.h"
+#include "agents/SessionFiles.h"
 #include "platform/Paths.h"
 
 #include <QDate>

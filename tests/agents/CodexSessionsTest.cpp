@@ -1,4 +1,4 @@
-#include "awake/CodexSessions.h"
+#include "agents/CodexSessions.h"
 
 #include "support/TempHome.h"
 

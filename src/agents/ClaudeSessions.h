@@ -2,7 +2,7 @@
 // Reads Claude Code's transcripts under <home>/.claude/projects: one subfolder per working
 // folder, one JSON-lines file per session. Holds no state; callable from any thread.
 
-#include "awake/AgentSessions.h"
+#include "agents/AgentSessions.h"
 
 #include <optional>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "awake/ClaudeSessions.h"
+#include "agents/ClaudeSessions.h"
 
-#include "awake/SessionFiles.h"
+#include "agents/SessionFiles.h"
 #include "platform/Paths.h"
 
 #include <QFile>
