@@ -1,4 +1,4 @@
-#include "awake/ActivityTracker.h"
+#include "process/ActivityTracker.h"
 
 #include "agents/AgentActivity.h"
 
