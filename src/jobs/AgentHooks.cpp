@@ -4,7 +4,7 @@
 
 #include "jobs/JSONTextEdit.h"
 #include "jobs/SettingsFile.h"
-#include "jobs/StrictJSON.h"
+#include "platform/StrictJSON.h"
 #include "platform/Environment.h"
 #include "platform/Runtime.h"
 #include "platform/Paths.h"

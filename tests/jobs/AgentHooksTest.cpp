@@ -3,7 +3,7 @@
 #include "FileOwner.h"
 #include "jobs/HookInstallerTests.h"
 #include "jobs/JSONTextEdit.h"
-#include "jobs/StrictJSON.h"
+#include "platform/StrictJSON.h"
 #include "platform/Runtime.h"
 #include "platform/Paths.h"
 #include "support/TempHome.h"

@@ -1,4 +1,4 @@
-#include "jobs/StrictJSON.h"
+#include "platform/StrictJSON.h"
 
 #include <QJsonDocument>
 
