@@ -3,7 +3,7 @@
 #include "ui/panel/OverlayScrollBar.h"
 #include "analytics/Analytics.h"
 #include "app/AppModel.h"
-#include "app/PanelProbe.h"
+#include "ui/PanelProbe.h"
 #include "platform/Runtime.h"
 #include "app/SetupChecks.h"
 #include "ui/panel/AnalyticsAskCard.h"

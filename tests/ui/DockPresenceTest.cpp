@@ -1,6 +1,6 @@
 // The icon among running applications: shown while an ordinary titled window is open.
 
-#include "app/DockPresence.h"
+#include "ui/DockPresence.h"
 #include "platform/fake/FakeActivationPolicy.h"
 #include "support/WaitUntil.h"
 

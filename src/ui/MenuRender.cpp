@@ -1,4 +1,4 @@
-#include "app/MenuRender.h"
+#include "ui/MenuRender.h"
 
 #include "app/AppModel.h"
 #include "app/DebugCLI.h"

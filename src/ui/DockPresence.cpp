@@ -1,4 +1,4 @@
-#include "app/DockPresence.h"
+#include "ui/DockPresence.h"
 
 #include <algorithm>
 #include <QApplication>

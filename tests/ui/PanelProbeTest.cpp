@@ -3,7 +3,7 @@
 // lists the windows and clicks the status item. With the switch off nothing listens and no
 // file is made. The log is appended to and never written through a symbolic link.
 
-#include "app/PanelProbe.h"
+#include "ui/PanelProbe.h"
 #include "../ui/AppRig.h"
 #include "platform/Defaults.h"
 #include "support/PrivateBus.h"

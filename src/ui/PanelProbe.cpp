@@ -1,4 +1,4 @@
-#include "app/PanelProbe.h"
+#include "ui/PanelProbe.h"
 
 #include "platform/Defaults.h"
 
