@@ -2,8 +2,11 @@
 
 #include "platform/SelfTestOutput.h"
 #include "platform/Paths.h"
+#include "platform/ProcessTable.h"
+#include "process/ProcInfo.h"
 
 #include <QStringList>
+#include <QStringTokenizer>
 #include <QTextBoundaryFinder>
 #include <functional>
 
@@ -49,6 +52,35 @@ QString trimSpacesAndTabs(const QString& s) {
     return s.mid(b, e - b);
 }
 
+// Every character a number (any with the Unicode numeric property) or ".".
+bool isVersionNumber(QStringView piece) {
+    for (char32_t c : piece.toUcs4())
+        if (c != U'.' && !QChar::isNumber(c)) return false;
+    return true;
+}
+
+// The name the executable path gives, or nothing when the kernel's name has to be asked.
+std::optional<QString> nameFromPath(const QString& path) {
+    QStringView last, parent, grandparent;
+    int pieces = 0;
+    for (QStringView piece : QStringTokenizer(path, u'/', Qt::SkipEmptyParts)) {
+        // The outermost application bundle names everything inside it.
+        if (piece.endsWith(u".app")) return piece.chopped(4).toString();
+        grandparent = parent;
+        parent = last;
+        last = piece;
+        ++pieces;
+    }
+    if (pieces == 0) return std::nullopt;
+    if (last.startsWith(u'(') || last == u"deleted") return std::nullopt;
+    if (isVersionNumber(last)) {
+        if (pieces == 1) return last.toString();
+        if (parent == u"versions" && pieces >= 3) return grandparent.toString();
+        return parent.toString();
+    }
+    return last.toString();
+}
+
 } // namespace
 
 bool isJunk(const QString& title) {
@@ -86,6 +118,21 @@ std::optional<QString> splitFolder(const QString& path, const std::optional<QStr
     if (path.contains(u".app/")) return std::nullopt;
     if (Paths::isSystem(path, Paths::SystemScope::admin)) return std::nullopt;
     return cwd;
+}
+
+std::optional<QString> pathName(int32_t pid) {
+    if (auto path = ProcInfo::executablePath(pid))
+        if (auto name = nameFromPath(*path)) return name;
+    auto id = platform::ProcessTable::current().identity(pid);
+    if (!id) return std::nullopt;
+    return id->shortName;
+}
+
+std::optional<QString> pathName(const std::optional<QString>& executablePath,
+                                const std::optional<QString>& kernelName) {
+    if (executablePath)
+        if (auto name = nameFromPath(*executablePath)) return name;
+    return kernelName;
 }
 
 bool selfTest() {
