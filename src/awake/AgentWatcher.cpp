@@ -14,6 +14,7 @@
 #include "platform/SelfTestOutput.h"
 #include "platform/Paths.h"
 #include "process/ProcInfo.h"
+#include "process/ProcessNames.h"
 #include "workspace/Checkout.h"
 
 #include <algorithm>
@@ -190,7 +191,7 @@ QStringList AgentWatcher::scanListing(const std::optional<QString>& listing,
         commands.push_back(line.rest.toLower());
         if (picked.empty()) continue;
         const QString name =
-            AssertionMirror::prettyName(ProcessLines::executable(line.rest)).toLower();
+            ProcessNames::prettyName(ProcessLines::executable(line.rest)).toLower();
         if (picked.count(name) && !result.contains(name)) result.push_back(name);
     }
     for (const QString& pattern : patterns) {
@@ -314,7 +315,7 @@ QStringList AgentWatcher::runningProcessNames() {
         if (pid <= 1 || pid == ProcInfo::ownPID()) continue;
         const auto path = table.executablePath(pid);
         if (!path || path->isEmpty() || Paths::isSystem(*path, Paths::SystemScope::os)) continue;
-        names.insert(AssertionMirror::prettyName(*path));
+        names.insert(ProcessNames::prettyName(*path));
     }
     QStringList out(names.begin(), names.end());
     std::stable_sort(out.begin(), out.end(),

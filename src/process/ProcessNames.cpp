@@ -5,6 +5,7 @@
 #include "platform/ProcessTable.h"
 #include "process/ProcInfo.h"
 
+#include <algorithm>
 #include <QStringList>
 #include <QStringTokenizer>
 #include <QTextBoundaryFinder>
@@ -133,6 +134,20 @@ std::optional<QString> pathName(const std::optional<QString>& executablePath,
     if (executablePath)
         if (auto name = nameFromPath(*executablePath)) return name;
     return kernelName;
+}
+
+QString prettyName(const QString& path) {
+    const QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
+    if (pieces.isEmpty()) return path;
+    for (const QString& piece : pieces)
+        if (piece.endsWith(QStringLiteral(".app"), Qt::CaseSensitive)) return piece.chopped(4);
+    const QString& last = pieces.constLast();
+    const QList<uint> codePoints = last.toUcs4();
+    const bool versionLike = std::all_of(codePoints.begin(), codePoints.end(), [](uint c) {
+        return QChar::isNumber(char32_t(c)) || c == uint('.');
+    });
+    if (versionLike && pieces.size() >= 2) return pieces.at(pieces.size() - 2);
+    return last;
 }
 
 bool selfTest() {

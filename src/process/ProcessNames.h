@@ -28,6 +28,11 @@ std::optional<QString> pathName(int32_t pid);
 std::optional<QString> pathName(const std::optional<QString>& executablePath,
                                 const std::optional<QString>& kernelName);
 
+// The display name of an executable path, for the holds against sleep and the process picker:
+// the outermost application bundle's name, else the file name, except that a version-numbered
+// file is named by its folder. A path without pieces is returned unchanged.
+QString prettyName(const QString& path);
+
 // Prints one "PASS names: ..." or "FAIL names: ..." line per case.
 bool selfTest();
 
