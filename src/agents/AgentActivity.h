@@ -21,6 +21,10 @@ public:
     // Drops every folder that is not in `only`.
     void keep(const std::set<QString>& only);
 
+    // Whole minutes since an agent last worked in `folder`: its newest transcript write, else
+    // the shared instance's sighting; none when nothing is known.
+    static std::optional<int> minutesSinceActive(const QString& folder, const QDateTime& now);
+
 private:
     mutable std::mutex lock_;
     std::map<QString, QDateTime> lastActive_;

@@ -1,6 +1,5 @@
 #include "awake/AgentWatcher.h"
 
-#include "agents/AgentActivity.h"
 #include "agents/AgentCatalog.h"
 #include "awake/AssertionMirror.h"
 #include "awake/AwakeEngine.h"
@@ -294,15 +293,6 @@ bool AgentWatcher::hookCovered(const QStringList& names, const AgentHooks::Statu
         if (!state || !isInstalled(*state)) return false;
     }
     return true;
-}
-
-std::optional<int> AgentWatcher::minutesSinceActive(const QString& folder, const QDateTime& now) {
-    std::optional<QDateTime> last = AgentCatalog::lastSessionWrite(folder);
-    if (!last) last = AgentActivity::shared().lastActive(folder);
-    if (!last) return std::nullopt;
-    const qint64 seconds = last->secsTo(now);
-    if (seconds <= 0) return 0;
-    return int(std::min<qint64>(seconds / 60, std::numeric_limits<int>::max()));
 }
 
 QStringList AgentWatcher::runningProcessNames() {

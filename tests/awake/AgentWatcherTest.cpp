@@ -451,14 +451,14 @@ TEST(AgentWatcher, MinutesSinceActive) {
     w.rig.now = QDateTime::currentDateTimeUtc();
     const QString folder = w.home.file("proj");
     w.claudeTranscript(ClaudeSessions::projectFolderName(folder), folder, 185);
-    EXPECT_EQ(AgentWatcher::minutesSinceActive(folder, w.rig.now), 3);
+    EXPECT_EQ(AgentActivity::minutesSinceActive(folder, w.rig.now), 3);
 
     const QString quiet = w.home.file("quiet");
-    EXPECT_FALSE(AgentWatcher::minutesSinceActive(quiet, w.rig.now));
+    EXPECT_FALSE(AgentActivity::minutesSinceActive(quiet, w.rig.now));
     AgentActivity::shared().record(quiet, w.rig.now.addSecs(-59));
-    EXPECT_EQ(AgentWatcher::minutesSinceActive(quiet, w.rig.now), 0);
+    EXPECT_EQ(AgentActivity::minutesSinceActive(quiet, w.rig.now), 0);
     AgentActivity::shared().record(quiet, w.rig.now.addSecs(90)); // ahead of now
-    EXPECT_EQ(AgentWatcher::minutesSinceActive(quiet, w.rig.now), 0);
+    EXPECT_EQ(AgentActivity::minutesSinceActive(quiet, w.rig.now), 0);
     AgentActivity::shared().keep({});
 }
 
