@@ -6,6 +6,7 @@
 #include "platform/CloudDatabase.h"
 #include "platform/CloudService.h"
 #include "platform/Defaults.h"
+#include "platform/MachineIdentity.h"
 #include "platform/DistantPast.h"
 #include "platform/Runtime.h"
 #include "platform/SelfTestOutput.h"
@@ -21,6 +22,8 @@ using platform::CloudDatabase;
 using platform::CloudError;
 using platform::CloudRecord;
 using platform::CloudResult;
+// This machine's name in the phone's records.
+using MachineIdentity::machineID;
 
 namespace {
 
@@ -303,24 +306,6 @@ void CloudSync::signalIfChanged(CloudDatabase* db, const std::optional<MachineSt
                    // The widgets reload what the phone reads; the lines are for people only.
                    widgetPusher_->push(db, [done](const QStringList&) { done(); });
                }));
-}
-
-// ---- machine identifier ------------------------------------------------------------------
-
-QString CloudSync::machineID() {
-    static const QString id = machineID(platform::Defaults::standard());
-    return id;
-}
-
-QString CloudSync::machineID(platform::Defaults& defaults) {
-    // An empty string names no machine: every record name built from it would be shared by
-    // all machines that have one, so it is replaced like a missing value.
-    if (auto stored = defaults.stringValue(QStringLiteral("machineID"));
-        stored && !stored->isEmpty())
-        return *stored;
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();
-    defaults.set(QStringLiteral("machineID"), id);
-    return id;
 }
 
 // ---- phone channels ------------------------------------------------------------------------

@@ -123,14 +123,6 @@ public:
     // Re-reads whether an iPhone is linked, whenever it was last read. Only while syncing.
     void checkPhoneNow(Done done = {});
 
-    // This machine's identifier in the phone's view of the user's machines, worked out once per
-    // process on first use from the standard user defaults (see `machineID(Defaults&)`).
-    static QString machineID();
-    // The rule behind `machineID()`, uncached: the string stored under "machineID" when there
-    // is one, used unchanged; otherwise 8 lower-case hexadecimal digits from a new random
-    // UUID, which are stored under "machineID".
-    static QString machineID(platform::Defaults& defaults);
-
     // The status record's JSON: the snapshot's object ("{}" without one, or when it cannot be
     // encoded) with the extras' keys set on it (an extras key replaces the snapshot's).
     static QByteArray statusJSON(const std::optional<MachineStatus>& snapshot,
