@@ -160,12 +160,7 @@ bool selfTest() {
          }},
     };
 
-    bool all = true;
-    for (const auto& [caseLabel, check] : cases)
-        all = SelfTestOutput::report(QStringLiteral("catalog"), QString::fromUtf8(caseLabel),
-                                     check()) &&
-              all;
-    return all;
+    return SelfTestOutput::reportCases(QStringLiteral("catalog"), cases);
 }
 
 } // namespace AgentCatalog

@@ -212,9 +212,7 @@ bool selfTest() {
         {"outside home names nothing",
          [&] { return !splitFolder("/opt/homebrew/bin/node", QStringLiteral("/")); }},
     };
-    bool all = true;
-    for (const auto& [label, check] : cases) all &= SelfTestOutput::report("names", label, check());
-    return all;
+    return SelfTestOutput::reportCases(QStringLiteral("names"), cases);
 }
 
 } // namespace ProcessNames
