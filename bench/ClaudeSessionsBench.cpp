@@ -1,8 +1,8 @@
 // The Claude Code session scan over a generated tree of transcripts: the 64 KiB tail rule
 // against reading every newest transcript whole, in the same run, with their ratio.
 
-#include "awake/ClaudeSessions.h"
-#include "awake/SessionFiles.h"
+#include "agents/ClaudeSessions.h"
+#include "agents/SessionFiles.h"
 
 #include "support/TempHome.h"
 

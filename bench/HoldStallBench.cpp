@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     StatusRig rig;
     platform::PowerControl::install(&power);
     platform::HostName::install(&hostName);
-    AwakeEngine& engine = rig.model->engine();
+    AwakeEngine& engine = *rig.engine;
 
     // The main thread's longest stretch without getting back to its event loop, and the
     // longest single call made on it.
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     timed([&] { engine.startManual(std::nullopt); });
     for (int i = 0; i < 5; ++i) {
         QTimer::singleShot(200 * (i + 1), [&] {
-            timed([&] { (void)StatusBuilder(rig.model->statusSources()).statusPayload(); });
+            timed([&] { (void)StatusBuilder(rig.sources()).statusPayload(); });
         });
     }
     // Until the request has come back (the bus's time limit) and the snapshots are built.

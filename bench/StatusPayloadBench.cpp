@@ -1,5 +1,5 @@
 // What one status snapshot costs on the main thread, where it is built every few seconds while
-// the panel is open and at every push to the phone: `statusPayload()` on a fixture model (12
+// the panel is open and at every push to the phone: `statusPayload()` over fixture sources (12
 // memory users with project folders, 24 workloads of which 10 are apps split by folder, 14
 // worktrees, a squeezed machine so that the why lines and the memory culprit are worked out)
 // with the app-identity caches cold (emptied before every build) and warm, side by side with
@@ -91,9 +91,9 @@ struct Fixture {
                 rig.burn(p, uint64_t(p % 7) * 100'000'000);
         });
         for (int i = 0; i < 120; ++i)
-            rig.model->usage().record(workloads, 15, false);
-        rig.model->process().setWorkloads(workloads);
-        snapshot = rig.model->statusPayload();
+            rig.usage->record(workloads, 15, false);
+        rig.process->setWorkloads(workloads);
+        snapshot = StatusBuilder(rig.sources()).statusPayload();
     }
 };
 
@@ -109,15 +109,15 @@ void BM_StatusPayloadCold(benchmark::State& state) {
     for (auto _ : state) {
         AppIcons::forgetAll();
         AppParts::forgetCommands();
-        benchmark::DoNotOptimize(f.rig.model->statusPayload());
+        benchmark::DoNotOptimize(StatusBuilder(f.rig.sources()).statusPayload());
     }
 }
 
 void BM_StatusPayloadWarm(benchmark::State& state) {
     Fixture& f = fixture();
-    benchmark::DoNotOptimize(f.rig.model->statusPayload());
+    benchmark::DoNotOptimize(StatusBuilder(f.rig.sources()).statusPayload());
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.rig.model->statusPayload());
+        benchmark::DoNotOptimize(StatusBuilder(f.rig.sources()).statusPayload());
 }
 
 void BM_EncodeOnly(benchmark::State& state) {

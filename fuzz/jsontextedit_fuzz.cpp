@@ -5,7 +5,7 @@
 
 #include "jobs/AgentHooks.h"
 #include "jobs/JSONTextEdit.h"
-#include "jobs/StrictJSON.h"
+#include "platform/StrictJSON.h"
 
 #include <cstdint>
 #include <cstdio>

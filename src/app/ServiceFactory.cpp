@@ -24,7 +24,7 @@
 #include "machine/UsageHistory.h"
 #include "platform/Defaults.h"
 #include "platform/LoginItem.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcessMonitor.h"
 
 std::unique_ptr<Updater> ServiceFactory::makeUpdater() {

@@ -1,8 +1,8 @@
 #include "awake/AgentWatcher.h"
 
-#include "awake/AgentActivity.h"
-#include "awake/AgentCatalog.h"
-#include "awake/AgentProcesses.h"
+#include "agents/AgentActivity.h"
+#include "agents/AgentCatalog.h"
+#include "agents/AgentProcesses.h"
 #include "awake/AssertionMirror.h"
 #include "awake/AwakeEngine.h"
 #include "awake/Notifier.h"
@@ -13,8 +13,9 @@
 #include "platform/ProcessTable.h"
 #include "platform/Runtime.h"
 #include "platform/SelfTestOutput.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcInfo.h"
+#include "process/ProcessNames.h"
 #include "workspace/Checkout.h"
 
 #include <algorithm>
@@ -206,7 +207,7 @@ QStringList AgentWatcher::scanListing(const std::optional<QString>& listing,
         if (const AgentCatalog::Entry* agent = AgentProcesses::agentOf(executable, {}, command))
             agents.insert(agent->id);
         if (picked.empty()) continue;
-        const QString name = AssertionMirror::prettyName(executable).toLower();
+        const QString name = ProcessNames::prettyName(executable).toLower();
         if (picked.count(name) && !result.contains(name)) result.push_back(name);
     }
     for (const QString& pattern : patterns) {
@@ -311,15 +312,6 @@ bool AgentWatcher::hookCovered(const QStringList& names, const AgentHooks::Statu
     return true;
 }
 
-std::optional<int> AgentWatcher::minutesSinceActive(const QString& folder, const QDateTime& now) {
-    std::optional<QDateTime> last = AgentCatalog::lastSessionWrite(folder);
-    if (!last) last = AgentActivity::shared().lastActive(folder);
-    if (!last) return std::nullopt;
-    const qint64 seconds = last->secsTo(now);
-    if (seconds <= 0) return 0;
-    return int(std::min<qint64>(seconds / 60, std::numeric_limits<int>::max()));
-}
-
 QStringList AgentWatcher::runningProcessNames() {
     platform::ProcessTable& table = platform::ProcessTable::current();
     std::vector<int32_t> pids = table.pids();
@@ -330,7 +322,7 @@ QStringList AgentWatcher::runningProcessNames() {
         if (pid <= 1 || pid == ProcInfo::ownPID()) continue;
         const auto path = table.executablePath(pid);
         if (!path || path->isEmpty() || Paths::isSystem(*path, Paths::SystemScope::os)) continue;
-        names.insert(AssertionMirror::prettyName(*path));
+        names.insert(ProcessNames::prettyName(*path));
     }
     QStringList out(names.begin(), names.end());
     std::stable_sort(out.begin(), out.end(),

@@ -91,8 +91,6 @@ public:
     // Whether every name belongs to Claude Code or Codex with our hook installed, so that
     // their own hooks report the end. False for no names.
     static bool hookCovered(const QStringList& names, const AgentHooks::Status& status);
-    // Whole minutes since an agent last worked in `folder`; none when nothing is known.
-    static std::optional<int> minutesSinceActive(const QString& folder, const QDateTime& now);
     // Display names of the running programs, for the process picker, sorted ignoring case.
     static QStringList runningProcessNames();
     // Prints "PASS finished ping: ..." / "FAIL finished ping: ..." lines.

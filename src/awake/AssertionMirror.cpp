@@ -3,8 +3,9 @@
 #include "platform/PlatformFacts.h"
 #include "platform/ProcessTable.h"
 #include "platform/SleepHolders.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcInfo.h"
+#include "process/ProcessNames.h"
 
 #include <algorithm>
 #include <optional>
@@ -41,7 +42,7 @@ std::optional<Holder> resolveUserWorkload(int32_t pid) {
         if (ppid > 1) {
             const auto parentPath = ProcInfo::executablePath(ppid);
             if (parentPath && !isAdoptiveParent(ppid, *parentPath))
-                return Holder{ppid, prettyName(*parentPath)};
+                return Holder{ppid, ProcessNames::prettyName(*parentPath)};
         }
         return Holder{pid, base};
     }
@@ -49,7 +50,7 @@ std::optional<Holder> resolveUserWorkload(int32_t pid) {
     if (Paths::isSystem(*path, Paths::SystemScope::admin)) return std::nullopt;
     const auto identity = platform::ProcessTable::current().identity(pid);
     if (!identity || identity->uid != uint32_t(::getuid())) return std::nullopt;
-    return Holder{pid, prettyName(*path)};
+    return Holder{pid, ProcessNames::prettyName(*path)};
 }
 
 } // namespace
@@ -65,20 +66,6 @@ std::vector<Holder> workloadHolders(int32_t excluding) {
     std::stable_sort(out.begin(), out.end(),
                      [](const Holder& a, const Holder& b) { return a.name < b.name; });
     return out;
-}
-
-QString prettyName(const QString& path) {
-    const QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
-    if (pieces.isEmpty()) return path;
-    for (const QString& piece : pieces)
-        if (piece.endsWith(QStringLiteral(".app"), Qt::CaseSensitive)) return piece.chopped(4);
-    const QString& last = pieces.constLast();
-    const QList<uint> codePoints = last.toUcs4();
-    const bool versionLike = std::all_of(codePoints.begin(), codePoints.end(), [](uint c) {
-        return QChar::isNumber(char32_t(c)) || c == uint('.');
-    });
-    if (versionLike && pieces.size() >= 2) return pieces.at(pieces.size() - 2);
-    return last;
 }
 
 } // namespace AssertionMirror

@@ -1,8 +1,7 @@
 #pragma once
 // The person's own processes that keep the machine from sleeping (a video export, a download,
 // a build wrapped in a keep-awake command), under the names the person knows them by, so that
-// the agent watcher treats them as running work. Also the one rule that turns an executable
-// path into a display name. No state; callable from any thread.
+// the agent watcher treats them as running work. No state; callable from any thread.
 
 #include <cstdint>
 #include <QString>
@@ -20,10 +19,5 @@ struct Holder {
 // name (plain, case-sensitive order; equal names keep the system's order). Processes of other
 // users and of the operating system are left out. Empty when the holds cannot be read.
 std::vector<Holder> workloadHolders(int32_t excluding);
-
-// The display name of an executable path: the outermost application bundle's name, else the
-// file name, except that a version-numbered file is named by its folder. A path without
-// pieces is returned unchanged.
-QString prettyName(const QString& path);
 
 } // namespace AssertionMirror

@@ -1,6 +1,6 @@
 #include "awake/SelfTests.h"
 
-#include "awake/ActivityTracker.h"
+#include "process/ActivityTracker.h"
 #include "awake/AgentWatcher.h"
 #include "awake/NotificationBudget.h"
 

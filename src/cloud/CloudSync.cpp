@@ -6,8 +6,8 @@
 #include "platform/CloudDatabase.h"
 #include "platform/CloudService.h"
 #include "platform/Defaults.h"
-#include "platform/DistantPast.h"
 #include "platform/MachineIdentity.h"
+#include "platform/DistantPast.h"
 #include "platform/Runtime.h"
 #include "platform/SelfTestOutput.h"
 
@@ -22,6 +22,8 @@ using platform::CloudDatabase;
 using platform::CloudError;
 using platform::CloudRecord;
 using platform::CloudResult;
+// This machine's name in the phone's records.
+using MachineIdentity::machineID;
 
 namespace {
 
@@ -304,33 +306,6 @@ void CloudSync::signalIfChanged(CloudDatabase* db, const std::optional<MachineSt
                    // The widgets reload what the phone reads; the lines are for people only.
                    widgetPusher_->push(db, [done](const QStringList&) { done(); });
                }));
-}
-
-// ---- machine identifier ------------------------------------------------------------------
-
-QString CloudSync::machineID() {
-    static const QString id = machineID(platform::Defaults::standard());
-    return id;
-}
-
-QString CloudSync::machineID(platform::Defaults& defaults) {
-    return machineID(defaults, [] { return MachineIdentity::stable(); });
-}
-
-QString CloudSync::machineID(platform::Defaults& defaults, const std::function<QString()>& fresh) {
-    const QString key = QStringLiteral("machineID");
-    // An empty string names no machine: every record name built from it would be shared by
-    // all machines that have one, so it is replaced like a missing value.
-    if (auto stored = defaults.stringValue(key); stored && !stored->isEmpty()) return *stored;
-    // A value of another type is the person's (or a damaged file's): it is kept before it is
-    // replaced.
-    if (const auto other = defaults.object(key); other && other->typeId() != QMetaType::QString)
-        defaults.keepCopyAside();
-    // Not random: where the settings cannot keep it, the next start works out the same one,
-    // and the phone keeps one machine.
-    const QString id = fresh();
-    defaults.set(key, id);
-    return id;
 }
 
 // ---- phone channels ------------------------------------------------------------------------

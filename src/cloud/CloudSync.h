@@ -123,17 +123,6 @@ public:
     // Re-reads whether an iPhone is linked, whenever it was last read. Only while syncing.
     void checkPhoneNow(Done done = {});
 
-    // This machine's identifier in the phone's view of the user's machines, worked out once per
-    // process on first use from the standard user defaults (see `machineID(Defaults&)`).
-    static QString machineID();
-    // The rule behind `machineID()`, uncached: the string stored under "machineID" when there
-    // is one, used unchanged; otherwise this person's stable identity for this computer
-    // (`MachineIdentity::stable`, 8 lower-case hexadecimal digits, the same on every start),
-    // which is stored under "machineID". A stored value of another type is kept aside first.
-    static QString machineID(platform::Defaults& defaults);
-    // The same with `fresh` giving the identity to store.
-    static QString machineID(platform::Defaults& defaults, const std::function<QString()>& fresh);
-
     // The status record's JSON: the snapshot's object ("{}" without one, or when it cannot be
     // encoded) with the extras' keys set on it (an extras key replaces the snapshot's).
     static QByteArray statusJSON(const std::optional<MachineStatus>& snapshot,

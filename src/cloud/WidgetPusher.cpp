@@ -9,7 +9,7 @@
 #include "platform/Runtime.h"
 #include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <QHostAddress>

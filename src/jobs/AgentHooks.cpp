@@ -4,10 +4,10 @@
 
 #include "jobs/JSONTextEdit.h"
 #include "jobs/SettingsFile.h"
-#include "jobs/StrictJSON.h"
+#include "platform/StrictJSON.h"
 #include "platform/Environment.h"
 #include "platform/Runtime.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 
 #include <cstdio>
 #include <QDir>

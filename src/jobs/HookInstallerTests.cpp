@@ -2,7 +2,7 @@
 
 #include "jobs/AgentHooks.h"
 #include "jobs/HookSpool.h"
-#include "jobs/StrictJSON.h"
+#include "platform/StrictJSON.h"
 
 #include <QDir>
 #include <QFile>

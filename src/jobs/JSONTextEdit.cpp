@@ -1,6 +1,6 @@
 #include "jobs/JSONTextEdit.h"
 
-#include "jobs/StrictJSON.h"
+#include "platform/StrictJSON.h"
 
 #include <algorithm>
 

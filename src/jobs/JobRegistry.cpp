@@ -1,6 +1,6 @@
 #include "jobs/JobRegistry.h"
 
-#include "cloud/CloudSync.h"
+#include "platform/MachineIdentity.h"
 #include "platform/Runtime.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@ namespace {
 
 // This machine's identifier, given to every job a detector leaves without one.
 QString thisMachine() {
-    return CloudSync::machineID();
+    return MachineIdentity::machineID();
 }
 
 bool isFinished(const Job& job) {

@@ -1,6 +1,6 @@
 #include "jobs/JobTitles.h"
 
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "workspace/Checkout.h"
 
 namespace JobTitles {

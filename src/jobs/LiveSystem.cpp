@@ -1,12 +1,12 @@
 #include "jobs/LiveSystem.h"
 
-#include "awake/AgentCatalog.h"
-#include "awake/AssertionMirror.h"
+#include "agents/AgentCatalog.h"
 #include "platform/PlatformFacts.h"
 #include "platform/ProcessTable.h"
 #include "platform/SleepHolders.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcInfo.h"
+#include "process/ProcessNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -132,7 +132,7 @@ std::vector<SleepAssertionDetector::Holder> holdersOf(const std::vector<int32_t>
         const Stand stand = isKeepAwakeWrapper(*path) ? standIn(pid, *path) : Stand{pid, *path};
         // Applications carry no bundle identifier here, so every holder goes by the name of
         // its executable.
-        SleepAssertionDetector::Holder holder{stand.pid, AssertionMirror::prettyName(stand.path),
+        SleepAssertionDetector::Holder holder{stand.pid, ProcessNames::prettyName(stand.path),
                                               std::nullopt, table.workingFolder(stand.pid),
                                               stand.path};
         // Two wrappers started by the same script stand for the same process.

@@ -1,7 +1,7 @@
 #include "jobs/MediaEncoderLog.h"
 
 #include "jobs/JobTitles.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 
 #include <cmath>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "platform/SmallFile.h"
 
-#include "jobs/StrictJSON.h"
+#include "platform/StrictJSON.h"
 
 #include <cerrno>
 #include <fcntl.h>

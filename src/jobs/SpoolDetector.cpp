@@ -1,6 +1,6 @@
 #include "jobs/SpoolDetector.h"
 
-#include "awake/AgentProcesses.h"
+#include "agents/AgentProcesses.h"
 #include "platform/ProcessTable.h"
 
 #include <algorithm>

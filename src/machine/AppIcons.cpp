@@ -5,7 +5,7 @@
 #include "platform/DesktopApps.h"
 #include "platform/ProcessTable.h"
 #include "platform/SmallFile.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/Shell.h"
 #include "workspace/WorktreeProcesses.h"

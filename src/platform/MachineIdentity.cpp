@@ -1,4 +1,5 @@
 #include "platform/MachineIdentity.h"
+#include "platform/Defaults.h"
 
 #include "platform/Environment.h"
 #include "platform/SmallFile.h"
@@ -85,6 +86,31 @@ QString stable() {
     if (base.isEmpty() || !base.startsWith(u'/'))
         base = env.home() + QStringLiteral("/.local/share");
     return stable(systemIdFiles(), base + QStringLiteral("/Tolvenor"), unsigned(::getuid()));
+}
+
+QString machineID() {
+    static const QString id = machineID(platform::Defaults::standard());
+    return id;
+}
+
+QString machineID(platform::Defaults& defaults) {
+    return machineID(defaults, [] { return stable(); });
+}
+
+QString machineID(platform::Defaults& defaults, const std::function<QString()>& fresh) {
+    const QString key = QStringLiteral("machineID");
+    // An empty string names no machine: every record name built from it would be shared by
+    // all machines that have one, so it is replaced like a missing value.
+    if (auto stored = defaults.stringValue(key); stored && !stored->isEmpty()) return *stored;
+    // A value of another type is the person's (or a damaged file's): it is kept before it is
+    // replaced.
+    if (const auto other = defaults.object(key); other && other->typeId() != QMetaType::QString)
+        defaults.keepCopyAside();
+    // Not random: where the settings cannot keep it, the next start works out the same one,
+    // and the phone keeps one machine.
+    const QString id = fresh();
+    defaults.set(key, id);
+    return id;
 }
 
 } // namespace MachineIdentity

@@ -6,6 +6,11 @@
 #include <optional>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+namespace platform {
+class Defaults;
+}
 
 namespace MachineIdentity {
 
@@ -28,5 +33,17 @@ QString stable();
 
 // The file in `dataFolder` that keeps a random identity.
 QString keptFile(const QString& dataFolder);
+
+// This machine's identifier in the phone's view of the user's machines (the phone's records,
+// the jobs and the status snapshot all name the machine by it), worked out once per process on
+// first use from the standard user defaults (see `machineID(Defaults&)`).
+QString machineID();
+// The rule behind `machineID()`, uncached: the string stored under "machineID" when there is
+// one, used unchanged; otherwise this person's stable identity for this computer (`stable`,
+// the same on every start), which is stored under "machineID". A stored value of another type
+// is kept aside first.
+QString machineID(platform::Defaults& defaults);
+// The same with `fresh` giving the identity to store.
+QString machineID(platform::Defaults& defaults, const std::function<QString()>& fresh);
 
 } // namespace MachineIdentity

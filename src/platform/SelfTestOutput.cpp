@@ -14,4 +14,11 @@ bool report(const QString& prefix, const QString& label, bool passed) {
     return passed;
 }
 
+bool reportCases(const QString& prefix, const std::vector<Case>& cases) {
+    bool all = true;
+    for (const auto& [label, check] : cases)
+        all = report(prefix, QString::fromUtf8(label), check()) && all;
+    return all;
+}
+
 } // namespace SelfTestOutput

@@ -476,12 +476,7 @@ bool selfTest() {
         {"flag after secret flag isn't eaten", unchanged("x --token --verbose")},
     };
 
-    bool all = true;
-    for (const auto& [caseLabel, check] : cases)
-        all = SelfTestOutput::report(QStringLiteral("redaction"), QString::fromUtf8(caseLabel),
-                                     check()) &&
-              all;
-    return all;
+    return SelfTestOutput::reportCases(QStringLiteral("redaction"), cases);
 }
 
 } // namespace CommandRedaction

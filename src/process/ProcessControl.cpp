@@ -1,10 +1,10 @@
 #include "process/ProcessControl.h"
 
-#include "awake/AgentCatalog.h"
+#include "agents/AgentCatalog.h"
 #include "platform/OffMainThread.h"
 #include "platform/PlatformFacts.h"
 #include "platform/SelfTestOutput.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
 #include "process/Shell.h"

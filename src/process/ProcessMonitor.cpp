@@ -1,6 +1,5 @@
 #include "process/ProcessMonitor.h"
 
-#include "machine/MemoryMonitor.h"
 #include "platform/DistantPast.h"
 #include "platform/OffMainThread.h"
 #include "platform/ProcessTable.h"
@@ -203,7 +202,7 @@ ProcessMonitor::Snapshot ProcessMonitor::snapshot(const std::map<int32_t, QStrin
             app != appNames.end() && !ProcessNames::isJunk(app->second)) {
             name = app->second;
         } else {
-            name = ProcessNames::usable(MemoryMonitor::pathName(r.path, r.shortName), r.path);
+            name = ProcessNames::usable(ProcessNames::pathName(r.path, r.shortName), r.path);
         }
         if (!name) continue;
 

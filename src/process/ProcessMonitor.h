@@ -3,7 +3,7 @@
 // since the previous reading, names it, and publishes the process table, the busiest names,
 // the workloads and the name of a process that keeps at least half a core busy.
 
-#include "awake/ActivityTracker.h"
+#include "process/ActivityTracker.h"
 #include "process/ProcessControl.h"
 #include "process/ProcRecord.h"
 #include "process/Workload.h"

@@ -1,9 +1,13 @@
 #include "process/ProcessNames.h"
 
 #include "platform/SelfTestOutput.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
+#include "platform/ProcessTable.h"
+#include "process/ProcInfo.h"
 
+#include <algorithm>
 #include <QStringList>
+#include <QStringTokenizer>
 #include <QTextBoundaryFinder>
 #include <functional>
 
@@ -49,6 +53,35 @@ QString trimSpacesAndTabs(const QString& s) {
     return s.mid(b, e - b);
 }
 
+// Every character a number (any with the Unicode numeric property) or ".".
+bool isVersionNumber(QStringView piece) {
+    for (char32_t c : piece.toUcs4())
+        if (c != U'.' && !QChar::isNumber(c)) return false;
+    return true;
+}
+
+// The name the executable path gives, or nothing when the kernel's name has to be asked.
+std::optional<QString> nameFromPath(const QString& path) {
+    QStringView last, parent, grandparent;
+    int pieces = 0;
+    for (QStringView piece : QStringTokenizer(path, u'/', Qt::SkipEmptyParts)) {
+        // The outermost application bundle names everything inside it.
+        if (piece.endsWith(u".app")) return piece.chopped(4).toString();
+        grandparent = parent;
+        parent = last;
+        last = piece;
+        ++pieces;
+    }
+    if (pieces == 0) return std::nullopt;
+    if (last.startsWith(u'(') || last == u"deleted") return std::nullopt;
+    if (isVersionNumber(last)) {
+        if (pieces == 1) return last.toString();
+        if (parent == u"versions" && pieces >= 3) return grandparent.toString();
+        return parent.toString();
+    }
+    return last.toString();
+}
+
 } // namespace
 
 bool isJunk(const QString& title) {
@@ -86,6 +119,35 @@ std::optional<QString> splitFolder(const QString& path, const std::optional<QStr
     if (path.contains(u".app/")) return std::nullopt;
     if (Paths::isSystem(path, Paths::SystemScope::admin)) return std::nullopt;
     return cwd;
+}
+
+std::optional<QString> pathName(int32_t pid) {
+    if (auto path = ProcInfo::executablePath(pid))
+        if (auto name = nameFromPath(*path)) return name;
+    auto id = platform::ProcessTable::current().identity(pid);
+    if (!id) return std::nullopt;
+    return id->shortName;
+}
+
+std::optional<QString> pathName(const std::optional<QString>& executablePath,
+                                const std::optional<QString>& kernelName) {
+    if (executablePath)
+        if (auto name = nameFromPath(*executablePath)) return name;
+    return kernelName;
+}
+
+QString prettyName(const QString& path) {
+    const QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
+    if (pieces.isEmpty()) return path;
+    for (const QString& piece : pieces)
+        if (piece.endsWith(QStringLiteral(".app"), Qt::CaseSensitive)) return piece.chopped(4);
+    const QString& last = pieces.constLast();
+    const QList<uint> codePoints = last.toUcs4();
+    const bool versionLike = std::all_of(codePoints.begin(), codePoints.end(), [](uint c) {
+        return QChar::isNumber(char32_t(c)) || c == uint('.');
+    });
+    if (versionLike && pieces.size() >= 2) return pieces.at(pieces.size() - 2);
+    return last;
 }
 
 bool selfTest() {
@@ -150,9 +212,7 @@ bool selfTest() {
         {"outside home names nothing",
          [&] { return !splitFolder("/opt/homebrew/bin/node", QStringLiteral("/")); }},
     };
-    bool all = true;
-    for (const auto& [label, check] : cases) all &= SelfTestOutput::report("names", label, check());
-    return all;
+    return SelfTestOutput::reportCases(QStringLiteral("names"), cases);
 }
 
 } // namespace ProcessNames

@@ -1,6 +1,7 @@
 #pragma once
 // How a process is named, and which working folder splits an application's processes.
 
+#include <cstdint>
 #include <QString>
 #include <optional>
 
@@ -16,6 +17,21 @@ std::optional<QString> usable(const std::optional<QString>& title,
 
 // The working folder that separates one group of an application's processes from another.
 std::optional<QString> splitFolder(const QString& path, const std::optional<QString>& cwd);
+
+// The display name of a process: the outermost ".app" bundle of its executable path, else the
+// file name (or, for a file name that is a version number, the tool's folder above it); the
+// kernel's short process name when there is no usable path; nothing when that cannot be read
+// either. Safe on any thread.
+std::optional<QString> pathName(int32_t pid);
+
+// The same rule on facts already read: the executable path and the kernel's short name.
+std::optional<QString> pathName(const std::optional<QString>& executablePath,
+                                const std::optional<QString>& kernelName);
+
+// The display name of an executable path, for the holds against sleep and the process picker:
+// the outermost application bundle's name, else the file name, except that a version-numbered
+// file is named by its folder. A path without pieces is returned unchanged.
+QString prettyName(const QString& path);
 
 // Prints one "PASS names: ..." or "FAIL names: ..." line per case.
 bool selfTest();

@@ -2,7 +2,7 @@
 
 #include "process/Blanks.h"
 
-#include "awake/AgentCatalog.h"
+#include "agents/AgentCatalog.h"
 #include "platform/PlatformFacts.h"
 
 namespace Tools {

@@ -1,6 +1,6 @@
 #include "process/WorkloadGrouper.h"
 
-#include "awake/AgentCatalog.h"
+#include "agents/AgentCatalog.h"
 #include "process/ProcessNames.h"
 #include "workspace/WorktreeLocator.h"
 

@@ -5,6 +5,7 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/ThermalMonitor.h"
 #include "cloud/CloudSync.h"
+#include "platform/MachineIdentity.h"
 #include "machine/AppIcons.h"
 #include "machine/AppParts.h"
 #include "machine/BrowserTabsReader.h"
@@ -18,7 +19,7 @@
 #include "platform/HostName.h"
 #include "platform/HostStatistics.h"
 #include "platform/ProcessTable.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
 #include "process/Tools.h"
@@ -411,7 +412,7 @@ MachineStatus StatusBuilder::statusPayload() {
 
     MachineStatus s;
     s.host = hostName();
-    s.machineID = CloudSync::machineID();
+    s.machineID = MachineIdentity::machineID();
     const AwakeEngine& engine = m.engine;
     s.state = engine.thermalBlocked()     ? QStringLiteral("cooling")
               : engine.guardrailBlocked() ? QStringLiteral("guardrail")

@@ -140,9 +140,6 @@ FileState state(const QString& root) {
 }
 
 bool selfTest() {
-    auto line = [](const char* label, bool passed) {
-        return SelfTestOutput::report(QString(), QString::fromUtf8(label), passed);
-    };
     auto parsed = [](const char* json, std::optional<QDateTime> fileDate = std::nullopt) {
         return parse(QByteArray(json), fileDate);
     };
@@ -212,10 +209,7 @@ bool selfTest() {
              return p && p->goal && p->goal->size() == kGoalChars;
          }},
     };
-    bool all = true;
-    for (const auto& [label, check] : cases)
-        all &= line(label, check());
-    return all;
+    return SelfTestOutput::reportCases(QString(), cases);
 }
 
 } // namespace AgentStatusReader

@@ -1,12 +1,12 @@
 #include "workspace/BackgroundServices.h"
 
-#include "awake/AgentCatalog.h"
+#include "agents/AgentCatalog.h"
 #include "platform/PlatformFacts.h"
 #include "platform/ProcessTable.h"
 #include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
 #include "process/CommandRedaction.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
 #include "process/Shell.h"
@@ -366,12 +366,7 @@ bool selfTest() {
          [&] { return step("node tkn_Wq83LmZpR2x7Vb9NcT4yHs61KdJf0GaEuQ5r") == u"node"; }},
         {"step: bun test", [&] { return step("bun test") == u"bun test"; }},
     };
-    bool all = true;
-    for (const auto& [caseLabel, check] : cases)
-        all = SelfTestOutput::report(QStringLiteral("redaction"), QString::fromUtf8(caseLabel),
-                                     check()) &&
-              all;
-    return all;
+    return SelfTestOutput::reportCases(QStringLiteral("redaction"), cases);
 }
 
 } // namespace BackgroundServices

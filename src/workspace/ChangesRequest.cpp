@@ -1,6 +1,6 @@
 #include "workspace/ChangesRequest.h"
 
-#include "jobs/StrictJSON.h"
+#include "platform/StrictJSON.h"
 #include "platform/OffMainThread.h"
 #include "workspace/AgentScanner.h"
 #include "workspace/WorktreeGit.h"

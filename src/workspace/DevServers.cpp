@@ -1,7 +1,7 @@
 #include "workspace/DevServers.h"
 
 #include "platform/PlatformFacts.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
 #include "process/Shell.h"

@@ -1,6 +1,6 @@
 #include "workspace/WorkspaceSection.h"
 
-#include "awake/AgentWatcher.h"
+#include "agents/AgentActivity.h"
 #include "process/ProcessMonitor.h"
 #include "workspace/AgentScanner.h"
 #include "workspace/AgentStatusReader.h"
@@ -112,7 +112,7 @@ WorkloadInfo worktreeInfo(const Workload& w, const AgentScanner& scanner,
     AgentStatusReader::FileState file = AgentStatusReader::FileState::none();
     if (w.root) {
         const QString& root = *w.root;
-        if (const auto active = AgentWatcher::minutesSinceActive(root, now))
+        if (const auto active = AgentActivity::minutesSinceActive(root, now))
             info.activeMin = *active;
         info.branch = Checkout::branch(root);
         if (const auto checkout = Checkout::at(root)) info.project = checkout->project;

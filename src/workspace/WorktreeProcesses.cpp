@@ -1,6 +1,6 @@
 #include "workspace/WorktreeProcesses.h"
 
-#include "awake/AgentCatalog.h"
+#include "agents/AgentCatalog.h"
 #include "platform/SelfTestOutput.h"
 #include "process/Shell.h"
 #include "process/Tools.h"

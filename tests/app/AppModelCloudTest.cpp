@@ -5,6 +5,7 @@
 #include "app/AppModel.h"
 #include "app/ServiceJournal.h"
 #include "app/SetupChecks.h"
+#include "platform/MachineIdentity.h"
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
 #include "awake/Notifier.h"
@@ -53,7 +54,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
     QJsonObject statusJSON() {
-        const auto record = rig.cloud->read("mac-status-" + CloudSync::machineID());
+        const auto record = rig.cloud->read("mac-status-" + MachineIdentity::machineID());
         if (!record) return {};
         return QJsonDocument::fromJson(record->string("json").value_or("").toUtf8()).object();
     }
@@ -80,7 +81,7 @@ TEST_F(AppModelCloud, EveryModelWiresItsLinkAndNoneHoldsTheModel) {
     const std::optional<MachineStatus> snapshot = journal.provider();
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->cloud, QStringLiteral("disabled: starting"));
-    EXPECT_EQ(snapshot->machineID, CloudSync::machineID());
+    EXPECT_EQ(snapshot->machineID, MachineIdentity::machineID());
     const QJsonObject extras = cloud->extrasProvider()();
     EXPECT_EQ(extras.value("jobs"), QJsonArray{});
     EXPECT_EQ(extras.value("needsYou"), 0);
@@ -107,7 +108,7 @@ TEST_F(AppModelCloud, APhoneCommandReachesTheStatusRecord) {
               SetupChecks::Cloud::Account::available);
 
     ASSERT_FALSE(model.engine().isHolding());
-    CloudRecord command("Command", "command-" + CloudSync::machineID());
+    CloudRecord command("Command", "command-" + MachineIdentity::machineID());
     command.set("action", QStringLiteral("/hold/on"));
     command.set("ts", QDateTime::currentDateTimeUtc().addSecs(1));
     ASSERT_TRUE(rig.cloud->seed(command));

@@ -1,8 +1,8 @@
 #include "awake/AgentWatcher.h"
 
-#include "awake/AgentActivity.h"
-#include "awake/AgentCatalog.h"
-#include "awake/ClaudeSessions.h"
+#include "agents/AgentActivity.h"
+#include "agents/AgentCatalog.h"
+#include "agents/ClaudeSessions.h"
 #include "MonitorRig.h"
 #include "platform/fake/FakeProcessListing.h"
 #include "platform/fake/FakeProcessTable.h"
@@ -466,14 +466,14 @@ TEST(AgentWatcher, MinutesSinceActive) {
     w.rig.now = QDateTime::currentDateTimeUtc();
     const QString folder = w.home.file("proj");
     w.claudeTranscript(ClaudeSessions::projectFolderName(folder), folder, 185);
-    EXPECT_EQ(AgentWatcher::minutesSinceActive(folder, w.rig.now), 3);
+    EXPECT_EQ(AgentActivity::minutesSinceActive(folder, w.rig.now), 3);
 
     const QString quiet = w.home.file("quiet");
-    EXPECT_FALSE(AgentWatcher::minutesSinceActive(quiet, w.rig.now));
+    EXPECT_FALSE(AgentActivity::minutesSinceActive(quiet, w.rig.now));
     AgentActivity::shared().record(quiet, w.rig.now.addSecs(-59));
-    EXPECT_EQ(AgentWatcher::minutesSinceActive(quiet, w.rig.now), 0);
+    EXPECT_EQ(AgentActivity::minutesSinceActive(quiet, w.rig.now), 0);
     AgentActivity::shared().record(quiet, w.rig.now.addSecs(90)); // ahead of now
-    EXPECT_EQ(AgentWatcher::minutesSinceActive(quiet, w.rig.now), 0);
+    EXPECT_EQ(AgentActivity::minutesSinceActive(quiet, w.rig.now), 0);
     AgentActivity::shared().keep({});
 }
 

@@ -37,27 +37,6 @@ struct HoldersFixture {
 
 } // namespace
 
-TEST(AssertionMirror, PrettyNames) {
-    const std::vector<std::pair<QString, QString>> cases = {
-        {"/Applications/Foo.app/Contents/MacOS/Foo", "Foo"},
-        {"/Applications/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS/Inner", "Outer"},
-        {"/usr/local/bin/node", "node"},
-        {"/opt/tool/2.1.0", "tool"},
-        {"/home/o/.local/share/claude/versions/1.0.3", "versions"},
-        {"/opt/tool/\u0661\u0662", "tool"}, // Arabic-Indic digits are numbers too
-        {"/opt/tool/\U0001D7D9.1", "tool"}, // so is a digit outside the basic plane
-        {"/opt/tool/2.1.0-beta", "2.1.0-beta"},
-        {"2.1.0", "2.1.0"}, // a lone version has no folder to name it
-        {"node", "node"},
-        {"///", "///"},
-        {"", ""},
-        {"/x/Foo.APP/Contents/MacOS/foo", "foo"},
-        {"/usr/bin//python3/", "python3"},
-    };
-    for (const auto& [path, name] : cases)
-        EXPECT_EQ(AssertionMirror::prettyName(path), name) << path.toStdString();
-}
-
 TEST(AssertionMirror, HoldersAreUserProcessesOnceSortedByName) {
     HoldersFixture f;
     f.useFakeTable();

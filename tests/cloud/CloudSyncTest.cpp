@@ -32,23 +32,23 @@ TEST(CloudSync, MachineIDKeepsAStoredStringAndMakesOneOtherwise) {
         SCOPED_TRACE(c.label);
         platform::MemoryDefaults defaults;
         if (c.stored) defaults.set("machineID", *c.stored);
-        const QString id = CloudSync::machineID(defaults);
+        const QString id = MachineIdentity::machineID(defaults);
         if (c.expected) {
             EXPECT_EQ(id, *c.expected);
         } else {
             EXPECT_TRUE(kEightHex.match(id).hasMatch()) << id.toStdString();
             EXPECT_EQ(defaults.stringValue("machineID"), id);
-            EXPECT_EQ(CloudSync::machineID(defaults), id); // made once, then read back
+            EXPECT_EQ(MachineIdentity::machineID(defaults), id); // made once, then read back
         }
     }
 }
 
 TEST(CloudSync, MachineIDIsWorkedOutOncePerProcess) {
-    const QString first = CloudSync::machineID();
+    const QString first = MachineIdentity::machineID();
     EXPECT_FALSE(first.isEmpty());
     EXPECT_EQ(platform::Defaults::standard().stringValue("machineID"), first);
     platform::Defaults::standard().set("machineID", QStringLiteral("changed-later"));
-    EXPECT_EQ(CloudSync::machineID(), first);
+    EXPECT_EQ(MachineIdentity::machineID(), first);
     platform::Defaults::standard().set("machineID", first);
 }
 
@@ -76,7 +76,7 @@ TEST(CloudSync, SettingsThatCannotBeSavedKeepOneMachine) {
         testing::internal::CaptureStderr();
         platform::JsonFileDefaults defaults(path);
         testing::internal::GetCapturedStderr();
-        ids << CloudSync::machineID(defaults, fresh);
+        ids << MachineIdentity::machineID(defaults, fresh);
         EXPECT_FALSE(defaults.flush());
     }
     EXPECT_EQ(ids.size(), 3);
@@ -88,11 +88,11 @@ TEST(CloudSync, SettingsThatCannotBeSavedKeepOneMachine) {
     ASSERT_TRUE(QDir(path).removeRecursively());
     {
         platform::JsonFileDefaults defaults(path);
-        EXPECT_EQ(CloudSync::machineID(defaults, fresh), ids.first());
+        EXPECT_EQ(MachineIdentity::machineID(defaults, fresh), ids.first());
     }
     platform::JsonFileDefaults defaults(path);
     EXPECT_EQ(defaults.stringValue("machineID"), ids.first());
-    EXPECT_EQ(CloudSync::machineID(defaults, [] { return QStringLiteral("00000000"); }),
+    EXPECT_EQ(MachineIdentity::machineID(defaults, [] { return QStringLiteral("00000000"); }),
               ids.first());
 }
 
@@ -103,7 +103,7 @@ TEST(CloudSync, AWronglyTypedMachineIDIsKeptAsideBeforeItIsReplaced) {
     const QString path = home.write(".config/Tolvenor/app.json", before);
     {
         platform::JsonFileDefaults defaults(path);
-        EXPECT_EQ(CloudSync::machineID(defaults, [] { return QStringLiteral("abcdef01"); }),
+        EXPECT_EQ(MachineIdentity::machineID(defaults, [] { return QStringLiteral("abcdef01"); }),
                   "abcdef01");
         testing::internal::CaptureStderr();
         EXPECT_TRUE(defaults.flush());

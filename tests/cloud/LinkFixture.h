@@ -4,6 +4,7 @@
 
 #include "cloud/CloudRig.h"
 #include "cloud/CloudSync.h"
+#include "platform/MachineIdentity.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ public:
     }
     void advance(int seconds) { clock = clock.addSecs(seconds); }
 
-    static QString id() { return CloudSync::machineID(); }
+    static QString id() { return MachineIdentity::machineID(); }
     std::optional<platform::CloudRecord> read(const QString& name) { return rig.cloud->read(name); }
     QStringList callsStartingWith(const QString& prefix) const {
         QStringList out;

@@ -15,7 +15,7 @@ using State = CloudSync::State;
 namespace {
 
 CloudRecord command(const QString& action, std::optional<CloudRecord::Value> ts) {
-    CloudRecord r("Command", "command-" + CloudSync::machineID());
+    CloudRecord r("Command", "command-" + MachineIdentity::machineID());
     if (!action.isNull()) r.set("action", action);
     if (ts) r.set("ts", *ts);
     return r;

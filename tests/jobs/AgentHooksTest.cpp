@@ -3,9 +3,9 @@
 #include "FileOwner.h"
 #include "jobs/HookInstallerTests.h"
 #include "jobs/JSONTextEdit.h"
-#include "jobs/StrictJSON.h"
+#include "platform/StrictJSON.h"
 #include "platform/Runtime.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "support/TempHome.h"
 
 #include <fcntl.h>

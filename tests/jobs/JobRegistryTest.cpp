@@ -1,6 +1,6 @@
 #include "jobs/JobRegistry.h"
 
-#include "cloud/CloudSync.h"
+#include "platform/MachineIdentity.h"
 #include "platform/Runtime.h"
 
 #include <gtest/gtest.h>
@@ -286,8 +286,8 @@ TEST(JobRegistry, TickPollsInOrderAndEachDetectorSeesTheOnesBefore) {
     EXPECT_EQ(generic->seenIds, QStringList{"e"});
     EXPECT_EQ(generic->seenNow, t0);
     EXPECT_FALSE(registry.jobs().at("g").state.has_value());
-    EXPECT_EQ(registry.jobs().at("g").machine, CloudSync::machineID());
-    EXPECT_FALSE(CloudSync::machineID().isEmpty());
+    EXPECT_EQ(registry.jobs().at("g").machine, MachineIdentity::machineID());
+    EXPECT_FALSE(MachineIdentity::machineID().isEmpty());
     EXPECT_EQ(registry.jobs().at("e").machine, "m") << "a detector's own machine stays";
     ASSERT_EQ(calls.list.size(), 1u);
     EXPECT_EQ(calls.list[0].second.id, "e");

@@ -2,7 +2,7 @@
 // gone without a word, and what reaches the status record (the registry's wire and its
 // needs-you count) and the views (one change signal per tick).
 
-#include "awake/AgentProcesses.h"
+#include "agents/AgentProcesses.h"
 #include "jobs/ClaudeCodeHooks.h"
 #include "jobs/CodexNotify.h"
 #include "jobs/HookSpool.h"

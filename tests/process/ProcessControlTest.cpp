@@ -2,7 +2,7 @@
 
 #include "platform/fake/FakeCommandRunner.h"
 #include "platform/ProcessTable.h"
-#include "process/Paths.h"
+#include "platform/Paths.h"
 #include "process/ProcInfo.h"
 #include "support/ChildProcess.h"
 #include "support/TempHome.h"

@@ -1,5 +1,7 @@
 #include "process/ProcessNames.h"
 
+#include "platform/fake/FakeProcessTable.h"
+#include "support/ChildProcess.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -54,4 +56,87 @@ TEST(ProcessNames, SplitFolderIsUnchangedAndBounded) {
     EXPECT_FALSE(splitFolder("/usr/bin/python3", h));
     EXPECT_FALSE(splitFolder("/usr/bin/python3", h + "x/code")); // a sibling, not inside home
     EXPECT_FALSE(splitFolder("/usr/bin/python3", std::nullopt));
+}
+
+TEST(ProcessNamesPathName, NamesFromTheExecutablePath) {
+    const QString kernel = QStringLiteral("kname");
+    struct Case {
+        const char* path;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"/Applications/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS/inner", "Outer"},
+        {"/Applications/Some Editor.app/Contents/MacOS/editor", "Some Editor"},
+        {"/x/.app/y", ""},
+        {"/usr/local/bin/tool", "tool"},
+        {"/home/o/share/tool/versions/1.4.2", "tool"},
+        {"/versions/1.4.2", "versions"},
+        {"/1.4.2", "1.4.2"},
+        {"/opt/tool/1.4.2", "tool"},
+        {"/opt/tool/1.4.2b", "1.4.2b"},
+        // Numbers of other scripts count as digits too (Arabic-Indic and superscript).
+        {"/opt/tool/\u0661.\u0662", "tool"},
+        {"/opt/tool/\u00b2", "tool"},
+        {"//usr//bin///node", "node"},
+        {"/opt/tool/(deleted)", kernel},
+        {"/opt/tool/deleted", kernel},
+        {"/", kernel},
+        {"", kernel},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProcessNames::pathName(QString::fromUtf8(c.path), kernel), c.expected) << c.path;
+    EXPECT_EQ(ProcessNames::pathName(std::nullopt, kernel), kernel);
+    EXPECT_EQ(ProcessNames::pathName(std::nullopt, std::nullopt), std::nullopt);
+}
+
+TEST(ProcessNamesPathName, FallsBackToTheKernelNameOfTheProcess) {
+    platform::FakeProcessTable table;
+    platform::ProcessTable::install(&table);
+    platform::FakeProcessTable::Process bundled;
+    bundled.path = QStringLiteral("/Applications/Foo.app/Contents/MacOS/Foo");
+    bundled.identity.shortName = QStringLiteral("Foo");
+    table.put(10, bundled);
+    platform::FakeProcessTable::Process pathless;
+    pathless.identity.shortName = QStringLiteral("kworkerish");
+    table.put(11, pathless);
+    platform::FakeProcessTable::Process odd;
+    odd.path = QStringLiteral("/tmp/(odd)");
+    odd.identity.shortName = QStringLiteral("odd");
+    table.put(12, odd);
+
+    EXPECT_EQ(ProcessNames::pathName(10), QStringLiteral("Foo"));
+    EXPECT_EQ(ProcessNames::pathName(11), QStringLiteral("kworkerish"));
+    EXPECT_EQ(ProcessNames::pathName(12), QStringLiteral("odd"));
+    EXPECT_EQ(ProcessNames::pathName(13), std::nullopt); // no such process
+    platform::ProcessTable::install(nullptr);
+}
+
+TEST(ProcessNamesPathName, ReadsARealProcess) {
+    ChildProcess child("/bin/sleep", {"30"});
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(ProcessNames::pathName(child.pid()), QStringLiteral("sleep"));
+    const int32_t pid = child.pid();
+    child.killAndReap();
+    EXPECT_EQ(ProcessNames::pathName(pid), std::nullopt);
+}
+
+TEST(ProcessNamesPrettyName, NamesFromTheExecutablePath) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"/Applications/Foo.app/Contents/MacOS/Foo", "Foo"},
+        {"/Applications/Outer.app/Contents/Helpers/Inner.app/Contents/MacOS/Inner", "Outer"},
+        {"/usr/local/bin/node", "node"},
+        {"/opt/tool/2.1.0", "tool"},
+        {"/home/o/.local/share/claude/versions/1.0.3", "versions"},
+        {"/opt/tool/\u0661\u0662", "tool"}, // Arabic-Indic digits are numbers too
+        {"/opt/tool/\U0001D7D9.1", "tool"}, // so is a digit outside the basic plane
+        {"/opt/tool/2.1.0-beta", "2.1.0-beta"},
+        {"2.1.0", "2.1.0"}, // a lone version has no folder to name it
+        {"node", "node"},
+        {"///", "///"},
+        {"", ""},
+        {"/x/Foo.APP/Contents/MacOS/foo", "foo"},
+        {"/usr/bin//python3/", "python3"},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(ProcessNames::prettyName(path), name) << path.toStdString();
 }

@@ -1,7 +1,9 @@
 // What the status record says about the hold, over the real power backend on a private bus:
 // only a hold that something granted counts.
 
+#include "app/AppModel.h"
 #include "app/CommandRouter.h"
+#include "app/ServiceJournal.h"
 #include "awake/AwakeEngine.h"
 #include "platform/linux/LinuxPowerControl.h"
 #include "status/StatusBuilder.h"
@@ -19,13 +21,16 @@ TEST(HoldStatusOnBus, HoldingOnlyWhileSomethingGrantsTheHold) {
     // Declared before the rig, so it outlives the model that gives its holds back.
     platform::LinuxPowerControl power(session.address(), noSystem.address());
     StatusRig rig;
+    // The application over the rig's fakes: the router's command reaches its engine.
+    ServiceJournal journal;
+    AppModel model(journal);
     platform::PowerControl::install(&power);
-    AwakeEngine& engine = rig.model->engine();
+    AwakeEngine& engine = model.engine();
     engine.setRetryDelays({50});
 
-    ASSERT_TRUE(CommandRouter(*rig.model, {}).handle(QStringLiteral("/hold/on")));
+    ASSERT_TRUE(CommandRouter(model, {}).handle(QStringLiteral("/hold/on")));
     ASSERT_TRUE(waitUntil([&] { return !engine.requestsInFlight(); }));
-    MachineStatus status = StatusBuilder(rig.model->statusSources()).statusPayload();
+    MachineStatus status = StatusBuilder(model.statusSources()).statusPayload();
     EXPECT_TRUE(engine.isHolding()); // wanted ...
     EXPECT_FALSE(status.holding);    // ... but nothing keeps the machine awake
     EXPECT_EQ(status.state, QStringLiteral("asleep-ok"));
@@ -37,11 +42,11 @@ TEST(HoldStatusOnBus, HoldingOnlyWhileSomethingGrantsTheHold) {
     DesktopServices desktop(session.address(), {}, options);
     ASSERT_TRUE(desktop.ready());
     ASSERT_TRUE(waitUntil([&] { return engine.holdInForce(); }));
-    status = StatusBuilder(rig.model->statusSources()).statusPayload();
+    status = StatusBuilder(model.statusSources()).statusPayload();
     EXPECT_TRUE(status.holding);
     EXPECT_EQ(status.state, QStringLiteral("awake"));
     ASSERT_EQ(desktop.sessionManagerInhibits().size(), 1u);
 
-    rig.model->engine().shutdown();
+    engine.shutdown();
     EXPECT_TRUE(waitUntil([&] { return desktop.sessionManagerInhibits()[0].released; }));
 }

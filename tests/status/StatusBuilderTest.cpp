@@ -1,6 +1,6 @@
-// The status snapshot built from the model's services over fakes: every field's source,
-// rounding and presence, the caps, this program left out, the app and memory rows, the
-// culprits, and readings that are not numbers.
+// The status snapshot built from its sources over fakes, without the application: every
+// field's source, rounding and presence, the caps, this program left out, the app and memory
+// rows, the culprits, and readings that are not numbers.
 
 #include "status/StatusBuilder.h"
 
@@ -54,8 +54,8 @@ Workload worktree(const QString& title, const QString& lead, double cpu,
 class StatusBuilderTest : public ::testing::Test {
 protected:
     ~StatusBuilderTest() override { Bundle::setOverridesForTesting(std::nullopt); }
-    MachineStatus build() { return StatusBuilder(rig.model->statusSources()).statusPayload(); }
-    StatusBuilder builder() { return StatusBuilder(rig.model->statusSources()); }
+    MachineStatus build() { return StatusBuilder(rig.sources()).statusPayload(); }
+    StatusBuilder builder() { return StatusBuilder(rig.sources()); }
     StatusRig rig;
 };
 
@@ -78,13 +78,12 @@ TEST_F(StatusBuilderTest, FieldsComeFromTheServices) {
     rig.rebuild();
     rig.readMemory();
     rig.readTemperature();
-    rig.model->load().tick();
-    AppModel& m = *rig.model;
-    m.engine().setManualOn(true);
-    m.engine().setDeadline(QDateTime::currentDateTimeUtc().addMSecs(90'700));
-    m.watcher().setSnoozeUntil(QDateTime::currentDateTimeUtc().addSecs(30));
-    m.lock().setLocked(true);
-    m.setLastPong(QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC));
+    rig.load->tick();
+    rig.engine->setManualOn(true);
+    rig.engine->setDeadline(QDateTime::currentDateTimeUtc().addMSecs(90'700));
+    rig.watcher->setSnoozeUntil(QDateTime::currentDateTimeUtc().addSecs(30));
+    rig.lock->setLocked(true);
+    rig.lastPong = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     Bundle::setOverridesForTesting(
         QVariantMap{{"CFBundleShortVersionString", "2.4.1"}, {"CFBundleVersion", "123"}});
 
@@ -145,9 +144,8 @@ TEST_F(StatusBuilderTest, FieldsComeFromTheServices) {
 }
 
 TEST_F(StatusBuilderTest, SmallFieldsByTheirRules) {
-    AppModel& m = *rig.model;
     // A battery that runs the machine.
-    m.battery().fixture(true, 41, false, false);
+    rig.battery->fixture(true, 41, false, false);
     MachineStatus s = build();
     ASSERT_TRUE(s.battery);
     EXPECT_EQ(s.battery->percent, 41);
@@ -164,20 +162,20 @@ TEST_F(StatusBuilderTest, SmallFieldsByTheirRules) {
     for (const Case& c :
          {Case{true, true, true, "cooling"}, Case{false, true, true, "guardrail"},
           Case{false, false, true, "awake"}, Case{false, false, false, "asleep-ok"}}) {
-        m.engine().setThermalBlocked(c.thermal);
-        m.engine().setGuardrailBlocked(c.guardrail);
-        m.engine().setManualOn(c.manual);
+        rig.engine->setThermalBlocked(c.thermal);
+        rig.engine->setGuardrailBlocked(c.guardrail);
+        rig.engine->setManualOn(c.manual);
         EXPECT_EQ(build().state, QString::fromLatin1(c.state));
     }
 
     // A snooze that ended a second ago; agents that hold the machine awake for 5 minutes.
-    m.watcher().setSnoozeUntil(QDateTime::currentDateTimeUtc().addSecs(-1));
-    m.watcher().setSessionStart(QDateTime::currentDateTimeUtc().addSecs(-301));
+    rig.watcher->setSnoozeUntil(QDateTime::currentDateTimeUtc().addSecs(-1));
+    rig.watcher->setSessionStart(QDateTime::currentDateTimeUtc().addSecs(-301));
     EXPECT_FALSE(build().watchSnoozeMinutes);
     EXPECT_FALSE(build().agentMinutes); // no agent hold
-    m.engine().setAgentHold(true);
+    rig.engine->setAgentHold(true);
     EXPECT_EQ(build().agentMinutes, 5);
-    m.setLiveUntil(QDateTime::currentDateTimeUtc().addSecs(60));
+    rig.liveUntil = QDateTime::currentDateTimeUtc().addSecs(60);
     EXPECT_EQ(build().live, true);
 
     // Version keys that are missing or not plain numbers.
@@ -216,7 +214,7 @@ TEST_F(StatusBuilderTest, ThisProgramIsLeftOutAndListsAreCapped) {
         list.push_back(app(QString("App%1").arg(i), 1, {}));
     for (int i = 0; i < 3; ++i)
         list.insert(list.begin() + 2, worktree(QString("wt%1").arg(i), "node", 1, {}));
-    rig.model->process().setWorkloads(list);
+    rig.process->setWorkloads(list);
 
     const MachineStatus s = build();
     std::vector<QString> names;
@@ -316,16 +314,15 @@ TEST_F(StatusBuilderTest, WorkloadCulprits) {
         rig.burn(901, 4'000'000'000);
         rig.burn(903, 1'000'000'000);
     });
-    AppModel& m = *rig.model;
     StatusBuilder b = builder();
 
     // No reason, no culprit.
     EXPECT_FALSE(b.causePayload({app("Editor", 99)}));
 
     // Battery alone needs 50 %; with heat too, 25 % will do.
-    m.battery().fixture(true, 50, false, false);
+    rig.battery->fixture(true, 50, false, false);
     EXPECT_FALSE(builder().causePayload({app("Editor", 40)}));
-    m.thermal().setState(platform::ThermalState::fair);
+    rig.thermal->setState(platform::ThermalState::fair);
     auto cause = builder().causePayload({app("Editor", 40)});
     ASSERT_TRUE(cause);
     EXPECT_EQ(cause->name, QStringLiteral("Editor"));
@@ -385,7 +382,7 @@ TEST_F(StatusBuilderTest, MemoryCulpritAndItsCause) {
     // Started after the last process sample: no record, so its CPU counts 0.
     rig.put(1103, "/usr/bin/python3", home + "/code/c", 2 * StatusRig::GiB, "python3 c.py");
     rig.readMemory();
-    ASSERT_FALSE(rig.model->process().lastRecords().count(1103));
+    ASSERT_FALSE(rig.process->lastRecords().count(1103));
     // Dev servers: one by its own pid, one by its folder (under another pid).
     DevServer byPid;
     byPid.pid = 1101;
@@ -395,7 +392,7 @@ TEST_F(StatusBuilderTest, MemoryCulpritAndItsCause) {
     byFolder.pid = 2202;
     byFolder.ports = {8000};
     byFolder.dir = QStringLiteral("~/code/b");
-    AgentScannerProbe::setDevServers(*rig.model->process().scanner(), {byPid, byFolder});
+    AgentScannerProbe::setDevServers(*rig.process->scanner(), {byPid, byFolder});
 
     const auto culprit = builder().memoryCulprit();
     ASSERT_TRUE(culprit);
@@ -415,8 +412,8 @@ TEST_F(StatusBuilderTest, MemoryCulpritAndItsCause) {
     EXPECT_EQ(b.pid, 2202); // the server's, not the process's
     EXPECT_FALSE(culprit->members[2].port);
 
-    const double cpu = rig.model->process().lastRecords().at(1101).cpu +
-                       rig.model->process().lastRecords().at(1102).cpu;
+    const double cpu = rig.process->lastRecords().at(1101).cpu +
+                       rig.process->lastRecords().at(1102).cpu;
     auto cause = builder().causePayload({});
     ASSERT_TRUE(cause); // squeezed: the memory culprit
     EXPECT_EQ(cause->reasons, std::vector<QString>{"memory"});
@@ -430,7 +427,7 @@ TEST_F(StatusBuilderTest, MemoryCulpritAndItsCause) {
     third.pid = 1103;
     third.ports = {3000};
     third.dir = QStringLiteral("~/code/c");
-    AgentScannerProbe::setDevServers(*rig.model->process().scanner(), {byPid, byFolder, third});
+    AgentScannerProbe::setDevServers(*rig.process->scanner(), {byPid, byFolder, third});
     cause = builder().causePayload({});
     ASSERT_TRUE(cause);
     EXPECT_EQ(cause->where, QStringLiteral("3 servers"));
@@ -448,7 +445,7 @@ TEST_F(StatusBuilderTest, ASingleMemoryCulprit) {
     rig.put(1202, "/opt/chat/chat", std::nullopt, StatusRig::GiB, "chat");
     rig.host.setSwapUsage(platform::SwapUsage{16 * StatusRig::GiB, 0, 9 * StatusRig::GiB});
     rig.readMemory();
-    rig.model->load().tick();
+    rig.load->tick();
 
     const auto cause = builder().causePayload({});
     ASSERT_TRUE(cause);                             // 9 GB of swap: squeezed

@@ -2,7 +2,7 @@
 // snapshot's workloads.
 
 #include "workspace/WorkspaceSection.h"
-#include "awake/AgentActivity.h"
+#include "agents/AgentActivity.h"
 #include "record/MachineStatus.h"
 #include "workspace/AgentScanner.h"
 #include "workspace/AgentScannerProbe.h"

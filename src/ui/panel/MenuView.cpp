@@ -2,7 +2,7 @@
 
 #include "analytics/Analytics.h"
 #include "app/AppModel.h"
-#include "app/PanelProbe.h"
+#include "ui/PanelProbe.h"
 #include "app/SetupChecks.h"
 #include "platform/Runtime.h"
 #include "ui/panel/AnalyticsAskCard.h"

@@ -1,6 +1,6 @@
 #include "ui/panel/PanelController.h"
 
-#include "app/PanelProbe.h"
+#include "ui/PanelProbe.h"
 #include "ui/panel/MenuView.h"
 #include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
