@@ -315,18 +315,6 @@ QJsonObject salvage(const QByteArray& bytes, qsizetype errorOffset) {
     return doc.object();
 }
 
-// Opens a regular file for reading without blocking on whatever else sits at the path.
-int openRegular(const QString& path, struct stat* st) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 bool readAll(int fd, char* buffer, size_t size, ssize_t* got) {
     for (;;) {
         *got = ::read(fd, buffer, size);
@@ -339,9 +327,9 @@ bool readAll(int fd, char* buffer, size_t size, ssize_t* got) {
 bool sameBytes(const QString& a, const QString& b) {
     struct stat sa {
     }, sb{};
-    const int fa = openRegular(a, &sa);
+    const int fa = SmallFile::openRegular(a, &sa);
     if (fa < 0) return false;
-    const int fb = openRegular(b, &sb);
+    const int fb = SmallFile::openRegular(b, &sb);
     if (fb < 0) {
         ::close(fa);
         return false;
@@ -419,7 +407,7 @@ Aside keepAside(const QString& from, int maxCopies) {
         return result;
     }
     struct stat st {};
-    const int in = openRegular(from, &st);
+    const int in = SmallFile::openRegular(from, &st);
     if (in < 0) return result;
     const QString base = from + ".damaged-" + QString::number(QDateTime::currentSecsSinceEpoch());
     QString aside;

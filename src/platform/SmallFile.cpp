@@ -20,20 +20,6 @@ bool statPath(const QString& path, struct stat* st) {
     return ::stat(QFile::encodeName(path).constData(), st) == 0;
 }
 
-// Opens a regular file for reading without blocking on whatever else may sit at the path;
-// -1 for anything that is not a regular file.
-int openRegular(const QString& path, struct stat* st) {
-    if (path.isEmpty()) return -1;
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Reads up to `maxBytes` from `offset`; a failed read gives no bytes at all.
 QByteArray readAt(int fd, qint64 offset, qint64 maxBytes) {
     QByteArray out;
@@ -93,6 +79,18 @@ std::optional<QByteArray> tail(const QString& path, qint64 maxBytes) {
     QByteArray out = readAt(fd, offset, maxBytes);
     ::close(fd);
     return out;
+}
+
+int openRegular(const QString& path, struct stat* st) {
+    if (path.isEmpty()) return -1;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 Result read(const QString& path, qint64 maxBytes) {

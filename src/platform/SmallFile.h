@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QString>
 
+struct stat;
+
 namespace SmallFile {
 
 enum class Outcome {
@@ -24,6 +26,10 @@ struct Result {
 };
 
 Result read(const QString& path, qint64 maxBytes);
+
+// Opens a regular file for reading without blocking on whatever else may sit at the path, and
+// fills `st` from the open file; -1 for anything that is not a regular file.
+int openRegular(const QString& path, struct stat* st);
 
 // The bytes of a regular file within the cap; absent for everything else.
 std::optional<QByteArray> bytes(const QString& path, qint64 maxBytes);
