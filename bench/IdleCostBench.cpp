@@ -1,8 +1,11 @@
 // The whole program's cost while it sits idle: its services run for a fixed window on a
-// machine with a thousand extra sleeping processes, and the CPU that the program and the
-// programs it starts use is set against one `ps -e -o pid,ppid,rss,times,comm,args` every 15
-// seconds over the same window, in the same run. Then each service that reads the process
-// table, once, on its own: its CPU per tick.
+// machine with a thousand extra sleeping processes, with its views built and hidden as a person
+// leaves them (the tray icon, the closed panel, a main window and a settings window that are
+// not on screen), and the CPU that the program and the programs it starts use is set against
+// one `ps -e -o pid,ppid,rss,times,comm,args` every 15 seconds over the same window, in the same
+// run. The main thread's share of the program's own CPU says how much of it the views and the
+// services' main-thread work take. Then each service that reads the process table, once, on its
+// own: its CPU per tick.
 //
 // TOLVENOR_IDLE_SECONDS sets the window (default 60).
 
@@ -13,22 +16,31 @@
 #include "platform/ProcessTable.h"
 #include "process/ProcessMonitor.h"
 #include "process/Shell.h"
+#include "ui/panel/PanelController.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/TrayIcon.h"
+#include "ui/window/MainWindow.h"
 #include "workspace/Listening.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTimer>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -100,15 +112,59 @@ double pssMB() {
     QFile f(QStringLiteral("/proc/self/smaps_rollup"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("Pss:")) return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024;
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024;
     return 0;
 }
+
+// The reference: one ps every `kPsEverySeconds` on a thread of its own, from its start until
+// stopped. Its own CPU (reading the output) is kept apart from the program's.
+class PsRunner {
+public:
+    PsRunner() : thread_([this] { loop(); }) {}
+    ~PsRunner() { stop(); }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    double psCpu() const { return psCpu_; }
+    int runs() const { return runs_; }
+    double readerCpu() const { return readerCpu_; }
+
+private:
+    void loop() {
+        const double start = threadCpu();
+        std::unique_lock lock(mutex_);
+        while (!stopped_) {
+            lock.unlock();
+            psCpu_ += onePs();
+            ++runs_;
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::seconds(kPsEverySeconds),
+                           [this] { return stopped_; });
+        }
+        readerCpu_ = threadCpu() - start;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopped_ = false;
+    double psCpu_ = 0;
+    int runs_ = 0;
+    double readerCpu_ = 0;
+    std::thread thread_;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     BenchSandbox sandbox;
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const int window = qEnvironmentVariableIntValue("TOLVENOR_IDLE_SECONDS") > 0
                            ? qEnvironmentVariableIntValue("TOLVENOR_IDLE_SECONDS")
                            : 60;
@@ -122,34 +178,34 @@ int main(int argc, char** argv) {
     }
 
     auto model = std::make_unique<AppModel>();
+    // The views as the program leaves them when nobody looks: built, followed, not on screen.
+    auto tray = std::make_unique<TrayIcon>(*model);
+    auto panel = std::make_unique<PanelController>(*model, tray.get());
+    tray->show();
+    auto main = std::make_unique<MainWindow>(*model, std::nullopt, PanelTab::now);
+    auto settings = std::make_unique<SettingsWindow>(*model);
     // Start-up work (first readings, migrations) is not idle cost: the window opens after it.
     QTimer::singleShot(5000, &app, &QCoreApplication::quit);
     app.exec();
 
     const double selfBefore = cpuOf(RUSAGE_SELF);
     const double childrenBefore = cpuOf(RUSAGE_CHILDREN);
-    double psCpu = 0;
-    int psRuns = 0;
-    QTimer psTimer;
-    psTimer.setInterval(kPsEverySeconds * 1000);
-    auto runPs = [&] {
-        psCpu += onePs();
-        ++psRuns;
-    };
-    QObject::connect(&psTimer, &QTimer::timeout, runPs);
+    const double mainBefore = threadCpu();
     QElapsedTimer clock;
     clock.start();
-    runPs();
-    psTimer.start();
+    PsRunner ps;
     QTimer::singleShot(window * 1000, &app, &QCoreApplication::quit);
     app.exec();
-    psTimer.stop();
+    ps.stop();
     const double elapsed = double(clock.elapsed()) / 1000.0;
-    // The ps runs are the program's own children too: they are set apart.
-    const double programCpu = cpuOf(RUSAGE_SELF) - selfBefore;
-    const double childrenCpu = cpuOf(RUSAGE_CHILDREN) - childrenBefore - psCpu;
+    const double mainCpu = threadCpu() - mainBefore;
+    // The ps runs are the program's own children too, and reading their output is the
+    // reference's work: both are set apart.
+    const double programCpu = cpuOf(RUSAGE_SELF) - selfBefore - ps.readerCpu();
+    const double childrenCpu = cpuOf(RUSAGE_CHILDREN) - childrenBefore - ps.psCpu();
     const double pss = pssMB();
-
+    const double psCpu = ps.psCpu();
+    const int psRuns = ps.runs();
     // Each reader of the table on its own, after the window.
     platform::ProcessTable& table = platform::ProcessTable::current();
     const auto pass = table.pass(0);
@@ -159,7 +215,8 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < pass->processes.size() && somePids.size() < 20; i += 50)
             somePids.push_back(pass->processes[i].pid);
     ProcessMonitor::CounterMap baseline = ProcessMonitor::snapshot({}, {}, 0).current;
-    const double sampler = msOf([&] { baseline = ProcessMonitor::snapshot({}, baseline, 15).current; });
+    const double sampler =
+        msOf([&] { baseline = ProcessMonitor::snapshot({}, baseline, 15).current; });
     const double listingShared = msOf([] { platform::LinuxProcessListing().listing(); });
     const double memoryShared = msOf([] { MemoryMonitor::readTopProcesses(5, {}); });
     Listening::scan(std::nullopt); // lays what the next calls keep
@@ -167,6 +224,10 @@ int main(int argc, char** argv) {
     const double commands = msOf([&] { Shell::commands(somePids); });
     const double psOnce = onePs() * 1e3;
 
+    settings.reset();
+    main.reset();
+    panel.reset();
+    tray.reset();
     model.reset();
     for (pid_t pid : sleepers)
         ::kill(pid, SIGKILL);
@@ -176,8 +237,12 @@ int main(int argc, char** argv) {
 
     const double reference = psCpu / double(std::max(psRuns, 1)) * (elapsed / kPsEverySeconds);
     const double ratio = reference > 0 ? (programCpu + childrenCpu) / reference : 0;
-    std::printf("idle window %.0f s, %zu processes\n", elapsed, processes);
+    const double mainShare = programCpu > 0 ? mainCpu / programCpu : 0;
+    std::printf("idle window %.0f s, %zu processes, panel, main window and settings built and "
+                "hidden\n",
+                elapsed, processes);
     std::printf("  program CPU        %8.1f ms\n", programCpu * 1e3);
+    std::printf("  its main thread    %8.1f ms (%.0f %%)\n", mainCpu * 1e3, mainShare * 100);
     std::printf("  its children CPU   %8.1f ms\n", childrenCpu * 1e3);
     std::printf("  ps every %d s      %8.1f ms (%d runs, %.1f ms each)\n", kPsEverySeconds,
                 reference * 1e3, psRuns, psCpu / double(std::max(psRuns, 1)) * 1e3);
@@ -188,7 +253,9 @@ int main(int argc, char** argv) {
     std::printf("  memory top processes (shared)      %7.2f ms\n", memoryShared);
     std::printf("  listening ports                    %7.2f ms\n", listening);
     std::printf("  command lines of %zu processes      %7.2f ms\n", somePids.size(), commands);
-    std::printf("idle CPU ratio, program and children / ps every %d s: %.2f (goal <= 1.0)\n",
+    std::printf("idle CPU ratio, program and children / ps every %d s: %.2f (goal <= 0.6)\n",
                 kPsEverySeconds, ratio);
+    std::printf("main thread share of the program's CPU: %.0f %% (goal <= 25 %%)\n",
+                mainShare * 100);
     return 0;
 }

@@ -53,9 +53,22 @@ AwakeEngine::AwakeEngine(platform::Defaults& defaults, QObject* parent)
     }
 
     if (Runtime::inert.load()) return;
-    resume_ = power().followResume([self = QPointer<AwakeEngine>(this)] {
+    auto onResume = [self = QPointer<AwakeEngine>(this)] {
         if (self) self->checkDeadline();
-    });
+    };
+    platform::PowerControl& p = power();
+    if (p.answersAtOnce()) {
+        resume_ = p.followResume(onResume);
+    } else {
+        // Subscribing connects to the system bus and asks it who answers for the signal: never
+        // on the main thread. A resume before the subscription is in place is simply missed;
+        // the half-minute check still ends a timed hold that ran out meanwhile.
+        OffMainThread::run(
+            this, OffMainThread::utility, [&p, onResume] { return p.followResume(onResume); },
+            [](AwakeEngine* engine, std::unique_ptr<platform::PowerControl::Subscription> s) {
+                engine->resume_ = std::move(s);
+            });
+    }
     // A run that ended while the lid-closed mode was on left it on: switch it off.
     if (defaults_.boolValue(kLidAssertionWasActive).value_or(false)) {
         switchLidMode(false);

@@ -1,6 +1,7 @@
 #include "jobs/LiveSystem.h"
 
 #include "agents/AgentCatalog.h"
+#include "platform/OffMainThread.h"
 #include "platform/PlatformFacts.h"
 #include "platform/ProcessTable.h"
 #include "platform/SleepHolders.h"
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentMap>
 #include <string>
@@ -113,6 +116,27 @@ Stand standIn(int32_t pid, const QString& path) {
 // From this many processes on, the walk is shared out over the worker pool.
 constexpr size_t parallelFrom = 16;
 
+// What the detector reads of the system at one poll: the holders, the files each has open for
+// writing and the size and last write of each of those that could be a work product.
+struct Gathered {
+    std::vector<SleepAssertionDetector::Holder> holders;
+    std::map<int32_t, std::vector<QString>> writing;
+    std::map<QString, std::optional<SleepAssertionDetector::FileStat>> stats;
+};
+
+Gathered gather() {
+    Gathered g;
+    g.holders = holders();
+    for (const SleepAssertionDetector::Holder& holder : g.holders) {
+        std::vector<QString> files = writingFiles(holder.pid);
+        for (const QString& path : files)
+            if (SleepAssertionDetector::isOutputCandidate(path) && !g.stats.count(path))
+                g.stats.emplace(path, fileStat(path));
+        g.writing.emplace(holder.pid, std::move(files));
+    }
+    return g;
+}
+
 } // namespace
 
 std::vector<SleepAssertionDetector::Holder> holders() {
@@ -144,15 +168,34 @@ std::vector<SleepAssertionDetector::Holder> holdersOf(const std::vector<int32_t>
 }
 
 SleepAssertionDetector::Sys sys() {
-    return SleepAssertionDetector::Sys{[] { return holders(); }, writingFiles, fileStat};
+    // The descriptor walk follows each open file (a hung network mount stalls it) and the
+    // holders' facts come from /proc: gathered together off the main thread, and a poll on the
+    // main thread reads the last gathering, one poll behind. One poll reads one gathering.
+    struct Shared {
+        OffMainThread::Reading<Gathered> reading{gather};
+        Gathered current;
+    };
+    auto shared = std::make_shared<Shared>();
+    return SleepAssertionDetector::Sys{
+        [shared] {
+            shared->current = shared->reading.get();
+            return shared->current.holders;
+        },
+        [shared](int32_t pid) {
+            const auto it = shared->current.writing.find(pid);
+            return it != shared->current.writing.end() ? it->second : std::vector<QString>{};
+        },
+        [shared](const QString& path) -> std::optional<SleepAssertionDetector::FileStat> {
+            const auto it = shared->current.stats.find(path);
+            return it != shared->current.stats.end() ? it->second : std::nullopt;
+        }};
 }
 
 std::vector<int32_t> children(int32_t pid) {
     if (pid < 1) return {};
     // The sampler's pass already knows every parent: no file to open per thread.
     if (const auto pass = platform::ProcessTable::current().latest();
-        pass && pass->ageSeconds() <= platform::ProcessTable::sharedPassAge &&
-        pass->find(pid)) {
+        pass && pass->ageSeconds() <= platform::ProcessTable::sharedPassAge && pass->find(pid)) {
         std::vector<int32_t> out;
         for (const platform::ProcessReading& r : pass->processes) {
             if (out.size() >= childLimit) break;

@@ -13,7 +13,9 @@
 
 namespace LiveSystem {
 
-// The sources the app's detector runs on.
+// The sources the app's detector runs on. On the main thread they answer from what was last
+// read off it (the holders with their files, read together), starting the next reading; the
+// first poll sees no holder.
 SleepAssertionDetector::Sys sys();
 
 // The user's own processes that hold the machine awake now, each once, in the system's order.

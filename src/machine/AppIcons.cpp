@@ -252,7 +252,10 @@ std::optional<Ref> ref(const QString& title, const std::vector<int32_t>& pids) {
 
 std::optional<QString> origin(int32_t pid) {
     if (pid < 1) return std::nullopt;
-    const std::optional<QString> path = ProcInfo::executablePath(pid);
+    return originOf(ProcInfo::executablePath(pid));
+}
+
+std::optional<QString> originOf(const std::optional<QString>& path) {
     if (!path) return std::nullopt;
     if (path->contains(QStringLiteral("/CoreSimulator/"))) return QStringLiteral("simulator");
     if (Paths::isSystem(*path, Paths::SystemScope::stockTools)) return QStringLiteral("system");
@@ -261,7 +264,10 @@ std::optional<QString> origin(int32_t pid) {
 
 std::optional<QString> folder(int32_t pid) {
     if (pid < 1) return std::nullopt;
-    const std::optional<QString> cwd = platform::ProcessTable::current().workingFolder(pid);
+    return folderOf(platform::ProcessTable::current().workingFolder(pid));
+}
+
+std::optional<QString> folderOf(const std::optional<QString>& cwd) {
     if (!cwd) return std::nullopt;
     const QString home = Paths::home();
     if (cwd->isEmpty() || *cwd == u"/" || *cwd == home) return std::nullopt;

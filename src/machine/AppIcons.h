@@ -38,10 +38,14 @@ std::optional<Ref> ref(const QString& title, const std::vector<int32_t>& pids);
 
 // "simulator", "system" or "user" by the process's executable; nothing without one.
 std::optional<QString> origin(int32_t pid);
+// The same for an executable path already read (a process pass's).
+std::optional<QString> originOf(const std::optional<QString>& executable);
 
 // The process's working folder, a folder inside the home folder written as "~/..."; nothing
 // for "/" and for the home folder itself.
 std::optional<QString> folder(int32_t pid);
+// The same for a working folder already read (a process pass's).
+std::optional<QString> folderOf(const std::optional<QString>& cwd);
 
 // The tool the process runs and the package of the project around `folder`; cached by pid.
 Identity identity(int32_t pid, const QString& folder);

@@ -64,6 +64,21 @@ double cpuOf(const std::map<int32_t, ProcRecord>& records, int32_t pid) {
     return it == records.end() ? 0.0 : it->second.cpu;
 }
 
+// What the sampler's last pass read of a process: its executable and working folder. The
+// snapshot is built on the main thread and reads neither again; a process the pass did not
+// hold (one younger than it) has neither until the next pass.
+struct PassFacts {
+    std::optional<QString> executable;
+    std::optional<QString> cwd;
+};
+
+PassFacts factsOf(const std::map<int32_t, ProcRecord>& records, int32_t pid) {
+    const auto it = records.find(pid);
+    if (it == records.end()) return {};
+    const ProcRecord& r = it->second;
+    return {r.path.isEmpty() ? std::nullopt : std::optional<QString>(r.path), r.cwd};
+}
+
 QString withoutHashSuffix(QString title) {
     static const QRegularExpression suffix(QStringLiteral("-(?=[0-9a-f]*[0-9])[0-9a-f]{6,}$"));
     title.remove(suffix);
@@ -198,8 +213,7 @@ MachineStatus::RAM::Proc StatusBuilder::memoryRow(const MemoryMonitor::TopProces
         row.place = place(*entry.folder);
         ref = AppIcons::ref(entry.name + u'@' + *entry.folder, {entry.pid});
     } else {
-        const std::optional<QString> cwd =
-            platform::ProcessTable::current().workingFolder(entry.pid);
+        const std::optional<QString> cwd = factsOf(sources_.process.lastRecords(), entry.pid).cwd;
         if (cwd && cwd->startsWith(Paths::home() + u'/')) {
             const AppIcons::Identity identity = AppIcons::identity(entry.pid, *cwd);
             if (Tools::withLogo().count(identity.tool)) {
@@ -221,9 +235,10 @@ MachineStatus::RAM::Proc StatusBuilder::memoryRow(const MemoryMonitor::TopProces
         if (ref->viaLauncher) row.cli = true;
         row.appName = ref->appName;
     }
-    row.origin = AppIcons::origin(entry.pid);
+    const PassFacts facts = factsOf(sources_.process.lastRecords(), entry.pid);
+    row.origin = AppIcons::originOf(facts.executable);
     if (row.origin == QStringLiteral("user") && (!ref || ref->viaLauncher))
-        row.dir = AppIcons::folder(entry.pid);
+        row.dir = AppIcons::folderOf(facts.cwd);
     return row;
 }
 
@@ -250,9 +265,11 @@ AppInfo StatusBuilder::appInfo(const Workload& w) const {
         info.appName = ref->appName;
     }
     if (!w.pids.empty()) {
-        info.origin = AppIcons::origin(w.pids.front());
+        // From the pass the workload was grouped from, not read again.
+        const PassFacts facts = factsOf(sources_.process.lastRecords(), w.pids.front());
+        info.origin = AppIcons::originOf(facts.executable);
         if (info.origin == QStringLiteral("user") && (!ref || ref->viaLauncher))
-            info.dir = AppIcons::folder(w.pids.front());
+            info.dir = AppIcons::folderOf(facts.cwd);
     }
     info.proc = w.title;
     return info;
@@ -376,7 +393,7 @@ std::optional<CauseInfo> StatusBuilder::causePayload(const std::vector<Workload>
     }
 
     std::optional<QString> folder;
-    if (busiest) folder = platform::ProcessTable::current().workingFolder(*busiest);
+    if (busiest) folder = factsOf(records, *busiest).cwd;
     const QString home = Paths::home();
     const bool inHome = folder && folder->startsWith(home + u'/');
     std::optional<QString> name;

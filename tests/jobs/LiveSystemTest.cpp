@@ -12,11 +12,15 @@
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <set>
 
 namespace {
@@ -84,6 +88,16 @@ struct FakeHolders {
     FakeHolders() { platform::SleepHolders::install(&fake); }
     ~FakeHolders() { platform::SleepHolders::install(nullptr); }
     platform::FakeSleepHolders fake;
+};
+
+// Sleep holders that note whether they were ever asked on the main thread.
+class ThreadNotingHolders : public platform::FakeSleepHolders {
+public:
+    std::vector<int32_t> holders() override {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) askedOnMain = true;
+        return FakeSleepHolders::holders();
+    }
+    std::atomic<bool> askedOnMain = false;
 };
 
 } // namespace
@@ -283,4 +297,45 @@ TEST(LiveSystem, AHolderInTheHomeShowsItsExportBesideAgentJobsButNoCacheOrTempFi
         shown << job.title;
     EXPECT_EQ(shown, (QStringList{"app", "out.mp4"}));
     EXPECT_EQ(registry.jobs().size(), 2u); // the viewer wrote no work product: no job
+}
+
+TEST(LiveSystem, TheDetectorsSourcesReadOffTheMainThreadAndAnswerFromTheLastReading) {
+    Folder f;
+    if (f.scratch)
+        GTEST_SKIP() << "the build folder is under a temporary folder: " << f.path.toStdString();
+    Script holder("/bin/sh", "exec 3>>render.mov\nsleep 30; :\n", f.path);
+    // (What the test runner left open for writing is inherited too.)
+    const auto writesRender = [&](const std::vector<QString>& files) {
+        return std::find(files.begin(), files.end(), f.at("render.mov")) != files.end();
+    };
+    ASSERT_TRUE(waitUntil([&] { return writesRender(LiveSystem::openForWriting(holder.pid())); }));
+
+    ThreadNotingHolders fake;
+    // Installed for the test; a reading still under way ends before the fake goes.
+    struct Installed {
+        explicit Installed(platform::SleepHolders* h) { platform::SleepHolders::install(h); }
+        ~Installed() {
+            QThreadPool::globalInstance()->waitForDone();
+            platform::SleepHolders::install(nullptr);
+        }
+    } installed(&fake);
+    fake.set({holder.pid()});
+    const SleepAssertionDetector::Sys sys = LiveSystem::sys();
+    // Nothing read yet: the first poll sees no holder rather than wait for the walk.
+    EXPECT_TRUE(sys.holders().empty());
+    EXPECT_TRUE(sys.writing(holder.pid()).empty());
+    std::vector<Holder> found;
+    EXPECT_TRUE(waitUntil([&] {
+        found = sys.holders();
+        return !found.empty();
+    }));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].pid, holder.pid());
+    // The files and their sizes come from the same reading, still without a walk here.
+    EXPECT_TRUE(writesRender(sys.writing(holder.pid())));
+    const auto stat = sys.stat(f.at("render.mov"));
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->size, 0u);
+    EXPECT_FALSE(sys.stat(f.at("elsewhere.mov")));
+    EXPECT_FALSE(fake.askedOnMain);
 }

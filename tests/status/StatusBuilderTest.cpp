@@ -240,6 +240,8 @@ TEST_F(StatusBuilderTest, AppRowsTakeTheToolTheyRun) {
     rig.put(700, "/usr/bin/term", std::nullopt);
     rig.processes[701].identity.ppid = 700;
     rig.table.put(701, rig.processes[701]);
+    // Origins and folders come from the sampler's pass, never read again for the row.
+    rig.sampleProcesses();
 
     StatusBuilder b = builder();
     const AppInfo vite = b.appInfo(app("node", 42.9, {701}, site));
@@ -280,6 +282,9 @@ TEST_F(StatusBuilderTest, MemoryRows) {
     rig.put(802, "/opt/bun/bun", rig.home.file("code/web"), 2 * StatusRig::GiB, "bun run dev");
     QDir().mkpath(rig.home.file("code/web"));
     rig.put(803, "/opt/mystery/mystery", std::nullopt, StatusRig::GiB, "mystery");
+    rig.sampleProcesses();
+    // Started after the pass: nothing of it is read on the way to the snapshot.
+    rig.put(804, "/opt/late/late", rig.home.file("code/web"), StatusRig::GiB, "late");
 
     StatusBuilder b = builder();
     const auto withFolder = b.memoryRow({"python3", api, 3.04, 801});
@@ -300,6 +305,10 @@ TEST_F(StatusBuilderTest, MemoryRows) {
     EXPECT_FALSE(mystery.proc);
     EXPECT_EQ(mystery.origin, QStringLiteral("user"));
     EXPECT_FALSE(mystery.dir); // no working folder
+
+    const auto late = b.memoryRow({"late", std::nullopt, 1, 804});
+    EXPECT_FALSE(late.origin);
+    EXPECT_FALSE(late.dir);
 }
 
 TEST_F(StatusBuilderTest, WorkloadCulprits) {

@@ -116,6 +116,8 @@ TEST(AnalyticsViews, WithoutDetailsOkLeavesNoCardAndTheToggleHasOneSwitch) {
     EXPECT_FALSE(menu.askCard()->isVisible());
 
     AnalyticsToggle toggle(analytics);
+
+    toggle.show(); // the toggle follows the service while it is on screen
     EXPECT_FALSE(toggle.isEmpty());
     EXPECT_EQ(toggle.detailsSwitch(), nullptr);
     EXPECT_TRUE(toggle.countSwitch()->isOn());
@@ -131,6 +133,7 @@ TEST(AnalyticsViews, ToggleFollowsBothTiersAndIsAbsentWithoutAKey) {
         AppRig rig(true, &journal);
         Analytics& analytics = rig.model->analytics();
         AnalyticsToggle toggle(analytics);
+        toggle.show(); // the toggle follows the service while it is on screen
         ASSERT_NE(toggle.detailsSwitch(), nullptr);
         EXPECT_FALSE(toggle.detailsSwitch()->isOn());
         analytics.markNoticeShown();
@@ -144,6 +147,7 @@ TEST(AnalyticsViews, ToggleFollowsBothTiersAndIsAbsentWithoutAKey) {
     {
         AppRig rig; // the test build has no analytics key
         AnalyticsToggle toggle(rig.model->analytics());
+        toggle.show(); // the toggle follows the service while it is on screen
         EXPECT_TRUE(toggle.isEmpty());
         MenuView menu(*rig.model);
         EXPECT_FALSE(menu.noticeCard()->isVisibleTo(&menu));

@@ -83,6 +83,7 @@ TEST(AwakeControls, StayAwakeCardDrivesTheServices) {
     StayAwakeControls card;
     card.resize(312, card.sizeHint().height());
     card.attach(m);
+    card.show(); // a card follows the services while it is on screen
     EXPECT_EQ(card.model().mode, StayAwakeModel::off);
     EXPECT_EQ(card.model().summary, "Off, sleeps normally");
 
@@ -141,6 +142,7 @@ TEST(AwakeControls, SetUpInstallsLidSupportAndBecomesTheSwitch) {
     ASSERT_FALSE(m.engine().lidSupportReady());
     StayAwakeControls card;
     card.attach(m);
+    card.show();
 
     m.battery().fixture(false, 100, true, false);
     EXPECT_EQ(card.model().lidRow, StayAwakeModel::LidRow::none); // no lid, nothing to set up
@@ -179,6 +181,7 @@ TEST(AwakeControls, HeaderFollowsTheServicesAndItsSwitchSetsTheMode) {
     m.battery().fixture(false, 100, true, false);
     PanelHeader header;
     header.attach(m);
+    header.show();
     EXPECT_EQ(header.model().title, QStringLiteral("Lab’s Mac Studio")); // the override is kept
     EXPECT_EQ(header.model().ring.device, DeviceKind::studio);
     EXPECT_EQ(header.model().stateLine, "Not kept awake, sleeps normally");

@@ -69,6 +69,7 @@ TEST(PanelPhoneRow, FourLooksAndOnlyTheNeverSeenPhoneIsPressable) {
         RecordingWindowRouter router;
         PanelPhoneRow row;
         row.attach(cloud);
+        row.show(); // the row follows the sync while it is on screen
         cloud.setState(state(c.kind));
         cloud.setPhone(c.phone);
         EXPECT_EQ(row.model().symbol, c.symbol);

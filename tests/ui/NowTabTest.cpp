@@ -90,6 +90,7 @@ TEST(NowTab, DiagnosisCardThenDismissHandsTheCardToTheFirstIssue) {
     std::vector<PanelTab> picked;
     QObject::connect(&card, &PanelAttention::tabPicked, [&](PanelTab t) { picked.push_back(t); });
     card.attach(*rig.model, *diagnosis.engine);
+    card.show(); // the card follows the diagnosis while it is on screen
     EXPECT_EQ(card.model().card, PanelAttentionModel::Card::issue); // no diagnosis yet
 
     diagnosis.catchBusy("node");

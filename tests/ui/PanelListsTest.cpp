@@ -216,6 +216,7 @@ TEST(PanelLists, SetupIssuesCardRunsFixesAndDismissesOnTheModel) {
     auto* card = new SetupIssuesCard;
     p.layout->addWidget(card);
     card->attach(model);
+    p.page.show(); // the card follows the model while its page is on screen
     int settings = 0;
     QObject::connect(card, &SetupIssuesCard::settingsRequested, [&] { ++settings; });
 

@@ -15,6 +15,7 @@
 #include "ui/onboarding/StepDots.h"
 #include "ui/onboarding/WelcomeStep.h"
 #include "ui/panel/Theme.h"
+#include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,18 +51,21 @@ OnboardingView::OnboardingView(AppModel& model, Step step, std::function<void()>
     bar_->setSpacing(8);
     column->addLayout(bar_);
 
-    // Every input of the dots, the bar and the steps: a change from anywhere shows at once.
+    // Every input of the dots, the bar and the steps: a change from anywhere shows at once, or
+    // when the window is next shown.
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    const auto changed = [this] { shown_->request(); };
     AwakeEngine& engine = model_.engine();
     for (auto signal : {&AwakeEngine::manualOnChanged, &AwakeEngine::deadlineChanged,
                         &AwakeEngine::lidSupportReadyChanged, &AwakeEngine::lidSetupFixtureChanged})
-        connect(&engine, signal, this, &OnboardingView::refresh);
-    connect(&model_.watcher(), &AgentWatcher::enabledChanged, this, &OnboardingView::refresh);
-    connect(&model_.battery(), &BatteryMonitor::hasBatteryChanged, this, &OnboardingView::refresh);
+        connect(&engine, signal, this, changed);
+    connect(&model_.watcher(), &AgentWatcher::enabledChanged, this, changed);
+    connect(&model_.battery(), &BatteryMonitor::hasBatteryChanged, this, changed);
     if (CloudSync* cloud = model_.cloud())
         for (auto signal :
              {&CloudSync::phoneChanged, &CloudSync::stateChanged, &CloudSync::accountStatusChanged,
               &CloudSync::entitledChanged, &CloudSync::containerChanged})
-            connect(cloud, signal, this, &OnboardingView::refresh);
+            connect(cloud, signal, this, changed);
 
     buildStep();
     refresh();
@@ -76,6 +80,7 @@ OnboardingFlowModel::Inputs OnboardingView::inputs() const {
 }
 
 void OnboardingView::refresh() {
+    if (shown_) shown_->upToDate();
     flow_ = OnboardingFlowModel::make(inputs());
     dots_->setDots(flow_.dotCount, flow_.wideDot, flow_.dotsLabel);
     if (flow_.buttons != barShown_) rebuildBar();

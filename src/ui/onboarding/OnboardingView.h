@@ -17,6 +17,7 @@ class PhoneLinkRefresh;
 class QHBoxLayout;
 class QVBoxLayout;
 class StepDots;
+class WhileShown;
 
 class OnboardingView : public QWidget {
     Q_OBJECT
@@ -59,6 +60,7 @@ private:
     OnboardingFlowModel::Inputs inputs() const;
 
     AppModel& model_;
+    WhileShown* shown_ = nullptr;
     Onboarding::Step step_;
     std::function<void()> close_;
     OnboardingFlowModel flow_;

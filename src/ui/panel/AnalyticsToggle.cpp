@@ -6,6 +6,7 @@
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelLink.h"
 #include "ui/panel/SwitchControl.h"
+#include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -68,9 +69,11 @@ AnalyticsToggle::AnalyticsToggle(Analytics& analytics, QWidget* parent)
         if (!sheet_) sheet_ = AnalyticsLogSheet::present(analytics_, this);
     });
 
-    connect(&analytics, &Analytics::countingChanged, this, &AnalyticsToggle::refresh);
-    connect(&analytics, &Analytics::consentChanged, this, &AnalyticsToggle::refresh);
-    connect(&analytics, &Analytics::noticeShownChanged, this, &AnalyticsToggle::refresh);
+    // Empty, the card hides itself: the place it sits in says whether it is seen.
+    shown_ = new WhileShown(this, [this] { refresh(); }, WhileShown::Place::parent);
+    for (auto signal :
+         {&Analytics::countingChanged, &Analytics::consentChanged, &Analytics::noticeShownChanged})
+        connect(&analytics, signal, this, [this] { shown_->request(); });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     refresh();
 }
@@ -80,6 +83,7 @@ AnalyticsToggle::~AnalyticsToggle() {
 }
 
 void AnalyticsToggle::refresh() {
+    if (shown_) shown_->upToDate();
     setEmpty(!analytics_.isConfigured());
     count_->setOn(analytics_.counting());
     if (details_) details_->setOn(analytics_.isSharing());

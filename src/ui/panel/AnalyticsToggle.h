@@ -11,6 +11,7 @@ class Analytics;
 class AnalyticsLogSheet;
 class PanelLink;
 class SwitchControl;
+class WhileShown;
 
 class AnalyticsToggle : public PanelCollapsible {
     Q_OBJECT
@@ -32,4 +33,5 @@ private:
     SwitchControl* details_ = nullptr;
     PanelLink* log_;
     QPointer<AnalyticsLogSheet> sheet_;
+    WhileShown* shown_ = nullptr;
 };

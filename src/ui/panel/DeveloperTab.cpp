@@ -5,6 +5,7 @@
 #include "ui/panel/PanelJobs.h"
 #include "ui/panel/PanelQuiet.h"
 #include "ui/panel/PanelRunning.h"
+#include "ui/WhileShown.h"
 
 #include <QVBoxLayout>
 
@@ -45,11 +46,13 @@ void DeveloperTab::setStatus(const std::optional<MachineStatus>& status) {
 void DeveloperTab::attach(AppModel& app) {
     app_ = &app;
     running_->attach(app);
-    connect(&app.jobs(), &JobRegistry::jobsChanged, this, &DeveloperTab::refresh);
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    connect(&app.jobs(), &JobRegistry::jobsChanged, this, [this] { shown_->request(); });
     refresh();
 }
 
 void DeveloperTab::refresh() {
+    if (shown_) shown_->upToDate();
     std::vector<Job> visible;
     if (app_) visible = app_->jobs().visible();
     jobs_->setJobs(visible);

@@ -13,6 +13,7 @@ class AppModel;
 class PanelJobs;
 class PanelQuiet;
 class PanelRunning;
+class WhileShown;
 
 class DeveloperTab : public QWidget {
     Q_OBJECT
@@ -37,6 +38,7 @@ private:
     DeveloperTabModel view_;
     std::optional<MachineStatus> status_;
     AppModel* app_ = nullptr;
+    WhileShown* shown_ = nullptr;
     PanelRunning* running_;
     PanelJobs* jobs_;
     PanelQuiet* quiet_;

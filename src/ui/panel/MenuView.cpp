@@ -20,6 +20,8 @@
 #include "ui/panel/PanelTabs.h"
 #include "ui/panel/ScrollEndFade.h"
 #include "ui/panel/Theme.h"
+#include "ui/panel/model/PanelTabsModel.h"
+#include "ui/WhileShown.h"
 #include "ui/WindowRouter.h"
 
 #include <QHBoxLayout>
@@ -27,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 constexpr int kTabRowSpacing = 6;
@@ -34,7 +37,9 @@ constexpr int kTabRowSpacing = 6;
 
 MenuView::MenuView(AppModel& model, std::optional<MachineStatus> status, PanelTab tab,
                    QWidget* parent)
-    : QWidget(parent), model_(model), status_(std::move(status)), tab_(tab) {
+    : QWidget(parent), model_(model), status_(std::move(status)), tab_(tab),
+      cardShown_(new WhileShown(this, [this] { updateCard(); })),
+      dotsShown_(new WhileShown(this, [this] { updateDots(); })) {
     provider_ = [m = &model] { return m->statusPayload(); };
     timer_.setInterval(refreshMs);
     connect(&timer_, &QTimer::timeout, this, &MenuView::refreshStatus);
@@ -100,8 +105,8 @@ MenuView::MenuView(AppModel& model, std::optional<MachineStatus> status, PanelTa
     Analytics& analytics = model.analytics();
     for (auto signal : {&Analytics::countingChanged, &Analytics::consentChanged,
                         &Analytics::noticeAcknowledgedChanged, &Analytics::noticeShownChanged})
-        connect(&analytics, signal, this, &MenuView::updateCard);
-    PanelTabsModel::observe(model, this, [this] { updateDots(); });
+        connect(&analytics, signal, this, [this] { cardShown_->request(); });
+    PanelTabsModel::observe(model, this, [this] { dotsShown_->request(); });
 
     // The probe's tab requests carry the tab's name exactly as written ("Developer").
     connect(&PanelProbe::instance(), &PanelProbe::tabNoteArrived, this,
@@ -138,6 +143,8 @@ void MenuView::setTab(PanelTab tab) {
     tab_ = tab;
     tabs_->setTab(tab);
     feedCurrent();
+    // What fell behind on the picked tab while it was hidden is made before it is drawn.
+    if (WhileShown::onScreen(this)) WhileShown::catchUp(bodyOf(tab));
     before->setVisible(false);
     bodyOf(tab)->setVisible(true);
     emit tabChanged(tab);
@@ -195,6 +202,7 @@ void MenuView::refreshStatus() {
 }
 
 void MenuView::updateCard() {
+    cardShown_->upToDate();
     const AnalyticsCopy::Card card = AnalyticsCopy::card(model_.analytics());
     // The question never shows while the notice is up, so hiding first keeps one at a time.
     notice_->setVisible(card == AnalyticsCopy::Card::notice);
@@ -202,15 +210,25 @@ void MenuView::updateCard() {
 }
 
 void MenuView::updateDots() {
+    dotsShown_->upToDate();
     tabs_->setDots(PanelTabsModel::dots(model_, status_));
+}
+
+void MenuView::bringUpToDate() {
+    if (!Runtime::inert.load() && !timer_.isActive()) {
+        refreshStatus();
+        caughtUp_ = true;
+    }
+    WhileShown::catchUp(this);
 }
 
 void MenuView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_.setup().refresh();
-    // The first snapshot is built at once, then one every few seconds while on screen.
+    // The first snapshot is built at once (unless it was just built for the opening), then one
+    // every few seconds while on screen.
     if (Runtime::inert.load() || timer_.isActive()) return;
-    refreshStatus();
+    if (!std::exchange(caughtUp_, false)) refreshStatus();
     timer_.start();
 }
 

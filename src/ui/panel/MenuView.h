@@ -4,7 +4,8 @@
 // applies) above the selected tab. It owns the two things the whole panel shares, the status
 // snapshot and the selected tab. While it is on screen it rebuilds the snapshot at once and
 // then every 5 seconds (never in an inert process), checks the setup each time it comes on
-// screen, follows the probe's tab requests and reports its height to the probe's log.
+// screen, follows the probe's tab requests and reports its height to the probe's log. Closed, it
+// draws nothing: its parts note what changed and are made again once when it opens.
 
 #include "record/MachineStatus.h"
 #include "ui/panel/model/PanelTab.h"
@@ -26,6 +27,7 @@ class OpenWindowButton;
 class PanelHeader;
 class PanelTabs;
 class QScrollArea;
+class WhileShown;
 
 class MenuView : public QWidget {
     Q_OBJECT
@@ -60,6 +62,9 @@ public:
     void setRefreshInterval(int ms) { timer_.setInterval(ms); }
     // Whether the refresh runs (the panel is on screen and the process is not inert).
     bool isRefreshing() const { return timer_.isActive(); }
+    // Just before the panel goes on screen: the newest snapshot (not in an inert process), and
+    // every part that missed a change while the panel was closed made again, once.
+    void bringUpToDate();
 
     PanelHeader* header() const { return header_; }
     PanelTabs* tabBar() const { return tabs_; }
@@ -99,6 +104,11 @@ private:
     // Which tabs have been given the current snapshot; the hidden ones get it when picked.
     std::set<PanelTab> fed_;
     int reportedHeight_ = -1;
+    // The card and the tab dots follow the services only while the panel is on screen.
+    WhileShown* cardShown_;
+    WhileShown* dotsShown_;
+    // The snapshot was built for this opening already.
+    bool caughtUp_ = false;
 
     PanelHeader* header_;
     PanelTabs* tabs_;

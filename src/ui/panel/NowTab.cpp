@@ -7,6 +7,7 @@
 #include "ui/panel/PanelLink.h"
 #include "ui/panel/PanelUsing.h"
 #include "ui/panel/PanelVitalsStrip.h"
+#include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -79,11 +80,13 @@ void NowTab::attach(AppModel& app, DiagnosisEngine& diagnosis) {
     app_ = &app;
     attention_->attach(app, diagnosis);
     vitals_->attach(app);
-    connect(&app.jobs(), &JobRegistry::jobsChanged, this, &NowTab::refresh);
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    connect(&app.jobs(), &JobRegistry::jobsChanged, this, [this] { shown_->request(); });
     refresh();
 }
 
 void NowTab::refresh() {
+    if (shown_) shown_->upToDate();
     std::vector<Job> visible;
     if (app_) visible = app_->jobs().visible();
     setModel(NowTabModel::make(status_, visible));

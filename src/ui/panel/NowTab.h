@@ -17,6 +17,7 @@ class PanelJobs;
 class PanelLink;
 class PanelUsing;
 class PanelVitalsStrip;
+class WhileShown;
 
 class NowTab : public QWidget {
     Q_OBJECT
@@ -49,6 +50,7 @@ private:
     NowTabModel view_;
     std::optional<MachineStatus> status_;
     AppModel* app_ = nullptr;
+    WhileShown* shown_ = nullptr;
     PanelAttention* attention_;
     PanelJobs* waiting_;
     PanelVitalsStrip* vitals_;

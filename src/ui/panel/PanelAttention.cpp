@@ -10,6 +10,7 @@
 #include "ui/panel/SymbolButton.h"
 #include "ui/panel/SymbolView.h"
 #include "ui/panel/ToolLogo.h"
+#include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -131,10 +132,12 @@ void PanelAttention::attach(AppModel& app) {
 void PanelAttention::attach(AppModel& app, DiagnosisEngine& diagnosis) {
     app_ = &app;
     diagnosis_ = &diagnosis;
+    // Empty, the card hides itself: the place it sits in says whether it is seen.
+    shown_ = new WhileShown(this, [this] { refresh(); }, WhileShown::Place::parent);
     for (auto signal :
          {&DiagnosisEngine::activeNameChanged, &DiagnosisEngine::activeSentenceChanged})
-        connect(&diagnosis, signal, this, &PanelAttention::refresh);
-    PanelIssueRowModel::observe(app, this, [this] { refresh(); });
+        connect(&diagnosis, signal, this, [this] { shown_->request(); });
+    PanelIssueRowModel::observe(app, this, [this] { shown_->request(); });
     connect(this, &PanelAttention::dismissPressed, this, [this] { diagnosis_->dismiss(); });
     if (issueRow_) issueRow_->attach(app);
     refresh();
@@ -142,6 +145,7 @@ void PanelAttention::attach(AppModel& app, DiagnosisEngine& diagnosis) {
 
 void PanelAttention::refresh() {
     if (!app_ || !diagnosis_) return;
+    shown_->upToDate();
     const std::optional<CauseInfo> cause = status_ ? status_->cause : std::nullopt;
     setModel(PanelAttentionModel::make(diagnosis_->activeName(), diagnosis_->activeSentence(),
                                        cause, PanelIssueRowModel::current(*app_)));

@@ -25,6 +25,7 @@ class QVBoxLayout;
 class SymbolButton;
 class SymbolView;
 class ToolLogo;
+class WhileShown;
 
 class PanelAttention : public PanelCollapsible {
     Q_OBJECT
@@ -62,6 +63,7 @@ private:
     PanelAttentionModel view_;
     std::optional<MachineStatus> status_;
     AppModel* app_ = nullptr;
+    WhileShown* shown_ = nullptr;
     DiagnosisEngine* diagnosis_ = nullptr;
 
     QVBoxLayout* column_;

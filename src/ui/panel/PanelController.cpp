@@ -5,6 +5,7 @@
 #include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/TrayIcon.h"
+#include "ui/WhileShown.h"
 #include "ui/WindowRouter.h"
 
 #include <algorithm>
@@ -60,6 +61,9 @@ bool PanelController::isOpen() const {
 
 void PanelController::open(const QRect& anchor) {
     if (isOpen()) return;
+    // Made up to date before it is measured and placed: while closed it drew nothing.
+    WhileShown::takeScheme(window_.get());
+    menu_->bringUpToDate();
     window_->adjustSize();
     QScreen* screen = nullptr;
     if (anchor.isValid()) screen = QGuiApplication::screenAt(anchor.center());

@@ -5,6 +5,7 @@
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelParagraph.h"
 #include "ui/panel/PanelSpinner.h"
+#include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,8 +50,10 @@ PanelExplain::PanelExplain(Source source, const ExplanationCopy& copy, QWidget* 
         header->setFixedWidth(width - 2 * kPadding);
         column_->addWidget(header);
     }
+    shown_ = new WhileShown(this, [this] { refresh(); });
     if (source_.explainer)
-        connect(source_.explainer, &ExplainerBase::answersChanged, this, &PanelExplain::refresh);
+        connect(source_.explainer, &ExplainerBase::answersChanged, this,
+                [this] { shown_->request(); });
     refresh();
 }
 
@@ -68,6 +71,7 @@ void PanelExplain::showEvent(QShowEvent* event) {
 }
 
 void PanelExplain::refresh() {
+    shown_->upToDate();
     const PanelExplainModel next =
         PanelExplainModel::make(source_.entry ? source_.entry() : std::nullopt, copy_);
     if (built_ && next == view_) return;

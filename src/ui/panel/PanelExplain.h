@@ -17,6 +17,7 @@
 
 class PanelButton;
 class QVBoxLayout;
+class WhileShown;
 
 class PanelExplain : public QWidget {
     Q_OBJECT
@@ -57,6 +58,7 @@ private:
     QVBoxLayout* column_;
     QWidget* state_ = nullptr;
     PanelButton* retry_ = nullptr;
+    WhileShown* shown_ = nullptr;
 };
 
 template <Explainable Question>

@@ -8,6 +8,7 @@
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/SymbolView.h"
 #include "ui/panel/model/ThisMac.h"
+#include "ui/WhileShown.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,13 +96,15 @@ void PanelHeader::fitStateLine() {
 
 void PanelHeader::attach(AppModel& app) {
     app_ = &app;
-    AwakeState::observe(app, this, [this] { refresh(); });
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    AwakeState::observe(app, this, [this] { shown_->request(); });
     connect(this, &PanelHeader::awakeFlipped, this, [this](bool on) { app_->setAwake(on); });
     refresh();
 }
 
 void PanelHeader::refresh() {
     if (!app_) return;
+    shown_->upToDate();
     const AwakeState state = AwakeState::read(*app_);
     setModel(PanelHeaderModel::make(state, ThisMac::name(), ThisMac::kind(state.hasBattery)));
 }

@@ -16,6 +16,7 @@ class QHBoxLayout;
 class QSpacerItem;
 class SwitchControl;
 class SymbolView;
+class WhileShown;
 
 class PanelHeader : public QWidget {
     Q_OBJECT
@@ -48,6 +49,7 @@ private:
     QHBoxLayout* row_;
     QSpacerItem* gap_;
     AppModel* app_ = nullptr;
+    WhileShown* shown_ = nullptr;
     PanelRing* ring_;
     PanelLabel* title_;
     PanelLabel* state_;

@@ -2,6 +2,7 @@
 
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/SymbolView.h"
+#include "ui/WhileShown.h"
 #include "ui/WindowRouter.h"
 
 #include <QHBoxLayout>
@@ -45,13 +46,15 @@ void PanelPhoneRow::setModel(const PanelPhoneRowModel& model) {
 
 void PanelPhoneRow::attach(CloudSync& cloud) {
     cloud_ = &cloud;
-    connect(&cloud, &CloudSync::stateChanged, this, &PanelPhoneRow::refresh);
-    connect(&cloud, &CloudSync::phoneChanged, this, &PanelPhoneRow::refresh);
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    for (auto signal : {&CloudSync::stateChanged, &CloudSync::phoneChanged})
+        connect(&cloud, signal, this, [this] { shown_->request(); });
     refresh();
 }
 
 void PanelPhoneRow::refresh() {
     if (!cloud_) return;
+    shown_->upToDate();
     const PanelPhoneRowModel next = PanelPhoneRowModel::make(cloud_->state(), cloud_->phone());
     if (next != view_) setModel(next);
 }

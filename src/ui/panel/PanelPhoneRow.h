@@ -10,6 +10,7 @@
 
 class PanelLabel;
 class SymbolView;
+class WhileShown;
 
 class PanelPhoneRow : public QAbstractButton {
     Q_OBJECT
@@ -32,6 +33,7 @@ protected:
 private:
     PanelPhoneRowModel view_;
     QPointer<CloudSync> cloud_;
+    WhileShown* shown_ = nullptr;
     SymbolView* symbol_;
     PanelLabel* text_;
     PanelLabel* setUp_;

@@ -4,6 +4,7 @@
 #include "ui/panel/model/LocalVitals.h"
 #include "ui/panel/VitalHistorySheet.h"
 #include "ui/panel/model/VitalSheet.h"
+#include "ui/WhileShown.h"
 
 #include <QVBoxLayout>
 
@@ -17,7 +18,8 @@ PanelVitalGraph::PanelVitalGraph(Vital vital, const MachineStatus& status, AppMo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sheet_);
     setFixedWidth(sheetWidth);
-    if (app_) LocalVitals::observe(*app_, this, [this] { refresh(); });
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    if (app_) LocalVitals::observe(*app_, this, [this] { shown_->request(); });
 }
 
 void PanelVitalGraph::setStatus(const MachineStatus& status) {
@@ -26,6 +28,7 @@ void PanelVitalGraph::setStatus(const MachineStatus& status) {
 }
 
 void PanelVitalGraph::refresh() {
+    shown_->upToDate();
     const MachineStatus shown =
         app_ ? LocalVitals::read(*app_).withLocalHistories(status_) : status_;
     sheet_->setModel(VitalSheet::make(vital_, shown));

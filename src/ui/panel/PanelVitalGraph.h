@@ -10,6 +10,7 @@
 
 class AppModel;
 class VitalHistorySheet;
+class WhileShown;
 
 class PanelVitalGraph : public QWidget {
     Q_OBJECT
@@ -31,4 +32,5 @@ private:
     MachineStatus status_;
     AppModel* app_;
     VitalHistorySheet* sheet_;
+    WhileShown* shown_ = nullptr;
 };

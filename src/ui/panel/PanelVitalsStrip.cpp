@@ -16,6 +16,7 @@
 #include "ui/panel/Theme.h"
 #include "ui/panel/VitalCell.h"
 #include "ui/panel/VitalPopover.h"
+#include "ui/WhileShown.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -143,11 +144,13 @@ void PanelVitalsStrip::setStatus(const MachineStatus& status) {
 
 void PanelVitalsStrip::attach(AppModel& app) {
     app_ = &app;
-    LocalVitals::observe(app, this, [this] { refresh(); });
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    LocalVitals::observe(app, this, [this] { shown_->request(); });
     refresh();
 }
 
 void PanelVitalsStrip::refresh() {
+    if (shown_) shown_->upToDate();
     const LocalVitals local = app_ ? LocalVitals::read(*app_) : LocalVitals{};
     // The heat question needs the on-device model; a system without one shows no "?".
     setModel(

@@ -7,7 +7,8 @@
 //
 // It draws what its view model says. Given a snapshot and attached to the application model,
 // it makes its view model from both and follows the monitors, so a new reading redraws the
-// sparklines between two snapshots.
+// sparklines between two snapshots while the strip is on screen (hidden, it catches up once
+// when shown).
 
 #include "record/MachineStatus.h"
 #include "ui/panel/model/VitalsStripModel.h"
@@ -19,6 +20,7 @@
 class AppModel;
 class QVBoxLayout;
 class VitalCell;
+class WhileShown;
 
 class PanelVitalsStrip : public QWidget {
     Q_OBJECT
@@ -62,6 +64,7 @@ private:
     VitalsStripModel view_;
     MachineStatus status_;
     AppModel* app_ = nullptr;
+    WhileShown* shown_ = nullptr;
     std::optional<Vital> graphOf_;
     bool askHeat_ = false;
     QPointer<QWidget> graph_;

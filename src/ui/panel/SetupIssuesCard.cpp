@@ -3,6 +3,7 @@
 #include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelDivider.h"
 #include "ui/panel/PanelIssueRow.h"
+#include "ui/WhileShown.h"
 
 #include <QVBoxLayout>
 
@@ -53,10 +54,13 @@ void SetupIssuesCard::setModel(const std::vector<PanelIssueRowModel>& rows) {
 
 void SetupIssuesCard::attach(AppModel& app) {
     app_ = &app;
-    PanelIssueRowModel::observe(app, this, [this] { refresh(); });
+    // Empty, the card hides itself: the place it sits in says whether it is seen.
+    shown_ = new WhileShown(this, [this] { refresh(); }, WhileShown::Place::parent);
+    PanelIssueRowModel::observe(app, this, [this] { shown_->request(); });
     refresh();
 }
 
 void SetupIssuesCard::refresh() {
+    if (shown_) shown_->upToDate();
     if (app_) setModel(PanelIssueRowModel::rows(PanelIssueRowModel::current(*app_)));
 }

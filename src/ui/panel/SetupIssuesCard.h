@@ -13,6 +13,7 @@
 class AppModel;
 class PanelIssueRow;
 class QVBoxLayout;
+class WhileShown;
 
 class SetupIssuesCard : public PanelCollapsible {
     Q_OBJECT
@@ -35,6 +36,7 @@ private:
     std::vector<PanelIssueRowModel> view_;
     bool built_ = false;
     AppModel* app_ = nullptr;
+    WhileShown* shown_ = nullptr;
     QVBoxLayout* column_;
     QWidget* card_ = nullptr;
     std::vector<PanelIssueRow*> rows_;

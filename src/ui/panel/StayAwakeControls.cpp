@@ -9,6 +9,7 @@
 #include "ui/panel/PanelParagraph.h"
 #include "ui/panel/SegmentedControl.h"
 #include "ui/panel/SwitchControl.h"
+#include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -99,7 +100,8 @@ void StayAwakeControls::setModel(const StayAwakeModel& model) {
 
 void StayAwakeControls::attach(AppModel& app) {
     app_ = &app;
-    AwakeState::observe(app, this, [this] { refresh(); });
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    AwakeState::observe(app, this, [this] { shown_->request(); });
     connect(this, &StayAwakeControls::modePicked, this, &StayAwakeControls::pickMode);
     connect(this, &StayAwakeControls::durationPicked, this,
             [this](double seconds) { app_->engine().startManual(seconds); });
@@ -111,6 +113,7 @@ void StayAwakeControls::attach(AppModel& app) {
 }
 
 void StayAwakeControls::refresh() {
+    if (shown_) shown_->upToDate();
     if (app_) setModel(StayAwakeModel::make(AwakeState::read(*app_)));
 }
 

@@ -14,6 +14,7 @@ class PanelLabel;
 class PanelParagraph;
 class SegmentedControl;
 class SwitchControl;
+class WhileShown;
 
 class StayAwakeControls : public QWidget {
     Q_OBJECT
@@ -46,6 +47,7 @@ private:
 
     StayAwakeModel view_;
     AppModel* app_ = nullptr;
+    WhileShown* shown_ = nullptr;
     SegmentedControl* modes_;
     PanelLabel* summary_;
     PanelLabel* caption_;

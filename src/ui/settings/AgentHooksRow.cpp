@@ -4,6 +4,7 @@
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +46,8 @@ AgentHooksRow::AgentHooksRow(AppModel& model, bool compact, QWidget* parent)
         paragraph_->setObjectName(QStringLiteral("hooksParagraph"));
         column->addWidget(paragraph_);
     }
-    connect(&model_, &AppModel::hooksChanged, this, &AgentHooksRow::refresh);
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    connect(&model_, &AppModel::hooksChanged, this, [this] { shown_->request(); });
     refresh();
 }
 
@@ -56,6 +58,7 @@ void AgentHooksRow::showEvent(QShowEvent* event) {
 }
 
 void AgentHooksRow::refresh() {
+    if (shown_) shown_->upToDate();
     view_ = AgentHooksRowModel::make(model_.hooks(), compact_);
     line_->setText(view_.statusLine);
     button_->setVisible(view_.action.has_value());

@@ -12,6 +12,7 @@
 class AppModel;
 class QLabel;
 class QAbstractButton;
+class WhileShown;
 
 class AgentHooksRow : public QWidget {
     Q_OBJECT
@@ -33,6 +34,7 @@ private:
     void pressed();
 
     AppModel& model_;
+    WhileShown* shown_ = nullptr;
     bool compact_;
     AgentHooksRowModel view_;
     QLabel* line_;

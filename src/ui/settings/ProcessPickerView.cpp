@@ -6,6 +6,7 @@
 #include "ui/panel/PanelFont.h"
 #include "ui/settings/model/ProcessPickerModel.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,8 +57,9 @@ ProcessPickerView::ProcessPickerView(AppModel& model, QWidget* parent)
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
     connect(search_, &QLineEdit::textChanged, this, &ProcessPickerView::rebuild);
     connect(list_, &QListWidget::itemChanged, this, &ProcessPickerView::itemChanged);
+    shown_ = new WhileShown(this, [this] { refreshChecks(); });
     connect(&model_.watcher(), &AgentWatcher::pickedProcessesChanged, this,
-            &ProcessPickerView::refreshChecks);
+            [this] { shown_->request(); });
     refreshChecks();
 
     // Read once per opening; a sheet closed before the answer simply drops it.
@@ -88,6 +90,7 @@ void ProcessPickerView::rebuild() {
 }
 
 void ProcessPickerView::refreshChecks() {
+    if (shown_) shown_->upToDate();
     const QStringList& picked = model_.watcher().pickedProcesses();
     count_->setText(ProcessPickerModel::countText(picked));
     const QSignalBlocker blocker(list_);

@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class WhileShown;
 
 class ProcessPickerView : public QDialog {
     Q_OBJECT
@@ -42,6 +43,7 @@ private:
     void itemChanged(QListWidgetItem* item);
 
     AppModel& model_;
+    WhileShown* shown_ = nullptr;
     QStringList names_;
     bool loaded_ = false;
     QLineEdit* search_;

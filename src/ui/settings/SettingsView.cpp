@@ -21,6 +21,7 @@
 #include "ui/settings/AgentHooksRow.h"
 #include "ui/settings/ProcessPickerView.h"
 #include "ui/settings/SettingsStyle.h"
+#include "ui/WhileShown.h"
 #include "ui/WindowRouter.h"
 
 #include <QFrame>
@@ -162,7 +163,15 @@ ProcessPickerView* SettingsView::picker() const {
 }
 
 void SettingsView::observe() {
-    const auto changed = [this] { scheduleRefresh(); };
+    // Many services change together: one refresh once they are done, and none while the
+    // window is closed (it is made again when it opens).
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    const auto changed = [this] {
+        if (WhileShown::onScreen(this))
+            scheduleRefresh();
+        else
+            shown_->request();
+    };
     AgentWatcher& watcher = model_.watcher();
     connect(&watcher, &AgentWatcher::enabledChanged, this, changed);
     connect(&watcher, &AgentWatcher::matchesChanged, this, changed);
@@ -251,6 +260,7 @@ void SettingsView::live(int section, std::function<void()> update) {
 
 void SettingsView::refresh() {
     refreshQueued_ = false;
+    if (shown_) shown_->upToDate();
     view_ = SettingsModel::make(model_);
     const int scrolled = scroll_->verticalScrollBar()->value();
     using Build = void (SettingsView::*)(QVBoxLayout*);

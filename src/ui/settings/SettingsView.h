@@ -21,6 +21,7 @@ class AppModel;
 class ProcessPickerView;
 class QScrollArea;
 class QVBoxLayout;
+class WhileShown;
 
 class SettingsView : public QWidget {
     Q_OBJECT
@@ -66,6 +67,7 @@ private:
     AgentHooksRow* hooksRow_;
     QPointer<ProcessPickerView> picker_;
     bool refreshQueued_ = false;
+    WhileShown* shown_ = nullptr;
     std::array<std::optional<QString>, Section::count> shapes_;
     std::array<std::vector<std::function<void()>>, Section::count> updates_;
 };

@@ -3,6 +3,7 @@
 #include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/WhileShown.h"
 #include "ui/WindowRouter.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,11 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
 }
 
 void SettingsWindow::present() {
+    // Closed, the form followed nothing: it is made up to date before it is placed.
+    if (!isVisible()) {
+        WhileShown::takeScheme(this);
+        WhileShown::catchUp(this);
+    }
     show();
     raise();
     activateWindow();

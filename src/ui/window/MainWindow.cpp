@@ -8,16 +8,20 @@
 #include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/window/KeptRunningNotice.h"
+#include "ui/WhileShown.h"
 #include "ui/window/WindowPages.h"
 #include "ui/window/WindowSidebar.h"
 #include "ui/WindowRouter.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QWindowStateChangeEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
+#include <utility>
 
 namespace {
 QPointer<MainWindow> openWindow;
@@ -70,7 +74,8 @@ MainWindow::MainWindow(AppModel& app, std::optional<MachineStatus> status,
     });
 
     connect(sidebar_, &WindowSidebar::selectionPicked, this, &MainWindow::setSection);
-    PanelTabsModel::observe(app_, this, [this] { refreshDots(); });
+    dotsShown_ = new WhileShown(this, [this] { refreshDots(); });
+    PanelTabsModel::observe(app_, this, [this] { dotsShown_->request(); });
     dots_ = PanelTabsModel::dots(app_, status_);
     apply();
 }
@@ -93,6 +98,7 @@ MainWindow* MainWindow::openOrRaise(AppModel& app) {
         KeptRunningNotice::watch(openWindow, app);
     }
     MainWindow* window = openWindow;
+    if (!window->isVisible()) WhileShown::takeScheme(window);
     if (window->isMinimized())
         window->showNormal();
     else
@@ -116,12 +122,36 @@ void MainWindow::setSnapshotSource(SnapshotSource source) {
     source_ = std::move(source);
 }
 
+void MainWindow::setVisible(bool visible) {
+    if (visible && !isVisible()) bringUpToDate();
+    QWidget::setVisible(visible);
+}
+
+bool MainWindow::event(QEvent* event) {
+    // Restored from the task bar: caught up before the pages hear that they are shown again.
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized() &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized))
+        bringUpToDate();
+    return QWidget::event(event);
+}
+
+void MainWindow::bringUpToDate() {
+    if (!Runtime::inert.load() && !timer_->isActive()) {
+        setStatus(source_());
+        caughtUp_ = true;
+    }
+    WhileShown::catchUp(this);
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (timer_->isActive()) return;
     // Does nothing in an inert program.
     app_.setup().refresh();
-    refreshSnapshot();
+    if (std::exchange(caughtUp_, false))
+        timer_->start();
+    else
+        refreshSnapshot();
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {
@@ -130,8 +160,9 @@ void MainWindow::hideEvent(QHideEvent* event) {
 }
 
 void MainWindow::refreshSnapshot() {
-    // Checked before every snapshot: off screen or inert, the refreshing ends here.
-    if (Runtime::inert.load() || !isVisible()) {
+    // Checked before every snapshot: off screen (minimised too) or inert, the refreshing ends
+    // here.
+    if (Runtime::inert.load() || !WhileShown::onScreen(this)) {
         timer_->stop();
         return;
     }
@@ -146,6 +177,7 @@ void MainWindow::setStatus(const std::optional<MachineStatus>& status) {
 }
 
 void MainWindow::refreshDots() {
+    dotsShown_->upToDate();
     dots_ = PanelTabsModel::dots(app_, status_);
     apply();
 }
@@ -162,12 +194,12 @@ void MainWindow::apply() {
             page_->deleteLater();
         }
         pageMaker_ = maker;
-        const WindowPages::Host host{
-            app_, status_,
-            [this](QObject* receiver, WindowPages::Host::StatusFeed feed) {
-                connect(this, &MainWindow::statusChanged, receiver, std::move(feed));
-            },
-            [this](PanelTab section) { setSection(section); }};
+        const WindowPages::Host host{app_, status_,
+                                     [this](QObject* receiver, WindowPages::Host::StatusFeed feed) {
+                                         connect(this, &MainWindow::statusChanged, receiver,
+                                                 std::move(feed));
+                                     },
+                                     [this](PanelTab section) { setSection(section); }};
         page_ = maker(host);
         detailLayout_->addWidget(page_);
     }

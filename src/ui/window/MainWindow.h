@@ -23,6 +23,7 @@ class QShortcut;
 class QSplitter;
 class QTimer;
 class QVBoxLayout;
+class WhileShown;
 class WindowRouter;
 class WindowSidebar;
 namespace WindowPages {
@@ -66,17 +67,22 @@ public:
     // Runs once per refresh; active only while a next refresh is due.
     QTimer* refreshTimer() const { return timer_; }
     QShortcut* openShortcut() const { return openShortcut_; }
+    // Shown, it first builds the snapshot and makes again what missed a change while it was
+    // hidden or minimised.
+    void setVisible(bool visible) override;
 
 signals:
     // The snapshot was replaced (the pages redraw from it).
     void statusChanged(const std::optional<MachineStatus>& status);
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void refreshSnapshot();
+    void bringUpToDate();
     void setStatus(const std::optional<MachineStatus>& status);
     void refreshDots();
     void apply();
@@ -96,4 +102,8 @@ private:
     QWidget* (*pageMaker_)(const WindowPages::Host&) = nullptr;
     QTimer* timer_;
     QShortcut* openShortcut_;
+    // The tab dots follow the services only while the window is on screen.
+    WhileShown* dotsShown_ = nullptr;
+    // The snapshot was built for this showing already.
+    bool caughtUp_ = false;
 };

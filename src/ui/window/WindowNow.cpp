@@ -8,6 +8,7 @@
 #include "ui/panel/PanelHeader.h"
 #include "ui/panel/PanelJobs.h"
 #include "ui/panel/PanelQuiet.h"
+#include "ui/WhileShown.h"
 #include "ui/window/WindowFacts.h"
 #include "ui/window/WindowPage.h"
 #include "ui/window/WindowVitalsGrid.h"
@@ -48,8 +49,9 @@ WindowNow::WindowNow(AppModel& app, QWidget* parent) : QWidget(parent), app_(app
     connect(attention_, &PanelAttention::tabPicked, this, &WindowNow::sectionPicked);
     connect(attention_, &PanelAttention::settingsRequested, this,
             [] { WindowRouter::current().openSettings(); });
-    connect(&app_.jobs(), &JobRegistry::jobsChanged, this, &WindowNow::refresh);
-    LocalVitals::observe(app_, this, [this] { refresh(); });
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    connect(&app_.jobs(), &JobRegistry::jobsChanged, this, [this] { shown_->request(); });
+    LocalVitals::observe(app_, this, [this] { shown_->request(); });
     refresh();
 }
 
@@ -60,6 +62,7 @@ void WindowNow::setStatus(const std::optional<MachineStatus>& status) {
 }
 
 void WindowNow::refresh() {
+    if (shown_) shown_->upToDate();
     view_ = WindowNowModel::make(status_, app_.jobs().visible(), LocalVitals::read(app_));
     const auto has = [this](WindowNowModel::Item item) {
         return std::find(view_.items.begin(), view_.items.end(), item) != view_.items.end();

@@ -17,6 +17,7 @@ class PanelCard;
 class PanelHeader;
 class PanelJobs;
 class PanelQuiet;
+class WhileShown;
 class WindowFacts;
 class WindowPage;
 class WindowVitalsGrid;
@@ -49,6 +50,7 @@ signals:
 
 private:
     AppModel& app_;
+    WhileShown* shown_ = nullptr;
     std::optional<MachineStatus> status_;
     WindowNowModel view_;
     WindowPage* page_;

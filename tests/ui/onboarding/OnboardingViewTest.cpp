@@ -173,6 +173,7 @@ TEST(OnboardingView, StayAwakeCardsApplyAndFollowTheServices) {
     AppRig r;
     r.model->watcher().setEnabled(true);
     OnboardingView v(*r.model, Step::stayAwake);
+    v.show(); // the view follows the services while it is on screen
     auto* step = qobject_cast<StayAwakeStep*>(v.stepView());
     ASSERT_NE(step, nullptr);
     const auto selected = [&] {
@@ -199,6 +200,7 @@ TEST(OnboardingView, DoneStepRowsAndItsWayBackToThePhone) {
     AppRig r;
     bool closed = false;
     OnboardingView v(*r.model, Step::done, [&] { closed = true; });
+    v.show(); // the view follows the services while it is on screen
     auto* done = qobject_cast<DoneStep*>(v.stepView());
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->rows().size(), 2u);
@@ -318,6 +320,7 @@ TEST(OnboardingView, AnICloudProblemShowsWithItsFixEvenWhenDismissed) {
     r.model->setup().dismiss(SetupIssue::Kind::iCloudSignedOut);
     r.model->cloud()->setAccountStatus(CloudSync::AccountStatus::noAccount);
     OnboardingView v(*r.model, Step::iPhone);
+    v.show(); // the view follows the services while it is on screen
     auto* step = qobject_cast<IPhoneStep*>(v.stepView());
     ASSERT_NE(step, nullptr);
     EXPECT_EQ(step->view().line, IPhoneStepModel::Line::issue);
@@ -327,6 +330,7 @@ TEST(OnboardingView, AnICloudProblemShowsWithItsFixEvenWhenDismissed) {
 
     r.model->cloud()->setEntitled(false);
     r.model->cloud()->setAccountStatus(std::nullopt);
+    QCoreApplication::processEvents(); // a line made on screen shows its new parts next turn
     EXPECT_TRUE(shownText(step->linkLine()).contains("This build can't use iCloud"));
     EXPECT_EQ(step->fixButton(), nullptr);
 }

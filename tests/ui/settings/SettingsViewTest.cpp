@@ -66,6 +66,7 @@ TEST(SettingsView, EachControlWritesItsServiceAndItsKey) {
     AppModel& model = rig.model();
     model.battery().fixture(true, 80, false, false);
     SettingsView view(model, 560);
+    view.show(); // the form follows the services while it is on screen
 
     using Read = std::function<QVariant()>;
     struct Case {
@@ -125,6 +126,7 @@ TEST(SettingsView, TheStepperStopsAtItsEdges) {
     SettingsRig rig({}, {{"guardrailThreshold", qint64(45)}});
     rig.model().battery().fixture(true, 80, false, false);
     SettingsView view(rig.model(), 560);
+    view.show(); // the form follows the services while it is on screen
     press(view, "thresholdUp");
     EXPECT_EQ(text(view, "thresholdLabel"), "Sleep below 50%");
     EXPECT_FALSE(control(view, "thresholdUp")->isEnabled());
@@ -139,6 +141,7 @@ TEST(SettingsView, ChangesUpdateTheRowsInPlaceSoFocusSurvives) {
     BatteryMonitor& battery = rig.model().battery();
     battery.fixture(true, 80, false, false);
     SettingsView view(rig.model(), 560);
+    view.show(); // the form follows the services while it is on screen
     view.show();
     QPushButton* up = control<QPushButton>(view, "thresholdUp");
     QAbstractButton* screen = control(view, "keepScreenOn");
@@ -184,6 +187,7 @@ TEST(SettingsView, StoredThresholdsAreShownAsStoredAndWritesAreClamped) {
         SettingsRig rig({}, stored);
         rig.model().battery().fixture(true, 80, false, false);
         SettingsView view(rig.model(), 560);
+        view.show(); // the form follows the services while it is on screen
         EXPECT_EQ(text(view, "thresholdLabel"), c.label);
         press(view, "thresholdDown");
         EXPECT_EQ(rig.defaults.object("guardrailThreshold")->toInt(), c.afterDown);
@@ -193,6 +197,7 @@ TEST(SettingsView, StoredThresholdsAreShownAsStoredAndWritesAreClamped) {
 TEST(SettingsView, WithoutABatteryOrGuardrailTheirRowsGo) {
     SettingsRig rig;
     SettingsView view(rig.model(), 560);
+    view.show(); // the form follows the services while it is on screen
     EXPECT_EQ(control<QWidget>(view, "batteryRow"), nullptr);
     EXPECT_EQ(control(view, "guardrailEnabled"), nullptr);
     EXPECT_EQ(control(view, "thresholdUp"), nullptr);
@@ -213,6 +218,7 @@ TEST(SettingsView, AFailedLoginItemChangeFlipsTheSwitchBack) {
     SettingsRig rig;
     rig.login.failure = QStringLiteral("not allowed");
     SettingsView view(rig.model(), 560);
+    view.show(); // the form follows the services while it is on screen
     press(view, "launchAtLogin");
     EXPECT_FALSE(rig.model().launchAtLogin());
     EXPECT_FALSE(control<SwitchControl>(view, "launchAtLogin")->isOn());
@@ -222,6 +228,7 @@ TEST(SettingsView, AFailedLoginItemChangeFlipsTheSwitchBack) {
 TEST(SettingsView, WatchingOffHidesTheLineAndThePickerButtonButNotAnOpenSheet) {
     SettingsRig rig;
     SettingsView view(rig.model(), 560);
+    view.show(); // the form follows the services while it is on screen
     EXPECT_EQ(text(view, "watchStatusLine"), "no agents running");
     press(view, "choosePicker");
     ASSERT_NE(view.picker(), nullptr);
@@ -242,6 +249,7 @@ TEST(SettingsView, ButtonsReachTheRouterTheOpenerAndTheUpdater) {
     SettingsRig rig({{"SUFeedURL", "https://example.com/appcast.xml"}});
     AppModel& model = rig.model();
     SettingsView view(model, 560);
+    view.show(); // the form follows the services while it is on screen
 
     press(view, "showAgain");
     press(view, "getIPhoneApp");
@@ -268,6 +276,7 @@ TEST(SettingsView, CloudLineAndWidgetRowFollowTheSync) {
     SettingsRig rig;
     CloudSync& cloud = *rig.model().cloud();
     SettingsView view(rig.model(), 560);
+    view.show(); // the form follows the services while it is on screen
     cloud.setState(CloudSync::State::error("offline"));
     QCoreApplication::processEvents();
     EXPECT_EQ(text(view, "cloudLine"), "Sync error: offline");
@@ -310,6 +319,7 @@ TEST(SettingsView, IssuesShowDismissedOnesAndAFailedOpenLeavesTheIssue) {
     SettingsRig rig;
     AppModel& model = rig.model();
     SettingsView view(model, 560);
+    view.show(); // the form follows the services while it is on screen
     // Nothing wrong on a fresh model but what the platform reports: read it from the model.
     const auto before = model.setup().issues(model, true);
     EXPECT_EQ(control<QWidget>(view, "allInPlace") != nullptr, before.empty());
@@ -367,6 +377,7 @@ TEST(SettingsView, DrawsInBothSchemesWithNothingLogged) {
     model.engine().setGuardrailBlocked(true);
     for (Scheme scheme : {Scheme::light, Scheme::dark}) {
         SettingsView view(model, 1400);
+        view.show(); // the form follows the services while it is on screen
         Theme::apply(&view, scheme);
         view.refresh();
         const QImage image = WidgetImage::render(&view, 2);
@@ -400,6 +411,7 @@ TEST(SettingsWindow, OpensThroughTheRouterOnceAt560Points) {
 TEST(SettingsView, SeeWhatsSentOpensTheAnalyticsLog) {
     SettingsRig rig(analyticsBuild());
     SettingsView view(rig.model(), 560);
+    view.show(); // the form follows the services while it is on screen
     auto* analytics = view.findChild<AnalyticsToggle*>();
     ASSERT_NE(analytics, nullptr);
     EXPECT_EQ(analytics->logLink()->text(), QStringLiteral("See what's sent\u2026"));

@@ -186,6 +186,8 @@ TEST(MainWindow, DotsFollowTheSnapshotTheSetupChecksAndTheDiagnosis) {
     status.agentkit = AgentKit{};
     status.agentkit->servers = std::vector<DevServerInfo>{server(false)};
     MainWindow window(*rig.model, status);
+    window.setSnapshotSource([&] { return status; });
+    window.show(); // the dots follow the services while the window is on screen
     EXPECT_EQ(window.dots(), std::set<PanelTab>{});
     for (PanelTab tab : allPanelTabs)
         EXPECT_FALSE(window.sidebar()->showsDot(tab));
@@ -207,7 +209,7 @@ TEST(MainWindow, DotsFollowTheSnapshotTheSetupChecksAndTheDiagnosis) {
     // A strained server in the next snapshot puts the dot on Developer; the selected row
     // keeps its dot.
     status.agentkit->servers->push_back(server(true));
-    window.setSnapshotSource([&] { return status; });
+    window.hide();
     window.setSection(PanelTab::developer);
     window.show();
     EXPECT_EQ(window.dots(), (std::set<PanelTab>{PanelTab::developer, PanelTab::mac}));

@@ -8,6 +8,7 @@
 #include "ui/panel/PanelJobRow.h"
 #include "ui/panel/PanelQuiet.h"
 #include "ui/panel/PanelServiceRow.h"
+#include "ui/WhileShown.h"
 #include "ui/window/pages/WindowServerTable.h"
 
 #include <QVBoxLayout>
@@ -50,11 +51,13 @@ void WindowDeveloper::setStatus(const std::optional<MachineStatus>& status) {
 void WindowDeveloper::attach(AppModel& app) {
     app_ = &app;
     if (table_) table_->attach(app);
-    connect(&app.jobs(), &JobRegistry::jobsChanged, this, &WindowDeveloper::refresh);
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    connect(&app.jobs(), &JobRegistry::jobsChanged, this, [this] { shown_->request(); });
     refresh();
 }
 
 void WindowDeveloper::refresh() {
+    if (shown_) shown_->upToDate();
     std::vector<Job> jobs;
     if (app_) jobs = app_->jobs().visible();
     setModel(WindowDeveloperModel::make(status_, jobs, QDateTime::currentDateTimeUtc()));

@@ -18,6 +18,7 @@
 class AppModel;
 class PanelQuiet;
 class QVBoxLayout;
+class WhileShown;
 class WindowServerTable;
 
 class WindowDeveloper : public QWidget {
@@ -49,6 +50,7 @@ private:
     HeadingMaker makeHeading_;
     std::optional<MachineStatus> status_;
     AppModel* app_ = nullptr;
+    WhileShown* shown_ = nullptr;
     WindowDeveloperModel view_;
     bool built_ = false;
     QVBoxLayout* column_;

@@ -5,6 +5,7 @@
 #include "ui/panel/model/PanelIssueRowModel.h"
 #include "ui/panel/SetupIssuesCard.h"
 #include "ui/panel/StayAwakeControls.h"
+#include "ui/WhileShown.h"
 #include "ui/WindowRouter.h"
 
 #include <QHBoxLayout>
@@ -57,11 +58,13 @@ void WindowMac::attach(AppModel& app) {
     app_ = &app;
     controls_->attach(app);
     setup_->attach(app);
-    PanelIssueRowModel::observe(app, this, [this] { refresh(); });
+    shown_ = new WhileShown(this, [this] { refresh(); });
+    PanelIssueRowModel::observe(app, this, [this] { shown_->request(); });
     refresh();
 }
 
 void WindowMac::refresh() {
+    if (shown_) shown_->upToDate();
     if (app_) setModel(WindowMacModel::make(PanelIssueRowModel::current(*app_).size()));
 }
 

@@ -19,6 +19,7 @@ class QPushButton;
 class QVBoxLayout;
 class SetupIssuesCard;
 class StayAwakeControls;
+class WhileShown;
 
 class WindowMac : public QWidget {
     Q_OBJECT
@@ -48,6 +49,7 @@ private:
 
     WindowMacModel view_;
     AppModel* app_ = nullptr;
+    WhileShown* shown_ = nullptr;
     QVBoxLayout* column_;
     QWidget* stayAwakeHeading_ = nullptr;
     StayAwakeControls* controls_;

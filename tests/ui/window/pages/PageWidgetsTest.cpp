@@ -459,6 +459,7 @@ TEST(WindowMac, ItemsSetupSectionAndSettings) {
     WindowMac page(headings.maker());
     page.attach(*rig.model);
     page.resize(900, 600);
+    page.show(); // the page follows the setup checks while it is on screen
     const auto names = [&] {
         QStringList out;
         for (QWidget* w : page.shownItems())
