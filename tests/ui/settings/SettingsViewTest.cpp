@@ -310,6 +310,9 @@ TEST(SettingsView, CloudLineAndWidgetRowFollowTheSync) {
     ASSERT_NE(line, nullptr);
     ASSERT_NE(get, nullptr);
     EXPECT_LE(line->mapTo(&view, QPoint(line->width(), 0)).x(), SettingsView::width);
+    // The new row is shown on one turn of the event loop and laid out for its width on the
+    // next.
+    QCoreApplication::processEvents();
     EXPECT_GE(line->height(), line->heightForWidth(line->width()));
     EXPECT_GE(get->width(), get->sizeHint().width());
     EXPECT_LE(get->mapTo(&view, QPoint(get->width(), 0)).x(), SettingsView::width);
