@@ -4,6 +4,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <pthread.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,6 +34,46 @@ TEST(CommandRunner, MissingOrNonExecutableProgramGivesNothing) {
     EXPECT_FALSE(runner.run("/nonexistent/tool", {}, 10'000));
     EXPECT_FALSE(runner.run("/etc/hostname", {}, 10'000));
     EXPECT_FALSE(runner.run("", {}, 10'000));
+}
+
+namespace {
+volatile sig_atomic_t handledHere = 0;
+void noteSignal(int) {
+    handledHere = 1;
+}
+} // namespace
+
+TEST(CommandRunner, TheChildStartsWithDefaultSignalsWhateverThisProgramDoes) {
+    // This program ignores one signal, catches another and blocks a third on the calling
+    // thread; the command gets every one of them at its default, and the program's handler
+    // never runs on the command's behalf.
+    struct sigaction ignore {}, catcher {}, oldPipe {}, oldTerm {};
+    ignore.sa_handler = SIG_IGN;
+    catcher.sa_handler = noteSignal;
+    ::sigaction(SIGPIPE, &ignore, &oldPipe);
+    ::sigaction(SIGTERM, &catcher, &oldTerm);
+    sigset_t usr1, oldMask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &usr1, &oldMask);
+
+    LinuxCommandRunner runner;
+    const struct {
+        const char* signal;
+        int status;
+    } cases[] = {{"PIPE", 128 + SIGPIPE}, {"TERM", 128 + SIGTERM}, {"USR1", 128 + SIGUSR1}};
+    for (const auto& c : cases) {
+        auto r = runner.run("/bin/sh", {"-c", QStringLiteral("kill -%1 $$; echo survived").arg(c.signal)},
+                            10'000);
+        ASSERT_TRUE(r) << c.signal;
+        EXPECT_EQ(r->exitStatus, c.status) << c.signal;
+        EXPECT_EQ(r->output, QByteArray()) << c.signal;
+    }
+    EXPECT_EQ(handledHere, 0);
+
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ::sigaction(SIGTERM, &oldTerm, nullptr);
+    ::sigaction(SIGPIPE, &oldPipe, nullptr);
 }
 
 TEST(CommandRunner, LargeOutputIsReadWhole) {

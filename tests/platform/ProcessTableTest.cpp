@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxProcessTable.h"
 #include "support/ChildProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -150,6 +151,45 @@ TEST(LinuxProcessTable, TheKeptCommandLineFollowsAnExecOfTheSameProgram) {
         now = commandOf();
     }
     EXPECT_EQ(now, "/bin/sh -c sleep 600 second");
+}
+
+TEST(LinuxProcessTable, AProcessThatMovesToAnotherFolderIsSeenThereOnceItHasRun) {
+    // A pass keeps the working folder of a process that has not run since the last one; a
+    // process that changes folder runs to do it, and the next pass reads the new one.
+    QTemporaryDir folder;
+    const QString first = QFileInfo(folder.path()).canonicalFilePath() + "/first";
+    const QString second = QFileInfo(folder.path()).canonicalFilePath() + "/second";
+    const QString fifo = folder.filePath("go");
+    ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ChildProcess child("/bin/sh", {"-c", "cd \"$1\"; read x < \"$3\"; cd \"$2\"; "
+                                         "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done; "
+                                         "read x < \"$3\"",
+                                   "mover", first, second, fifo});
+    ASSERT_TRUE(child.started());
+    LinuxProcessTable table;
+    auto cwdOf = [&]() -> QString {
+        const auto all = table.readAll(100000);
+        const auto* r = all ? find(*all, child.pid()) : nullptr;
+        return r && r->cwd ? *r->cwd : QString();
+    };
+    QString now;
+    for (int i = 0; i < 200 && now != first; ++i) {
+        ::usleep(25'000);
+        now = cwdOf();
+    }
+    ASSERT_EQ(now, first);
+    EXPECT_EQ(cwdOf(), first); // asleep: kept as it was
+
+    QFile go(fifo);
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.write("\n");
+    go.close();
+    for (int i = 0; i < 400 && now != second; ++i) {
+        ::usleep(25'000);
+        now = cwdOf();
+    }
+    EXPECT_EQ(now, second);
 }
 
 TEST(LinuxProcessTable, ReadsNoMoreThanTheLimit) {

@@ -4,7 +4,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <QElapsedTimer>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +29,66 @@ void waitFor(pid_t pid, int* status) {
     }
 }
 
+// What the child needs, all made before it exists: it shares this program's memory until it
+// execs, so it may only make system calls and read these.
+struct ChildSetup {
+    const char* exe;
+    char* const* argv;
+    int out;
+    int devNull;
+    int failed; // carries exec's errno; closed unread when exec succeeds
+    pid_t parent;
+};
+
+int child(void* arg) {
+    const ChildSetup& setup = *static_cast<const ChildSetup*>(arg);
+    // A group of its own lets a time-out end the program together with its children; the
+    // death signal ends it when this program is killed before it can.
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != setup.parent) ::_exit(127);
+    ::dup2(setup.out, STDOUT_FILENO);
+    ::dup2(setup.devNull, STDERR_FILENO);
+    // The program's own handlers must never run here (they would act on its memory): every
+    // caught signal goes back to its default while all are still blocked.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN &&
+            current.sa_handler != SIG_DFL)
+            ::sigaction(signal, &defaults, nullptr);
+    }
+    ::sigaction(SIGPIPE, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(setup.exe, setup.argv, environ);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t told = ::write(setup.failed, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Starts the child without copying this program's memory: a fork of a program this size costs
+// milliseconds of page tables for every command, where the child only wants to exec. Like
+// `vfork`, but on a stack of its own, and with every signal blocked until the child has put the
+// handlers back to their defaults.
+pid_t startChild(ChildSetup& setup) {
+    constexpr size_t kStack = 64 * 1024;
+    void* stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return -1;
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid = ::clone(child, static_cast<char*>(stack) + kStack,
+                              CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::munmap(stack, kStack);
+    return pid;
+}
+
 } // namespace
 
 std::optional<CommandResult> LinuxCommandRunner::run(const QString& path, const QStringList& args,
@@ -42,8 +105,6 @@ std::optional<CommandResult> LinuxCommandRunner::run(const QString& path, const 
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // Everything the child needs is made before it exists: between fork and exec it may only
-    // make system calls.
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
     int failed[2]; // carries exec's errno; closed unread when exec succeeds
@@ -61,39 +122,18 @@ std::optional<CommandResult> LinuxCommandRunner::run(const QString& path, const 
         closeAll();
         return std::nullopt;
     }
-    const pid_t parent = ::getpid();
+    ChildSetup setup{exe.constData(), argv.data(), fds[1], devNull, failed[1], ::getpid()};
 
     pid_t pid = -1;
     {
-        // Held across the fork, so that `endAll` either comes first (and nothing starts) or
+        // Held across the start, so that `endAll` either comes first (and nothing starts) or
         // finds this child's group.
         std::lock_guard lock(mutex_);
         if (ending_) {
             closeAll();
             return std::nullopt;
         }
-        pid = ::fork();
-        if (pid == 0) {
-            // A group of its own lets a time-out end the program together with its children;
-            // the death signal ends it when this program is killed before it can.
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(127);
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::dup2(devNull, STDERR_FILENO);
-            struct sigaction defaults {};
-            defaults.sa_handler = SIG_DFL;
-            sigemptyset(&defaults.sa_mask);
-            for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP})
-                ::sigaction(signal, &defaults, nullptr);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            ::execve(exe.constData(), argv.data(), environ);
-            const int error = errno;
-            [[maybe_unused]] const ssize_t told = ::write(failed[1], &error, sizeof error);
-            ::_exit(127);
-        }
+        pid = startChild(setup);
         if (pid > 0) {
             ::setpgid(pid, pid); // also here: whichever of the two runs first
             groups_.insert(pid);

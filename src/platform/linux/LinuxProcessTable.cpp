@@ -441,13 +441,12 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
             continue;
         }
         r.usage.footprint = *footprint;
-        // Another user's process hides its io file; its disk bytes then read as 0.
-        n = readAt(pidFd, "io", buf, sizeof buf);
-        if (n > 0) r.usage.diskBytes = diskBytes(buf, size_t(n));
         auto known = kept_.find(pid);
-        if (known != kept_.end() && known->second.startTicks == startTicks &&
-            known->second.shortName == *r.shortName && known->second.argStart == st.argStart &&
-            known->second.argEnd == st.argEnd && st.state != 'Z') {
+        const bool same = known != kept_.end() && known->second.startTicks == startTicks &&
+                          known->second.shortName == *r.shortName &&
+                          known->second.argStart == st.argStart &&
+                          known->second.argEnd == st.argEnd && st.state != 'Z';
+        if (same) {
             r.path = known->second.path;
             r.command = known->second.command;
         } else {
@@ -455,9 +454,22 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
             if (r.path) dropDeletedSuffix(*r.path);
             r.command = commandText(readCmdlineAt(pidFd), *r.shortName, st.state == 'Z');
         }
-        r.cwd = readLinkAt(pidFd, "cwd");
+        // Disk bytes and the working folder change only by the process's own calls, which
+        // take CPU time: a process that has not run since the last pass (most of them, most
+        // of the time) keeps what was read then. The disk counters add up, so bytes done in a
+        // moment too short to be charged a tick show at the next pass that reads them.
+        if (same && known->second.cpuTimeNs == r.usage.cpuTimeNs) {
+            r.usage.diskBytes = known->second.diskBytes;
+            r.cwd = known->second.cwd;
+        } else {
+            // Another user's process hides its io file; its disk bytes then read as 0.
+            n = readAt(pidFd, "io", buf, sizeof buf);
+            if (n > 0) r.usage.diskBytes = diskBytes(buf, size_t(n));
+            r.cwd = readLinkAt(pidFd, "cwd");
+        }
         ::close(pidFd);
-        kept[pid] = Kept{startTicks, *r.shortName, st.argStart, st.argEnd, r.path, *r.command};
+        kept[pid] = Kept{startTicks,        *r.shortName, st.argStart,          st.argEnd, r.path,
+                         *r.command,        r.usage.cpuTimeNs, r.usage.diskBytes, r.cwd};
 
         forEnergy.push_back({pid, startTicks, r.usage.cpuTimeNs});
         out.push_back(std::move(r));

@@ -53,6 +53,10 @@ private:
         uint64_t argStart = 0, argEnd = 0;
         std::optional<QString> path;
         QString command;
+        // What a process can only change while it runs: read again once its CPU time moves.
+        uint64_t cpuTimeNs = 0;
+        uint64_t diskBytes = 0;
+        std::optional<QString> cwd;
     };
 
     PackageEnergy energy_;
