@@ -13,6 +13,7 @@
 #include "jobs/BusyAppsLog.h"
 #include "jobs/ClaudeCodeHooks.h"
 #include "jobs/CodexNotify.h"
+#include "jobs/HookKits.h"
 #include "jobs/HookSpool.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/SleepAssertionDetector.h"
@@ -333,7 +334,13 @@ TEST_F(AppModelTest, JobDetectorsShareOneSpoolAndChangesBecomePings) {
     auto claude = std::dynamic_pointer_cast<ClaudeCodeHooks>(detectors[0]);
     auto codex = std::dynamic_pointer_cast<CodexNotify>(detectors[1]);
     ASSERT_TRUE(claude && codex);
-    EXPECT_EQ(claude->spool(), codex->spool());
+    // One hook detector per hook kit, in the list's order, all over the one spool.
+    for (size_t i = 0; i < HookKits::all().size(); ++i) {
+        const auto hook = std::dynamic_pointer_cast<SpoolDetector>(detectors.at(i));
+        ASSERT_TRUE(hook);
+        EXPECT_EQ(hook->agent(), HookKits::all()[i]->agent());
+        EXPECT_EQ(hook->spool(), claude->spool());
+    }
     auto sleep = std::dynamic_pointer_cast<SleepAssertionDetector>(detectors[3]);
     ASSERT_TRUE(sleep);
     EXPECT_EQ(sleep->minHold(), 60);
