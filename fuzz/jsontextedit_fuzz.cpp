@@ -3,7 +3,7 @@
 // entry again gives back the input byte for byte when the container had entries, and leaves
 // nothing between its brackets when it was empty. The installer's own edits must not crash.
 
-#include "jobs/AgentHooks.h"
+#include "jobs/ClaudeHookKit.h"
 #include "jobs/JSONTextEdit.h"
 #include "platform/StrictJSON.h"
 
@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const JSONTextEdit doc(input);
     (void)doc.indentUnit();
     (void)StrictJSON::isValid(input);
-    (void)AgentHooks::addClaude(input, QStringLiteral("'/h/tolvenor-agent-event' claude"));
-    (void)AgentHooks::removeClaude(input);
+    (void)ClaudeHookKit::addHooks(input, QStringLiteral("'/h/tolvenor-agent-event' claude"));
+    (void)ClaudeHookKit::removeHooks(input);
 
     const auto root = doc.parse();
     if (!root) return 0;

@@ -74,7 +74,7 @@ std::vector<AgentFactsDetector::Group> groups(const std::vector<Workload>& agent
 }
 
 bool offerExact(const AgentHooks::Status& hooks) {
-    return !isInstalled(hooks.claude) && !isInstalled(hooks.codex);
+    return !hooks.anyInstalled();
 }
 
 } // namespace AgentWorkloads

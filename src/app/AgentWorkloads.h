@@ -35,7 +35,7 @@ std::vector<AgentPlanDetector::Plan> plans(const std::vector<Workload>& agentWor
 // One group per agent workload, with or without a root, in order.
 std::vector<AgentFactsDetector::Group> groups(const std::vector<Workload>& agentWorkloads);
 
-// Whether the agent jobs should offer the exact hooks: neither agent has them installed.
+// Whether the agent jobs should offer the exact hooks: no hook agent has them installed.
 bool offerExact(const AgentHooks::Status& hooks);
 
 } // namespace AgentWorkloads

@@ -17,14 +17,13 @@
 #include "jobs/AgentFactsDetector.h"
 #include "jobs/AgentPlanDetector.h"
 #include "jobs/BusyAppsLog.h"
-#include "jobs/ClaudeCodeHooks.h"
-#include "jobs/CodexNotify.h"
 #include "jobs/HookSpool.h"
 #include "jobs/JobPolicy.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/LiveSystem.h"
 #include "jobs/MediaEncoderLog.h"
 #include "jobs/SleepAssertionDetector.h"
+#include "jobs/SpoolDetector.h"
 #include "machine/BrowserTabsReader.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
@@ -185,7 +184,7 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
 
 void AppModel::wireJobs() {
     const AgentHooks live = AgentHooks::live();
-    // One spool for both hook detectors, so one drain of the folder per tick serves both.
+    // One spool for every hook detector, so one drain of the folder per tick serves them all.
     auto spool = std::make_shared<HookSpool>(live.spoolFolder());
     auto busyApps =
         std::make_shared<BusyAppsLog>(live.supportFolder() + QStringLiteral("/busy-apps.json"));
@@ -207,14 +206,14 @@ void AppModel::wireJobs() {
     auto groups = [agentWorkloads] { return AgentWorkloads::groups(agentWorkloads()); };
     auto offerExact = [model] { return model && AgentWorkloads::offerExact(model->hooks()); };
 
-    // The hook detectors end sessions that ended without a word once no process of their
-    // agent runs where the session worked; they read the sampler's newest pass for it.
-    auto claude = std::make_shared<ClaudeCodeHooks>(spool);
-    auto codex = std::make_shared<CodexNotify>(spool);
-    claude->followProcesses(live.home(), ProcInfo::ownPID());
-    codex->followProcesses(live.home(), ProcInfo::ownPID());
-    jobs_->add(claude);
-    jobs_->add(codex);
+    // One hook detector per hook agent, first among the detectors. They end sessions that
+    // ended without a word once no process of their agent runs where the session worked; they
+    // read the sampler's newest pass for it.
+    for (const HookKit* kit : live.kits()) {
+        std::shared_ptr<SpoolDetector> detector = kit->detector(spool);
+        detector->followProcesses(live.home(), ProcInfo::ownPID());
+        jobs_->add(detector);
+    }
     jobs_->add(std::make_shared<MediaEncoderLog>(&MediaEncoderLog::findLogs));
     jobs_->add(sleepHolds);
     jobs_->add(std::make_shared<AgentPlanDetector>(plans));
@@ -278,11 +277,7 @@ void AppModel::setLastPong(const std::optional<QDateTime>& at) {
 void AppModel::refreshHooks() {
     // An inert model never reads the person's agent settings.
     if (Runtime::inert.load()) return;
-    const AgentHooks live = AgentHooks::live();
-    AgentHooks::Status status;
-    status.claude = live.claudeState();
-    status.codex = live.codexState();
-    setHooks(status);
+    setHooks(AgentHooks::live().status());
 }
 
 void AppModel::installAgentHooks() {

@@ -52,11 +52,7 @@ std::unique_ptr<BrowserTabsReader> ServiceFactory::makeBrowserTabs() {
 }
 
 AgentHooks::Status ServiceFactory::readHooks() {
-    const AgentHooks live = AgentHooks::live();
-    AgentHooks::Status status;
-    status.claude = live.claudeState();
-    status.codex = live.codexState();
-    return status;
+    return AgentHooks::live().status();
 }
 
 void ServiceFactory::migrateLegacyNames(const QDateTime& now) {

@@ -302,12 +302,8 @@ bool AgentWatcher::hookCovered(const QStringList& names, const AgentHooks::Statu
     for (const QString& name : names) {
         const qsizetype cut = name.indexOf(kSeparator);
         const QString agent = cut < 0 ? name : name.left(cut);
-        const AgentHooks::State* state = nullptr;
-        if (agent == u"claude")
-            state = &status.claude;
-        else if (agent == u"codex")
-            state = &status.codex;
-        if (!state || !isInstalled(*state)) return false;
+        // An agent without a hook is absent: it always pings.
+        if (!isInstalled(status.of(agent))) return false;
     }
     return true;
 }
@@ -334,6 +330,10 @@ bool AgentWatcher::selfTestHookCover() {
     using S = AgentHooks::Status;
     const AgentHooks::State installed = AgentHooks::Installed{};
     const AgentHooks::State notInstalled = AgentHooks::NotInstalled{};
+    const auto both = [](AgentHooks::State claude, AgentHooks::State codex) {
+        return S{{QStringLiteral("claude"), std::move(claude)},
+                 {QStringLiteral("codex"), std::move(codex)}};
+    };
     struct Case {
         const char* label;
         QStringList names;
@@ -343,33 +343,33 @@ bool AgentWatcher::selfTestHookCover() {
     const std::vector<Case> cases = {
         {"claude with its hook: covered, no ping",
          {QStringLiteral("claude \u00B7 app")},
-         S{installed, installed},
+         both(installed, installed),
          true},
         {"claude and codex, both hooked: covered",
          {QStringLiteral("claude"), QStringLiteral("codex \u00B7 api")},
-         S{installed, installed},
+         both(installed, installed),
          true},
         {"claude without its hook: the ping stays",
          {QStringLiteral("claude")},
-         S{notInstalled, notInstalled},
+         both(notInstalled, notInstalled),
          false},
         {"claude hooked but codex not: the ping stays",
          {QStringLiteral("claude"), QStringLiteral("codex")},
-         S{installed, notInstalled},
+         both(installed, notInstalled),
          false},
         {"an agent with no hook (aider) always pings",
          {QStringLiteral("aider")},
-         S{installed, installed},
+         both(installed, installed),
          false},
         {"a hooked agent next to one with no hook: the ping stays",
          {QStringLiteral("claude"), QStringLiteral("aider")},
-         S{installed, installed},
+         both(installed, installed),
          false},
         {"a blocked hook does not count",
          {QStringLiteral("codex")},
-         S{installed, AgentHooks::Blocked{QStringLiteral("another notify program")}},
+         both(installed, AgentHooks::Blocked{QStringLiteral("another notify program")}),
          false},
-        {"nothing named: the ping stays", {}, S{installed, installed}, false},
+        {"nothing named: the ping stays", {}, both(installed, installed), false},
     };
     bool all = true;
     for (const Case& c : cases) {

@@ -197,10 +197,8 @@ void base(AppModel& model, bool laptop) {
     model.updater().setFeedError(std::nullopt);
     model.updater().setEnabled(true);
     model.jobs().fixture({});
-    AgentHooks::Status hooks;
-    hooks.claude = AgentHooks::Installed{};
-    hooks.codex = AgentHooks::Absent{};
-    model.setHooks(hooks);
+    model.setHooks({{QStringLiteral("claude"), AgentHooks::Installed{}},
+                    {QStringLiteral("codex"), AgentHooks::Absent{}}});
     PanelFixtures::confirmStopPort = std::nullopt;
 }
 

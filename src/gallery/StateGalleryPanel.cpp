@@ -48,10 +48,8 @@ void setEngine(AppModel& model, const Engine& e) {
 }
 
 void setHooks(AppModel& model, AgentHooks::State claude, AgentHooks::State codex) {
-    AgentHooks::Status hooks;
-    hooks.claude = std::move(claude);
-    hooks.codex = std::move(codex);
-    model.setHooks(hooks);
+    model.setHooks({{QStringLiteral("claude"), std::move(claude)},
+                    {QStringLiteral("codex"), std::move(codex)}});
 }
 
 // ---- fixture jobs --------------------------------------------------------------------------

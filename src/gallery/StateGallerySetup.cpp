@@ -116,7 +116,8 @@ GalleryState onboardingState(const QString& id, Onboarding::Step step, const QSt
         // agent hooks.
         cloudLink(model, CloudSync::State::syncing(), Account::available, true, Phone::notSeen);
         lidSetup(model, AwakeEngine::LidSetup::notInstalled);
-        model.setHooks({AgentHooks::NotInstalled{}, AgentHooks::NotInstalled{}});
+        model.setHooks({{QStringLiteral("claude"), AgentHooks::NotInstalled{}},
+                        {QStringLiteral("codex"), AgentHooks::NotInstalled{}}});
         if (fixture) fixture(model);
     };
     s.view = [step](AppModel& model) { return onboarding(model, step); };

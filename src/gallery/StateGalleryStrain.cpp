@@ -85,10 +85,8 @@ void mini(AppModel& model) {
     base(model, false);
     ThisMac::setNameOverride(QStringLiteral("Mirel\u2019s Mac mini"));
     agentHold(model, {claudeShop}, false);
-    AgentHooks::Status hooks;
-    hooks.claude = AgentHooks::Installed{};
-    hooks.codex = AgentHooks::Absent{};
-    model.setHooks(hooks);
+    model.setHooks({{QStringLiteral("claude"), AgentHooks::Installed{}},
+                    {QStringLiteral("codex"), AgentHooks::Absent{}}});
 
     const QDateTime started = now().addSecs(-360);
     Job job;

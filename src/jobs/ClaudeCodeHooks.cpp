@@ -1,6 +1,5 @@
 #include "jobs/ClaudeCodeHooks.h"
 
-#include "jobs/HookSpool.h"
 #include "jobs/JobTitles.h"
 
 #include <QJsonArray>
@@ -37,21 +36,6 @@ bool isQuestion(const QString& type) {
 }
 
 } // namespace
-
-std::vector<JobUpdate> ClaudeCodeHooks::poll(const QDateTime& now, const JobTable& jobs) {
-    std::vector<JobUpdate> updates;
-    if (!spool_) return updates;
-    JobTable table = jobs;
-    for (const HookSpool::Event& event : takeEvents(now)) {
-        auto update = apply(event.payload, event.at, table);
-        if (!update) continue;
-        update->applyTo(table);
-        updates.push_back(std::move(*update));
-    }
-    for (JobUpdate& ended : endGoneSessions(now, table))
-        updates.push_back(std::move(ended));
-    return updates;
-}
 
 std::optional<JobUpdate> ClaudeCodeHooks::apply(const QJsonObject& payload, const QDateTime& at,
                                                 const JobTable& jobs) {

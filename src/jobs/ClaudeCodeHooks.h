@@ -10,14 +10,11 @@
 
 class ClaudeCodeHooks : public SpoolDetector {
 public:
-    explicit ClaudeCodeHooks(std::shared_ptr<HookSpool> spool)
-        : SpoolDetector(std::move(spool), QStringLiteral("claude")) {}
-
-    QString name() const override { return QStringLiteral("exact:claude-code"); }
-
     // Takes the "claude" events and applies them in order, each seeing what the ones before
     // it did.
-    std::vector<JobUpdate> poll(const QDateTime& now, const JobTable& jobs) override;
+    explicit ClaudeCodeHooks(std::shared_ptr<HookSpool> spool)
+        : SpoolDetector(std::move(spool), QStringLiteral("claude"),
+                        QStringLiteral("exact:claude-code"), &apply, Table::updated) {}
 
     // One event against a job table; none when the event is not one this detector acts on.
     static std::optional<JobUpdate> apply(const QJsonObject& payload, const QDateTime& at,

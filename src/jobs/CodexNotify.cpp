@@ -1,19 +1,6 @@
 #include "jobs/CodexNotify.h"
 
-#include "jobs/HookSpool.h"
 #include "jobs/JobTitles.h"
-
-std::vector<JobUpdate> CodexNotify::poll(const QDateTime& now, const JobTable& jobs) {
-    std::vector<JobUpdate> updates;
-    if (!spool_) return updates;
-    for (const HookSpool::Event& event : takeEvents(now))
-        if (auto update = apply(event.payload, event.at, jobs))
-            updates.push_back(std::move(*update));
-    // Its jobs are done from the start; this only matters should that ever change.
-    for (JobUpdate& ended : endGoneSessions(now, jobs))
-        updates.push_back(std::move(ended));
-    return updates;
-}
 
 std::optional<JobUpdate> CodexNotify::apply(const QJsonObject& payload, const QDateTime& at,
                                             const JobTable& jobs) {

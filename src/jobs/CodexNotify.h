@@ -8,13 +8,12 @@
 
 class CodexNotify : public SpoolDetector {
 public:
+    // Takes the "codex" events; each is applied to the table as the registry passed it. Its
+    // jobs are done from the start, so the ending of gone sessions only matters should that
+    // ever change.
     explicit CodexNotify(std::shared_ptr<HookSpool> spool)
-        : SpoolDetector(std::move(spool), QStringLiteral("codex")) {}
-
-    QString name() const override { return QStringLiteral("exact:codex"); }
-
-    // Takes the "codex" events; each is applied to the table as the registry passed it.
-    std::vector<JobUpdate> poll(const QDateTime& now, const JobTable& jobs) override;
+        : SpoolDetector(std::move(spool), QStringLiteral("codex"), QStringLiteral("exact:codex"),
+                        &apply, Table::passed) {}
 
     // One notification; none unless it is a completed turn of a named thread.
     static std::optional<JobUpdate> apply(const QJsonObject& payload, const QDateTime& at,

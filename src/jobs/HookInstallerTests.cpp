@@ -1,6 +1,8 @@
 #include "jobs/HookInstallerTests.h"
 
 #include "jobs/AgentHooks.h"
+#include "jobs/ClaudeHookKit.h"
+#include "jobs/CodexHookKit.h"
 #include "jobs/HookSpool.h"
 #include "platform/StrictJSON.h"
 
@@ -82,11 +84,11 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
     }
     const QString home = dir.path();
     const AgentHooks hooks(home, std::nullopt);
-    const QString settings = hooks.claudeSettings();
-    const QString config = hooks.codexConfig();
+    const QString settings = hooks.settingsFile(ClaudeHookKit::id);
+    const QString config = hooks.settingsFile(CodexHookKit::id);
     const QDateTime T = QDateTime::fromSecsSinceEpoch(2'000'000'000, Qt::UTC);
-    QDir().mkpath(hooks.claudeFolder());
-    QDir().mkpath(hooks.codexFolder());
+    QDir().mkpath(hooks.folder(ClaudeHookKit::id));
+    QDir().mkpath(hooks.folder(CodexHookKit::id));
     put(settings, S1);
     put(config, C1);
 
@@ -100,7 +102,7 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
     check(QStringLiteral("install: other settings kept"),
           s.value(QStringLiteral("model")).toString() == QStringLiteral("opus"));
     bool allOurs = true;
-    for (const QString& event : AgentHooks::claudeEvents) {
+    for (const QString& event : ClaudeHookKit::events) {
         bool here = false;
         for (const QJsonValue& g : events.value(event).toArray()) {
             const QJsonObject hook =
@@ -111,8 +113,7 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
         }
         allOurs = allOurs && here;
     }
-    check(QStringLiteral("install: ours on all %1 events, async")
-              .arg(AgentHooks::claudeEvents.size()),
+    check(QStringLiteral("install: ours on all %1 events, async").arg(ClaudeHookKit::events.size()),
           allOurs);
     bool backedUp = first && first.report->backups.size() == 2;
     if (backedUp)
@@ -122,13 +123,13 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
         }
     check(QStringLiteral("install: both files backed up first"), backedUp);
     const QString configText = QString::fromUtf8(bytesOf(config));
-    const auto notify = AgentHooks::codexNotifyLine(configText);
+    const auto notify = CodexHookKit::notifyLine(configText);
     check(QStringLiteral("install: codex notify is top-level, before [profiles.fast]"),
           notify && notify->contains(AgentHooks::marker) &&
               configText.indexOf(QStringLiteral("notify")) <
                   configText.indexOf(QStringLiteral("[profiles.fast]")));
-    check(QStringLiteral("status: installed"),
-          isInstalled(hooks.claudeState()) && isInstalled(hooks.codexState()));
+    check(QStringLiteral("status: installed"), isInstalled(hooks.state(ClaudeHookKit::id)) &&
+                                                   isInstalled(hooks.state(CodexHookKit::id)));
 
     const QByteArray settingsBefore = bytesOf(settings);
     const QByteArray configBefore = bytesOf(config);
@@ -183,7 +184,7 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
 
     hooks.remove(T.addSecs(120));
     s = settingsOf(settings);
-    check(QStringLiteral("remove: ours gone everywhere"), !AgentHooks::claudeHasOurs(s));
+    check(QStringLiteral("remove: ours gone everywhere"), !ClaudeHookKit::hasOurs(s));
     events = s.value(QStringLiteral("hooks")).toObject();
     check(QStringLiteral("remove: the user's hook stays, empty events dropped"),
           events.size() == 1 &&
@@ -198,7 +199,7 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
     const QByteArray N = bytesOf(settings);
     const auto parsed = StrictJSON::object(N);
     check(QStringLiteral("hand-edited: still valid JSON with ours added"),
-          parsed && AgentHooks::claudeHasOurs(*parsed));
+          parsed && ClaudeHookKit::hasOurs(*parsed));
     check(
         QStringLiteral("hand-edited: install only inserts (key order, indent, newline untouched)"),
         isSubsequence(H2, N));
@@ -220,8 +221,8 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
           bytesOf(settings) == H2);
 
     const auto added =
-        AgentHooks::addClaude(O1, QStringLiteral("'/h/tolvenor-agent-event' claude"));
-    const auto removed = added ? AgentHooks::removeClaude(*added) : std::nullopt;
+        ClaudeHookKit::addHooks(O1, QStringLiteral("'/h/tolvenor-agent-event' claude"));
+    const auto removed = added ? ClaudeHookKit::removeHooks(*added) : std::nullopt;
     check(QStringLiteral("one-line settings stay one line and round-trip"),
           added && !added->contains('\n') && removed && *removed == O1);
 

@@ -1,6 +1,7 @@
 #include "jobs/LegacyNames.h"
 
 #include "jobs/AgentHooks.h"
+#include "jobs/CodexHookKit.h"
 #include "jobs/SettingsFile.h"
 #include "platform/SelfTestOutput.h"
 
@@ -55,14 +56,14 @@ bool rewrite(const QString& path, const QDateTime& now) {
     if (r.status != SettingsFile::Read::Status::ok) return false;
     const auto text = SettingsFile::exactText(r.bytes);
     if (!text || !text->contains(oldFragment)) return false;
-    const QString backup = AgentHooks::backupPath(path, now);
+    const QString backup = HookKit::backupPath(path, now);
     if (!SettingsFile::exists(backup)) {
         const mode_t mode = SettingsFile::mode(path).value_or(mode_t(0600));
         if (SettingsFile::writeNew(backup, r.bytes, mode)) return false;
     }
     QString updated = *text;
     updated.replace(oldFragment, newFragment);
-    updated.replace(oldCodexComment, AgentHooks::codexComment);
+    updated.replace(oldCodexComment, CodexHookKit::comment);
     return !SettingsFile::writeAtomically(path, updated.toUtf8());
 }
 
@@ -77,8 +78,10 @@ Report migrate(const QString& home, const std::optional<QString>& codexHome, con
     if (QFileInfo(oldSupport).isDir()) report.moved = moveSupportFolder(oldSupport, newSupport);
     QFile::remove(newSupport + QStringLiteral("/hooks/") + oldMarker);
 
-    for (const QString& path : {hooks.claudeSettings(), hooks.codexConfig()})
+    for (const HookKit* kit : hooks.kits()) {
+        const QString path = kit->settingsFile(hooks.place());
         if (rewrite(path, now)) report.rewritten << path;
+    }
     if (!report.rewritten.isEmpty()) hooks.writeHelper();
     // A folder moved over keeps the mode it had; the spool holds raw hook events.
     hooks.protectFolders();
@@ -151,7 +154,7 @@ bool selfTest() {
     ok &= check(QStringLiteral("the person's own hook is untouched"),
                 claude.contains(QStringLiteral("say done")));
     ok &= check(QStringLiteral("the codex comment is the current one"),
-                codex.contains(AgentHooks::codexComment));
+                codex.contains(CodexHookKit::comment));
     ok &= check(
         QStringLiteral("a backup of each was kept"),
         QFileInfo::exists(claudePath + QStringLiteral(".tolvenor-agent-event-backup-2000000000")) &&
@@ -163,7 +166,7 @@ bool selfTest() {
                 helper.exists() && helper.isExecutable() &&
                     !QFileInfo::exists(newSupport + QStringLiteral("/hooks/") + oldMarker));
     ok &= check(QStringLiteral("the app now sees its hooks as installed"),
-                isInstalled(hooks.claudeState()) || isInstalled(hooks.codexState()));
+                hooks.status().anyInstalled());
 
     const Report second = migrate(home, std::nullopt, now.addSecs(100));
     ok &= check(QStringLiteral("a second run finds nothing to do"),

@@ -17,7 +17,7 @@ inline const QString oldMarker = QStringLiteral("sondrel-agent-event");
 
 struct Report {
     bool moved = false;    // the former support folder existed and was moved or merged
-    QStringList rewritten; // settings files rewritten, Claude Code's first
+    QStringList rewritten; // settings files rewritten, in the hook kits' order
     bool operator==(const Report&) const = default;
 };
 

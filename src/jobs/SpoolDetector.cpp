@@ -44,9 +44,28 @@ bool keepsAlive(const QString& folder, const std::vector<QString>& live, const Q
 
 } // namespace
 
-SpoolDetector::SpoolDetector(std::shared_ptr<HookSpool> spool, QString agent)
-    : spool_(std::move(spool)), agent_(std::move(agent)) {
+SpoolDetector::SpoolDetector(std::shared_ptr<HookSpool> spool, QString agent, QString name,
+                             Apply apply, Table table)
+    : spool_(std::move(spool)), agent_(std::move(agent)), name_(std::move(name)), apply_(apply),
+      table_(table) {
     if (spool_) spool_->want(agent_);
+}
+
+std::vector<JobUpdate> SpoolDetector::poll(const QDateTime& now, const JobTable& jobs) {
+    std::vector<JobUpdate> updates;
+    if (!spool_) return updates;
+    std::optional<JobTable> updated;
+    if (table_ == Table::updated) updated = jobs;
+    const JobTable& table = updated ? *updated : jobs;
+    for (const HookSpool::Event& event : takeEvents(now)) {
+        auto update = apply_(event.payload, event.at, table);
+        if (!update) continue;
+        if (updated) update->applyTo(*updated);
+        updates.push_back(std::move(*update));
+    }
+    for (JobUpdate& ended : endGoneSessions(now, table))
+        updates.push_back(std::move(ended));
+    return updates;
 }
 
 void SpoolDetector::setAgentFolders(AgentFolders folders, const QString& home) {

@@ -1,6 +1,8 @@
 #pragma once
 // A detector fed by the hook spool: it follows one agent exactly from the events that agent's
-// hooks drop there.
+// hooks drop there. The loop over a tick's events is this class's; an agent's detector only
+// says what one event does to the job table (`Apply`) and whether a later event of the same
+// tick sees what an earlier one did.
 //
 // Hooks tell when a session starts and ends, but a session killed with its terminal never
 // says it ended, and events left in the spool while the program was off describe sessions
@@ -21,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <QJsonObject>
 #include <QStringList>
 #include <vector>
 
@@ -37,9 +40,24 @@ public:
     // Old events kept while it is not known yet where the agent runs.
     static constexpr size_t heldLimit = 1000;
 
-    SpoolDetector(std::shared_ptr<HookSpool> spool, QString agent);
+    // One event against a job table; none when the event is not one the detector acts on.
+    using Apply = std::optional<JobUpdate> (*)(const QJsonObject& payload, const QDateTime& at,
+                                               const JobTable& jobs);
+    // Which table each event of a tick is applied to.
+    enum class Table {
+        updated, // a copy that takes each update in turn: a later event sees what earlier did
+        passed,  // the table exactly as the registry passed it
+    };
 
+    // `name` is the tag of the detector's jobs ("exact:claude-code").
+    SpoolDetector(std::shared_ptr<HookSpool> spool, QString agent, QString name, Apply apply,
+                  Table table);
+
+    QString name() const override { return name_; }
     bool isExact() const override { return true; }
+    // Takes the agent's events of this tick and applies them in order; then ends the sessions
+    // whose agent has gone.
+    std::vector<JobUpdate> poll(const QDateTime& now, const JobTable& jobs) override;
     const std::shared_ptr<HookSpool>& spool() const { return spool_; }
     // The spool's agent word, which is also the agent's catalogue id.
     const QString& agent() const { return agent_; }
@@ -58,7 +76,7 @@ public:
     static bool runsIn(const QString& folder, const std::vector<QString>& live,
                        const QString& home);
 
-protected:
+private:
     // This tick's events of the agent, oldest first, old ones kept only where it still runs.
     std::vector<HookSpool::Event> takeEvents(const QDateTime& now);
     // Ends, as done, this detector's running or waiting jobs in `table` whose agent has not
@@ -66,9 +84,10 @@ protected:
     std::vector<JobUpdate> endGoneSessions(const QDateTime& now, const JobTable& table);
 
     std::shared_ptr<HookSpool> spool_;
-
-private:
     QString agent_;
+    QString name_;
+    Apply apply_;
+    Table table_;
     AgentFolders agentFolders_;
     QStringList homes_; // the home folder as given and as resolved
     // Where the agent runs, as read for the current poll.

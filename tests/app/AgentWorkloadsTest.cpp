@@ -161,8 +161,8 @@ TEST(AgentWorkloads, OfferExactOnlyWhileNoAgentHasTheHooks) {
     const AgentHooks::State missing = AgentHooks::NotInstalled{};
     const AgentHooks::State absent = AgentHooks::Absent{};
     const AgentHooks::State blocked = AgentHooks::Blocked{"not plain JSON"};
-    EXPECT_FALSE(AgentWorkloads::offerExact(S{installed, absent}));
-    EXPECT_FALSE(AgentWorkloads::offerExact(S{missing, installed}));
-    EXPECT_TRUE(AgentWorkloads::offerExact(S{missing, blocked}));
-    EXPECT_TRUE(AgentWorkloads::offerExact(S{absent, absent}));
+    EXPECT_FALSE(AgentWorkloads::offerExact(S{{"claude", installed}, {"codex", absent}}));
+    EXPECT_FALSE(AgentWorkloads::offerExact(S{{"claude", missing}, {"codex", installed}}));
+    EXPECT_TRUE(AgentWorkloads::offerExact(S{{"claude", missing}, {"codex", blocked}}));
+    EXPECT_TRUE(AgentWorkloads::offerExact(S{{"claude", absent}, {"codex", absent}}));
 }

@@ -13,6 +13,7 @@
 #include "jobs/BusyAppsLog.h"
 #include "jobs/ClaudeCodeHooks.h"
 #include "jobs/CodexNotify.h"
+#include "jobs/HookKits.h"
 #include "jobs/HookSpool.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/SleepAssertionDetector.h"
@@ -140,12 +141,12 @@ TEST_F(AppModelTest, HookStatesAreReadBeforeTheLegacyMigrationRewritesThem) {
     text.replace("Application Support/Tolvenor/hooks/tolvenor-agent-event",
                  "Application Support/Sondrel/hooks/sondrel-agent-event");
     home.write(".claude/settings.json", text);
-    ASSERT_FALSE(isInstalled(AgentHooks::live().claudeState()));
+    ASSERT_FALSE(isInstalled(AgentHooks::live().state("claude")));
 
     ServiceJournal journal;
     AppModel model(journal);
-    EXPECT_FALSE(isInstalled(model.hooks().claude)); // what the person had at launch
-    EXPECT_TRUE(isInstalled(AgentHooks::live().claudeState()));
+    EXPECT_FALSE(isInstalled(model.hooks().of("claude"))); // what the person had at launch
+    EXPECT_TRUE(isInstalled(AgentHooks::live().state("claude")));
 }
 
 TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
@@ -165,8 +166,8 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
                  "ThermalMonitor",    "SensorMonitor",   "LoadMonitor",        "LockMonitor",
                  "ProcessMonitor",    "DiagnosisEngine", "loginItemEnabled",   "CloudSync"})
                 .join(", "));
-        EXPECT_TRUE(isAbsent(model.hooks().claude));
-        EXPECT_TRUE(isAbsent(model.hooks().codex));
+        EXPECT_TRUE(isAbsent(model.hooks().of("claude")));
+        EXPECT_TRUE(isAbsent(model.hooks().of("codex")));
         // Wired all the same.
         EXPECT_TRUE(bool(model.thermal().culpritSampler));
         EXPECT_TRUE(bool(model.thermal().temperatureSampler));
@@ -175,7 +176,7 @@ TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
         EXPECT_FALSE(bool(model.battery().onPowerChange));
         // Installing while inert changes no file and reads none back.
         model.installAgentHooks();
-        EXPECT_TRUE(isAbsent(model.hooks().claude));
+        EXPECT_TRUE(isAbsent(model.hooks().of("claude")));
     }
     EXPECT_TRUE(QFileInfo(home.file("Library/Application Support/Sondrel")).isDir());
 
@@ -190,8 +191,8 @@ TEST_F(AppModelTest, LiveModelRunsItsServicesAndReadsTheHooks) {
     installHooks();
     QDir().mkpath(home.file("Library/Application Support/Sondrel"));
     AppModel model;
-    EXPECT_TRUE(isInstalled(model.hooks().claude));
-    EXPECT_TRUE(isInstalled(model.hooks().codex));
+    EXPECT_TRUE(isInstalled(model.hooks().of("claude")));
+    EXPECT_TRUE(isInstalled(model.hooks().of("codex")));
     EXPECT_TRUE(anyTimerRunning(model));
     EXPECT_FALSE(QFileInfo::exists(home.file("Library/Application Support/Sondrel")));
 }
@@ -279,20 +280,20 @@ TEST_F(AppModelTest, HookInstallWithABrokenClaudeSettingsFileStillReadsCodex) {
     QDir().mkpath(home.file(".codex"));
     ServiceJournal journal;
     AppModel model(journal);
-    ASSERT_TRUE(isNotInstalled(model.hooks().codex));
+    ASSERT_TRUE(isNotInstalled(model.hooks().of("codex")));
 
     int changed = 0;
     QObject::connect(&model, &AppModel::hooksChanged, [&] { ++changed; });
     model.installAgentHooks();
-    const AgentHooks::Blocked* blocked = blockedState(model.hooks().claude);
+    const AgentHooks::Blocked* blocked = blockedState(model.hooks().of("claude"));
     ASSERT_NE(blocked, nullptr);
     EXPECT_FALSE(blocked->reason.isEmpty());
-    EXPECT_TRUE(isInstalled(model.hooks().codex));
+    EXPECT_TRUE(isInstalled(model.hooks().of("codex")));
     EXPECT_EQ(changed, 1);
 
     model.removeAgentHooks();
-    EXPECT_TRUE(isNotInstalled(model.hooks().codex));
-    EXPECT_NE(blockedState(model.hooks().claude), nullptr);
+    EXPECT_TRUE(isNotInstalled(model.hooks().of("codex")));
+    EXPECT_NE(blockedState(model.hooks().of("claude")), nullptr);
 }
 
 TEST_F(AppModelTest, ObservedFieldsStaySilentOnEqualValues) {
@@ -333,7 +334,13 @@ TEST_F(AppModelTest, JobDetectorsShareOneSpoolAndChangesBecomePings) {
     auto claude = std::dynamic_pointer_cast<ClaudeCodeHooks>(detectors[0]);
     auto codex = std::dynamic_pointer_cast<CodexNotify>(detectors[1]);
     ASSERT_TRUE(claude && codex);
-    EXPECT_EQ(claude->spool(), codex->spool());
+    // One hook detector per hook kit, in the list's order, all over the one spool.
+    for (size_t i = 0; i < HookKits::all().size(); ++i) {
+        const auto hook = std::dynamic_pointer_cast<SpoolDetector>(detectors.at(i));
+        ASSERT_TRUE(hook);
+        EXPECT_EQ(hook->agent(), HookKits::all()[i]->agent());
+        EXPECT_EQ(hook->spool(), claude->spool());
+    }
     auto sleep = std::dynamic_pointer_cast<SleepAssertionDetector>(detectors[3]);
     ASSERT_TRUE(sleep);
     EXPECT_EQ(sleep->minHold(), 60);

@@ -502,8 +502,9 @@ TEST(AgentWatcher, RunningProcessNamesForThePicker) {
 
 TEST(AgentWatcher, HookCoverSelfTestPasses) {
     EXPECT_TRUE(AgentWatcher::selfTestHookCover());
-    EXPECT_TRUE(AgentWatcher::hookCovered({"codex" + kDot + "api"},
-                                          {AgentHooks::Absent{}, AgentHooks::Installed{}}));
-    EXPECT_FALSE(AgentWatcher::hookCovered({"claudette"},
-                                           {AgentHooks::Installed{}, AgentHooks::Installed{}}));
+    EXPECT_TRUE(
+        AgentWatcher::hookCovered({"codex" + kDot + "api"}, {{"claude", AgentHooks::Absent{}},
+                                                             {"codex", AgentHooks::Installed{}}}));
+    EXPECT_FALSE(AgentWatcher::hookCovered(
+        {"claudette"}, {{"claude", AgentHooks::Installed{}}, {"codex", AgentHooks::Installed{}}}));
 }

@@ -96,7 +96,9 @@ FixtureDump FixtureDump::of(const AppModel& m) {
                      .arg(m.setup().dismissed().size());
     v["launchAtLogin"] = QString::number(m.launchAtLogin());
     v["updater"] = text(m.updater().feedError()) + " " + QString::number(m.updater().enabled());
-    v["hooks"] = QStringLiteral("%1 %2").arg(m.hooks().claude.index()).arg(m.hooks().codex.index());
+    v["hooks"] = QStringLiteral("%1 %2")
+                     .arg(m.hooks().of("claude").index())
+                     .arg(m.hooks().of("codex").index());
     v["confirmStopPort"] = flag(PanelFixtures::confirmStopPort);
     d.jobs = m.jobs().jobs();
     return d;

@@ -265,12 +265,12 @@ TEST_F(PanelStatesTest, EachStateLeavesTheModelAsItShows) {
              EXPECT_EQ(jobs.at("agent:1").facts[0].text,
                        QStringLiteral("Running 2h 5m \u00B7 CPU 3% \u00B7 1.6 GB"));
              EXPECT_EQ(jobs.at("agent:1").startedAt, at.addSecs(-7500));
-             EXPECT_TRUE(std::holds_alternative<AgentHooks::NotInstalled>(m.hooks().claude));
-             EXPECT_TRUE(std::holds_alternative<AgentHooks::NotInstalled>(m.hooks().codex));
+             EXPECT_TRUE(std::holds_alternative<AgentHooks::NotInstalled>(m.hooks().of("claude")));
+             EXPECT_TRUE(std::holds_alternative<AgentHooks::NotInstalled>(m.hooks().of("codex")));
          }},
         {"developer-tab", "agent-facts",
          [](AppModel& m) {
-             EXPECT_TRUE(std::holds_alternative<AgentHooks::Installed>(m.hooks().claude));
+             EXPECT_TRUE(std::holds_alternative<AgentHooks::Installed>(m.hooks().of("claude")));
              EXPECT_EQ(m.jobs().jobs().size(), 2u);
          }},
         {"vital-temperature", nullptr,

@@ -279,8 +279,8 @@ TEST_F(SetupStatesTest, OnboardingStatesStartFromAMachineWaitingForItsPhone) {
     EXPECT_FALSE(model().engine().lidSupportReady());
     EXPECT_EQ(model().cloud()->phone(), CloudSync::PhoneLink::notSeen);
     EXPECT_TRUE(model().cloud()->state().isSyncing());
-    EXPECT_TRUE(std::holds_alternative<AgentHooks::NotInstalled>(model().hooks().claude));
-    EXPECT_TRUE(std::holds_alternative<AgentHooks::NotInstalled>(model().hooks().codex));
+    EXPECT_TRUE(std::holds_alternative<AgentHooks::NotInstalled>(model().hooks().of("claude")));
+    EXPECT_TRUE(std::holds_alternative<AgentHooks::NotInstalled>(model().hooks().of("codex")));
     EXPECT_EQ(Onboarding::awakeMode(model()), Onboarding::AwakeMode::automatic);
 
     state(list, "stay-awake-always").apply(model());

@@ -176,9 +176,10 @@ TEST_F(StateGalleryTest, FixtureEntryPointsStoreAndStayInside) {
          [&] { return m.jobs().jobs().count("fixture:1") == 1; }},
         {"hooks", on(&m, &AppModel::hooksChanged),
          [&] {
-             m.setHooks({AgentHooks::NotInstalled{}, AgentHooks::NotInstalled{}});
+             m.setHooks(
+                 {{"claude", AgentHooks::NotInstalled{}}, {"codex", AgentHooks::NotInstalled{}}});
          },
-         [&] { return std::holds_alternative<AgentHooks::NotInstalled>(m.hooks().codex); }},
+         [&] { return std::holds_alternative<AgentHooks::NotInstalled>(m.hooks().of("codex")); }},
         {"launchAtLogin", on(&m, &AppModel::launchAtLoginChanged),
          [&] { m.storeLaunchAtLogin(false); }, [&] { return !m.launchAtLogin(); }},
         {"setup fixture", on(&m.setup(), &SetupChecks::loginItemChanged),

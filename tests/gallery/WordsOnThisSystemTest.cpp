@@ -197,8 +197,9 @@ std::vector<Source> modelTexts() {
         add(s, "widget live row", row.title + u' ' + row.detail.value_or(QString()));
     }
     for (const auto& status :
-         {AgentHooks::Status{AgentHooks::Absent{}, AgentHooks::Absent{}},
-          AgentHooks::Status{AgentHooks::NotInstalled{}, AgentHooks::Installed{}}})
+         {AgentHooks::Status{{"claude", AgentHooks::Absent{}}, {"codex", AgentHooks::Absent{}}},
+          AgentHooks::Status{{"claude", AgentHooks::NotInstalled{}},
+                             {"codex", AgentHooks::Installed{}}}})
         add(s, "agent hooks row", AgentHooksRowModel::line(status));
     add(s, "agent hooks row", AgentHooksRowModel::explanation);
 

@@ -1,11 +1,13 @@
 #include "jobs/AgentHooks.h"
 
 #include "FileOwner.h"
+#include "jobs/ClaudeHookKit.h"
+#include "jobs/CodexHookKit.h"
 #include "jobs/HookInstallerTests.h"
 #include "jobs/JSONTextEdit.h"
-#include "platform/StrictJSON.h"
-#include "platform/Runtime.h"
 #include "platform/Paths.h"
+#include "platform/Runtime.h"
+#include "platform/StrictJSON.h"
 #include "support/TempHome.h"
 
 #include <fcntl.h>
@@ -124,8 +126,8 @@ TEST(AgentHooks, LiveRoadInATempHome) {
     EXPECT_EQ(modeOf(hooks.helperPath()), mode_t(0755));
     EXPECT_EQ(modeOf(hooks.supportFolder()), mode_t(0700));
     EXPECT_EQ(modeOf(hooks.spoolFolder()), mode_t(0700));
-    EXPECT_EQ(hooks.status(),
-              (AgentHooks::Status{AgentHooks::Installed{}, AgentHooks::Installed{}}));
+    EXPECT_EQ(hooks.status(), (AgentHooks::Status{{"claude", AgentHooks::Installed{}},
+                                                  {"codex", AgentHooks::Installed{}}}));
 
     const QByteArray installedSettings = bytesOf(settings);
     const auto second = hooks.install(T.addSecs(5));
@@ -151,32 +153,32 @@ TEST(AgentHooks, LiveRoadInATempHome) {
     EXPECT_EQ(bytesOf(settings), S1);
     EXPECT_EQ(bytesOf(config), C1);
     EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
-    EXPECT_EQ(hooks.status(),
-              (AgentHooks::Status{AgentHooks::NotInstalled{}, AgentHooks::NotInstalled{}}));
+    EXPECT_EQ(hooks.status(), (AgentHooks::Status{{"claude", AgentHooks::NotInstalled{}},
+                                                  {"codex", AgentHooks::NotInstalled{}}}));
 }
 
 TEST(AgentHooks, MissingSettingsFileIsCreatedInTheDocumentedLayout) {
     TempHome home;
     QDir().mkpath(home.file(".claude"));
     const AgentHooks hooks(home.path(), std::nullopt);
-    EXPECT_TRUE(isAbsent(hooks.codexState()));
+    EXPECT_TRUE(isAbsent(hooks.state("codex")));
 
     const auto outcome = hooks.install(T);
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome.report->written, QStringList{hooks.claudeSettings()});
+    EXPECT_EQ(outcome.report->written, QStringList{hooks.settingsFile("claude")});
     EXPECT_TRUE(outcome.report->backups.isEmpty());
 
     const QString element = QStringLiteral("{\"hooks\": [{\"type\": \"command\", \"command\": ") +
                             JSONTextEdit::quote("'" + hooks.helperPath() + "' claude") +
                             QStringLiteral(", \"async\": true, \"timeout\": 5}]}");
     QStringList events;
-    for (const QString& e : AgentHooks::claudeEvents)
+    for (const QString& e : ClaudeHookKit::events)
         events << "    \"" + e + "\": [\n      " + element + "\n    ]";
     const QString expected = "{\n  \"hooks\": {\n" + events.join(",\n") + "\n  }\n}\n";
-    EXPECT_EQ(QString::fromUtf8(bytesOf(hooks.claudeSettings())), expected);
+    EXPECT_EQ(QString::fromUtf8(bytesOf(hooks.settingsFile("claude"))), expected);
 
     ASSERT_TRUE(hooks.remove(T.addSecs(1)));
-    EXPECT_EQ(bytesOf(hooks.claudeSettings()), QByteArray("{}\n"));
+    EXPECT_EQ(bytesOf(hooks.settingsFile("claude")), QByteArray("{}\n"));
 }
 
 TEST(AgentHooks, HelperPathWithQuotesIsQuotedForTheShell) {
@@ -193,7 +195,7 @@ TEST(AgentHooks, HelperPathWithQuotesIsQuotedForTheShell) {
                   "/Library/Application Support/Tolvenor/hooks/tolvenor-agent-event' claude");
 
     ASSERT_TRUE(hooks.install(T));
-    const auto settings = StrictJSON::object(bytesOf(hooks.claudeSettings()));
+    const auto settings = StrictJSON::object(bytesOf(hooks.settingsFile("claude")));
     ASSERT_TRUE(settings);
     const QString command = settings->value("hooks")
                                 .toObject()
@@ -211,13 +213,13 @@ TEST(AgentHooks, HelperPathWithQuotesIsQuotedForTheShell) {
     EXPECT_TRUE(runQuietly(home, {"-c", command}, "{\"hook_event_name\":\"Stop\"}"));
     EXPECT_EQ(spoolFiles(hooks).size(), 1);
 
-    const QString codex = QString::fromUtf8(bytesOf(hooks.codexConfig()));
+    const QString codex = QString::fromUtf8(bytesOf(hooks.settingsFile("codex")));
     EXPECT_TRUE(codex.contains("notify = [\"" + temp.path() +
                                "/it's \\\"a\\\" home/Library/Application Support/Tolvenor/hooks/"
                                "tolvenor-agent-event\", \"codex\"]"))
         << codex.toStdString();
-    EXPECT_TRUE(
-        AgentHooks::addCodex("", "/a\\b\nc").contains("notify = [\"/a\\\\b\\u000ac\", \"codex\"]"));
+    EXPECT_TRUE(CodexHookKit::addNotify("", "/a\\b\nc")
+                    .contains("notify = [\"/a\\\\b\\u000ac\", \"codex\"]"));
 }
 
 TEST(AgentHooks, SettingsThatAreNotPlainJsonAreLeftAlone) {
@@ -238,11 +240,11 @@ TEST(AgentHooks, SettingsThatAreNotPlainJsonAreLeftAlone) {
         TempHome home;
         const QString settings = home.write(".claude/settings.json", content);
         const AgentHooks hooks(home.path(), std::nullopt);
-        EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeNotPlainJson)
+        EXPECT_EQ(reasonOf(hooks.state("claude")), ClaudeHookKit::notPlainJson)
             << content.constData();
         const auto outcome = hooks.install(T);
         ASSERT_TRUE(outcome) << content.constData();
-        EXPECT_EQ(outcome.report->blocked, QStringList{AgentHooks::claudeNotPlainJson});
+        EXPECT_EQ(outcome.report->blocked, QStringList{ClaudeHookKit::notPlainJson});
         EXPECT_TRUE(outcome.report->written.isEmpty());
         EXPECT_EQ(bytesOf(settings), content);
         EXPECT_EQ(QDir(home.file(".claude")).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -260,20 +262,20 @@ TEST(AgentHooks, SettingsThatCannotTakeOurHooksSafelyAreBlocked) {
     };
     const std::vector<Case> cases = {
         {"two hooks keys", "{\"hooks\": {}, \"model\": \"x\", \"hooks\": {}}",
-         AgentHooks::claudeTwoHooks},
-        {"two hooks keys, ours in the second", installedInSecond, AgentHooks::claudeTwoHooks},
+         ClaudeHookKit::twoHooks},
+        {"two hooks keys, ours in the second", installedInSecond, ClaudeHookKit::twoHooks},
         {"two event keys", "{\"hooks\": {\"Stop\": [], \"Stop\": []}}",
          "settings.json has two \"Stop\" keys in \"hooks\", so it's left alone"},
-        {"hooks array", "{\"hooks\": []}", AgentHooks::claudeHooksNotObject},
-        {"hooks array of one", "{\"hooks\": [1]}", AgentHooks::claudeHooksNotObject},
-        {"hooks null", "{\"hooks\": null}", AgentHooks::claudeHooksNotObject},
+        {"hooks array", "{\"hooks\": []}", ClaudeHookKit::hooksNotObject},
+        {"hooks array of one", "{\"hooks\": [1]}", ClaudeHookKit::hooksNotObject},
+        {"hooks null", "{\"hooks\": null}", ClaudeHookKit::hooksNotObject},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempHome home;
         const QString settings = home.write(".claude/settings.json", c.bytes);
         const AgentHooks hooks(home.path(), std::nullopt);
-        EXPECT_EQ(reasonOf(hooks.claudeState()), c.reason);
+        EXPECT_EQ(reasonOf(hooks.state("claude")), c.reason);
         auto outcome = hooks.install(T);
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome.report->blocked, QStringList{c.reason});
@@ -291,12 +293,12 @@ TEST(AgentHooks, ReadOnlySettingsAreBlockedEvenWhenTheyCouldBeWritten) {
     const QString config = home.write(".codex/config.toml", C1);
     for (const QString& file : {settings, config})
         ::chmod(QFile::encodeName(file).constData(), 0444);
-    EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeReadOnly);
-    EXPECT_EQ(reasonOf(hooks.codexState()), AgentHooks::codexReadOnly);
+    EXPECT_EQ(reasonOf(hooks.state("claude")), ClaudeHookKit::readOnly);
+    EXPECT_EQ(reasonOf(hooks.state("codex")), CodexHookKit::readOnly);
     auto outcome = hooks.install(T);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome.report->blocked,
-              QStringList({AgentHooks::claudeReadOnly, AgentHooks::codexReadOnly}));
+              QStringList({ClaudeHookKit::readOnly, CodexHookKit::readOnly}));
     EXPECT_TRUE(outcome.report->written.isEmpty());
     EXPECT_EQ(bytesOf(settings), S1);
     EXPECT_EQ(bytesOf(config), C1);
@@ -328,7 +330,7 @@ TEST(AgentHooks, ShapesThatCannotTakeOurHooksStayUnchanged) {
     const QJsonObject events = parsed->value("hooks").toObject();
     EXPECT_EQ(events.value("Stop").toObject(), QJsonObject({{"x", 1}}));
     EXPECT_EQ(events.size(), 7);
-    EXPECT_TRUE(isInstalled(hooks.claudeState()));
+    EXPECT_TRUE(isInstalled(hooks.state("claude")));
     ASSERT_TRUE(hooks.remove(T.addSecs(1)));
     EXPECT_EQ(bytesOf(settings), eventObject);
 }
@@ -353,7 +355,7 @@ TEST(AgentHooks, LayoutsRoundTripByteForByte) {
         if (!original.contains('\n')) {
             EXPECT_FALSE(installed.contains('\n'));
         }
-        EXPECT_TRUE(isInstalled(hooks.claudeState()));
+        EXPECT_TRUE(isInstalled(hooks.state("claude")));
         ASSERT_TRUE(hooks.remove(T.addSecs(1)));
         const QByteArray back = bytesOf(settings);
         // An object that was empty comes back with nothing between its brackets.
@@ -368,46 +370,46 @@ TEST(AgentHooks, LayoutsRoundTripByteForByte) {
 TEST(AgentHooks, UnreadableSettingsAreBlockedAndNeverWritten) {
     TempHome home;
     const AgentHooks hooks(home.path(), std::nullopt);
-    QDir().mkpath(hooks.claudeSettings()); // a folder where the file should be
-    QDir().mkpath(hooks.codexConfig());
-    EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeUnreadable);
-    EXPECT_EQ(reasonOf(hooks.codexState()), AgentHooks::codexUnreadable);
+    QDir().mkpath(hooks.settingsFile("claude")); // a folder where the file should be
+    QDir().mkpath(hooks.settingsFile("codex"));
+    EXPECT_EQ(reasonOf(hooks.state("claude")), ClaudeHookKit::unreadable);
+    EXPECT_EQ(reasonOf(hooks.state("codex")), CodexHookKit::unreadable);
     auto outcome = hooks.install(T);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome.report->blocked,
-              QStringList({AgentHooks::claudeUnreadable, AgentHooks::codexUnreadable}));
-    EXPECT_TRUE(QFileInfo(hooks.claudeSettings()).isDir());
+              QStringList({ClaudeHookKit::unreadable, CodexHookKit::unreadable}));
+    EXPECT_TRUE(QFileInfo(hooks.settingsFile("claude")).isDir());
 
-    QDir(hooks.claudeSettings()).removeRecursively();
-    QDir(hooks.codexConfig()).removeRecursively();
-    QFile::link(home.file("nowhere/settings.json"), hooks.claudeSettings());
+    QDir(hooks.settingsFile("claude")).removeRecursively();
+    QDir(hooks.settingsFile("codex")).removeRecursively();
+    QFile::link(home.file("nowhere/settings.json"), hooks.settingsFile("claude"));
     home.write(".codex/config.toml", "model = \"\xFF\"\n");
-    EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeUnreadable);
-    EXPECT_EQ(reasonOf(hooks.codexState()), AgentHooks::codexUnreadable);
+    EXPECT_EQ(reasonOf(hooks.state("claude")), ClaudeHookKit::unreadable);
+    EXPECT_EQ(reasonOf(hooks.state("codex")), CodexHookKit::unreadable);
     outcome = hooks.install(T);
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome.report->written.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(home.file("nowhere")));
-    EXPECT_EQ(bytesOf(hooks.codexConfig()), QByteArray("model = \"\xFF\"\n"));
+    EXPECT_EQ(bytesOf(hooks.settingsFile("codex")), QByteArray("model = \"\xFF\"\n"));
 
-    QFile::remove(hooks.claudeSettings());
+    QFile::remove(hooks.settingsFile("claude"));
     home.write(".claude/settings.json", S1);
     home.write(".codex/config.toml", C1);
-    ::chmod(QFile::encodeName(hooks.claudeSettings()).constData(), 0);
-    ::chmod(QFile::encodeName(hooks.codexConfig()).constData(), 0);
+    ::chmod(QFile::encodeName(hooks.settingsFile("claude")).constData(), 0);
+    ::chmod(QFile::encodeName(hooks.settingsFile("codex")).constData(), 0);
     {
         FileOwner owner(home.path());
         if (!owner.modesApply()) GTEST_SKIP() << "file modes do not apply to this process";
-        EXPECT_EQ(reasonOf(hooks.claudeState()), AgentHooks::claudeUnreadable);
-        EXPECT_EQ(reasonOf(hooks.codexState()), AgentHooks::codexUnreadable);
+        EXPECT_EQ(reasonOf(hooks.state("claude")), ClaudeHookKit::unreadable);
+        EXPECT_EQ(reasonOf(hooks.state("codex")), CodexHookKit::unreadable);
         outcome = hooks.install(T);
         ASSERT_TRUE(outcome);
         EXPECT_TRUE(outcome.report->written.isEmpty());
     }
-    ::chmod(QFile::encodeName(hooks.claudeSettings()).constData(), 0600);
-    ::chmod(QFile::encodeName(hooks.codexConfig()).constData(), 0600);
-    EXPECT_EQ(bytesOf(hooks.claudeSettings()), S1);
-    EXPECT_EQ(bytesOf(hooks.codexConfig()), C1);
+    ::chmod(QFile::encodeName(hooks.settingsFile("claude")).constData(), 0600);
+    ::chmod(QFile::encodeName(hooks.settingsFile("codex")).constData(), 0600);
+    EXPECT_EQ(bytesOf(hooks.settingsFile("claude")), S1);
+    EXPECT_EQ(bytesOf(hooks.settingsFile("codex")), C1);
 }
 
 TEST(AgentHooks, CodexNotifyLines) {
@@ -428,26 +430,26 @@ TEST(AgentHooks, CodexNotifyLines) {
         TempHome home;
         const QString config = home.write(".codex/config.toml", c.config);
         const AgentHooks hooks(home.path(), std::nullopt);
-        const AgentHooks::State before = hooks.codexState();
+        const AgentHooks::State before = hooks.state("codex");
         const auto outcome = hooks.install(T);
         ASSERT_TRUE(outcome) << c.config.constData();
         if (QByteArray(c.state) == "blocked") {
-            EXPECT_EQ(reasonOf(before), AgentHooks::codexOtherNotify) << c.config.constData();
-            EXPECT_EQ(outcome.report->blocked, QStringList{AgentHooks::codexOtherNotify});
+            EXPECT_EQ(reasonOf(before), CodexHookKit::otherNotify) << c.config.constData();
+            EXPECT_EQ(outcome.report->blocked, QStringList{CodexHookKit::otherNotify});
             EXPECT_EQ(bytesOf(config), c.config);
             continue;
         }
         EXPECT_TRUE(isNotInstalled(before)) << c.config.constData();
         const QString text = QString::fromUtf8(bytesOf(config));
-        const auto line = AgentHooks::codexNotifyLine(text);
+        const auto line = CodexHookKit::notifyLine(text);
         ASSERT_TRUE(line) << text.toStdString();
         EXPECT_EQ(*line, "notify = [\"" + hooks.helperPath() + "\", \"codex\"]");
         const qsizetype header = text.indexOf("\n[");
         if (header >= 0) {
-            EXPECT_LT(text.indexOf(AgentHooks::codexComment), header);
+            EXPECT_LT(text.indexOf(CodexHookKit::comment), header);
             EXPECT_TRUE(text.contains(*line + "\n\n["));
         }
-        EXPECT_TRUE(isInstalled(hooks.codexState()));
+        EXPECT_TRUE(isInstalled(hooks.state("codex")));
         ASSERT_TRUE(hooks.remove(T.addSecs(1)));
         QByteArray expected = c.config;
         if (!expected.isEmpty() && !expected.endsWith('\n')) expected += '\n';
@@ -457,13 +459,13 @@ TEST(AgentHooks, CodexNotifyLines) {
 
 TEST(AgentHooks, CodexHomeComesFromTheEnvironment) {
     TempHome home;
-    EXPECT_EQ(AgentHooks::live().codexFolder(), home.file(".codex"));
+    EXPECT_EQ(AgentHooks::live().folder("codex"), home.file(".codex"));
     home.env().setValue("CODEX_HOME", QString());
-    EXPECT_EQ(AgentHooks::live().codexFolder(), home.file(".codex"));
+    EXPECT_EQ(AgentHooks::live().folder("codex"), home.file(".codex"));
     home.env().setValue("CODEX_HOME", home.file("elsewhere/codex/"));
     const AgentHooks hooks = AgentHooks::live();
-    EXPECT_EQ(hooks.codexFolder(), home.file("elsewhere/codex"));
-    EXPECT_TRUE(isAbsent(hooks.codexState()));
+    EXPECT_EQ(hooks.folder("codex"), home.file("elsewhere/codex"));
+    EXPECT_TRUE(isAbsent(hooks.state("codex")));
     QDir().mkpath(home.file("elsewhere/codex"));
     QDir().mkpath(home.file(".codex"));
     ASSERT_TRUE(hooks.install(T));
@@ -491,7 +493,7 @@ TEST(AgentHooks, FailuresInAReadOnlyFolderLoseNothingAndAreLogged) {
     const QString settings = home.write(".claude/settings.json", S1);
     const AgentHooks hooks(home.path(), std::nullopt);
     QDir().mkpath(hooks.supportFolder());
-    const QByteArray claudeFolder = QFile::encodeName(hooks.claudeFolder());
+    const QByteArray claudeFolder = QFile::encodeName(hooks.folder("claude"));
     ::chmod(claudeFolder.constData(), 0555);
     AgentHooks::Outcome outcome;
     QByteArray logged;
@@ -506,7 +508,7 @@ TEST(AgentHooks, FailuresInAReadOnlyFolderLoseNothingAndAreLogged) {
     EXPECT_FALSE(outcome.error.isEmpty());
     EXPECT_TRUE(logged.startsWith("agent hooks install failed: ")) << logged.constData();
     EXPECT_EQ(bytesOf(settings), S1);
-    EXPECT_EQ(QDir(hooks.claudeFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(QDir(hooks.folder("claude")).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
     ::chmod(claudeFolder.constData(), 0755);
     ASSERT_TRUE(hooks.install(T));
@@ -537,10 +539,10 @@ TEST(AgentHooks, RemovalKeepsThePersonsHooksInAMixedGroup) {
     const QString after = "{\"hooks\":{\"Stop\":[{\"hooks\":[" + theirs +
                           "]},{\"matcher\":\"tolvenor-agent-event\",\"hooks\":[" + theirs + "]}]}}";
     const QString settings = home.write(".claude/settings.json", before.toUtf8());
-    EXPECT_TRUE(isInstalled(hooks.claudeState()));
+    EXPECT_TRUE(isInstalled(hooks.state("claude")));
     ASSERT_TRUE(hooks.remove(T));
     EXPECT_EQ(QString::fromUtf8(bytesOf(settings)), after);
-    EXPECT_TRUE(isNotInstalled(hooks.claudeState()));
+    EXPECT_TRUE(isNotInstalled(hooks.state("claude")));
 }
 
 TEST(AgentHooks, RewritesKeepModeAndGoThroughSymlinks) {
@@ -555,17 +557,17 @@ TEST(AgentHooks, RewritesKeepModeAndGoThroughSymlinks) {
 
     const auto outcome = hooks.install(T);
     ASSERT_TRUE(outcome) << outcome.error.toStdString();
-    EXPECT_TRUE(QFileInfo(hooks.claudeSettings()).isSymLink());
+    EXPECT_TRUE(QFileInfo(hooks.settingsFile("claude")).isSymLink());
     EXPECT_TRUE(bytesOf(target).contains("tolvenor-agent-event"));
     EXPECT_EQ(modeOf(target), mode_t(0600));
     EXPECT_EQ(modeOf(config), mode_t(0640));
-    const QString backup = hooks.claudeSettings() + ".tolvenor-agent-event-backup-2000000000";
+    const QString backup = hooks.settingsFile("claude") + ".tolvenor-agent-event-backup-2000000000";
     EXPECT_EQ(bytesOf(backup), S1);
     EXPECT_EQ(modeOf(backup), mode_t(0600));
     EXPECT_EQ(modeOf(config + ".tolvenor-agent-event-backup-2000000000"), mode_t(0640));
 
     ASSERT_TRUE(hooks.remove(T.addSecs(1)));
-    EXPECT_TRUE(QFileInfo(hooks.claudeSettings()).isSymLink());
+    EXPECT_TRUE(QFileInfo(hooks.settingsFile("claude")).isSymLink());
     EXPECT_EQ(bytesOf(target), S1);
     EXPECT_EQ(bytesOf(config), C1);
 }

@@ -53,7 +53,7 @@ bool runHook(const QString& home, const QString& command, const QByteArray& inpu
 
 // The command that Claude Code would run for `event`, read back from the installed settings.
 QString installedClaudeCommand(const AgentHooks& hooks, const QString& event) {
-    QFile file(hooks.claudeSettings());
+    QFile file(hooks.settingsFile("claude"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object();
     const QJsonArray groups = settings["hooks"].toObject()[event].toArray();

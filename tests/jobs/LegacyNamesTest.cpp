@@ -73,8 +73,8 @@ TEST(LegacyNames, MovedFolderBecomesPrivateAndRewritesKeepModeAndLinks) {
               mode_t(0600));
     EXPECT_EQ(bytesOf(home.file(".claude/settings.json.tolvenor-agent-event-backup-2000000000")),
               oldSettings(home.path()));
-    EXPECT_TRUE(isInstalled(hooks.claudeState()));
-    EXPECT_TRUE(isInstalled(hooks.codexState()));
+    EXPECT_TRUE(isInstalled(hooks.state("claude")));
+    EXPECT_TRUE(isInstalled(hooks.state("codex")));
 }
 
 TEST(LegacyNames, AMovedFolderIsMadePrivateEvenWithNothingToRewrite) {

@@ -124,6 +124,26 @@ TEST_F(SessionsTest, EventsFrom2023BringNoJobBackButFreshOnesShowAtOnce) {
     EXPECT_EQ(pings, 1);
 }
 
+TEST_F(SessionsTest, InOneTickClaudeEventsSeeTheEarlierOnesAndCodexEventsDoNot) {
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() - 60, Qt::UTC);
+    put("s1", "/p/shop", "UserPromptSubmit", t);
+    put("s1", "/p/other", "Stop", t.addSecs(5));
+    putFile("codex", {{"type", "agent-turn-complete"}, {"thread-id", "t1"}, {"cwd", "/p/a"}}, t);
+    putFile("codex", {{"type", "agent-turn-complete"}, {"thread-id", "t1"}, {"cwd", "/p/b"}},
+            t.addSecs(5));
+    registry.tick(now);
+
+    // The stop acts on the job the prompt made in the same tick.
+    const Job& session = registry.jobs().at("claude:s1");
+    EXPECT_EQ(session.state, Job::done());
+    EXPECT_EQ(session.startedAt, t);
+    EXPECT_EQ(session.title, "shop");
+    // Each turn of a thread not held yet makes a new job, and the later one wins.
+    const Job& thread = registry.jobs().at("codex:t1");
+    EXPECT_EQ(thread.startedAt, t.addSecs(5));
+    EXPECT_EQ(thread.title, "b");
+}
+
 TEST_F(SessionsTest, AnOldPromptStaysWhereItsAgentStillRuns) {
     // Left open while the program was off: the agent still runs in the checkout's root, the
     // hook reported a subfolder of it.

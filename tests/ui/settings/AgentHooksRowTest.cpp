@@ -2,6 +2,7 @@
 // a private home.
 
 #include "ui/settings/AgentHooksRow.h"
+#include "jobs/ClaudeHookKit.h"
 #include "platform/Runtime.h"
 #include "SettingsRig.h"
 
@@ -33,11 +34,13 @@ TEST(AgentHooksRowModel, LineAndButtonByState) {
         {gone, gone, "Neither Claude Code nor Codex is set up on this computer", std::nullopt},
     };
     for (const Case& c : cases) {
-        const AgentHooksRowModel m = AgentHooksRowModel::make({c.claude, c.codex}, false);
+        const AgentHooksRowModel m =
+            AgentHooksRowModel::make({{"claude", c.claude}, {"codex", c.codex}}, false);
         EXPECT_EQ(m.statusLine, c.line);
         EXPECT_EQ(m.action, c.button) << c.line.toStdString();
         EXPECT_EQ(m.paragraph, AgentHooksRowModel::explanation);
-        EXPECT_FALSE(AgentHooksRowModel::make({c.claude, c.codex}, true).paragraph);
+        EXPECT_FALSE(
+            AgentHooksRowModel::make({{"claude", c.claude}, {"codex", c.codex}}, true).paragraph);
     }
     EXPECT_EQ(AgentHooksRowModel::label(Button::remove), "Remove");
     EXPECT_EQ(AgentHooksRowModel::label(Button::setUp), "Set Up");
@@ -89,9 +92,9 @@ TEST_F(HooksRow, ReadsTheAgentsSettingsEachTimeItIsShown) {
 TEST_F(HooksRow, SettingsThatAreNotJSONAreBlockedWithTheirReason) {
     home().write(".claude/settings.json", "{ \"hooks\": { // a comment\n} }\n");
     auto row = show();
-    EXPECT_EQ(row->statusLabel()->text(), "Claude Code: " + AgentHooks::claudeNotPlainJson);
+    EXPECT_EQ(row->statusLabel()->text(), "Claude Code: " + ClaudeHookKit::notPlainJson);
     EXPECT_TRUE(row->button()->isHidden());
-    EXPECT_TRUE(std::holds_alternative<AgentHooks::Blocked>(rig.model().hooks().claude));
+    EXPECT_TRUE(std::holds_alternative<AgentHooks::Blocked>(rig.model().hooks().of("claude")));
 }
 
 TEST_F(HooksRow, AnEmptyCodexHomeMeansTheUsualFolder) {
@@ -130,7 +133,7 @@ TEST_F(HooksRow, CompactLeavesOutTheParagraphAndInertTouchesNoFile) {
     EXPECT_EQ(compact->findChild<QLabel*>("hooksParagraph"), nullptr);
 
     QDir().mkpath(home().file(".claude"));
-    rig.model().setHooks({AgentHooks::Installed{}, AgentHooks::Absent{}});
+    rig.model().setHooks({{"claude", AgentHooks::Installed{}}, {"codex", AgentHooks::Absent{}}});
     Runtime::inert = true;
     compact->hide();
     compact->show();

@@ -1,6 +1,7 @@
 #include "ui/settings/model/AgentHooksRowModel.h"
 
 #include "app/AppModel.h"
+#include "jobs/HookKits.h"
 #include "platform/Runtime.h"
 
 #include <QStringList>
@@ -22,8 +23,8 @@ std::optional<QString> AgentHooksRowModel::word(const AgentHooks::State& state,
 
 QString AgentHooksRowModel::line(const AgentHooks::Status& status) {
     QStringList words;
-    if (auto w = word(status.claude, QStringLiteral("Claude Code"))) words << *w;
-    if (auto w = word(status.codex, QStringLiteral("Codex"))) words << *w;
+    for (const HookKit* kit : HookKits::all())
+        if (auto w = word(status.of(kit->agent()), kit->name())) words << *w;
     if (words.isEmpty())
         return QStringLiteral("Neither Claude Code nor Codex is set up on this computer");
     return words.join(QStringLiteral(" \u00B7 "));
@@ -31,8 +32,8 @@ QString AgentHooksRowModel::line(const AgentHooks::Status& status) {
 
 std::optional<AgentHooksRowModel::Button>
 AgentHooksRowModel::button(const AgentHooks::Status& status) {
-    if (isInstalled(status.claude) || isInstalled(status.codex)) return Button::remove;
-    if (isNotInstalled(status.claude) || isNotInstalled(status.codex)) return Button::setUp;
+    if (status.anyInstalled()) return Button::remove;
+    if (status.anyNotInstalled()) return Button::setUp;
     return std::nullopt;
 }
 
@@ -50,6 +51,5 @@ AgentHooksRowModel AgentHooksRowModel::make(const AgentHooks::Status& status, bo
 
 void AgentHooksRowModel::reread(AppModel& model) {
     if (Runtime::inert.load()) return;
-    const AgentHooks live = AgentHooks::live();
-    model.setHooks(AgentHooks::Status{live.claudeState(), live.codexState()});
+    model.setHooks(AgentHooks::live().status());
 }

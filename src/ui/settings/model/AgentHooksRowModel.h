@@ -23,14 +23,14 @@ struct AgentHooksRowModel {
 
     // "<name>: off", "<name>: on", "<name>: <reason>"; nothing for an absent agent.
     static std::optional<QString> word(const AgentHooks::State& state, const QString& name);
-    // Claude Code's word, then Codex's, joined by " · "; the "neither" sentence when both are
-    // absent.
+    // Each hook agent's word in the kits' order (Claude Code's, then Codex's), joined by " · ";
+    // the "neither" sentence when all are absent.
     static QString line(const AgentHooks::Status& status);
-    // "Remove" while either agent is hooked, else "Set Up" while either could be; else none.
+    // "Remove" while any agent is hooked, else "Set Up" while any could be; else none.
     static std::optional<Button> button(const AgentHooks::Status& status);
     static QString label(Button button);
 
-    // Reads both states afresh from the agents' settings into the model, so a change made by
+    // Reads every state afresh from the agents' settings into the model, so a change made by
     // hand shows when the row is shown again. Nothing while the process runs inert.
     static void reread(AppModel& model);
 
