@@ -186,7 +186,10 @@ std::vector<Job> JobRegistry::visible() const {
     std::stable_sort(shown.begin(), shown.end(), [](const Job* a, const Job* b) {
         const int ra = a->displayRank(), rb = b->displayRank();
         if (ra != rb) return ra < rb;
-        return a->since > b->since;
+        if (a->since != b->since) return a->since > b->since;
+        // The table is a hash: without a last word the rows of jobs found together would trade
+        // places from run to run.
+        return a->id < b->id;
     });
     std::vector<Job> out;
     out.reserve(shown.size());

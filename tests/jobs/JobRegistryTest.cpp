@@ -267,6 +267,14 @@ TEST(JobRegistry, DisplayOrderCountAndWire) {
     const QJsonArray limited = registry.wire();
     ASSERT_EQ(limited.size(), 20);
     EXPECT_EQ(limited[0].toObject()["id"].toString(), "j24");
+
+    // Jobs equal in rank and in `since` (found in one tick) keep one order, whatever the
+    // table's own order: they do not trade places from one read or run to the next.
+    std::vector<Job> together;
+    for (const char* id : {"c", "a", "d", "b"})
+        together.push_back(makeJob(id, Job::running(), id, 3, t0));
+    registry.fixture(together);
+    EXPECT_EQ(ids(registry.visible()), (QStringList{"a", "b", "c", "d"}));
 }
 
 TEST(JobRegistry, TickPollsInOrderAndEachDetectorSeesTheOnesBefore) {
