@@ -1,33 +1,11 @@
 #include "ui/panel/PanelLabel.h"
 
-#include "ui/panel/Theme.h"
-
 #include <cmath>
 #include <QPainter>
 
 PanelLabel::PanelLabel(const QString& text, qreal size, FontWeight weight, QWidget* parent)
-    : QWidget(parent), text_(text) {
-    setFont(PanelFont::make(size, weight));
+    : PanelText(text, size, weight, parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void PanelLabel::setText(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
-    updateGeometry();
-    update();
-}
-
-void PanelLabel::setColor(std::optional<PaletteColor> color) {
-    if (color == color_) return;
-    color_ = color;
-    update();
-}
-
-void PanelLabel::setPrimaryOpacity(std::optional<qreal> opacity) {
-    if (opacity == opacity_) return;
-    opacity_ = opacity;
-    update();
 }
 
 void PanelLabel::setFontStyle(qreal size, FontWeight weight, FontDesign design) {
@@ -95,8 +73,7 @@ void PanelLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
-    const Theme theme = Theme::of(this);
-    p.setPen(!color_ && opacity_ ? theme.primary(*opacity_) : theme.ink(color_));
+    p.setPen(ink());
     const QRect r = contentsRect();
     QString shown = text_;
     if (!wrap_ && elide_ != Qt::ElideNone)

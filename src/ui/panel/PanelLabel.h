@@ -2,26 +2,14 @@
 // One line (or a wrapped paragraph) of panel text in the panel font, drawn in a palette colour
 // or the default text colour of the tree's scheme at the time it is drawn.
 
-#include "ui/panel/model/PaletteColor.h"
-#include "ui/panel/PanelFont.h"
+#include "ui/panel/PanelText.h"
 
-#include <optional>
-#include <QWidget>
-
-class PanelLabel : public QWidget {
+class PanelLabel : public PanelText {
     Q_OBJECT
 public:
     PanelLabel(const QString& text, qreal size, FontWeight weight = FontWeight::regular,
                QWidget* parent = nullptr);
 
-    QString text() const { return text_; }
-    void setText(const QString& text);
-    // A palette colour, or none for the default text colour.
-    void setColor(std::optional<PaletteColor> color);
-    std::optional<PaletteColor> color() const { return color_; }
-    // Without a palette colour: the scheme's primary colour at this opacity (the secondary text
-    // colour at 0.5) instead of the default text colour.
-    void setPrimaryOpacity(std::optional<qreal> opacity);
     void setFontStyle(qreal size, FontWeight weight, FontDesign design = FontDesign::standard);
     // How a single line too long for its space is cut (Qt::ElideNone lets it overflow).
     void setElideMode(Qt::TextElideMode mode);
@@ -40,9 +28,6 @@ protected:
 private:
     int textFlags() const;
 
-    QString text_;
-    std::optional<PaletteColor> color_;
-    std::optional<qreal> opacity_;
     Qt::TextElideMode elide_ = Qt::ElideRight;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool wrap_ = false;

@@ -1,7 +1,5 @@
 #include "ui/panel/PanelParagraph.h"
 
-#include "ui/panel/Theme.h"
-
 #include <cmath>
 #include <QPainter>
 #include <QTextLayout>
@@ -12,30 +10,10 @@ constexpr int kNaturalWidth = 280;
 } // namespace
 
 PanelParagraph::PanelParagraph(const QString& text, qreal size, FontWeight weight, QWidget* parent)
-    : QWidget(parent), text_(text) {
-    setFont(PanelFont::make(size, weight));
+    : PanelText(text, size, weight, parent) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-}
-
-void PanelParagraph::setText(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
-    updateGeometry();
-    update();
-}
-
-void PanelParagraph::setColor(std::optional<PaletteColor> color) {
-    if (color == color_) return;
-    color_ = color;
-    update();
-}
-
-void PanelParagraph::setPrimaryOpacity(std::optional<qreal> opacity) {
-    if (opacity == opacity_) return;
-    opacity_ = opacity;
-    update();
 }
 
 void PanelParagraph::setMaximumLines(int lines) {
@@ -118,8 +96,7 @@ void PanelParagraph::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
-    const Theme theme = Theme::of(this);
-    p.setPen(!color_ && opacity_ ? theme.primary(*opacity_) : theme.ink(color_));
+    p.setPen(ink());
     const QRect r = contentsRect();
     const qreal lineHeight = QFontMetricsF(font()).lineSpacing();
     qreal y = r.top();

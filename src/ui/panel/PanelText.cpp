@@ -1,0 +1,32 @@
+#include "ui/panel/PanelText.h"
+
+#include "ui/panel/Theme.h"
+
+PanelText::PanelText(const QString& text, qreal size, FontWeight weight, QWidget* parent)
+    : QWidget(parent), text_(text) {
+    setFont(PanelFont::make(size, weight));
+}
+
+void PanelText::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void PanelText::setColor(std::optional<PaletteColor> color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+}
+
+void PanelText::setPrimaryOpacity(std::optional<qreal> opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
+QColor PanelText::ink() const {
+    const Theme theme = Theme::of(this);
+    return !color_ && opacity_ ? theme.primary(*opacity_) : theme.ink(color_);
+}
