@@ -34,6 +34,7 @@
 #include <functional>
 #include <mutex>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -164,6 +165,10 @@ private:
 
 int main(int argc, char** argv) {
     BenchSandbox sandbox;
+    // Started from the desktop, the program and the sleepers stand in the home folder, not in
+    // the checkout this benchmark was built in (which the program would examine with git). The
+    // checkouts other programs on this computer work in still count.
+    QDir::setCurrent(sandbox.folder.path());
     QApplication app(argc, argv);
     const int window = qEnvironmentVariableIntValue("TOLVENOR_IDLE_SECONDS") > 0
                            ? qEnvironmentVariableIntValue("TOLVENOR_IDLE_SECONDS")
