@@ -3,9 +3,9 @@
 #include "process/Blanks.h"
 
 #include "platform/DesktopApps.h"
+#include "platform/Paths.h"
 #include "platform/ProcessTable.h"
 #include "platform/SmallFile.h"
-#include "platform/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/Shell.h"
 #include "workspace/WorktreeProcesses.h"
@@ -98,21 +98,41 @@ std::optional<platform::DesktopApp> appOf(const QString& executable) {
     return app;
 }
 
+// A process's parent and program: from the newest pass when it holds the process, so that the
+// snapshot, made on the UI thread, reads nothing of the system for the processes the sampler
+// has seen; read now for a younger one.
+struct Lineage {
+    std::optional<int32_t> parent;
+    QString path;
+};
+
+Lineage lineageOf(int32_t pid, const platform::ProcessPass* pass) {
+    if (pass)
+        if (const platform::ProcessReading* r = pass->find(pid); r && r->ppid)
+            return {r->ppid, r->path.value_or(QString())};
+    return {ProcInfo::parent(pid), ProcInfo::executablePath(pid).value_or(QString())};
+}
+
 // The app responsible for a process that is not part of one: the nearest ancestor that runs
 // an app's own program (a terminal, an editor).
-std::optional<platform::DesktopApp> responsibleApp(int32_t pid) {
+std::optional<platform::DesktopApp> responsibleApp(int32_t pid, std::optional<int32_t> parent,
+                                                   const platform::ProcessPass* pass) {
     int32_t current = pid;
     for (int hop = 0; hop < kMaxAncestors; ++hop) {
-        const std::optional<int32_t> parent = ProcInfo::parent(current);
         if (!parent || *parent <= 1 || *parent == current) return std::nullopt;
         current = *parent;
-        if (auto app = appOf(ProcInfo::executablePath(current).value_or(QString()))) return app;
+        const Lineage up = lineageOf(current, pass);
+        if (auto app = appOf(up.path)) return app;
+        parent = up.parent;
     }
     return std::nullopt;
 }
 
 std::optional<Ref> resolve(int32_t pid) {
-    const QString path = ProcInfo::executablePath(pid).value_or(QString());
+    const std::shared_ptr<const platform::ProcessPass> pass =
+        platform::ProcessTable::current().latest();
+    const Lineage self = lineageOf(pid, pass.get());
+    const QString& path = self.path;
     const qsizetype bundleEnd = path.indexOf(QStringLiteral(".app/"));
     if (bundleEnd >= 0) {
         const auto bundle =
@@ -122,7 +142,7 @@ std::optional<Ref> resolve(int32_t pid) {
     }
     // An installed app's own program is part of that app, as a bundle's executable is.
     if (auto app = appOf(path)) return Ref{app->id, false, nonEmpty(app->name)};
-    if (auto app = responsibleApp(pid)) {
+    if (auto app = responsibleApp(pid, self.parent, pass.get())) {
         if (path.contains(QStringLiteral(".xpc/")) || path.contains(QStringLiteral(".appex/")))
             return Ref{app->id, false, nonEmpty(app->name)};
         return Ref{app->id, true, std::nullopt};

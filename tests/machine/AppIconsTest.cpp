@@ -130,6 +130,45 @@ TEST_F(FakeIdentityFixture, BundlesAppsAndLaunchers) {
     EXPECT_FALSE(AppIcons::ref("none", {}));
 }
 
+// Counts what is read of the table outside a pass.
+class CountingTable : public platform::FakeProcessTable {
+public:
+    std::optional<platform::ProcessIdentity> identity(int32_t pid) override {
+        ++reads;
+        return FakeProcessTable::identity(pid);
+    }
+    std::optional<QString> executablePath(int32_t pid) override {
+        ++reads;
+        return FakeProcessTable::executablePath(pid);
+    }
+    int reads = 0;
+};
+
+TEST_F(FakeIdentityFixture, TheNewestPassAnswersForTheProcessesItHolds) {
+    // The snapshot asks on the UI thread: for the processes the sampler's pass holds, the pass
+    // answers and nothing of the system is read again (a process younger than the pass is read
+    // now, as every other case here is).
+    CountingTable counting;
+    const struct {
+        int32_t pid;
+        const char* path;
+        int32_t parent;
+    } family[] = {
+        {100, "/usr/bin/term", 1}, {200, "/usr/bin/bash", 100}, {300, "/usr/bin/node", 200}};
+    for (const auto& p : family) {
+        platform::FakeProcessTable::Process process;
+        process.identity.ppid = p.parent;
+        process.path = QString::fromLatin1(p.path);
+        counting.put(p.pid, process);
+    }
+    platform::ProcessTable::install(&counting);
+    ASSERT_TRUE(counting.pass(0));
+    counting.reads = 0;
+    EXPECT_EQ(AppIcons::ref("node", {300}), (Ref{"org.example.Term", true, {}}));
+    EXPECT_EQ(AppIcons::ref("term", {100}), (Ref{"org.example.Term", false, "Term"}));
+    EXPECT_EQ(counting.reads, 0);
+}
+
 TEST_F(FakeIdentityFixture, OnlySixPidsAreTriedAndMissesAreCached) {
     for (int32_t pid = 1; pid <= 6; ++pid)
         put(500 + pid, "/usr/bin/node", 1);
