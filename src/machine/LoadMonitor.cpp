@@ -17,14 +17,37 @@ LoadMonitor::LoadMonitor(QObject* parent) : QObject(parent) {}
 
 void LoadMonitor::start() {
     if (Runtime::inert.load() || timer_) return;
-    timer_ = MonitorPattern::startTimer(this, [this] { tick(); });
+    timer_ = MonitorPattern::startTimer(this, [this] { tickOffMainThread(); });
     tick();
 }
 
+LoadMonitor::Reading LoadMonitor::read() {
+    platform::HostStatistics& host = platform::HostStatistics::current();
+    return {ticks(), host.startupVolume(), host.swapUsage()};
+}
+
+void LoadMonitor::apply(const Reading& reading) {
+    applyCPU(reading.cpu);
+    applyDisk(reading.volume);
+    applySwap(reading.swap);
+}
+
 void LoadMonitor::tick() {
-    readCPU();
-    readDisk();
-    readSwap();
+    const uint64_t sequence = ++started_;
+    const Reading reading = read();
+    applied_ = sequence;
+    apply(reading);
+}
+
+void LoadMonitor::tickOffMainThread() {
+    const uint64_t sequence = ++started_;
+    MonitorPattern::readOffMainThread(
+        this, [] { return read(); },
+        [sequence](LoadMonitor* self, Reading reading) {
+            if (sequence <= self->applied_) return;
+            self->applied_ = sequence;
+            self->apply(reading);
+        });
 }
 
 std::optional<LoadMonitor::Ticks> LoadMonitor::ticks() {
@@ -43,8 +66,7 @@ std::optional<double> LoadMonitor::percent(const Ticks& before, const Ticks& now
     return std::min(std::round(busy / total * 100.0), 100.0);
 }
 
-void LoadMonitor::readCPU() {
-    const auto now = ticks();
+void LoadMonitor::applyCPU(const std::optional<Ticks>& now) {
     if (!now) return;
     if (!previousTicks_) {
         previousTicks_ = now;
@@ -66,16 +88,14 @@ void LoadMonitor::peek() {
     livePrevious_ = now;
 }
 
-void LoadMonitor::readDisk() {
-    const auto volume = platform::HostStatistics::current().startupVolume();
+void LoadMonitor::applyDisk(const std::optional<platform::VolumeCapacity>& volume) {
     if (!volume) return;
     if (volume->availableForImportantUsage)
         setDiskFreeGB(double(*volume->availableForImportantUsage) / kGB);
     if (volume->total) setDiskTotalGB(double(*volume->total) / kGB);
 }
 
-void LoadMonitor::readSwap() {
-    const auto swap = platform::HostStatistics::current().swapUsage();
+void LoadMonitor::applySwap(const std::optional<platform::SwapUsage>& swap) {
     if (!swap) return;
     setSwapUsedGB(double(swap->used) / kGB);
     setSwapTotalGB(double(swap->total) / kGB);

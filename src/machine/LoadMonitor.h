@@ -1,7 +1,7 @@
 #pragma once
 // The machine's load: CPU use of all processors with a half-hour history, the startup
-// volume's free and total space, and swap in use. Read on the main thread every 15 seconds;
-// live mode asks for extra CPU readings over shorter intervals.
+// volume's free and total space, and swap in use. Read every 15 seconds off the main thread
+// and applied on it; live mode asks for extra CPU readings over shorter intervals.
 
 #include "platform/HostStatistics.h"
 
@@ -22,9 +22,13 @@ public:
     // become real, while the CPU reading only lays its baseline. Does nothing while the
     // program runs inert, or when already started.
     void start();
-    // One timer reading: CPU against the previous timer reading (with a history entry), then
-    // disk, then swap.
+    // One timer reading, read and applied now: CPU against the previous timer reading (with a
+    // history entry), then disk, then swap.
     void tick();
+    // The same reading taken on the thread pool and applied when it is back; what the timer
+    // does, so that the idle program reads nothing of the system on the main thread. A reading
+    // held up is never applied after a newer one.
+    void tickOffMainThread();
     // One CPU reading against the previous peek; leaves the history, disk and swap alone.
     void peek();
 
@@ -53,9 +57,16 @@ signals:
     void swapTotalGBChanged();
 
 private:
-    void readCPU();
-    void readDisk();
-    void readSwap();
+    struct Reading {
+        std::optional<Ticks> cpu;
+        std::optional<platform::VolumeCapacity> volume;
+        std::optional<platform::SwapUsage> swap;
+    };
+    static Reading read();
+    void apply(const Reading& reading);
+    void applyCPU(const std::optional<Ticks>& now);
+    void applyDisk(const std::optional<platform::VolumeCapacity>& volume);
+    void applySwap(const std::optional<platform::SwapUsage>& swap);
     static std::optional<Ticks> ticks();
 
     void setDiskFreeGB(double value);
@@ -74,4 +85,6 @@ private:
     // interval.
     std::optional<Ticks> previousTicks_;
     std::optional<Ticks> livePrevious_;
+    uint64_t started_ = 0;
+    uint64_t applied_ = 0;
 };

@@ -5,6 +5,9 @@
 #include "platform/Runtime.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
 
 using platform::CpuTicks;
 using platform::FakeHostStatistics;
@@ -190,4 +193,26 @@ TEST_F(LoadRig, DiskAndSwapKeepWhatCouldNotBeRead) {
     EXPECT_EQ(monitor.diskTotalGB(), 600.0);
     EXPECT_EQ(monitor.swapUsedGB(), 1.0);
     EXPECT_EQ(monitor.swapTotalGB(), 4.0);
+}
+
+TEST_F(LoadRig, TheTimersReadingIsTakenOffTheMainThreadAndAppliedOnIt) {
+    monitor.tick(); // baseline, read at once
+    advance(1, 3);
+    monitor.tickOffMainThread();
+    EXPECT_TRUE(monitor.cpuHistory().empty()) << "nothing applied before the reading is back";
+    for (int i = 0; i < 500 && monitor.cpuHistory().empty(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    EXPECT_EQ(monitor.cpuHistory(), std::vector<double>{25.0});
+    EXPECT_EQ(monitor.diskFreeGB(), 100.0);
+
+    // A reading still away when a newer one is applied is dropped when it comes back.
+    advance(3, 1);
+    monitor.tickOffMainThread();
+    monitor.tick();
+    const std::vector<double> after = monitor.cpuHistory();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(monitor.cpuHistory(), after);
 }
