@@ -4,6 +4,8 @@
 #include "platform/ProcessTable.h"
 
 #include <algorithm>
+#include <mutex>
+#include <QHash>
 #include <QStringList>
 
 namespace {
@@ -151,12 +153,32 @@ namespace AgentProcesses {
 
 const AgentCatalog::Entry* agentOf(const QString& executablePath, const QString& shortName,
                                    const QString& command) {
-    if (const AgentCatalog::Entry* e = AgentCatalog::agentForExecutablePath(executablePath))
-        return e;
-    if (const AgentCatalog::Entry* e = byExecutableName(shortName)) return e;
-    const QStringList words = command.split(u' ', Qt::SkipEmptyParts);
-    if (words.isEmpty()) return nullptr;
-    return byProgram(words, 0, 0);
+    // The same processes are asked about every few seconds, by the agent watcher and by each
+    // session detector, and nearly all of them are no agent: an answer is worked out once per
+    // program and command line. The catalogue's entries live as long as the program.
+    static std::mutex mutex;
+    static QHash<QString, const AgentCatalog::Entry*> known;
+    constexpr qsizetype kKnownLimit = 8192;
+    QString key;
+    key.reserve(executablePath.size() + shortName.size() + command.size() + 2);
+    key.append(executablePath).append(QChar(0)).append(shortName).append(QChar(0)).append(command);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
+    }
+    const AgentCatalog::Entry* found = [&]() -> const AgentCatalog::Entry* {
+        if (const AgentCatalog::Entry* e = AgentCatalog::agentForExecutablePath(executablePath))
+            return e;
+        if (const AgentCatalog::Entry* e = byExecutableName(shortName)) return e;
+        const QStringList words = command.split(u' ', Qt::SkipEmptyParts);
+        if (words.isEmpty()) return nullptr;
+        return byProgram(words, 0, 0);
+    }();
+    std::lock_guard lock(mutex);
+    // Bounded: a table that turned over many times starts again.
+    if (known.size() >= kKnownLimit) known.clear();
+    known.insert(key, found);
+    return found;
 }
 
 std::vector<QString> folders(const platform::ProcessPass& pass, const QString& agent,
