@@ -56,10 +56,11 @@ void setHooks(AppModel& model, AgentHooks::State claude, AgentHooks::State codex
 
 // A job as the fixtures make them: no machine, source id, detail, progress, usage or offer, the
 // person at the machine, found by the "fixture" detector. Times count back from now.
+// `at` is the moment the times count back from: jobs made together share one, so that those
+// that changed at the same time are equal in it (and keep their order by id).
 Job fixtureJob(const QString& id, const QString& source, const QString& title, Job::Kind kind,
                std::optional<Job::State> state, qint64 startedAgo, std::optional<qint64> endedAgo,
-               qint64 sinceAgo, int64_t priority) {
-    const QDateTime at = now();
+               qint64 sinceAgo, int64_t priority, const QDateTime& at = now()) {
     Job job;
     job.id = id;
     job.source = source;
@@ -122,10 +123,11 @@ std::vector<Job> factsOnlyAgents() {
         {"agent:5", "mobile", 540, 1, 0.5},
     };
     std::vector<Job> jobs;
+    const QDateTime at = now();
     for (const auto& r : rows) {
         Job job =
             fixtureJob(QString::fromUtf8(r.id), QStringLiteral("Agent"), QString::fromUtf8(r.title),
-                       Job::Kind::agent, std::nullopt, r.running, std::nullopt, 0, 1);
+                       Job::Kind::agent, std::nullopt, r.running, std::nullopt, 0, 1, at);
         job.facts = {Job::Fact::usage(double(r.running), r.cpu, r.gb)};
         jobs.push_back(std::move(job));
     }
