@@ -4,119 +4,22 @@
 #include "status/StatusBuilder.h"
 
 #include "awake/AgentWatcher.h"
-#include "awake/BatteryMonitor.h"
-#include "awake/MonitorRig.h"
-#include "awake/ThermalMonitor.h"
-#include "machine/LoadMonitor.h"
-#include "machine/LockMonitor.h"
-#include "machine/MemoryMonitor.h"
-#include "machine/SensorMonitor.h"
-#include "machine/UsageHistory.h"
-#include "platform/fake/FakeHostName.h"
-#include "platform/fake/FakeHostStatistics.h"
-#include "platform/fake/FakeProcessListing.h"
-#include "platform/fake/FakeProcessTable.h"
-#include "platform/fake/FakeSensors.h"
-#include "platform/fake/FakeSleepHolders.h"
-#include "process/ProcessMonitor.h"
-#include "support/InstalledFakes.h"
-#include "support/TempHome.h"
+#include "StatusRig.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
-#include <memory>
 #include <QCoreApplication>
 #include <QThreadPool>
 
-namespace {
-
-constexpr uint64_t GiB = 1ull << 30;
-
-// The services the snapshot reads, made one by one over fakes, in a private home.
-struct SourcesRig {
-    SourcesRig() {
-        fakes.install<platform::SleepHolders>(holders);
-        fakes.install<platform::ProcessListing>(listing);
-        fakes.install<platform::HostStatistics>(host);
-        fakes.install<platform::ProcessTable>(table);
-        fakes.install<platform::Sensors>(sensors);
-        fakes.install<platform::HostName>(hostName);
-        listing.set(QString());
-        hostName.name = QStringLiteral("Lab Box");
-        // Read by the memory monitor when it is made.
-        host.setPhysicalMemory(16 * GiB);
-        host.setUptime(600);
-    }
-    ~SourcesRig() {
-        // Readings still on the pool read the fakes: let them end first.
-        QThreadPool::globalInstance()->waitForDone();
-    }
-    SourcesRig(const SourcesRig&) = delete;
-    SourcesRig& operator=(const SourcesRig&) = delete;
-
-    // Builds the services over the fakes as they are now.
-    void make() {
-        watcher =
-            std::make_unique<AgentWatcher>(*monitors.engine, *monitors.notifier, monitors.defaults);
-        battery = std::make_unique<BatteryMonitor>(*monitors.engine, *monitors.notifier,
-                                                   monitors.defaults);
-        thermal = std::make_unique<ThermalMonitor>(*monitors.engine, *monitors.notifier);
-        memory = std::make_unique<MemoryMonitor>();
-        sensorMonitor = std::make_unique<SensorMonitor>();
-        load = std::make_unique<LoadMonitor>();
-        lock = std::make_unique<LockMonitor>();
-        process = std::make_unique<ProcessMonitor>();
-        usage = std::make_unique<UsageHistory>();
-    }
-
-    StatusSources sources() const {
-        return StatusSources{
-            .engine = *monitors.engine,
-            .watcher = *watcher,
-            .battery = *battery,
-            .memory = *memory,
-            .thermal = *thermal,
-            .sensors = *sensorMonitor,
-            .load = *load,
-            .lock = *lock,
-            .process = *process,
-            .usage = *usage,
-            .browserTabs = nullptr,
-            .cloud = nullptr,
-            .lastPong = std::nullopt,
-            .liveUntil = QDateTime(),
-        };
-    }
-
-    TempHome home;
-    MonitorRig monitors;
-    platform::FakeSleepHolders holders;
-    platform::FakeProcessListing listing;
-    platform::FakeHostStatistics host;
-    platform::FakeProcessTable table;
-    platform::FakeSensors sensors;
-    platform::FakeHostName hostName;
-    InstalledFakes fakes; // after the fakes: emptied before they go
-    // After the fakes and their slots: the services go first.
-    std::unique_ptr<AgentWatcher> watcher;
-    std::unique_ptr<BatteryMonitor> battery;
-    std::unique_ptr<ThermalMonitor> thermal;
-    std::unique_ptr<MemoryMonitor> memory;
-    std::unique_ptr<SensorMonitor> sensorMonitor;
-    std::unique_ptr<LoadMonitor> load;
-    std::unique_ptr<LockMonitor> lock;
-    std::unique_ptr<ProcessMonitor> process;
-    std::unique_ptr<UsageHistory> usage;
-};
-
-} // namespace
-
 TEST(StatusSources, TheSnapshotComesFromTheMonitorsAndFakesAlone) {
-    SourcesRig rig;
+    StatusRig rig;
+    const uint64_t GiB = StatusRig::GiB;
+    rig.hostName.name = QStringLiteral("Lab Box");
+    rig.host.setUptime(600);
     rig.host.setUsedMemory(6 * GiB);
     rig.host.setMemoryPressureLevel(4);
     rig.listing.set(QStringLiteral("602 /usr/bin/python3 python3 /opt/bin/aider --yes\n"));
-    rig.make();
+    rig.rebuild();
 
     // One memory reading and one agent pass, through the fakes, published.
     rig.memory->tick();
@@ -136,6 +39,7 @@ TEST(StatusSources, TheSnapshotComesFromTheMonitorsAndFakesAlone) {
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     StatusSources sources = rig.sources();
+    sources.cloud = nullptr; // no link to the phone
     sources.lastPong = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     sources.liveUntil = now.addSecs(60);
     const MachineStatus s = StatusBuilder(sources, now).statusPayload();
