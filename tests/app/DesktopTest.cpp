@@ -166,23 +166,42 @@ TEST(Desktop, WithATrayAClickOpensThePanelAndASecondLaunchShowsIt) {
     EXPECT_EQ(first.process.state(), QProcess::Running);
 }
 
+// The program started in a private home and its panel opened from the tray icon, as a person
+// does; how light the open panel is drawn.
+struct OpenPanel {
+    explicit OpenPanel(const DisplayRig& rig) : rig_(rig) { open(); }
+    int lightness() const { return panelLightness(rig_, panel, shot).value_or(-1); }
+
+    QTemporaryDir home;
+    Launched first;
+    qint64 pid = 0;
+    QRect panel;
+    QString shot;
+
+private:
+    void open() {
+        ASSERT_TRUE(home.isValid());
+        first.start(rig_, home.path());
+        ASSERT_TRUE(first.process.waitForStarted(10000));
+        pid = first.process.processId();
+        ASSERT_TRUE(waitUntil([&] { return rig_.trayIcon().has_value(); }, kStartMs));
+        ASSERT_TRUE(clickAt(rig_, rig_.trayIcon()->center()));
+        ASSERT_TRUE(waitUntil([&] { return hasPanel(rig_, pid); }, 15000)) << "no 340-wide panel";
+        panel = *panelOf(rig_, pid);
+        shot = QDir(home.path()).filePath(QStringLiteral("panel.png"));
+    }
+    const DisplayRig& rig_;
+};
+
 TEST(Desktop, LightAndDarkFollowTheDesktopPortalWhileThePanelIsOpen) {
     DisplayRig rig;
     if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
     const auto desktop = portal(rig, 2);
     ASSERT_TRUE(desktop->ready());
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    Launched first;
-    first.start(rig, home.path());
-    ASSERT_TRUE(first.process.waitForStarted(10000));
-    const qint64 pid = first.process.processId();
-    ASSERT_TRUE(waitUntil([&] { return rig.trayIcon().has_value(); }, kStartMs));
-    ASSERT_TRUE(clickAt(rig, rig.trayIcon()->center()));
-    ASSERT_TRUE(waitUntil([&] { return hasPanel(rig, pid); }, 15000)) << "no 340-wide panel";
-    const QRect panel = *panelOf(rig, pid);
-    const QString shot = QDir(home.path()).filePath(QStringLiteral("panel.png"));
-    const auto lightness = [&] { return panelLightness(rig, panel, shot).value_or(-1); };
+    OpenPanel open(rig);
+    if (HasFatalFailure()) return;
+    const auto lightness = [&] { return open.lightness(); };
+    const qint64 pid = open.pid;
     ASSERT_TRUE(waitUntil([&] { return lightness() > 128; }, 15000))
         << "the panel is not light as the portal says; lightness " << lightness();
 
@@ -199,18 +218,9 @@ TEST(Desktop, LightAndDarkFollowTheDesktopPortalWhileThePanelIsOpen) {
 TEST(Desktop, APortalThatStartsAfterTheProgramIsFollowed) {
     DisplayRig rig;
     if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    Launched first;
-    first.start(rig, home.path());
-    ASSERT_TRUE(first.process.waitForStarted(10000));
-    const qint64 pid = first.process.processId();
-    ASSERT_TRUE(waitUntil([&] { return rig.trayIcon().has_value(); }, kStartMs));
-    ASSERT_TRUE(clickAt(rig, rig.trayIcon()->center()));
-    ASSERT_TRUE(waitUntil([&] { return hasPanel(rig, pid); }, 15000)) << "no 340-wide panel";
-    const QRect panel = *panelOf(rig, pid);
-    const QString shot = QDir(home.path()).filePath(QStringLiteral("panel.png"));
-    const auto lightness = [&] { return panelLightness(rig, panel, shot).value_or(-1); };
+    OpenPanel open(rig);
+    if (HasFatalFailure()) return;
+    const auto lightness = [&] { return open.lightness(); };
     // No portal: the light window colour of the plain palette decides.
     ASSERT_TRUE(waitUntil([&] { return lightness() > 128; }, 15000)) << lightness();
 
