@@ -28,15 +28,6 @@
 
 namespace {
 
-// The state letter of /proc/<pid>/stat ('S' sleeping, 'T' stopped, ...).
-char stateOf(int32_t pid) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return '?';
-    const QByteArray text = f.readAll();
-    const int close = text.lastIndexOf(')');
-    return close >= 0 && close + 2 < text.size() ? text[close + 2] : '?';
-}
-
 // The model's services, with every change they announce written down in order as
 // "name=value", and the process commands recorded (refused for pid 77, pids below 1 and the
 // worktree "busy"; the completions are kept, not run).

@@ -1,8 +1,8 @@
 #include "process/ProcessControl.h"
 
 #include "platform/fake/FakeCommandRunner.h"
-#include "platform/ProcessTable.h"
 #include "platform/Paths.h"
+#include "platform/ProcessTable.h"
 #include "process/ProcInfo.h"
 #include "support/ChildProcess.h"
 #include "support/TempHome.h"
@@ -146,24 +146,6 @@ std::optional<int32_t> childRunning(int32_t parent, const QString& executable) {
         return false;
     });
     return found;
-}
-
-// The state letter of /proc/<pid>/stat ('S' sleeping, 'T' stopped, ...).
-char stateOf(int32_t pid) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return '?';
-    const QByteArray text = f.readAll();
-    const int close = text.lastIndexOf(')');
-    return close >= 0 && close + 2 < text.size() ? text[close + 2] : '?';
-}
-
-// How a child of ours ended, without reaping it (its pid stays ours until ChildProcess
-// reaps it). Blocks until it ends.
-siginfo_t endOf(int32_t pid) {
-    siginfo_t info{};
-    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-    }
-    return info;
 }
 
 bool gone(int32_t pid) {

@@ -51,22 +51,6 @@ std::map<int32_t, ProcRecord> liveTable(std::initializer_list<int32_t> pids) {
     return t;
 }
 
-char stateOf(int32_t pid) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return '?';
-    const QByteArray text = f.readAll();
-    const int close = text.lastIndexOf(')');
-    return close >= 0 && close + 2 < text.size() ? text[close + 2] : '?';
-}
-
-// How a child of ours ended, leaving it for ChildProcess to reap. Blocks until it ends.
-siginfo_t endOf(int32_t pid) {
-    siginfo_t info{};
-    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-    }
-    return info;
-}
-
 struct InertForThisTest {
     InertForThisTest() { Runtime::inert = true; }
     ~InertForThisTest() { Runtime::inert = false; }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <QFile>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +14,11 @@ extern char** environ;
 ChildProcess::ChildProcess(const QString& program, const QStringList& args,
                            const QString& workingFolder) {
     std::vector<QByteArray> bytes{program.toLocal8Bit()};
-    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
+    for (const QString& a : args)
+        bytes.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
-    for (QByteArray& b : bytes) argv.push_back(b.data());
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -31,7 +34,9 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& args,
     posix_spawn_file_actions_destroy(&actions);
 }
 
-ChildProcess::~ChildProcess() { killAndReap(); }
+ChildProcess::~ChildProcess() {
+    killAndReap();
+}
 
 void ChildProcess::killAndReap() {
     if (pid_ <= 0) return;
@@ -40,4 +45,19 @@ void ChildProcess::killAndReap() {
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+}
+
+char stateOf(int32_t pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return '?';
+    const QByteArray text = f.readAll();
+    const int close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+siginfo_t endOf(int32_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    return info;
 }

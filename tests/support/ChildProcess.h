@@ -1,6 +1,8 @@
 #pragma once
 // A real child process for tests that need one to read or signal; reaped on destruction.
 
+#include <csignal>
+#include <cstdint>
 #include <QString>
 #include <QStringList>
 #include <sys/types.h>
@@ -22,3 +24,10 @@ public:
 private:
     pid_t pid_ = -1;
 };
+
+// The state letter of /proc/<pid>/stat ('S' sleeping, 'T' stopped, ...); '?' when it cannot be
+// read.
+char stateOf(int32_t pid);
+// How a child of ours ended, without reaping it (its pid stays ours until ChildProcess reaps
+// it). Blocks until it ends.
+siginfo_t endOf(int32_t pid);

@@ -7,6 +7,7 @@
 #include "app/AppModel.h"
 #include "platform/DistantPast.h"
 #include "process/ProcessMonitor.h"
+#include "support/ChildProcess.h"
 #include "support/TestListener.h"
 #include "support/WaitUntil.h"
 #include "ui/AppRig.h"
@@ -25,14 +26,6 @@
 #include <QThreadPool>
 
 namespace {
-
-char stateOf(int32_t pid) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return '?';
-    const QByteArray text = f.readAll();
-    const int close = text.lastIndexOf(')');
-    return close >= 0 && close + 2 < text.size() ? text[close + 2] : '?';
-}
 
 const DevServerInfo* listed(const MachineStatus& status, int32_t pid) {
     if (!status.agentkit || !status.agentkit->servers) return nullptr;
