@@ -429,8 +429,6 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         r.startTime = boot + double(st.starttime) / ticksPerSecond;
         r.stopped = st.state == 'T'; // 't' is a tracer's stop, not a signal's
         const uint64_t startTicks = st.starttime;
-        struct stat owner {};
-        if (::fstat(pidFd, &owner) == 0) r.uid = owner.st_uid;
 
         // statm is readable for every process that still exists: failing here means it has
         // just ended, and a half-read process is left out.
@@ -458,18 +456,22 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         // take CPU time: a process that has not run since the last pass (most of them, most
         // of the time) keeps what was read then. The disk counters add up, so bytes done in a
         // moment too short to be charged a tick show at the next pass that reads them.
+        // The owner changes the same way (a set-user-ID call), so it is kept as well.
         if (same && known->second.cpuTimeNs == r.usage.cpuTimeNs) {
             r.usage.diskBytes = known->second.diskBytes;
             r.cwd = known->second.cwd;
+            r.uid = known->second.uid;
         } else {
+            struct stat owner {};
+            if (::fstat(pidFd, &owner) == 0) r.uid = owner.st_uid;
             // Another user's process hides its io file; its disk bytes then read as 0.
             n = readAt(pidFd, "io", buf, sizeof buf);
             if (n > 0) r.usage.diskBytes = diskBytes(buf, size_t(n));
             r.cwd = readLinkAt(pidFd, "cwd");
         }
         ::close(pidFd);
-        kept[pid] = Kept{startTicks,        *r.shortName, st.argStart,          st.argEnd, r.path,
-                         *r.command,        r.usage.cpuTimeNs, r.usage.diskBytes, r.cwd};
+        kept[pid] = Kept{startTicks, *r.shortName,      st.argStart,       st.argEnd, r.path,
+                         *r.command, r.usage.cpuTimeNs, r.usage.diskBytes, r.cwd,     r.uid};
 
         forEnergy.push_back({pid, startTicks, r.usage.cpuTimeNs});
         out.push_back(std::move(r));

@@ -57,6 +57,7 @@ private:
         uint64_t cpuTimeNs = 0;
         uint64_t diskBytes = 0;
         std::optional<QString> cwd;
+        std::optional<uint32_t> uid;
     };
 
     PackageEnergy energy_;
