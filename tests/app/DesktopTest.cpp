@@ -26,18 +26,27 @@ void onboardingSeen(const QString& home) {
 }
 
 struct Launched {
-    QProcess process;
-    // Starts the program on the rig's display in `home`, its welcome already seen.
-    void start(const DisplayRig& rig, const QString& home) {
-        onboardingSeen(home);
-        process.setProcessEnvironment(rig.environment(home));
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(TOLVENOR_BINARY), {});
-    }
+    // Starts the program on the rig's display in a private home, its welcome already seen.
+    explicit Launched(const DisplayRig& rig) { start(rig); }
     ~Launched() {
         if (process.state() == QProcess::NotRunning) return;
         ::kill(pid_t(process.processId()), SIGTERM);
         if (!process.waitForFinished(15000)) process.kill();
+    }
+
+    QTemporaryDir home;
+    QProcess process;
+    qint64 pid = 0;
+
+private:
+    void start(const DisplayRig& rig) {
+        ASSERT_TRUE(home.isValid());
+        onboardingSeen(home.path());
+        process.setProcessEnvironment(rig.environment(home.path()));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(TOLVENOR_BINARY), {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        pid = process.processId();
     }
 };
 
@@ -114,12 +123,9 @@ void closeWindow(const DisplayRig& rig, unsigned long window) {
 TEST(Desktop, WithoutATrayTheMainWindowIsTheWayInAndOut) {
     DisplayRig rig({.trayHost = false});
     if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    Launched first;
-    first.start(rig, home.path());
-    ASSERT_TRUE(first.process.waitForStarted(10000));
-    const qint64 pid = first.process.processId();
+    Launched first(rig);
+    if (HasFatalFailure()) return;
+    const qint64 pid = first.pid;
     ASSERT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, kStartMs))
         << "no window: nothing would let the person in";
     const unsigned long window = rig.visibleWindowsOf(pid).front();
@@ -127,7 +133,7 @@ TEST(Desktop, WithoutATrayTheMainWindowIsTheWayInAndOut) {
     // Put away, then launched again: the first copy brings its window back, the second ends.
     rig.run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(window)});
     ASSERT_TRUE(waitUntil([&] { return rig.visibleWindowsOf(pid).empty(); }, 10000));
-    launchAgain(rig, home.path());
+    launchAgain(rig, first.home.path());
     EXPECT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, 15000));
     EXPECT_EQ(first.process.state(), QProcess::Running);
 
@@ -142,12 +148,9 @@ TEST(Desktop, WithoutATrayTheMainWindowIsTheWayInAndOut) {
 TEST(Desktop, WithATrayAClickOpensThePanelAndASecondLaunchShowsIt) {
     DisplayRig rig;
     if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    Launched first;
-    first.start(rig, home.path());
-    ASSERT_TRUE(first.process.waitForStarted(10000));
-    const qint64 pid = first.process.processId();
+    Launched first(rig);
+    if (HasFatalFailure()) return;
+    const qint64 pid = first.pid;
     ASSERT_TRUE(waitUntil([&] { return rig.trayIcon().has_value(); }, kStartMs))
         << "the icon never docked in the tray";
     // With a tray nothing but the icon's own small window opens at start.
@@ -160,7 +163,7 @@ TEST(Desktop, WithATrayAClickOpensThePanelAndASecondLaunchShowsIt) {
     ASSERT_TRUE(clickAt(rig, rig.trayIcon()->center()));
     ASSERT_TRUE(waitUntil([&] { return !hasPanel(rig, pid); }, 15000));
 
-    launchAgain(rig, home.path());
+    launchAgain(rig, first.home.path());
     EXPECT_TRUE(waitUntil([&] { return hasPanel(rig, pid); }, 15000))
         << "the first copy did not show its panel";
     EXPECT_EQ(first.process.state(), QProcess::Running);
@@ -169,26 +172,23 @@ TEST(Desktop, WithATrayAClickOpensThePanelAndASecondLaunchShowsIt) {
 // The program started in a private home and its panel opened from the tray icon, as a person
 // does; how light the open panel is drawn.
 struct OpenPanel {
-    explicit OpenPanel(const DisplayRig& rig) : rig_(rig) { open(); }
+    explicit OpenPanel(const DisplayRig& rig) : first(rig), rig_(rig) {
+        if (!::testing::Test::HasFatalFailure()) open();
+    }
     int lightness() const { return panelLightness(rig_, panel, shot).value_or(-1); }
 
-    QTemporaryDir home;
     Launched first;
-    qint64 pid = 0;
+    qint64 pid = first.pid;
     QRect panel;
     QString shot;
 
 private:
     void open() {
-        ASSERT_TRUE(home.isValid());
-        first.start(rig_, home.path());
-        ASSERT_TRUE(first.process.waitForStarted(10000));
-        pid = first.process.processId();
         ASSERT_TRUE(waitUntil([&] { return rig_.trayIcon().has_value(); }, kStartMs));
         ASSERT_TRUE(clickAt(rig_, rig_.trayIcon()->center()));
         ASSERT_TRUE(waitUntil([&] { return hasPanel(rig_, pid); }, 15000)) << "no 340-wide panel";
         panel = *panelOf(rig_, pid);
-        shot = QDir(home.path()).filePath(QStringLiteral("panel.png"));
+        shot = QDir(first.home.path()).filePath(QStringLiteral("panel.png"));
     }
     const DisplayRig& rig_;
 };
@@ -239,12 +239,9 @@ TEST(Desktop, WithoutATrayClosingTheWindowKeepsTheProgramAndSaysSoOnce) {
     if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
     const auto server = notificationServer(rig);
     ASSERT_TRUE(server->ready());
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    Launched first;
-    first.start(rig, home.path());
-    ASSERT_TRUE(first.process.waitForStarted(10000));
-    const qint64 pid = first.process.processId();
+    Launched first(rig);
+    if (HasFatalFailure()) return;
+    const qint64 pid = first.pid;
     ASSERT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, kStartMs));
 
     // Closed with the title bar's ×: the window goes, the program stays and says how to come
@@ -267,11 +264,11 @@ TEST(Desktop, WithoutATrayClosingTheWindowKeepsTheProgramAndSaysSoOnce) {
     EXPECT_EQ(first.process.state(), QProcess::Running);
 
     // Started again: the window is back. Closed again: said once per run, so nothing more.
-    launchAgain(rig, home.path());
+    launchAgain(rig, first.home.path());
     ASSERT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, 15000));
     closeWindow(rig, rig.visibleWindowsOf(pid).front());
     ASSERT_TRUE(waitUntil([&] { return rig.visibleWindowsOf(pid).empty(); }, 15000));
-    launchAgain(rig, home.path());
+    launchAgain(rig, first.home.path());
     ASSERT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, 15000));
     EXPECT_EQ(told(), 1);
 
@@ -283,12 +280,9 @@ TEST(Desktop, WithoutATrayClosingTheWindowKeepsTheProgramAndSaysSoOnce) {
 TEST(Desktop, WithoutATrayOrNotificationsClosingTheWindowAsksWithAMessage) {
     DisplayRig rig({.trayHost = false});
     if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    Launched first;
-    first.start(rig, home.path());
-    ASSERT_TRUE(first.process.waitForStarted(10000));
-    const qint64 pid = first.process.processId();
+    Launched first(rig);
+    if (HasFatalFailure()) return;
+    const qint64 pid = first.pid;
     ASSERT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, kStartMs));
     const unsigned long window = rig.visibleWindowsOf(pid).front();
 
@@ -302,7 +296,7 @@ TEST(Desktop, WithoutATrayOrNotificationsClosingTheWindowAsksWithAMessage) {
     EXPECT_EQ(first.process.state(), QProcess::Running);
 
     // Once per run: the next close goes without a word.
-    launchAgain(rig, home.path());
+    launchAgain(rig, first.home.path());
     ASSERT_TRUE(waitUntil([&] { return !rig.visibleWindowsOf(pid).empty(); }, 15000));
     closeWindow(rig, rig.visibleWindowsOf(pid).front());
     ASSERT_TRUE(waitUntil([&] { return rig.visibleWindowsOf(pid).empty(); }, 15000));
