@@ -1,32 +1,17 @@
 // The real program under the offscreen platform: it runs until SIGTERM or SIGINT and then
 // ends cleanly, and its render switch acts before any model exists.
 
+#include "support/ChildProcess.h"
 #include "support/PrivateProgram.h"
+
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
-
-namespace {
-
-// Whether the process has its own handler for `signal` (read from its caught-signal mask).
-bool catches(qint64 pid, int signal) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (!line.startsWith("SigCgt:")) continue;
-        bool ok = false;
-        const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-        return ok && (mask >> (signal - 1)) & 1;
-    }
-    return false;
-}
-
-} // namespace
 
 class EntryPointSignal : public ::testing::TestWithParam<int> {};
 
@@ -43,7 +28,7 @@ TEST_P(EntryPointSignal, EndsWithStatusZero) {
     // Launching has finished once both signals have their handler.
     bool ready = false;
     for (int i = 0; i < 600 && !ready && program.state() == QProcess::Running; ++i) {
-        ready = catches(pid, SIGTERM) && catches(pid, SIGINT);
+        ready = catchesSignal(pid, SIGTERM) && catchesSignal(pid, SIGINT);
         if (!ready) QThread::msleep(25);
     }
     ASSERT_TRUE(ready) << "the program never caught the termination signals";
@@ -132,7 +117,7 @@ TEST(EntryPoint, AnInterruptedSwitchWaitEndsThroughTheHandler) {
         const qint64 pid = program.processId();
         bool ready = false;
         for (int i = 0; i < 600 && !ready && program.state() == QProcess::Running; ++i) {
-            ready = catches(pid, SIGINT);
+            ready = catchesSignal(pid, SIGINT);
             if (!ready) QThread::msleep(25);
         }
         ASSERT_TRUE(ready) << "the switch never caught SIGINT";

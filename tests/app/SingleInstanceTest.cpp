@@ -3,6 +3,7 @@
 // session of the same person (another bus, the same runtime folder) ends without asking.
 
 #include "app/SingleInstance.h"
+#include "support/ChildProcess.h"
 #include "support/PrivateBus.h"
 #include "support/PrivateProgram.h"
 #include "support/WaitUntil.h"
@@ -38,20 +39,6 @@ void claimTwice(const SingleInstance::Place& place, bool expectBus) {
     EXPECT_EQ(later.claim(), SingleInstance::Claim::first);
 }
 
-// Whether the program has set up its handler for SIGTERM, which it does once it has claimed
-// its place and built its model.
-bool launched(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (!line.startsWith("SigCgt:")) continue;
-        bool ok = false;
-        const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-        return ok && (mask >> (SIGTERM - 1)) & 1;
-    }
-    return false;
-}
-
 // The real program in a private home, on the session bus at `busAddress`.
 struct Program {
     Program(const QString& home, const QString& busAddress) {
@@ -69,7 +56,9 @@ struct Program {
     bool runs() {
         if (!process.waitForStarted(10000)) return false;
         for (int i = 0; i < 1200 && process.state() == QProcess::Running; ++i) {
-            if (launched(process.processId())) return true;
+            // The handler for SIGTERM is set once the program has claimed its place and
+            // built its model.
+            if (catchesSignal(process.processId(), SIGTERM)) return true;
             QThread::msleep(25);
         }
         return false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <sys/types.h>
 
 class ChildProcess {
@@ -31,3 +32,5 @@ char stateOf(int32_t pid);
 // How a child of ours ended, without reaping it (its pid stays ours until ChildProcess reaps
 // it). Blocks until it ends.
 siginfo_t endOf(int32_t pid);
+// Whether the process has its own handler for `signal`, read from its caught-signal mask.
+bool catchesSignal(qint64 pid, int signal);
