@@ -134,8 +134,10 @@ QStringList lines(const std::vector<Workload>& workloads, const std::vector<Proc
         auto place = WorktreeLocator::shared().resolve(*w.root, now);
         if (place && place->kind == WorktreeLocator::Place::Kind::linked) repos.insert(place->repo);
     }
-    for (const QString& repo : repos)
-        if (auto status = WorktreeGit::repoStatus(repo)) out << repoLine(*status, now);
+    // A repository git did not answer about in time is left out, as an unreadable one is.
+    for (const WorktreeGit::RepoStatus& status :
+         WorktreeGit::repoStatuses(std::vector<QString>(repos.begin(), repos.end())))
+        out << repoLine(status, now);
     return out;
 }
 

@@ -89,17 +89,25 @@ void AgentScanner::refreshRepos(const std::vector<Workload>& workloads, const QD
     };
     offMainThread(
         this,
-        [folders = std::move(folders), checkouts = std::move(checkouts)] {
+        [folders = std::vector<QString>(folders.begin(), folders.end()),
+         checkouts =
+             std::vector<std::pair<CheckoutKey, QString>>(checkouts.begin(), checkouts.end())] {
+            // Asked together, so that one repository git waits on delays the list by at most
+            // its time limit; the list is still published whole, in folder order.
+            std::vector<std::optional<WorktreeGit::RepoStatus>> statuses(folders.size());
+            std::vector<std::optional<int>> counts(checkouts.size());
+            Git::askTogether(folders.size() + checkouts.size(), [&](std::size_t i) {
+                if (i < folders.size())
+                    statuses[i] = WorktreeGit::repoStatus(folders[i]);
+                else
+                    counts[i - folders.size()] =
+                        WorktreeGit::dirtyCount(checkouts[i - folders.size()].second);
+            });
             Found found;
-            for (const QString& folder : folders)
-                if (auto status = WorktreeGit::repoStatus(folder)) found.repos.push_back(*status);
-            for (const auto& [key, root] : checkouts) {
-                const auto out =
-                    Git::run(root, {QStringLiteral("status"), QStringLiteral("--porcelain")});
-                if (!out) continue;
-                const int count = int(out->split(u'\n', Qt::SkipEmptyParts).size());
-                if (count > 0) found.dirty[key] = count;
-            }
+            for (auto& status : statuses)
+                if (status) found.repos.push_back(std::move(*status));
+            for (std::size_t i = 0; i < checkouts.size(); ++i)
+                if (counts[i].value_or(0) > 0) found.dirty[checkouts[i].first] = *counts[i];
             return found;
         },
         [generation](AgentScanner* self, Found found) {

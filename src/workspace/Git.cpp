@@ -3,13 +3,19 @@
 #include "platform/CommandRunner.h"
 #include "platform/PlatformFacts.h"
 #include "platform/SmallFile.h"
-#include "process/Shell.h"
+#include "workspace/RepositoryAnswers.h"
 
+#include <algorithm>
+#include <atomic>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace Git {
 namespace {
@@ -102,10 +108,19 @@ QStringList arguments(const QString& folder, const QStringList& args,
     return out;
 }
 
-std::optional<QStringList> filterDrivers(const QString& configNames) {
+std::optional<QStringList> filterDrivers(const QString& scopedNames) {
+    // A trailing NUL ends the last name; what is left after splitting alternates scope, name.
+    QStringList fields = scopedNames.split(QChar(u'\0'));
+    if (!fields.isEmpty() && fields.last().isEmpty()) fields.removeLast();
+    if (fields.size() % 2 != 0) return std::nullopt;
     QStringList names;
-    for (const QString& entry : configNames.split(QChar(u'\0'), Qt::SkipEmptyParts)) {
+    for (qsizetype i = 0; i < fields.size(); i += 2) {
+        // What the person or the system set up runs, as plain git runs it; so does what the
+        // program's own environment passes on. Anything else is the repository's.
+        const QString& scope = fields[i];
+        if (scope == u"system" || scope == u"global" || scope == u"command") continue;
         // "filter.<name>.<key>": the name sits between the first and the last dot.
+        const QString& entry = fields[i + 1];
         const qsizetype first = entry.indexOf(u'.');
         const qsizetype last = entry.lastIndexOf(u'.');
         if (first < 0 || last <= first + 1) continue; // "filter.<key>" names no driver
@@ -119,21 +134,114 @@ std::optional<QStringList> filterDrivers(const QString& configNames) {
     return names;
 }
 
+namespace {
+
+std::atomic<int> firstLimitMs{TimeLimits{}.firstMs};
+std::atomic<int> answeredLimitMs{TimeLimits{}.answeredMs};
+
+// Few enough that a refresh never floods the machine with git, enough that a stuck
+// repository or two leave threads for the rest.
+constexpr std::size_t kAskedAtOnce = 4;
+
+} // namespace
+
+TimeLimits timeLimits() {
+    return {firstLimitMs.load(), answeredLimitMs.load()};
+}
+
+void setTimeLimits(const TimeLimits& limits) {
+    firstLimitMs = limits.firstMs;
+    answeredLimitMs = limits.answeredMs;
+}
+
+Repository::Repository(QString folder) : folder_(std::move(folder)) {
+    const auto standing =
+        RepositoryAnswers::shared().standing(folder_, RepositoryAnswers::Clock::now());
+    stuck_ = standing.paused;
+    limitMs_ = standing.answeredBefore ? answeredLimitMs.load() : firstLimitMs.load();
+}
+
+Repository::~Repository() {
+    if (answeredAny_ && !stuck_) RepositoryAnswers::shared().answered(folder_);
+}
+
+std::optional<QByteArray> Repository::timed(const QStringList& args, int limitMs, int* exitStatus) {
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = platform::CommandRunner::current().run(
+        QString::fromLatin1(PlatformFacts::git), args, limitMs);
+    if (!result) {
+        // The runner gives nothing both for a program it could not start, at once, and for
+        // one it ended at the limit.
+        if (clock.elapsed() >= limitMs) {
+            stuck_ = true;
+            RepositoryAnswers::shared().timedOut(folder_, RepositoryAnswers::Clock::now());
+        }
+        return std::nullopt;
+    }
+    answeredAny_ = true;
+    *exitStatus = result->exitStatus;
+    return result->output;
+}
+
+bool Repository::prepare() {
+    prepared_ = true;
+    if (!filesSafe(folder_)) {
+        refused_ = true;
+        return false;
+    }
+    // Reading config runs nothing. An included config file can still be a FIFO: the listing
+    // gets a short limit of its own.
+    int exitStatus = 0;
+    const auto configNames =
+        timed({QStringLiteral("-C"), folder_, QStringLiteral("config"), QStringLiteral("-z"),
+               QStringLiteral("--show-scope"), QStringLiteral("--name-only"),
+               QStringLiteral("--get-regexp"), QStringLiteral("^filter\\.")},
+              std::min(filterListingTimeoutMs, limitMs_), &exitStatus);
+    // Exits 1 when nothing matches; anything else (an option this git lacks, a config it
+    // cannot parse) leaves the drivers unknown, and then nothing may run.
+    if (!configNames || (exitStatus != 0 && exitStatus != 1)) {
+        refused_ = true;
+        return false;
+    }
+    const auto drivers = filterDrivers(QString::fromUtf8(*configNames));
+    if (!drivers) {
+        refused_ = true;
+        return false;
+    }
+    drivers_ = *drivers;
+    return true;
+}
+
+std::optional<QString> Repository::run(const QStringList& args) {
+    if (stuck_ || refused_) return std::nullopt;
+    if (!prepared_ && !prepare()) return std::nullopt;
+    int exitStatus = 0;
+    const auto output = timed(arguments(folder_, args, drivers_), limitMs_, &exitStatus);
+    if (!output || exitStatus != 0) return std::nullopt;
+    return QString::fromUtf8(*output);
+}
+
 std::optional<QString> run(const QString& folder, const QStringList& args) {
-    if (!filesSafe(folder)) return std::nullopt;
-    const QString git = QString::fromLatin1(PlatformFacts::git);
-    // Exits 1 when nothing matches, so its status is not required; reading config runs nothing.
-    // An included config file can still be a FIFO: the listing gets a short limit of its own.
-    const auto configNames = platform::CommandRunner::current().run(
-        git,
-        {QStringLiteral("-C"), folder, QStringLiteral("config"), QStringLiteral("-z"),
-         QStringLiteral("--name-only"), QStringLiteral("--get-regexp"),
-         QStringLiteral("^filter\\.")},
-        filterListingTimeoutMs);
-    if (!configNames) return std::nullopt;
-    const auto drivers = filterDrivers(QString::fromUtf8(configNames->output));
-    if (!drivers) return std::nullopt;
-    return Shell::run(git, arguments(folder, args, *drivers), true);
+    return Repository(folder).run(args);
+}
+
+void askTogether(std::size_t count, const std::function<void(std::size_t)>& ask) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++)
+            ask(i);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t i = 1; i < std::min(count, kAskedAtOnce); ++i)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to spare: the ones there are (this one at least) ask the rest.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 ScratchRepository::ScratchRepository(const QString& prefix) {

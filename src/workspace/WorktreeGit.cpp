@@ -1,9 +1,9 @@
 #include "workspace/WorktreeGit.h"
 
-#include "workspace/Checkout.h"
-#include "workspace/Git.h"
 #include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
+#include "workspace/Checkout.h"
+#include "workspace/Git.h"
 #include "workspace/WorktreeLocator.h"
 
 #include <functional>
@@ -15,12 +15,16 @@
 namespace WorktreeGit {
 namespace {
 
-int countRange(const QString& path, const QString& range) {
-    const auto out = Git::run(path, {QStringLiteral("rev-list"), QStringLiteral("--count"), range});
+int countRange(Git::Repository& repo, const QString& range) {
+    const auto out = repo.run({QStringLiteral("rev-list"), QStringLiteral("--count"), range});
     if (!out) return 0;
     bool ok = false;
     const int n = out->trimmed().toInt(&ok, 10);
     return ok ? n : 0;
+}
+
+int lineCount(const QString& output) {
+    return int(output.split(u'\n', Qt::SkipEmptyParts).size());
 }
 
 std::optional<int> number(const QString& s) {
@@ -41,39 +45,57 @@ QString trimQuotes(const QString& s) {
 } // namespace
 
 std::optional<RepoStatus> repoStatus(const QString& path) {
-    const auto head = Git::run(path, {QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"),
-                                      QStringLiteral("HEAD")});
+    Git::Repository repo(path);
+    const auto head = repo.run(
+        {QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("HEAD")});
     if (!head) return std::nullopt;
     const QString branch = head->trimmed();
     if (branch.isEmpty()) return std::nullopt;
 
     RepoStatus out;
     out.branch = branch;
-    if (const auto status =
-            Git::run(path, {QStringLiteral("status"), QStringLiteral("--porcelain")}))
-        out.dirty = int(status->split(u'\n', Qt::SkipEmptyParts).size());
+    if (const auto status = repo.run({QStringLiteral("status"), QStringLiteral("--porcelain")}))
+        out.dirty = lineCount(*status);
     out.fetchedAt = SmallFile::modified(path + QStringLiteral("/.git/FETCH_HEAD"));
     out.name = path.mid(path.lastIndexOf(u'/') + 1);
     out.ahead =
-        countRange(path, QStringLiteral("origin/") + branch + QStringLiteral("..") + branch);
-    out.behind = countRange(path, branch + QStringLiteral("..origin/") + branch);
+        countRange(repo, QStringLiteral("origin/") + branch + QStringLiteral("..") + branch);
+    out.behind = countRange(repo, branch + QStringLiteral("..origin/") + branch);
     out.path = path;
+    // A status git did not finish is no status: its zeros would read as a clean repository.
+    if (repo.stuck()) return std::nullopt;
     return out;
 }
 
+std::vector<RepoStatus> repoStatuses(const std::vector<QString>& paths) {
+    std::vector<std::optional<RepoStatus>> found(paths.size());
+    Git::askTogether(paths.size(), [&](std::size_t i) { found[i] = repoStatus(paths[i]); });
+    std::vector<RepoStatus> out;
+    for (auto& status : found)
+        if (status) out.push_back(std::move(*status));
+    return out;
+}
+
+std::optional<int> dirtyCount(const QString& path) {
+    const auto status = Git::run(path, {QStringLiteral("status"), QStringLiteral("--porcelain")});
+    if (!status) return std::nullopt;
+    return lineCount(*status);
+}
+
 std::vector<FileChange> changes(const QString& path, int limit) {
-    const auto status =
-        Git::run(path, {QStringLiteral("status"), QStringLiteral("--porcelain=v1")});
+    Git::Repository repo(path);
+    const auto status = repo.run({QStringLiteral("status"), QStringLiteral("--porcelain=v1")});
     if (!status) return {};
-    const QString numstat = Git::run(path, {QStringLiteral("diff"), QStringLiteral("--numstat"),
-                                            QStringLiteral("HEAD")})
-                                .value_or(QString());
+    const auto numstat =
+        repo.run({QStringLiteral("diff"), QStringLiteral("--numstat"), QStringLiteral("HEAD")});
+    // Files listed without their line counts would pass for counts git could not give.
+    if (repo.stuck()) return {};
 
     struct Counts {
         std::optional<int> add, del;
     };
     QHash<QString, Counts> counts;
-    for (const QString& line : numstat.split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString& line : numstat.value_or(QString()).split(u'\n', Qt::SkipEmptyParts)) {
         // At most two splits: a path may itself hold tabs.
         QStringList parts;
         qsizetype from = 0;

@@ -28,10 +28,20 @@ struct FileChange {
     bool operator==(const FileChange&) const = default;
 };
 
-// Four git runs; absent when the branch cannot be read (not a repository, no commits yet).
+// Four git runs; absent when the branch cannot be read (not a repository, no commits yet), and
+// when git ran out of time there (or the repository is left alone after it did).
 std::optional<RepoStatus> repoStatus(const QString& path);
 
-// The first `limit` changed files in git's order; empty when git cannot list them.
+// The statuses of `paths`, in their order, the absent ones left out; asked a few at once, so
+// that a repository git waits on delays the others by at most its time limit.
+std::vector<RepoStatus> repoStatuses(const std::vector<QString>& paths);
+
+// The number of entries `git status --porcelain` lists in the checkout at `path`; absent when
+// git cannot tell (or does not in time).
+std::optional<int> dirtyCount(const QString& path);
+
+// The first `limit` changed files in git's order; empty when git cannot list them, or not in
+// time.
 std::vector<FileChange> changes(const QString& path, int limit);
 
 bool selfTest();

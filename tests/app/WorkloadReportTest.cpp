@@ -6,11 +6,14 @@
 #include "support/TempHome.h"
 #include "support/TestListener.h"
 #include "workspace/GitSandbox.h"
+#include "workspace/WorktreeGit.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 namespace {
 
@@ -153,6 +156,32 @@ TEST(WorkloadReport, OneRepoLinePerRepositoryOfBusyLinkedWorktrees) {
         WorkloadReport::lines({workload(Workload::Kind::app, "shop", repo.main)}, {}, kNow);
     for (const QString& l : alone)
         EXPECT_FALSE(l.startsWith("repo ")) << l.toStdString();
+}
+
+// A repository whose status git never finishes (here a FIFO for its index) was printed as
+// clean; it is left out, and the repository beside it is still printed.
+TEST(WorkloadReport, ARepositoryGitWaitsOnHasNoRepoLine) {
+    Repo repo;
+    const QString stuck = repo.sandbox.init("stuck");
+    GitSandbox::commitAll(stuck, "first");
+    const QString stuckOne = repo.sandbox.at("wt/stuck-one");
+    GitSandbox::git(stuck, {"worktree", "add", "-q", "-b", "one", stuckOne});
+    QFile::remove(stuck + "/.git/index");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(stuck + "/.git/index").constData(), 0600), 0);
+    // The normal one has answered before and so keeps a limit no busy machine runs into.
+    ASSERT_TRUE(WorktreeGit::repoStatus(repo.main));
+    GitTimeLimits limits({1'500, 60'000});
+
+    const QStringList out =
+        WorkloadReport::lines({workload(Workload::Kind::worktree, "stuck-one", stuckOne),
+                               workload(Workload::Kind::worktree, "feature-two", repo.two)},
+                              {}, kNow);
+    QStringList repoLines;
+    for (const QString& l : out)
+        if (l.startsWith("repo ")) repoLines << l;
+    EXPECT_EQ(repoLines, QStringList{"repo shop: main \u00B7 never fetched \u00B7 0 behind \u00B7 "
+                                     "0 ahead \u00B7 0 uncommitted"})
+        << out.join('\n').toStdString();
 }
 
 TEST(WorkloadReport, PrintWorkloadsSwitchOnABusyWorktree) {

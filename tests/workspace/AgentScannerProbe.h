@@ -14,6 +14,8 @@ struct AgentScannerProbe {
     // Repository refreshes started (and empty-handed ticks), and detail refreshes started.
     static quint64 repoGeneration(const AgentScanner& s) { return s.repoGeneration_; }
     static quint64 detailRefreshes(const AgentScanner& s) { return s.detailGeneration_; }
+    // The repository refresh whose lists are published now.
+    static quint64 repoPublished(const AgentScanner& s) { return s.repoPublished_; }
 
     static void setRepos(AgentScanner& s, std::vector<WorktreeGit::RepoStatus> repos) {
         s.repos_ = std::move(repos);

@@ -28,13 +28,19 @@ TEST(AgentScanner, RefreshesRunWhenDueAndAtOnceAfterAReset) {
 
 // The scanner's two refreshes on real git repositories and a controllable detail gatherer.
 
+#include "platform/CommandRunner.h"
 #include "support/WaitUntil.h"
 #include "workspace/AgentScannerProbe.h"
 #include "workspace/GitSandbox.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSemaphore>
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -153,6 +159,109 @@ TEST(AgentScannerRepos, DevServersBringTheirRepositoryOrTheirCheckoutsDirtyCount
     EXPECT_EQ(scanner.repos()[0].path, app);
     const std::map<CheckoutKey, int> expected{{{"shop", "shop-x"}, 3}, {{"", ""}, 1}};
     EXPECT_EQ(scanner.checkoutDirty(), expected);
+}
+
+namespace {
+
+// Passes every run on to the real runner and notes the folder of each git run.
+class GitFolders : public platform::CommandRunner {
+public:
+    GitFolders() { install(this); }
+    ~GitFolders() override { install(nullptr); }
+    std::optional<platform::CommandResult> run(const QString& path, const QStringList& args,
+                                               int timeoutMs) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (args.size() > 1 && args[0] == "-C") folders_ << args[1];
+        }
+        return real_.run(path, args, timeoutMs);
+    }
+    QStringList take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(folders_, {});
+    }
+
+private:
+    platform::CommandRunner& real_ = current();
+    std::mutex mutex_;
+    QStringList folders_;
+};
+
+void fifo(const QString& path) {
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+} // namespace
+
+// Git waits for good on a FIFO wherever it reads a file. The repository where it does is left
+// out of the refresh once its time limit has passed (never listed as clean), while another
+// repository's status arrives in the same refresh; the next refresh does not ask it again.
+TEST(AgentScannerRepos, ARepositoryGitWaitsOnIsLeftOutAndTheOthersStillArrive) {
+    using Plant = std::function<void(const QString& repo, const GitSandbox& sandbox)>;
+    const auto inRepo = [](const char* relative) -> Plant {
+        return [relative](const QString& repo, const GitSandbox&) { fifo(repo + relative); };
+    };
+    const auto namedBy = [](const char* key) -> Plant {
+        return [key](const QString& repo, const GitSandbox& sandbox) {
+            fifo(sandbox.at("named"));
+            GitSandbox::git(repo, {"config", key, sandbox.at("named")});
+        };
+    };
+    const std::vector<std::pair<const char*, Plant>> cases = {
+        {"the index", inRepo("/.git/index")},
+        {"the branch's ref", inRepo("/.git/refs/heads/main")},
+        {"packed-refs",
+         [](const QString& repo, const GitSandbox&) {
+             GitSandbox::git(repo, {"pack-refs", "--all"});
+             fifo(repo + "/.git/packed-refs");
+         }},
+        {"info/exclude", inRepo("/.git/info/exclude")},
+        {"info/attributes", inRepo("/.git/info/attributes")},
+        {"shallow", inRepo("/.git/shallow")},
+        {"objects/info/alternates", inRepo("/.git/objects/info/alternates")},
+        {"the work tree's .gitignore", inRepo("/.gitignore")},
+        {"the work tree's .gitattributes", inRepo("/.gitattributes")},
+        {"core.excludesFile", namedBy("core.excludesFile")},
+        {"core.attributesFile", namedBy("core.attributesFile")},
+    };
+    for (const auto& [place, plant] : cases) {
+        SCOPED_TRACE(place);
+        GitSandbox sandbox;
+        // "a-stuck" comes first in folder order, so asking one after another would wait on it.
+        const QString stuck = committedRepo(sandbox, "a-stuck");
+        const QString fine = committedRepo(sandbox, "b-fine");
+        const std::vector<Workload> workloads{
+            worktreeWorkload("a", addWorktree(stuck, sandbox.at("wt/a"), "a")),
+            worktreeWorkload("b", addWorktree(fine, sandbox.at("wt/b"), "b")),
+        };
+        GitSandbox::write(fine + "/new.txt", "x\n");
+        // The normal one has answered before and so keeps a limit no busy machine runs into.
+        ASSERT_TRUE(WorktreeGit::repoStatus(fine));
+        plant(stuck, sandbox);
+        GitTimeLimits limits({1'500, 60'000});
+        GitFolders runs;
+
+        AgentScanner scanner;
+        QElapsedTimer clock;
+        clock.start();
+        scanner.refreshRepos(workloads, t0);
+        ASSERT_TRUE(
+            waitUntil([&] { return AgentScannerProbe::repoPublished(scanner) == 1; }, 20'000));
+        EXPECT_LT(clock.elapsed(), 20'000);
+        ASSERT_EQ(scanner.repos().size(), 1u);
+        EXPECT_EQ(scanner.repos()[0].path, fine);
+        EXPECT_EQ(scanner.repos()[0].dirty, 1);
+        EXPECT_TRUE(runs.take().contains(stuck)) << "it was asked";
+
+        scanner.refreshRepos(workloads, t0.addSecs(60));
+        ASSERT_TRUE(
+            waitUntil([&] { return AgentScannerProbe::repoPublished(scanner) == 2; }, 20'000));
+        ASSERT_EQ(scanner.repos().size(), 1u);
+        const QStringList asked = runs.take();
+        EXPECT_TRUE(asked.contains(fine));
+        EXPECT_FALSE(asked.contains(stuck)) << "left alone after its time-out";
+    }
 }
 
 TEST(AgentScannerDetails, GateForcedRefreshAndTheFirstScan) {

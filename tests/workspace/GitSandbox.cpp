@@ -26,6 +26,24 @@ GitSandbox::~GitSandbox() {
     };
     restore("GIT_CONFIG_NOSYSTEM", savedNoSystem_);
     restore("GIT_CONFIG_GLOBAL", savedGlobal_);
+    if (homeUsed_) {
+        restore("HOME", savedHome_);
+        restore("XDG_CONFIG_HOME", savedConfigHome_);
+    }
+}
+
+QString GitSandbox::useHome() {
+    if (!homeUsed_) {
+        homeUsed_ = true;
+        savedHome_ = qgetenv("HOME");
+        savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+    }
+    const QString home = at("home");
+    QDir().mkpath(home + "/.config");
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home + "/.config").toLocal8Bit());
+    qunsetenv("GIT_CONFIG_GLOBAL");
+    return write(home + "/.gitconfig", "");
 }
 
 std::optional<QString> GitSandbox::tryGit(const QString& folder, const QStringList& args) {

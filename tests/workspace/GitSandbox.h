@@ -3,6 +3,8 @@
 // own git configuration is never read: no system file, an empty global file, and every
 // repository gets its own identity.
 
+#include "workspace/Git.h"
+
 #include <optional>
 #include <QString>
 #include <QStringList>
@@ -34,9 +36,29 @@ public:
     // Stages everything and commits.
     static void commitAll(const QString& repo, const QString& message);
 
+    // From here on git finds the person's own configuration where it does in a real session,
+    // as "~/.gitconfig" in a home folder inside the sandbox (HOME and XDG_CONFIG_HOME point
+    // there while the sandbox lives); the path of that file, empty for now.
+    QString useHome();
+
 private:
     static void identify(const QString& repo);
     QTemporaryDir dir_;
     QString root_;
-    QByteArray savedNoSystem_, savedGlobal_;
+    QByteArray savedNoSystem_, savedGlobal_, savedHome_, savedConfigHome_;
+    bool homeUsed_ = false;
+};
+
+// Git's time limits cut down while the object lives, for repositories that never answer.
+class GitTimeLimits {
+public:
+    explicit GitTimeLimits(Git::TimeLimits limits) : saved_(Git::timeLimits()) {
+        Git::setTimeLimits(limits);
+    }
+    ~GitTimeLimits() { Git::setTimeLimits(saved_); }
+    GitTimeLimits(const GitTimeLimits&) = delete;
+    GitTimeLimits& operator=(const GitTimeLimits&) = delete;
+
+private:
+    Git::TimeLimits saved_;
 };

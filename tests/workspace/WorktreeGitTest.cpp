@@ -3,6 +3,7 @@
 #include "workspace/Git.h"
 #include "workspace/GitSandbox.h"
 
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <sys/stat.h>
 
 using WorktreeGit::FileChange;
@@ -232,16 +234,25 @@ TEST(WorktreeGit, FilterDriversOfTheConfigNeverRun) {
     EXPECT_FALSE(QFile::exists(marker));
 }
 
-TEST(WorktreeGit, FilterDriverNamesFromTheConfig) {
+TEST(WorktreeGit, FilterDriversToSwitchOffFromTheScopedConfig) {
     using Git::filterDrivers;
+    // What `git config -z --show-scope --name-only` prints: scope and name, each ended by NUL.
+    const auto listing = [](const QStringList& fields) { return fields.join(QChar(0)) + QChar(0); };
     EXPECT_EQ(filterDrivers(""), QStringList{});
-    EXPECT_EQ(
-        filterDrivers(QString::fromUtf8("filter.x.clean\0filter.a.b.smudge\0filter.x.required\0"
-                                        "filter.lfs.process\0filter.loose\0",
-                                        83)),
-        (QStringList{"x", "a.b", "lfs"}));
-    EXPECT_FALSE(filterDrivers(QString::fromUtf8("filter.x.clean\0filter.a=b.clean\0", 32)));
-    EXPECT_FALSE(filterDrivers(QStringLiteral("filter.\uFFFD.clean")));
+    // The repository's own scopes are switched off, a name once however many define it; what
+    // the system, the person or the command line define runs.
+    EXPECT_EQ(filterDrivers(listing({"local", "filter.x.clean", "worktree", "filter.a.b.smudge",
+                                     "global", "filter.lfs.process", "local", "filter.lfs.required",
+                                     "system", "filter.sys.clean", "command", "filter.cmd.clean",
+                                     "local", "filter.x.required", "local", "filter.loose"})),
+              (QStringList{"x", "a.b", "lfs"}));
+    // A scope this program does not know is not trusted.
+    EXPECT_EQ(filterDrivers(listing({"unknown", "filter.u.clean"})), QStringList{"u"});
+    // A name git cannot take back from the command line matters only where it is switched off.
+    EXPECT_EQ(filterDrivers(listing({"global", "filter.a=b.clean"})), QStringList{});
+    EXPECT_FALSE(filterDrivers(listing({"local", "filter.x.clean", "local", "filter.a=b.clean"})));
+    EXPECT_FALSE(filterDrivers(listing({"local", QStringLiteral("filter.\uFFFD.clean")})));
+    EXPECT_FALSE(filterDrivers(listing({"local", "filter.x.clean", "local"}))); // cut short
 }
 
 namespace {
@@ -310,6 +321,28 @@ TEST(WorktreeGit, ASubmodulesOwnFilterNeverRuns) {
     EXPECT_FALSE(QFile::exists(marker)) << QFile(marker).readAll().toStdString();
 }
 
+// Each question is asked once, and several are out at the same time: every one of these waits
+// until all three have started, which asking one after another would never see.
+TEST(WorktreeGit, QuestionsAskedTogetherAreAllOutAtOnce) {
+    std::atomic<int> started{0};
+    std::vector<int> sawAll(3, 0);
+    Git::askTogether(3, [&](std::size_t i) {
+        ++started;
+        QElapsedTimer clock;
+        clock.start();
+        while (started < 3 && clock.elapsed() < 10'000)
+            QThread::msleep(1);
+        sawAll[i] += started == 3 ? 1 : 100;
+    });
+    EXPECT_EQ(sawAll, std::vector<int>(3, 1));
+
+    std::vector<std::atomic<int>> asked(50);
+    Git::askTogether(asked.size(), [&](std::size_t i) { ++asked[i]; });
+    for (const auto& count : asked)
+        EXPECT_EQ(count, 1);
+    Git::askTogether(0, [](std::size_t) { ADD_FAILURE(); });
+}
+
 TEST(WorktreeGit, AFifoAmongTheGitFilesIsNeverWaitedOn) {
     struct Case {
         const char* name;
@@ -355,4 +388,54 @@ TEST(WorktreeGit, AFifoAmongTheGitFilesIsNeverWaitedOn) {
         EXPECT_FALSE(WorktreeGit::repoStatus(c.linked ? linked : repo));
         EXPECT_LT(clock.elapsed(), 10'000);
     }
+}
+
+// The person's own clean filter (large-file storage installs one in ~/.gitconfig) runs as plain
+// git runs it, so a touched file it keeps unchanged reads unchanged. A driver the repository's
+// own config defines (locally, for its worktree, or in a file it includes) never runs, even
+// under a name the person's config defines too.
+TEST(WorktreeGit, ThePersonsOwnFiltersRunTheRepositorysNever) {
+    GitSandbox sandbox;
+    const QString gitconfig = sandbox.useHome();
+    const QString upper = GitSandbox::write(sandbox.at("upper.sh"), "#!/bin/sh\nexec tr a-z A-Z\n");
+    QFile::setPermissions(upper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    GitSandbox::write(gitconfig, "[filter \"upper\"]\n\tclean = " + upper.toUtf8() +
+                                     "\n\trequired = true\n[filter \"shared\"]\n\tclean = " +
+                                     upper.toUtf8() + "\n");
+
+    const QString repo = sandbox.init("repo");
+    GitSandbox::git(repo, {"config", "extensions.worktreeConfig", "true"});
+    GitSandbox::write(repo + "/.gitattributes", "a.txt filter=upper\n");
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        GitSandbox::write(repo + "/" + name + ".txt", QByteArray(name) + "\n");
+    GitSandbox::commitAll(repo, "base"); // a.txt is kept as "A"
+
+    // Set up after the commit, so that only what the program runs could start them.
+    const QString marker = sandbox.at("ran");
+    const QString script = markerScript(sandbox, marker);
+    GitSandbox::write(
+        repo + "/.git/info/attributes",
+        "b.txt filter=mine\nc.txt filter=shared\nd.txt filter=inc\ne.txt filter=wt\n");
+    GitSandbox::git(repo, {"config", "filter.mine.clean", script + " mine"});
+    GitSandbox::git(repo, {"config", "filter.shared.clean", script + " shared"});
+    GitSandbox::git(repo, {"config", "--worktree", "filter.wt.clean", script + " wt"});
+    GitSandbox::write(sandbox.at("included"),
+                      "[filter \"inc\"]\n\tclean = " + script.toUtf8() + " inc\n");
+    GitSandbox::git(repo, {"config", "include.path", sandbox.at("included")});
+    const auto touchAll = [&] {
+        for (const char* name : {"/a.txt", "/b.txt", "/c.txt", "/d.txt", "/e.txt"})
+            touchLater(repo + name);
+    };
+    touchAll();
+    EXPECT_EQ(GitSandbox::git(repo, {"status", "--porcelain"}), "");
+    ASSERT_TRUE(QFile::exists(marker)) << "plain git runs the repository's filters";
+    QFile::remove(marker);
+
+    touchAll();
+    const auto status = WorktreeGit::repoStatus(repo);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->dirty, 0);
+    touchAll();
+    EXPECT_TRUE(WorktreeGit::changes(repo, 60).empty());
+    EXPECT_FALSE(QFile::exists(marker)) << QFile(marker).readAll().toStdString();
 }
