@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -325,6 +326,17 @@ bool readAll(int fd, char* buffer, size_t size, ssize_t* got) {
     }
 }
 
+// Reads `fd` to its end, handing each chunk to `take`, which stops early by returning false.
+// False when a read fails.
+bool eachChunk(int fd, const std::function<bool(const char* data, qsizetype size)>& take) {
+    std::vector<char> buffer(65536);
+    for (;;) {
+        ssize_t got = 0;
+        if (!readAll(fd, buffer.data(), buffer.size(), &got)) return false;
+        if (got == 0 || !take(buffer.data(), qsizetype(got))) return true;
+    }
+}
+
 // Whether two regular files hold the same bytes, read side by side.
 bool sameBytes(const QString& a, const QString& b) {
     struct stat sa {
@@ -424,21 +436,12 @@ Aside keepAside(const QString& from, int maxCopies) {
         ::close(in);
         return result;
     }
-    bool ok = true;
-    std::vector<char> buffer(65536);
-    for (;;) {
-        ssize_t got = 0;
-        if (!readAll(in, buffer.data(), buffer.size(), &got)) {
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        if (!AtomicFile::writeAll(out, QByteArray::fromRawData(buffer.data(), qsizetype(got)))) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ok && ::fsync(out) == 0;
+    bool written = true;
+    bool ok = eachChunk(in, [&](const char* data, qsizetype size) {
+        written = AtomicFile::writeAll(out, QByteArray::fromRawData(data, size));
+        return written;
+    });
+    ok = ok && written && ::fsync(out) == 0;
     ok = ::close(out) == 0 && ok;
     ::close(in);
     if (!ok) {
@@ -508,18 +511,10 @@ Read readIdentified(const QString& path, qint64 maxBytes) {
             r.outcome = SmallFile::Outcome::refused;
             return r;
         }
-        bool ok = true;
-        std::vector<char> buffer(65536);
-        for (;;) {
-            ssize_t got = 0;
-            if (!readAll(fd, buffer.data(), buffer.size(), &got)) {
-                ok = false;
-                break;
-            }
-            if (got == 0) break;
-            r.bytes.append(buffer.data(), qsizetype(got));
-            if (r.bytes.size() > maxBytes) break;
-        }
+        bool ok = eachChunk(fd, [&](const char* data, qsizetype size) {
+            r.bytes.append(data, size);
+            return r.bytes.size() <= maxBytes;
+        });
         struct stat after {};
         ok = ok && ::fstat(fd, &after) == 0;
         ::close(fd);
