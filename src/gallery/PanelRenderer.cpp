@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "gallery/GalleryServiceFactory.h"
 #include "gallery/StateGallery.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
 #include "platform/Runtime.h"
@@ -60,7 +61,7 @@ int renderSingle(AppModel& model, const QString& path, const std::vector<Gallery
         output.err(QStringLiteral("render failed"));
         return 1;
     }
-    if (const auto error = StateGallery::writeFile(path, *data)) {
+    if (const auto error = AtomicFile::replace(path, *data)) {
         output.err(QStringLiteral("write failed: ") + *error);
         return 1;
     }

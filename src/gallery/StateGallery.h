@@ -232,10 +232,6 @@ struct ManifestEntry {
 // The manifest text: "[", one line per entry with its six members in a fixed order, "]".
 QByteArray manifest(const std::vector<ManifestEntry>& entries);
 
-// Replaces the file at `path` with `data` through a temporary file, so a failed write leaves
-// an existing file as it was; the error's description on failure.
-std::optional<QString> writeFile(const QString& path, const QByteArray& data);
-
 using Print = std::function<void(const QString& line)>;
 // Standard output, one line per call.
 void printLine(const QString& line);

@@ -3,6 +3,7 @@
 
 #include "gallery/GalleryCard.h"
 #include "gallery/StateGallery.h"
+#include "platform/AtomicFile.h"
 #include "ui/panel/Theme.h"
 #include "ui/WidgetImage.h"
 
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLayout>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace StateGallery {
@@ -57,25 +57,6 @@ void settle(QWidget* view) {
 }
 
 } // namespace
-
-std::optional<QString> writeFile(const QString& path, const QByteArray& data) {
-    QSaveFile file(path);
-    // Unbuffered: a buffered file loses the error of a short write when it flushes at commit
-    // and would replace a good file with a cut one, reporting success.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return file.errorString();
-    qint64 done = 0;
-    while (done < data.size()) {
-        const qint64 wrote = file.write(data.constData() + done, data.size() - done);
-        if (wrote <= 0) {
-            const QString error = file.errorString();
-            file.cancelWriting();
-            return error;
-        }
-        done += wrote;
-    }
-    if (!file.commit()) return file.errorString();
-    return std::nullopt;
-}
 
 std::optional<QByteArray> png(QWidget* view, bool dark) {
     if (!view) return std::nullopt;
@@ -146,7 +127,7 @@ bool renderAll(AppModel& model, const QString& folder, const std::vector<Gallery
                 success = false;
                 continue;
             }
-            if (const auto error = writeFile(groupFolder + u'/' + file, *data)) {
+            if (const auto error = AtomicFile::replace(groupFolder + u'/' + file, *data)) {
                 print(QStringLiteral("FAIL write ") + name + QStringLiteral(": ") + *error);
                 success = false;
                 continue;
@@ -156,7 +137,11 @@ bool renderAll(AppModel& model, const QString& folder, const std::vector<Gallery
         entries.push_back(entry);
         print(QStringLiteral("rendered ") + state.group + u'/' + state.state);
     }
-    if (writeFile(folder + QStringLiteral("/manifest.json"), manifest(entries))) success = false;
+    if (const auto error =
+            AtomicFile::replace(folder + QStringLiteral("/manifest.json"), manifest(entries))) {
+        print(QStringLiteral("FAIL write manifest.json: ") + *error);
+        success = false;
+    }
     print(QStringLiteral("wrote ") + QString::number(entries.size()) +
           QStringLiteral(" states to ") + folder);
     return success;

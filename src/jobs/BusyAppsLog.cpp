@@ -1,17 +1,19 @@
 #include "jobs/BusyAppsLog.h"
 
 #include "jobs/AgentHooks.h"
+#include "platform/AtomicFile.h"
 #include "platform/Runtime.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -62,13 +64,21 @@ void BusyAppsLog::observe(const std::vector<QString>& keys, const QDateTime& now
     }
 }
 
-void BusyAppsLog::save() const {
-    if (!file_ || Runtime::inert) return;
+bool BusyAppsLog::save() const {
+    if (!file_ || Runtime::inert) return false;
     QDir().mkpath(QFileInfo(*file_).absolutePath());
-    QSaveFile out(*file_);
-    if (!out.open(QIODevice::WriteOnly)) return;
-    out.write(encode(entries_));
-    out.commit();
+    const auto error = AtomicFile::replace(*file_, encode(entries_));
+    if (!error) {
+        failureSaid_ = false;
+        return true;
+    }
+    // Once per run of failures: a full disk would otherwise say it every five minutes.
+    if (!std::exchange(failureSaid_, true)) {
+        const QString line = QStringLiteral("busy-apps log not saved: %1").arg(*error);
+        std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+        std::fflush(stderr);
+    }
+    return false;
 }
 
 QByteArray BusyAppsLog::encode(const std::map<QString, Entry>& entries) {

@@ -32,8 +32,9 @@ public:
     void observe(const std::vector<QString>& keys, const QDateTime& now);
 
     // Writes the file atomically; does nothing without a file or while the process is inert.
-    // Failures are silent: the next save tries again.
-    void save() const;
+    // True when the file now holds every entry. A failure leaves the old file whole and is said
+    // on standard error once until a save succeeds again; the next save tries again.
+    bool save() const;
 
     const std::optional<QString>& file() const { return file_; }
     const std::map<QString, Entry>& entries() const { return entries_; }
@@ -53,4 +54,5 @@ private:
     std::map<QString, Entry> entries_;
     std::map<QString, QDateTime> holding_;
     std::optional<QDateTime> savedAt_; // absent: never saved (the distant past)
+    mutable bool failureSaid_ = false;
 };

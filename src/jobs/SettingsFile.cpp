@@ -1,14 +1,13 @@
 #include "jobs/SettingsFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/SmallFile.h"
-
 #include "platform/StrictJSON.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,36 +20,6 @@ QByteArray native(const QString& path) {
 
 QString failure(const QString& what, const QString& path, int error) {
     return what + QStringLiteral(" ") + path + QStringLiteral(": ") + qt_error_string(error);
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-// The file a path finally names. Absent when a link in the chain dangles or loops.
-std::optional<QString> resolve(const QString& path) {
-    QString current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(native(current).constData(), &st) != 0)
-            return hops == 0 && errno == ENOENT ? std::optional<QString>(current) : std::nullopt;
-        if (!S_ISLNK(st.st_mode)) return current;
-        const QString target = QFileInfo(current).symLinkTarget();
-        if (target.isEmpty()) return std::nullopt;
-        current = target;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -87,56 +56,8 @@ std::optional<mode_t> mode(const QString& path) {
 
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes,
                                        std::optional<mode_t> forcedMode) {
-    QString target = path;
-    if (!forcedMode) {
-        const auto resolved = resolve(path);
-        if (!resolved) return failure(QStringLiteral("cannot follow the link"), path, ENOENT);
-        target = *resolved;
-    }
-    const QFileInfo info(target);
-    struct stat old {};
-    const bool existed = !forcedMode && ::stat(native(target).constData(), &old) == 0;
-
-    const QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                         QStringLiteral(".tolvenor-") +
-                         QString::number(QRandomGenerator::system()->generate64(), 36) +
-                         QStringLiteral(".tmp");
-    const QByteArray tempName = native(temp);
-    const mode_t createMode = forcedMode ? mode_t(0600) : existed ? mode_t(0600) : mode_t(0666);
-    const int fd = ::open(tempName.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
-    if (fd < 0) return failure(QStringLiteral("cannot write"), target, errno);
-
-    auto abandon = [&](const QString& what) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(tempName.constData());
-        return failure(what, target, error);
-    };
-    if (!writeAll(fd, bytes)) return abandon(QStringLiteral("cannot write"));
-    if (existed) {
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            // Only possible with privileges; the mode below still applies when it fails.
-            [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-        }
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
-            return abandon(QStringLiteral("cannot keep the mode of"));
-    } else if (forcedMode) {
-        if (::fchmod(fd, *forcedMode) != 0)
-            return abandon(QStringLiteral("cannot set the mode of"));
-    }
-    if (::fsync(fd) != 0) return abandon(QStringLiteral("cannot write"));
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(tempName.constData());
-        return failure(QStringLiteral("cannot write"), target, error);
-    }
-    if (::rename(tempName.constData(), native(target).constData()) != 0) {
-        const int error = errno;
-        ::unlink(tempName.constData());
-        return failure(QStringLiteral("cannot replace"), target, error);
-    }
-    return std::nullopt;
+    // With a forced mode the path itself is replaced; otherwise the file its links name.
+    return AtomicFile::replace(path, bytes, {.mode = forcedMode, .followLinks = !forcedMode});
 }
 
 std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, mode_t mode) {
@@ -144,7 +65,7 @@ std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, mo
     const int fd =
         ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return failure(QStringLiteral("cannot write"), path, errno);
-    const bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const bool ok = AtomicFile::writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const int error = errno;
     if (::close(fd) != 0 || !ok) {
         ::unlink(name.constData());

@@ -1,20 +1,22 @@
 #include "platform/Defaults.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Environment.h"
 #include "platform/SmallFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -238,8 +240,8 @@ QString JsonFileDefaults::pathForDomain(const QString& domain) {
     return base + "/Tolvenor/" + domain + ".json";
 }
 
-JsonFileDefaults::JsonFileDefaults(QString filePath, int saveDelayMs)
-    : path_(std::move(filePath)), saveDelayMs_(saveDelayMs) {
+JsonFileDefaults::JsonFileDefaults(QString filePath, int saveDelayMs, SettleWaits waits)
+    : path_(std::move(filePath)), saveDelayMs_(saveDelayMs), waits_(waits) {
     load();
 }
 
@@ -250,6 +252,7 @@ JsonFileDefaults::~JsonFileDefaults() {
         stopping_ = true;
     }
     wake_.notify_all();
+    hurry_.notify_all();
     if (writer_.joinable()) writer_.join();
 }
 
@@ -320,6 +323,17 @@ bool readAll(int fd, char* buffer, size_t size, ssize_t* got) {
         *got = ::read(fd, buffer, size);
         if (*got < 0 && errno == EINTR) continue;
         return *got >= 0;
+    }
+}
+
+// Reads `fd` to its end, handing each chunk to `take`, which stops early by returning false.
+// False when a read fails.
+bool eachChunk(int fd, const std::function<bool(const char* data, qsizetype size)>& take) {
+    std::vector<char> buffer(65536);
+    for (;;) {
+        ssize_t got = 0;
+        if (!readAll(fd, buffer.data(), buffer.size(), &got)) return false;
+        if (got == 0 || !take(buffer.data(), qsizetype(got))) return true;
     }
 }
 
@@ -422,26 +436,12 @@ Aside keepAside(const QString& from, int maxCopies) {
         ::close(in);
         return result;
     }
-    bool ok = true;
-    std::vector<char> buffer(65536);
-    for (;;) {
-        ssize_t got = 0;
-        if (!readAll(in, buffer.data(), buffer.size(), &got)) {
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        for (ssize_t done = 0; done < got && ok;) {
-            const ssize_t w = ::write(out, buffer.data() + done, size_t(got - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0)
-                ok = false;
-            else
-                done += w;
-        }
-        if (!ok) break;
-    }
-    ok = ok && ::fsync(out) == 0;
+    bool written = true;
+    bool ok = eachChunk(in, [&](const char* data, qsizetype size) {
+        written = AtomicFile::writeAll(out, QByteArray::fromRawData(data, size));
+        return written;
+    });
+    ok = ok && written && ::fsync(out) == 0;
     ok = ::close(out) == 0 && ok;
     ::close(in);
     if (!ok) {
@@ -459,6 +459,78 @@ QJsonValue encodedOrRemoved(const QVariant& value, bool* removed) {
     return v;
 }
 
+// What tells one version of a file from another without reading it: a file put in its place
+// has another inode, one written over in place another size or modification time.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const Identity& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+Identity identityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+// The regular file at `path` now (links not followed); absent when nothing is there. Anything
+// else at the path has no identity a settings file could have.
+std::optional<Identity> identityAt(const QString& path, bool* other) {
+    struct stat st {};
+    *other = false;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode)) {
+        *other = true;
+        return std::nullopt;
+    }
+    return identityOf(st);
+}
+
+struct Read {
+    SmallFile::Outcome outcome = SmallFile::Outcome::absent;
+    QByteArray bytes;
+    std::optional<Identity> identity; // of the file the bytes came from
+};
+
+// The bytes of a regular file within the cap and the identity they were read at. A file that
+// changes while it is read (someone writes it now) is read again, a few times at most.
+Read readIdentified(const QString& path, qint64 maxBytes) {
+    Read r;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        r = Read();
+        struct stat before {};
+        const int fd = SmallFile::openRegular(path, &before);
+        if (fd < 0) return r;
+        r.identity = identityOf(before);
+        if (before.st_size > maxBytes) {
+            ::close(fd);
+            r.outcome = SmallFile::Outcome::refused;
+            return r;
+        }
+        bool ok = eachChunk(fd, [&](const char* data, qsizetype size) {
+            r.bytes.append(data, size);
+            return r.bytes.size() <= maxBytes;
+        });
+        struct stat after {};
+        ok = ok && ::fstat(fd, &after) == 0;
+        ::close(fd);
+        if (!ok) return Read();
+        if (r.bytes.size() > maxBytes) {
+            r.bytes.clear();
+            r.outcome = SmallFile::Outcome::refused;
+            return r;
+        }
+        r.outcome = SmallFile::Outcome::read;
+        if (identityOf(after) == *r.identity) return r;
+        r.identity = identityOf(after);
+    }
+    return r;
+}
+
 } // namespace
 
 // What a save takes from the store: the changes since the last save, in effect order.
@@ -469,13 +541,18 @@ struct JsonFileDefaults::Batch {
     bool empty() const { return changes.empty() && !replacement && !copyAside; }
 };
 
-// What is at the path now, and whether it may be written.
+// What is at the path, and whether it may be written.
 struct JsonFileDefaults::Examined {
-    bool usable = false; // a save may write `target`
-    bool exists = false; // a file is there
-    bool clean = false;  // `root` is exactly what the file holds (or there is no file)
-    QString target;      // the path, or the regular file its link names
-    QJsonObject root;    // the members as found (the whole ones of a damaged file)
+    bool usable = false;              // a save may write `target`
+    bool exists = false;              // a file is there
+    bool clean = false;               // `root` is exactly what the file holds (or there is no file)
+    bool blank = false;               // a file is there and holds nothing but white space
+    QString target;                   // the path, or the regular file its link names
+    QJsonObject root;                 // the members as found (the whole ones of a damaged file)
+    QString damage;                   // why the file cannot be read as it is; empty when it can
+    std::optional<Identity> identity; // of the file `root` was read from
+
+    bool sameFile(const Examined& o) const { return target == o.target && identity == o.identity; }
 };
 
 void JsonFileDefaults::tellOnce(const QString& key, const QString& line) {
@@ -486,7 +563,7 @@ void JsonFileDefaults::tellOnce(const QString& key, const QString& line) {
     tell(line);
 }
 
-JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave) {
+JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave, const Examined* known) {
     Examined e;
     e.target = path_;
     const QByteArray encoded = QFile::encodeName(path_);
@@ -511,8 +588,14 @@ JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave) {
         const bool regular = !target.isEmpty() &&
                              ::stat(QFile::encodeName(target).constData(), &st) == 0 &&
                              S_ISREG(st.st_mode);
-        SmallFile::Result r;
-        if (regular) r = SmallFile::read(target, maxFileBytes);
+        if (regular && known && known->target == target && known->identity == identityOf(st))
+            return *known;
+        Read r;
+        if (regular) {
+            r = readIdentified(target, maxFileBytes);
+            std::lock_guard lock(mutex_);
+            ++reads_;
+        }
         QJsonParseError error{};
         const QJsonDocument doc = r.outcome == SmallFile::Outcome::read
                                       ? QJsonDocument::fromJson(r.bytes, &error)
@@ -536,7 +619,9 @@ JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave) {
             return e;
         }
         e.usable = e.exists = e.clean = true;
+        e.blank = blank;
         e.target = target;
+        e.identity = r.identity;
         if (!blank) e.root = doc.object();
         return e;
     }
@@ -548,33 +633,41 @@ JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave) {
                      .arg(path_));
         return e;
     }
+    if (known && known->target == path_ && known->identity == identityOf(link)) return *known;
 
     e.exists = true;
-    const SmallFile::Result r = SmallFile::read(path_, maxFileBytes);
-    QString damage;
+    const Read r = readIdentified(path_, maxFileBytes);
+    {
+        std::lock_guard lock(mutex_);
+        ++reads_;
+    }
+    e.identity = r.identity;
     if (r.outcome == SmallFile::Outcome::refused) {
-        damage = QStringLiteral("is larger than %1 MB").arg(maxFileBytes >> 20);
+        e.damage = QStringLiteral("is larger than %1 MB").arg(maxFileBytes >> 20);
         // The members that end within the cap are read as a cut-short file's are.
         if (const auto head = SmallFile::head(path_, maxFileBytes))
             e.root = salvage(*head, head->size());
     } else if (r.outcome == SmallFile::Outcome::absent) {
-        damage = QStringLiteral("cannot be read");
-    } else if (!r.bytes.trimmed().isEmpty()) {
+        e.damage = QStringLiteral("cannot be read");
+    } else if (r.bytes.trimmed().isEmpty()) {
+        e.blank = true;
+    } else {
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(r.bytes, &error);
         if (error.error != QJsonParseError::NoError) {
-            damage = QStringLiteral("is not valid JSON (%1)").arg(error.errorString());
+            e.damage = QStringLiteral("is not valid JSON (%1)").arg(error.errorString());
             e.root = salvage(r.bytes, error.offset);
         } else if (!doc.isObject()) {
-            damage = QStringLiteral("does not hold a JSON object");
+            e.damage = QStringLiteral("does not hold a JSON object");
         } else {
             e.root = doc.object();
         }
     }
-    if (damage.isEmpty()) {
-        e.usable = e.clean = true;
-        return e;
-    }
+    e.usable = e.clean = e.damage.isEmpty();
+    return e;
+}
+
+void JsonFileDefaults::settleDamage(Examined& e) {
     const Aside aside = keepAside(path_, maxKeptCopies);
     switch (aside.outcome) {
     case Aside::Outcome::copied:
@@ -585,17 +678,18 @@ JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave) {
         tellOnce(QStringLiteral("aside:") + aside.path,
                  QStringLiteral("settings file %1 %2; it was kept as %3, and the settings start "
                                 "from what could be read")
-                     .arg(path_, damage, aside.path));
+                     .arg(path_, e.damage, aside.path));
         e.usable = true;
-        return e;
+        e.damage.clear();
+        return;
     case Aside::Outcome::full:
         tellOnce(QStringLiteral("full"),
                  QStringLiteral("settings file %1 %2, and %3 copies of damaged settings are kept "
                                 "beside it already, so no more are kept and it's left alone; "
                                 "changes last until the app quits")
-                     .arg(path_, damage)
+                     .arg(path_, e.damage)
                      .arg(aside.kept));
-        return e;
+        return;
     case Aside::Outcome::failed:
         break;
     }
@@ -603,12 +697,31 @@ JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave) {
     tellOnce(QStringLiteral("copy"),
              QStringLiteral("settings file %1 %2 and could not be copied aside, so it's left "
                             "alone; changes last until the app quits")
-                 .arg(path_, damage));
-    return e;
+                 .arg(path_, e.damage));
+}
+
+// Whether the file looks like one being written right now: another file than the one last
+// read, and empty, gone or unparseable. Editors that truncate and then write, or that write a
+// new file in place of the old, pass through these states for a moment.
+bool JsonFileDefaults::unsettled(const Examined& e) const {
+    if (last_ && e.sameFile(*last_)) return false;
+    const bool gone = !e.exists && last_ && last_->exists;
+    return e.blank || gone || !e.damage.isEmpty();
+}
+
+bool JsonFileDefaults::pause(Deadline until) {
+    std::unique_lock lock(mutex_);
+    const bool onWriter = std::this_thread::get_id() == writer_.get_id();
+    const auto hurried = [&] { return stopping_ || (onWriter && flushesWaiting_ > 0); };
+    const Deadline end = std::min(until, std::chrono::steady_clock::now() +
+                                             std::chrono::milliseconds(waits_.pollMs));
+    return !hurry_.wait_until(lock, end, hurried);
 }
 
 void JsonFileDefaults::load() {
-    const Examined e = examine(false);
+    Examined e = examine(false, nullptr);
+    if (!e.damage.isEmpty()) settleDamage(e);
+    if (e.usable) last_ = std::make_unique<Examined>(e);
     std::lock_guard lock(mutex_);
     writable_ = e.usable;
     // A value this program cannot decode stays in the file as it was; the rest loads.
@@ -616,71 +729,114 @@ void JsonFileDefaults::load() {
         if (auto v = decodeDefaultsValue(*it)) values_.insert(it.key(), *v);
 }
 
-bool JsonFileDefaults::write(Batch batch) {
+JsonFileDefaults::Saved JsonFileDefaults::write(const Batch& batch, Deadline settleBy) {
     {
         std::lock_guard lock(mutex_);
-        if (!writable_) return false;
+        if (!writable_) return Saved::leftAlone;
     }
-    const Examined e = examine(true);
     const auto leaveAlone = [this] {
         std::lock_guard lock(mutex_);
         writable_ = false;
-        return false;
+        return Saved::leftAlone;
     };
-    if (!e.usable) return leaveAlone();
-    if (batch.copyAside && e.exists && e.clean) {
-        const Aside aside = keepAside(e.target, maxKeptCopies);
-        if (aside.outcome == Aside::Outcome::full || aside.outcome == Aside::Outcome::failed) {
-            tellOnce(QStringLiteral("replace"),
-                     QStringLiteral("settings file %1 holds a value that must be replaced, and no "
-                                    "copy of it could be kept, so it's left alone; changes last "
-                                    "until the app quits")
+    for (int round = 0; round < maxMerges; ++round) {
+        Examined e = examine(true, last_.get());
+        // Someone may be writing the file: look again until it settles or the wait is over.
+        while ((e.usable || !e.damage.isEmpty()) && unsettled(e) &&
+               std::chrono::steady_clock::now() < settleBy) {
+            if (!pause(settleBy)) return Saved::deferred;
+            e = examine(true, &e);
+        }
+        if (!e.usable && e.damage.isEmpty()) return leaveAlone();
+        if (e.blank && unsettled(e) && last_ && !last_->root.isEmpty()) {
+            // Still empty after the wait: the person may mean it, or an editor is slow. This
+            // save leaves it alone; the next one takes it as it is.
+            tellOnce(QStringLiteral("emptied"),
+                     QStringLiteral("settings file %1 was emptied while the app ran; it was left "
+                                    "as it is, and the app's changes are saved with its next "
+                                    "save")
                          .arg(path_));
-            return leaveAlone();
+            last_ = std::make_unique<Examined>(e);
+            return Saved::deferred;
         }
-        {
-            std::lock_guard lock(mutex_);
-            keptAside_ = aside.path;
+        if (!e.damage.isEmpty()) {
+            settleDamage(e);
+            if (!e.usable) return leaveAlone();
         }
-        tellOnce(QStringLiteral("aside:") + aside.path,
-                 QStringLiteral("settings file %1 holds a value that must be replaced; it was "
-                                "kept as %2")
-                     .arg(path_, aside.path));
-    }
+        last_ = std::make_unique<Examined>(e);
 
-    QJsonObject root = batch.replacement ? *batch.replacement : e.root;
-    for (const auto& [key, value] : batch.changes) {
-        if (value)
-            root.insert(key, *value);
-        else
-            root.remove(key);
-    }
-    if (e.exists && e.clean && root == e.root) return true; // nothing to change
+        if (batch.copyAside && e.exists && e.clean) {
+            const Aside aside = keepAside(e.target, maxKeptCopies);
+            if (aside.outcome == Aside::Outcome::full || aside.outcome == Aside::Outcome::failed) {
+                tellOnce(QStringLiteral("replace"),
+                         QStringLiteral("settings file %1 holds a value that must be replaced, and "
+                                        "no copy of it could be kept, so it's left alone; changes "
+                                        "last until the app quits")
+                             .arg(path_));
+                return leaveAlone();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                keptAside_ = aside.path;
+            }
+            tellOnce(QStringLiteral("aside:") + aside.path,
+                     QStringLiteral("settings file %1 holds a value that must be replaced; it was "
+                                    "kept as %2")
+                         .arg(path_, aside.path));
+        }
 
-    const QFileInfo info(e.target);
-    if (e.target == path_) {
-        QDir().mkpath(info.absolutePath());
-        ::chmod(QFile::encodeName(info.absolutePath()).constData(), 0700);
+        QJsonObject root = batch.replacement ? *batch.replacement : e.root;
+        for (const auto& [key, value] : batch.changes) {
+            if (value)
+                root.insert(key, *value);
+            else
+                root.remove(key);
+        }
+        if (e.exists && e.clean && root == e.root) return Saved::written; // nothing to change
+
+        const QFileInfo info(e.target);
+        if (e.target == path_) {
+            QDir().mkpath(info.absolutePath());
+            ::chmod(QFile::encodeName(info.absolutePath()).constData(), 0700);
+        }
+        bool changed = false;
+        Identity written;
+        AtomicFile::Options options;
+        options.mode = mode_t(0600);
+        options.followLinks = false;
+        options.beforeReplace = [&](const struct stat& st) {
+            if (beforeReplace_) beforeReplace_();
+            // What was merged must still be what is there, or an edit made meanwhile is lost.
+            bool other = false;
+            const std::optional<Identity> now = identityAt(e.target, &other);
+            changed = other || now != e.identity;
+            written = identityOf(st);
+            return !changed;
+        };
+        const auto error = AtomicFile::replace(
+            e.target, QJsonDocument(root).toJson(QJsonDocument::Indented), options);
+        if (changed) continue; // merged again with the file as it is now
+        if (error) {
+            tellOnce(QStringLiteral("save"),
+                     QStringLiteral("settings file %1 could not be saved (%2); changes last until "
+                                    "the app quits unless a later save succeeds")
+                         .arg(path_, *error));
+            return Saved::failed;
+        }
+        Examined saved;
+        saved.usable = saved.exists = saved.clean = true;
+        saved.target = e.target;
+        saved.root = root;
+        saved.identity = written;
+        last_ = std::make_unique<Examined>(saved);
+        std::lock_guard lock(mutex_);
+        ++saves_;
+        return Saved::written;
     }
-    QSaveFile file(e.target);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        ok = file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) >= 0 && file.commit();
-    }
-    if (!ok) {
-        tellOnce(QStringLiteral("save"),
-                 QStringLiteral("settings file %1 could not be saved (%2); changes last until "
-                                "the app quits unless a later save succeeds")
-                     .arg(path_, file.errorString()));
-        return false;
-    }
-    std::lock_guard lock(mutex_);
-    ++saves_;
-    return true;
+    return Saved::deferred; // changed under every round: the next save tries again
 }
 
-bool JsonFileDefaults::writeWaiting() {
+bool JsonFileDefaults::writeWaiting(Deadline settleBy) {
     Batch batch;
     {
         std::lock_guard lock(mutex_);
@@ -690,22 +846,24 @@ bool JsonFileDefaults::writeWaiting() {
         batch.copyAside = std::exchange(copyAside_, false);
         if (batch.empty()) return writable_;
     }
-    const Batch taken = batch;
-    if (write(std::move(batch))) return true;
+    const Saved saved = write(batch, settleBy);
+    if (saved == Saved::written) return true;
     std::lock_guard lock(mutex_);
-    if (!writable_) {
+    if (saved == Saved::leftAlone || !writable_) {
         pending_.clear();
         replacement_.reset();
         return false;
     }
     // Kept for the next save; what was changed since wins.
-    if (taken.replacement && !replacement_) {
-        replacement_ = taken.replacement;
-    } else if (!taken.replacement) {
-        for (const auto& [key, value] : taken.changes)
+    if (batch.replacement && !replacement_) {
+        replacement_ = batch.replacement;
+    } else if (!batch.replacement) {
+        for (const auto& [key, value] : batch.changes)
             pending_.try_emplace(key, value);
     }
-    copyAside_ = copyAside_ || taken.copyAside;
+    copyAside_ = copyAside_ || batch.copyAside;
+    // A file being written settles soon: its save comes round again by itself.
+    if (saved == Saved::deferred) schedule();
     return false;
 }
 
@@ -735,15 +893,27 @@ void JsonFileDefaults::writerLoop() {
         lock.unlock();
         {
             std::lock_guard file(fileMutex_);
-            writeWaiting();
+            writeWaiting(std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(waits_.settleMs));
         }
         lock.lock();
     }
 }
 
 bool JsonFileDefaults::flush() {
+    {
+        // A save on the writer that waits for the file makes way; this one waits less.
+        std::lock_guard lock(mutex_);
+        ++flushesWaiting_;
+    }
+    hurry_.notify_all();
     std::lock_guard file(fileMutex_);
-    return writeWaiting();
+    {
+        std::lock_guard lock(mutex_);
+        --flushesWaiting_;
+    }
+    return writeWaiting(std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(waits_.atQuitMs));
 }
 
 void JsonFileDefaults::keepCopyAside() {
@@ -764,6 +934,16 @@ QString JsonFileDefaults::keptAside() const {
 int JsonFileDefaults::saves() const {
     std::lock_guard lock(mutex_);
     return saves_;
+}
+
+int JsonFileDefaults::reads() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
+}
+
+void JsonFileDefaults::setBeforeReplace(std::function<void()> hook) {
+    std::lock_guard file(fileMutex_);
+    beforeReplace_ = std::move(hook);
 }
 
 std::optional<QVariant> JsonFileDefaults::object(const QString& key) const {

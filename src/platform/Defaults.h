@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <QByteArray>
@@ -72,13 +74,29 @@ private:
     QVariantMap values_;
 };
 
+// How long a save of the file store waits for a file that someone is writing to settle.
+struct SettleWaits {
+    int settleMs = 3000; // a save on the store's writer thread
+    int atQuitMs = 1000; // the save `flush()` makes on the caller's thread (at quit)
+    int pollMs = 200;    // between two looks at the file
+};
+
 // One JSON file per domain, each value stored with its type, written atomically (mode 0600).
 //
 // Saves are gathered: a change is written by a writer thread of the store's own at most once
 // a second, and `flush()` (at quit, on a termination signal, in the destructor) writes what is
 // still waiting. A save reads the file as it is then and applies only what this program set or
 // removed since the last save, so keys written or removed by hand or by another writer while
-// the program runs are kept as found.
+// the program runs are kept as found. A file is parsed again only when it is another file than
+// the one last read or written (device, inode, size and modification time tell).
+//
+// A save never replaces a file a person is writing. A file that changed since the last read
+// and now is empty, gone or unparseable is looked at again for a few seconds (an editor that
+// truncates and then writes, or one that is halfway through); one that stays empty after
+// holding keys is left alone this time, and the changes wait for the next save. Just before
+// the new file is renamed into place the file is checked once more, and a file that changed
+// meanwhile is merged again. A write counts only when every byte reached the disk; a failed
+// one leaves the file as it was and its changes wait for the next save.
 //
 // The person's file is never lost to a save: a file that cannot be read (damaged, not a JSON
 // object, over the size cap, unreadable) is first copied aside to "<file>.damaged-<seconds>"
@@ -97,7 +115,11 @@ public:
     static constexpr int maxKeptCopies = 3;
     static constexpr int defaultSaveDelayMs = 1000;
 
-    explicit JsonFileDefaults(QString filePath, int saveDelayMs = defaultSaveDelayMs);
+    // Rounds of merging again when the file keeps changing under a save.
+    static constexpr int maxMerges = 5;
+
+    explicit JsonFileDefaults(QString filePath, int saveDelayMs = defaultSaveDelayMs,
+                              SettleWaits waits = {});
     ~JsonFileDefaults() override; // flushes, then ends the writer
     JsonFileDefaults(const JsonFileDefaults&) = delete;
     JsonFileDefaults& operator=(const JsonFileDefaults&) = delete;
@@ -117,22 +139,39 @@ public:
     QString keptAside() const;
     // How many times the file was written so far.
     int saves() const;
+    // How many times the file was read and parsed so far.
+    int reads() const;
+    // Runs on the saving thread after a save has read the file and written the new one, just
+    // before it checks the file once more and renames: tests change the file here.
+    void setBeforeReplace(std::function<void()> hook);
     // The file of a domain under $XDG_CONFIG_HOME/Tolvenor (or ~/.config/Tolvenor).
     static QString pathForDomain(const QString& domain);
 
 private:
     struct Batch;
     struct Examined;
+    enum class Saved { written, failed, deferred, leftAlone };
+    using Deadline = std::chrono::steady_clock::time_point;
     void load();
-    Examined examine(bool forSave);
-    bool write(Batch batch); // caller holds fileMutex_
-    bool writeWaiting();     // takes what waits and writes it; caller holds fileMutex_
-    void schedule();         // caller holds mutex_
+    // What is at the path now; `known` (a file read before) is returned as it is while the
+    // file there is still that one.
+    Examined examine(bool forSave, const Examined* known);
+    void settleDamage(Examined& e); // keeps a damaged file aside, or finds it cannot be written
+    bool unsettled(const Examined& e) const;
+    bool pause(Deadline until); // false when a flush or the end waits for the file
+    Saved write(const Batch& batch, Deadline settleBy); // caller holds fileMutex_
+    bool writeWaiting(Deadline settleBy); // takes what waits and writes it; holds fileMutex_
+    void schedule();                      // caller holds mutex_
     void writerLoop();
     void tellOnce(const QString& key, const QString& line);
 
     QString path_;
     int saveDelayMs_;
+    SettleWaits waits_;
+
+    // Guarded by fileMutex_: what the file held when it was last read or written.
+    std::unique_ptr<Examined> last_;
+    std::function<void()> beforeReplace_;
 
     mutable std::mutex mutex_; // the values and what waits to be written
     QVariantMap values_;
@@ -142,10 +181,13 @@ private:
     bool writable_ = true;
     QString keptAside_;
     int saves_ = 0;
+    int reads_ = 0;
+    int flushesWaiting_ = 0; // flushes waiting for the file; a save on the writer makes way
     std::set<QString> told_;
 
     std::mutex fileMutex_; // one save at a time, in the order changes were taken
     std::condition_variable wake_;
+    std::condition_variable hurry_; // a pausing save: a flush or the end waits
     std::thread writer_;
     bool stopping_ = false;
     std::optional<std::chrono::steady_clock::time_point> due_;

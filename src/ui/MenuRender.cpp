@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/DebugCLI.h"
 #include "app/EventLoopWait.h"
+#include "platform/AtomicFile.h"
 #include "record/MachineStatus.h"
 #include "ui/panel/MenuView.h"
 #include "ui/panel/Theme.h"
@@ -10,7 +11,6 @@
 
 #include <cstdio>
 #include <QBuffer>
-#include <QSaveFile>
 
 namespace MenuRender {
 namespace {
@@ -54,11 +54,8 @@ std::optional<int> handle(const QStringList& arguments, AppModel& model) {
 
     // A picture that could not be written is a failure, said as one: the old file, if any,
     // stays as it was.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
-        printLine(QStringLiteral("render-menu: cannot write ") + path + QStringLiteral(": ") +
-                  file.errorString());
+    if (const auto error = AtomicFile::replace(path, png)) {
+        printLine(QStringLiteral("render-menu: ") + *error);
         return 1;
     }
     printLine(QStringLiteral("wrote ") + path);

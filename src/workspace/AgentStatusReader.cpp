@@ -1,5 +1,6 @@
 #include "workspace/AgentStatusReader.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextBoundaryFinder>
 
@@ -195,11 +195,7 @@ bool selfTest() {
         {"no file → .none", [&] { return scratch.isValid() && state(scratch.path()).isNone(); }},
         {"torn file → .unreadable (not .none)",
          [&] {
-             QSaveFile f(scratch.path() + QStringLiteral("/.agent-status.json"));
-             if (f.open(QIODevice::WriteOnly)) {
-                 f.write(torn);
-                 f.commit();
-             }
+             AtomicFile::replace(scratch.path() + QStringLiteral("/.agent-status.json"), torn);
              return state(scratch.path()).isUnreadable();
          }},
         {"long goal is clipped",

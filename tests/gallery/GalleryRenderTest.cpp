@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <sys/resource.h>
@@ -186,14 +187,18 @@ TEST_F(GalleryRenderTest, RenderAllReportsPicturesThatCannotBeWritten) {
     QFile blocker(out.filePath("alpha"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    // And a folder where the manifest should be.
+    ASSERT_TRUE(QDir(out.path()).mkdir("manifest.json"));
     QStringList lines;
     EXPECT_FALSE(StateGallery::renderAll(*rig.model, out.path(), {testState("alpha", "one")},
                                          [&](const QString& l) { lines << l; }));
-    ASSERT_EQ(lines.size(), 4);
+    ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines[0].startsWith("FAIL write alpha/one.png: ")) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith("FAIL write alpha/one-dark.png: "));
     EXPECT_EQ(lines[2], "rendered alpha/one");
-    EXPECT_EQ(lines[3], "wrote 1 states to " + out.path());
+    EXPECT_TRUE(lines[3].startsWith("FAIL write manifest.json: ")) << lines[3].toStdString();
+    EXPECT_EQ(lines[4], "wrote 1 states to " + out.path());
+    EXPECT_TRUE(QFileInfo(out.filePath("manifest.json")).isDir());
 }
 
 TEST_F(GalleryRenderTest, SingleFormWritesTheWorkingStateDark) {

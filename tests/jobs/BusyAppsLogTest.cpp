@@ -5,6 +5,7 @@
 
 #include "support/TempHome.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -121,6 +122,28 @@ TEST(BusyAppsLog, UnreadableFilesStartOverAndAreReplaced) {
     BusyAppsLog empty(file);
     empty.observe({}, t0);
     EXPECT_EQ(contents(file), "{\n}\n");
+}
+
+// A log that cannot be saved (here: a file where its folder should be) says so once, and is
+// saved when it can be again.
+TEST(BusyAppsLog, AFailedSaveIsSaidOnceAndTriedAgain) {
+    TempHome home;
+    const QString folder = home.write("blocker", "not a folder");
+    const QString file = folder + "/busy-apps.json";
+    BusyAppsLog log(file);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(log.save());
+    log.observe({"a"}, t0);
+    log.observe({"a"}, t0.addSecs(301));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("busy-apps log not saved: ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    ASSERT_TRUE(QFile::remove(folder));
+    log.observe({"a"}, t0.addSecs(602));
+    const auto saved = BusyAppsLog::decode(contents(file));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->at("a").holds, 1);
 }
 
 TEST(BusyAppsLog, WritesNothingWhileInert) {

@@ -1,8 +1,11 @@
 #include "platform/Defaults.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,7 +14,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 using platform::JsonFileDefaults;
 using platform::MemoryDefaults;
@@ -287,6 +293,18 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 // Long enough that only `flush()` writes within a test.
 constexpr int never = 600'000;
+// Short waits for a file someone is writing, for tests that do not write it back.
+constexpr platform::SettleWaits brief{200, 200, 20};
+
+// A settings file as a person has it after a while: many keys, the machine's identifier among
+// them.
+QByteArray manyKeys(int count) {
+    QJsonObject root;
+    root.insert("machineID", QJsonObject{{"type", "string"}, {"value", "m-1"}});
+    for (int i = 1; i < count; ++i)
+        root.insert(QStringLiteral("key%1").arg(i), QJsonObject{{"type", "int"}, {"value", "7"}});
+    return QJsonDocument(root).toJson();
+}
 
 } // namespace
 
@@ -296,9 +314,13 @@ TEST(Defaults, ASaveAppliesOnlyThisProgramsChangesOverTheFileAsItIsNow) {
         home.write(".config/Tolvenor/app.json", "{\"kept\":" + typed("bool", "true") +
                                                     ",\"gone\":" + typed("string", "\"x\"") + "}");
     JsonFileDefaults d(path, never);
+    EXPECT_EQ(d.reads(), 1);
     d.set("mine", 1);
     ASSERT_TRUE(d.flush());
     EXPECT_TRUE(rootOf(path).contains("mine"));
+    d.set("mine", 3);
+    ASSERT_TRUE(d.flush());
+    EXPECT_EQ(d.reads(), 1); // the file is what this store wrote: not parsed again
 
     // By hand, while the program runs: a key added, one removed, one changed.
     QJsonObject root = rootOf(path);
@@ -311,6 +333,7 @@ TEST(Defaults, ASaveAppliesOnlyThisProgramsChangesOverTheFileAsItIsNow) {
     d.set("later", true);
     d.remove("neverThere");
     ASSERT_TRUE(d.flush());
+    EXPECT_EQ(d.reads(), 2);
     const QJsonObject after = rootOf(path);
     EXPECT_EQ(after.value("hand").toObject().value("value"), "typed in");
     EXPECT_FALSE(after.contains("gone"));
@@ -365,8 +388,9 @@ TEST(Defaults, AFileThatChangedIntoSomethingElseBeforeASaveIsNeverOverwritten) {
     const QString path = home.write(".config/Tolvenor/app.json", good);
 
     {
-        // A hand edit saved halfway: kept aside, then the whole members it still has are saved.
-        JsonFileDefaults d(path, never);
+        // A hand edit that stays halfway: kept aside, then the whole members it still has are
+        // saved.
+        JsonFileDefaults d(path, never, brief);
         const QByteArray half = "{\"a\":" + typed("bool", "true") + ",\"hand\":{\"type\":\"str";
         writeFile(path, half);
         d.set("mine", true);
@@ -471,4 +495,155 @@ TEST(Defaults, LargeSettingsLoadAndLargerOnesAreSalvaged) {
     d.set("mine", true);
     ASSERT_TRUE(d.flush());
     EXPECT_EQ(JsonFileDefaults(path).stringValue("machineID"), QStringLiteral("kept"));
+}
+
+namespace {
+
+// Opens the file as a shell's ">" does: emptied at once, written later through the same
+// descriptor.
+int truncated(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+}
+
+bool waitForSaves(const JsonFileDefaults& d, int count) {
+    QElapsedTimer clock;
+    clock.start();
+    while (d.saves() < count && clock.elapsed() < 20'000)
+        QThread::msleep(10);
+    return d.saves() >= count;
+}
+
+} // namespace
+
+TEST(Defaults, ASaveWaitsForAFileBeingWrittenInPlace) {
+    const QByteArray all = manyKeys(61);
+    // The save falls due while the file is empty, or while half of it is written.
+    for (const qsizetype before : {qsizetype(0), all.size() / 2}) {
+        SCOPED_TRACE(before);
+        TempHome home;
+        const QString path = home.write(".config/Tolvenor/app.json", all);
+        JsonFileDefaults d(path, 20, {10'000, 1000, 20});
+        const int fd = truncated(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(writeAll(fd, all.left(before)));
+        d.set("mine", true);
+        QThread::msleep(300);
+        EXPECT_EQ(d.saves(), 0);
+        EXPECT_EQ(QFileInfo(path).size(), before); // nothing was written over it meanwhile
+        ASSERT_TRUE(writeAll(fd, all.mid(before)));
+        ::close(fd);
+
+        ASSERT_TRUE(waitForSaves(d, 1));
+        const QJsonObject root = rootOf(path);
+        EXPECT_EQ(root.size(), 62);
+        EXPECT_EQ(root.value("machineID").toObject().value("value"), "m-1");
+        EXPECT_EQ(root.value("mine").toObject().value("value"), true);
+        EXPECT_TRUE(copiesBeside(path).isEmpty());
+    }
+}
+
+TEST(Defaults, AFileThatStaysEmptyIsLeftAloneOnceThenTakenAsItIs) {
+    TempHome home;
+    const QString path = home.write(".config/Tolvenor/app.json", manyKeys(61));
+    JsonFileDefaults d(path, never, brief);
+    ::close(truncated(path));
+    d.set("mine", true);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(d.flush());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("was emptied"), std::string::npos) << said;
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_TRUE(copiesBeside(path).isEmpty());
+
+    // Still empty at the next save: the person meant it, and the changes wait no longer.
+    ASSERT_TRUE(d.flush());
+    EXPECT_EQ(rootOf(path).keys(), QStringList{"mine"});
+
+    // A save on the writer that waits for the file makes way for a flush (at quit), which
+    // waits only its own short while: without that the flush would wait a minute, and then
+    // find the empty file settled and write.
+    const QString other = home.write(".config/Tolvenor/other.json", manyKeys(61));
+    JsonFileDefaults waiting(other, 20, {60'000, 200, 20});
+    ::close(truncated(other));
+    waiting.set("mine", true);
+    QThread::msleep(100);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(waiting.flush());
+    testing::internal::GetCapturedStderr();
+}
+
+// Hand edits land between a save's read and its rename, once in every save, half of them
+// written in place and half as a new file renamed over the old: none is lost.
+TEST(Defaults, HandEditsDuringASaveAreNeverLost) {
+    TempHome home;
+    const QString path = home.write(".config/Tolvenor/app.json", manyKeys(61));
+    JsonFileDefaults d(path, never);
+    int round = 0;
+    bool edited = false;
+    d.setBeforeReplace([&] {
+        if (std::exchange(edited, true)) return;
+        QJsonObject root = rootOf(path);
+        root.insert(QStringLiteral("hand%1").arg(round),
+                    QJsonObject{{"type", "bool"}, {"value", true}});
+        const QByteArray bytes = QJsonDocument(root).toJson();
+        if (round % 2) {
+            writeFile(path, bytes);
+        } else {
+            writeFile(path + ".edit", bytes);
+            ASSERT_EQ(::rename(QFile::encodeName(path + ".edit").constData(),
+                               QFile::encodeName(path).constData()),
+                      0);
+        }
+    });
+    constexpr int edits = 800;
+    for (round = 0; round < edits; ++round) {
+        edited = false;
+        d.set("mine", round);
+        ASSERT_TRUE(d.flush()) << round;
+        ASSERT_TRUE(edited);
+    }
+    const QJsonObject root = rootOf(path);
+    for (int i = 0; i < edits; ++i)
+        EXPECT_TRUE(root.contains(QStringLiteral("hand%1").arg(i))) << i;
+    EXPECT_EQ(root.value("mine").toObject().value("value"), QString::number(edits - 1));
+    EXPECT_EQ(root.value("machineID").toObject().value("value"), "m-1");
+    EXPECT_EQ(root.size(), 61 + edits + 1);
+}
+
+// A disk that fills while the program runs: every failed save leaves the file as it was, says
+// so once, and the changes are saved when there is room again.
+TEST(Defaults, ASaveThatCannotWriteEveryByteKeepsTheFileAndTriesAgain) {
+    TempHome home;
+    const QByteArray all = manyKeys(61);
+    const QString path = home.write(".config/Tolvenor/app.json", all);
+    const QString said = home.file("stderr.txt");
+    const int status = underFileSizeLimit(all.size() / 2, [&] {
+        std::FILE* err = std::freopen(QFile::encodeName(said).constData(), "w", stderr);
+        if (!err) return 10;
+        JsonFileDefaults d(path, never);
+        d.set("mine", true);
+        if (d.flush()) return 1;
+        d.set("more", 2);
+        if (d.flush()) return 2;
+        if (contents(path) != all) return 3;
+        // Room again: the next save writes what waited.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
+        if (!d.flush()) return 5;
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    const QJsonObject root = rootOf(path);
+    EXPECT_EQ(root.size(), 63);
+    EXPECT_EQ(root.value("machineID").toObject().value("value"), "m-1");
+    EXPECT_EQ(root.value("more").toObject().value("value"), "2");
+    const QByteArray lines = contents(said);
+    EXPECT_EQ(lines.count('\n'), 1) << lines.toStdString();
+    EXPECT_TRUE(lines.contains("could not be saved")) << lines.toStdString();
 }

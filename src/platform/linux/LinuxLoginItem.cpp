@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxLoginItem.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/Environment.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace platform {
 namespace {
@@ -86,11 +86,7 @@ std::optional<QString> LinuxLoginItem::registerApp() {
     if (!text) return QStringLiteral("the program's path cannot be written in an autostart entry");
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) return QStringLiteral("could not create ") + folder;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    file.write(*text);
-    if (!file.commit()) return file.errorString();
-    return std::nullopt;
+    return AtomicFile::replace(path, *text);
 }
 
 std::optional<QString> LinuxLoginItem::unregisterApp() {
