@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "platform/Bundle.h"
+#include "platform/MachineIdentity.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUuid>
 #include <sys/file.h>
@@ -52,6 +54,7 @@ SingleInstance::Place SingleInstance::standardPlace() {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!config.startsWith(u'/')) config = QDir::homePath() + QStringLiteral("/.config");
     place.configFolder = config + QStringLiteral("/Tolvenor");
+    place.machine = MachineIdentity::stable();
     return place;
 }
 
@@ -60,7 +63,7 @@ SingleInstance::SingleInstance(Place place, QObject* parent)
 
 SingleInstance::~SingleInstance() {
     if (server_) server_->close();
-    if (lockFd_ >= 0) ::close(lockFd_); // the lock goes with the descriptor
+    releaseLocks();
     releaseBusName();
     if (!busConnectionName_.isEmpty()) QDBusConnection::disconnectFromBus(busConnectionName_);
 }
@@ -69,20 +72,37 @@ void SingleInstance::Show() {
     emit showRequested();
 }
 
+QString SingleInstance::configLockName(const QString& machine) {
+    // The identity names a file: nothing in it may lead out of the folder.
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_-]"));
+    const QString id = QString(machine).remove(unsafe);
+    return id.isEmpty() ? kLockName : QStringLiteral("tolvenor-%1.lock").arg(id);
+}
+
 SingleInstance::Claim SingleInstance::claim() {
     if (claimOnBus() == Claim::another) return Claim::another;
-    // The bus name is one session's; the lock is all of this person's sessions'.
-    switch (takeLock()) {
-    case Lock::taken:
-        if (!onBus_) listenForShow();
-        return Claim::first;
-    case Lock::held:
-        if (!onBus_) return askToShow();
+    // The bus name is one session's; the runtime lock is all of this person's sessions' that
+    // share the runtime folder; the configuration folder's lock is every session of theirs on
+    // this computer, whatever its runtime folder. Always taken in this order, so of two copies
+    // starting at once exactly one gets both.
+    const Lock inRuntime = takeLockAt(place_.runtimeFolder, kLockName, false);
+    const Lock inConfig =
+        inRuntime == Lock::held
+            ? Lock::held
+            : takeLockAt(place_.configFolder, configLockName(place_.machine), true);
+    if (inRuntime == Lock::held || inConfig == Lock::held) {
+        releaseLocks();
+        // Without a bus, the copy that runs listens next to its runtime lock: it can be asked
+        // unless this copy just took that lock itself (then it runs from another runtime
+        // folder).
+        if (!onBus_ && inRuntime != Lock::taken) return askToShow();
         releaseBusName();
         say(kElsewhereLine);
         return Claim::elsewhere;
-    case Lock::unavailable:
-        break;
+    }
+    if (inRuntime == Lock::taken || inConfig == Lock::taken) {
+        if (!onBus_) listenForShow();
+        return Claim::first;
     }
     say(QStringLiteral("Tolvenor could not take its lock file in %1 or %2; it starts, but "
                        "cannot tell whether another copy of it runs.")
@@ -121,19 +141,14 @@ std::optional<SingleInstance::Claim> SingleInstance::claimOnBus() {
     return Claim::another;
 }
 
-SingleInstance::Lock SingleInstance::takeLock() {
-    const Lock inRuntime = takeLockAt(place_.runtimeFolder, false);
-    if (inRuntime != Lock::unavailable) return inRuntime;
-    return takeLockAt(place_.configFolder, true);
-}
-
-SingleInstance::Lock SingleInstance::takeLockAt(const QString& folder, bool make) {
+SingleInstance::Lock SingleInstance::takeLockAt(const QString& folder, const QString& name,
+                                                bool make) {
     if (folder.isEmpty()) return Lock::unavailable;
     if (make) {
         QDir().mkpath(QFileInfo(folder).absolutePath());
         ::mkdir(QFile::encodeName(folder).constData(), 0700);
     }
-    const QString path = folder + u'/' + kLockName;
+    const QString path = folder + u'/' + name;
     // Never through a link someone left there, and never anything but a plain file of ours: a
     // folder or a FIFO at that path cannot be locked meaningfully (and a FIFO must not block).
     const int fd = ::open(QFile::encodeName(path).constData(),
@@ -146,8 +161,8 @@ SingleInstance::Lock SingleInstance::takeLockAt(const QString& folder, bool make
     }
     // The kernel lets the lock go with the process, so a copy that was killed leaves none.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        lockFd_ = fd;
-        lockPath_ = path;
+        lockFds_.push_back(fd);
+        lockPaths_ << path;
         return Lock::taken;
     }
     const bool held = errno == EWOULDBLOCK;
@@ -194,6 +209,13 @@ SingleInstance::Claim SingleInstance::askToShow() {
     }
     say(kElsewhereLine);
     return Claim::elsewhere;
+}
+
+void SingleInstance::releaseLocks() {
+    for (const int fd : lockFds_)
+        ::close(fd); // the lock goes with the descriptor
+    lockFds_.clear();
+    lockPaths_.clear();
 }
 
 void SingleInstance::releaseBusName() {

@@ -1,16 +1,22 @@
 #pragma once
-// One running copy per person. The first copy owns a name on the session bus and holds a lock
-// file in the runtime folder, which all of a person's sessions on this computer share (a
-// session bus is one session's only). Where there is no session bus it also listens on a local
-// socket next to the lock. A later copy in the same session finds the first, asks it to show
-// itself, and ends; one in another session of the same person ends with a line saying so.
-// Main thread.
+// One running copy per person. The first copy owns a name on the session bus and holds two lock
+// files: one in the runtime folder, which all of a person's sessions on this computer share (a
+// session bus is one session's only), and one in the configuration folder, named for this
+// computer, which every session of the person on this computer shares whatever its runtime
+// folder (an ssh login may have another one, or none). The configuration folder's lock is
+// named per computer because a network home shares that folder between computers, each of
+// which runs its own copy. Where there is no session bus the first copy also listens on a
+// local socket next to the runtime lock. A later copy in the same session finds the first,
+// asks it to show itself, and ends; one in another session of the same person ends with a line
+// saying so. Main thread.
 
 #include <memory>
 #include <optional>
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 class QLocalServer;
 
@@ -21,13 +27,15 @@ public:
     struct Place {
         QString busName;       // the session-bus name the first copy owns
         QString busAddress;    // empty: the user's session bus
-        QString runtimeFolder; // where the lock file (and, without a bus, the socket) go
-        QString configFolder;  // where the lock file goes when the runtime one cannot be had
+        QString runtimeFolder; // one lock file (and, without a bus, the socket); empty: none
+        QString configFolder;  // the other lock file, named for `machine`
+        QString machine;       // this computer's stable identity; empty: the lock is unnamed
     };
 
     // The program's own place: the bundle's identifier on the session bus, the runtime folder
-    // (XDG_RUNTIME_DIR, else a private folder of this user in the temporary folder) and the
-    // program's configuration folder ($XDG_CONFIG_HOME/Tolvenor).
+    // (XDG_RUNTIME_DIR, else a private folder of this user in the temporary folder), the
+    // program's configuration folder ($XDG_CONFIG_HOME/Tolvenor) and this person's stable
+    // identity for this computer.
     static Place standardPlace();
 
     explicit SingleInstance(Place place = standardPlace(), QObject* parent = nullptr);
@@ -45,8 +53,10 @@ public:
 
     // Whether the place was taken on the session bus.
     bool onBus() const { return onBus_; }
-    // The lock file this copy holds; empty when it holds none.
-    const QString& lockPath() const { return lockPath_; }
+    // The lock files this copy holds, the runtime folder's first; empty when it holds none.
+    const QStringList& lockPaths() const { return lockPaths_; }
+    // The name of the lock file in the configuration folder for the computer `machine`.
+    static QString configLockName(const QString& machine);
 
     static const QString objectPath;
 
@@ -60,9 +70,8 @@ signals:
 private:
     enum class Lock { taken, held, unavailable };
     std::optional<Claim> claimOnBus();
-    // Takes the lock in the runtime folder, else in the configuration folder.
-    Lock takeLock();
-    Lock takeLockAt(const QString& folder, bool make);
+    Lock takeLockAt(const QString& folder, const QString& name, bool make);
+    void releaseLocks();
     void listenForShow();
     // Without a bus: asks the copy that holds the lock to show itself; `elsewhere` when none
     // answers.
@@ -74,7 +83,7 @@ private:
     std::optional<QDBusConnection> bus_;
     QString busConnectionName_;
     bool onBus_ = false;
-    int lockFd_ = -1;
-    QString lockPath_;
+    std::vector<int> lockFds_;
+    QStringList lockPaths_;
     std::unique_ptr<QLocalServer> server_;
 };

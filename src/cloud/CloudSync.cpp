@@ -6,8 +6,8 @@
 #include "platform/CloudDatabase.h"
 #include "platform/CloudService.h"
 #include "platform/Defaults.h"
-#include "platform/MachineIdentity.h"
 #include "platform/DistantPast.h"
+#include "platform/MachineIdentity.h"
 #include "platform/Runtime.h"
 #include "platform/SelfTestOutput.h"
 
@@ -132,6 +132,7 @@ void CloudSync::start() {
         return;
     }
     container_ = service.container(platform::CloudService::appContainer());
+    databaseResets_ = container_->databaseResets();
     emit containerChanged();
 
     timer_ = new QTimer(this);
@@ -165,6 +166,14 @@ void CloudSync::tick(Done done) {
                 return run->finish();
             }
             run->db = &container->privateDatabase();
+            // A database found to be another one than before (its store deleted or replaced)
+            // has none of what was written into the old one once: this machine's registration
+            // and the icons are written again.
+            if (const quint64 resets = container->databaseResets(); resets != databaseResets_) {
+                databaseResets_ = resets;
+                registered_ = false;
+                publishedIcons_.clear();
+            }
             tickSteps(run);
         }));
 }

@@ -188,6 +188,9 @@ private:
     std::shared_ptr<platform::CloudContainer> container_;
     bool registered_ = false;
     std::set<QString> publishedIcons_;
+    // The container's database resets when `registered_` and `publishedIcons_` were last
+    // true of its database.
+    quint64 databaseResets_ = 0;
     WidgetPusher* widgetPusher_ = new WidgetPusher(this);
     std::optional<QString> signaledKey_;
     QDateTime signaledAt_;

@@ -31,6 +31,11 @@ public:
     virtual void accountStatus(AccountDone done) = 0;
     // Lives as long as the container.
     virtual CloudDatabase& privateDatabase() = 0;
+    // How many times the private database was found to be another one than before (its store
+    // deleted or replaced while the program ran): what was written into it once and is still
+    // wanted has to be written again. It only grows; read it on the container's thread once an
+    // answer has arrived, and every request answered after it was counted went to the new one.
+    virtual quint64 databaseResets() const { return 0; }
 };
 
 } // namespace platform

@@ -25,7 +25,11 @@ std::optional<QString> derived(const QStringList& files, unsigned uid);
 
 // The identity for this person on this computer: `derived` from the system files; without a
 // system machine id, 8 random hexadecimal digits kept in `dataFolder` (made on first use, mode
-// 0600) and read back on later starts; random for this run only when even that fails.
+// 0600) and read back on later starts; random for this run only when even that fails. A kept
+// file that holds no identity (empty, unreadable, a link, a FIFO, a folder) is replaced; one
+// that holds anything else is first kept aside as "<file>.damaged-<seconds>". A new identity
+// is written whole before it is put in place, never over one that another copy put there
+// meanwhile, and what the file then holds is the answer.
 QString stable(const QStringList& files, const QString& dataFolder, unsigned uid);
 // The same with the system's files, this user and the program's data folder
 // ($XDG_DATA_HOME/Tolvenor, or ~/.local/share/Tolvenor).

@@ -1,8 +1,10 @@
 // One copy per person: the first claim wins, a later one reaches the first and asks it to show
 // itself, on the session bus or, without one, through the lock file's socket; a copy in another
-// session of the same person (another bus, the same runtime folder) ends without asking.
+// session of the same person (another bus, another runtime folder or none) ends without asking,
+// while the copy of another computer sharing the home runs.
 
 #include "app/SingleInstance.h"
+#include "platform/MachineIdentity.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateBus.h"
 #include "support/PrivateProgram.h"
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,11 +42,14 @@ void claimTwice(const SingleInstance::Place& place, bool expectBus) {
     EXPECT_EQ(later.claim(), SingleInstance::Claim::first);
 }
 
-// The real program in a private home, on the session bus at `busAddress`.
+// The real program in a private home, on the session bus at `busAddress`, with the
+// environment changed as `adjust` says.
 struct Program {
-    Program(const QString& home, const QString& busAddress) {
+    Program(const QString& home, const QString& busAddress,
+            const std::function<void(QProcessEnvironment&)>& adjust = {}) {
         QProcessEnvironment env = privateProgramEnvironment(home);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        if (adjust) adjust(env);
         process.setProcessEnvironment(env);
         process.start(TOLVENOR_BINARY, {});
     }
@@ -66,10 +72,20 @@ struct Program {
     QProcess process;
 };
 
+const QString kMachine = QStringLiteral("0a1b2c3d");
+
+SingleInstance::Place placeIn(const QString& runtime, const QTemporaryDir& config,
+                              const QString& busAddress, const QString& machine = kMachine) {
+    return {QStringLiteral("app.tolvenor.test"), busAddress, runtime,
+            config.path() + QStringLiteral("/Tolvenor"), machine};
+}
 SingleInstance::Place placeIn(const QTemporaryDir& runtime, const QTemporaryDir& config,
                               const QString& busAddress) {
-    return {QStringLiteral("app.tolvenor.test"), busAddress, runtime.path(),
-            config.path() + QStringLiteral("/Tolvenor")};
+    return placeIn(runtime.path(), config, busAddress);
+}
+
+QString configLock(const QTemporaryDir& config) {
+    return config.path() + "/Tolvenor/tolvenor-" + kMachine + ".lock";
 }
 
 } // namespace
@@ -102,7 +118,8 @@ TEST(SingleInstance, TwoSessionsOfOnePersonShareTheRuntimeLock) {
         SingleInstance first(placeIn(runtime, config, one.address()));
         ASSERT_EQ(first.claim(), SingleInstance::Claim::first);
         EXPECT_TRUE(first.onBus());
-        EXPECT_EQ(first.lockPath(), runtime.path() + "/tolvenor.lock");
+        EXPECT_EQ(first.lockPaths(),
+                  (QStringList{runtime.path() + "/tolvenor.lock", configLock(config)}));
         QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shown; });
 
         // The other session's bus name is free, the lock is not: that copy ends, unasked.
@@ -121,7 +138,7 @@ TEST(SingleInstance, TwoSessionsOfOnePersonShareTheRuntimeLock) {
     EXPECT_EQ(later.claim(), SingleInstance::Claim::first);
 }
 
-TEST(SingleInstance, ALockPathThatIsNoPlainFileMovesTheLockToTheConfigFolder) {
+TEST(SingleInstance, ALockPathThatIsNoPlainFileLeavesTheConfigFolderLock) {
     PrivateBus nowhere(/*startNow=*/false);
     QTemporaryDir elsewhere;
     const QByteArray target = QFile::encodeName(elsewhere.filePath("target"));
@@ -141,7 +158,7 @@ TEST(SingleInstance, ALockPathThatIsNoPlainFileMovesTheLockToTheConfigFolder) {
         const SingleInstance::Place place = placeIn(runtime, config, nowhere.address());
         SingleInstance first(place);
         ASSERT_EQ(first.claim(), SingleInstance::Claim::first) << kind;
-        EXPECT_EQ(first.lockPath(), config.path() + "/Tolvenor/tolvenor.lock") << kind;
+        EXPECT_EQ(first.lockPaths(), QStringList{configLock(config)}) << kind;
         SingleInstance second(place);
         EXPECT_EQ(second.claim(), SingleInstance::Claim::another) << kind;
     }
@@ -160,7 +177,68 @@ TEST(SingleInstance, NoLockAnywhereStartsAndSaysSoOnce) {
     EXPECT_EQ(only.claim(), SingleInstance::Claim::first);
     const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
     EXPECT_EQ(said.count("Tolvenor could not take its lock file"), 1) << said.toStdString();
-    EXPECT_TRUE(only.lockPath().isEmpty());
+    EXPECT_TRUE(only.lockPaths().isEmpty());
+}
+
+TEST(SingleInstance, OneCopyWhateverTheRuntimeFolder) {
+    // An ssh login has another runtime folder, or none; with or without a bus of its own, the
+    // configuration folder's lock finds the copy that runs.
+    PrivateBus one, two;
+    const bool buses = one.running() && two.running();
+    PrivateBus nowhere(/*startNow=*/false);
+    struct Case {
+        const char* what;
+        bool otherRuntime;
+        bool onBuses;
+    };
+    for (const Case& c :
+         {Case{"another runtime folder", true, false}, Case{"no runtime folder", false, false},
+          Case{"another runtime folder and bus", true, true},
+          Case{"no runtime folder, another bus", false, true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.onBuses && !buses) continue;
+        QTemporaryDir runtime, otherRuntime, config;
+        const QString firstBus = c.onBuses ? one.address() : nowhere.address();
+        const QString secondBus = c.onBuses ? two.address() : nowhere.address();
+        const QString secondRuntime = c.otherRuntime ? otherRuntime.path() : QString();
+        int shown = 0;
+        {
+            SingleInstance first(placeIn(runtime.path(), config, firstBus));
+            ASSERT_EQ(first.claim(), SingleInstance::Claim::first);
+            QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shown; });
+
+            testing::internal::CaptureStderr();
+            SingleInstance second(placeIn(secondRuntime, config, secondBus));
+            EXPECT_EQ(second.claim(), SingleInstance::Claim::elsewhere);
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find("Tolvenor already runs in another session of yours"),
+                      std::string::npos)
+                << said;
+            // It let go of what it took on its way: its own runtime lock and bus name.
+            EXPECT_TRUE(second.lockPaths().isEmpty());
+            EXPECT_FALSE(second.onBus());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(shown, 0);
+        }
+        SingleInstance later(placeIn(secondRuntime, config, secondBus));
+        EXPECT_EQ(later.claim(), SingleInstance::Claim::first);
+        EXPECT_TRUE(later.lockPaths().contains(configLock(config)));
+    }
+}
+
+TEST(SingleInstance, EachComputerSharingTheHomeRunsItsOwnCopy) {
+    // A network home: the configuration folder is shared, the runtime folders and the
+    // computers' identities are not.
+    PrivateBus nowhere(/*startNow=*/false);
+    QTemporaryDir runtimeHere, runtimeThere, config;
+    SingleInstance here(placeIn(runtimeHere.path(), config, nowhere.address(), "11111111"));
+    ASSERT_EQ(here.claim(), SingleInstance::Claim::first);
+    SingleInstance there(placeIn(runtimeThere.path(), config, nowhere.address(), "22222222"));
+    EXPECT_EQ(there.claim(), SingleInstance::Claim::first);
+    EXPECT_NE(here.lockPaths().last(), there.lockPaths().last());
+    // An identity that would lead out of the folder names no path.
+    EXPECT_EQ(SingleInstance::configLockName("../x/y"), "tolvenor-xy.lock");
+    EXPECT_EQ(SingleInstance::configLockName(""), "tolvenor.lock");
 }
 
 TEST(SingleInstance, TheRealProgramRunsOncePerPersonAcrossSessions) {
@@ -201,5 +279,28 @@ TEST(SingleInstance, TheRealProgramWithoutABusAndALinkedLockPathRunsOnce) {
     ASSERT_TRUE(second.process.waitForFinished(30000));
     EXPECT_EQ(second.process.exitCode(), 0);
     EXPECT_EQ(first.process.state(), QProcess::Running);
-    EXPECT_TRUE(QFile::exists(home.path() + "/.config/Tolvenor/tolvenor.lock"));
+    EXPECT_TRUE(QFile::exists(home.path() + "/.config/Tolvenor/" +
+                              SingleInstance::configLockName(MachineIdentity::stable(
+                                  MachineIdentity::systemIdFiles(),
+                                  home.path() + "/.local/share/Tolvenor", ::getuid()))));
+}
+
+TEST(SingleInstance, TheRealProgramRunsOnceWithAnotherRuntimeFolderOrNone) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString noBus = "unix:path=" + home.path() + "/no-bus";
+    Program first(home.path(), noBus);
+    ASSERT_TRUE(first.runs());
+    // As from an ssh login without a session of its own: no runtime folder, so the program
+    // would make one in the temporary folder (kept private to this test).
+    QDir().mkpath(home.path() + "/tmp");
+    Program second(home.path(), noBus, [&](QProcessEnvironment& env) {
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("TMPDIR", home.path() + "/tmp");
+    });
+    ASSERT_TRUE(second.process.waitForFinished(30000));
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(second.process.readAllStandardError())
+                    .contains("Tolvenor already runs in another session of yours"));
+    EXPECT_EQ(first.process.state(), QProcess::Running);
 }

@@ -2,7 +2,9 @@
 // changes, the machine registry, and whether a phone is linked.
 
 #include "cloud/LinkFixture.h"
+#include "support/AnswerOf.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -195,6 +197,50 @@ TEST_F(PhoneChannels, IconsGoUpOncePerApp) {
     EXPECT_EQ(iconAsks.filter("app.c").size(), 1);
     EXPECT_EQ(iconAsks.filter("app.a").size(), 3);
     EXPECT_TRUE(iconAsks.filter("@64").size() == iconAsks.size());
+}
+
+TEST_F(PhoneChannels, AStoreDeletedWhileSyncingGetsWhatWasPublishedOnceAgain) {
+    icons = {{"app.a", "PNG-A"}};
+    snapshot = snap(false, std::nullopt, true, {"app.a"});
+    startSyncing();
+    ASSERT_TRUE(read("icon-app.a"));
+    ASSERT_TRUE(read("machine-registry"));
+
+    const QString path = rig.dir.path() + "/cloud.sqlite";
+    ASSERT_TRUE(QFile::remove(path));
+    advance(15);
+    tick();
+    EXPECT_TRUE(sync->state().isSyncing()) << sync->state().label().toStdString();
+    {
+        // What another program finds at the path (the link's own connection would read a
+        // deleted file just as well).
+        platform::SQLiteCloudContainer outside(platform::CloudService::appContainer(), path);
+        const auto there = [&](const QString& name) {
+            return *answerOf<CloudResult<CloudRecord>>(
+                [&](auto reply) { outside.privateDatabase().fetch(name, reply); });
+        };
+        EXPECT_TRUE(there("mac-status-" + id()).ok());
+        const auto registry = there("machine-registry");
+        ASSERT_TRUE(registry.ok());
+        EXPECT_EQ(registry.value().stringList("machineIDs"), QStringList{id()});
+        const auto icon = there("icon-app.a");
+        ASSERT_TRUE(icon.ok());
+        EXPECT_EQ(icon.value().bytes("png"), QByteArray("PNG-A"));
+        // The phone's commands reach the program through the new store.
+        CloudRecord stop = command("/hold/off", clock.addSecs(1));
+        ASSERT_TRUE(answerOf<CloudResult<CloudRecord>>([&](auto reply) {
+                        outside.privateDatabase().save(stop, reply);
+                    })->ok());
+    }
+    run([&](auto done) { sync->pollCommand(done); });
+    EXPECT_EQ(handled, QStringList{"/hold/off"});
+
+    // Written again once, not on every tick.
+    rig.cloud->clearCalls();
+    advance(15);
+    tick();
+    EXPECT_TRUE(callsStartingWith("modify icon-").isEmpty());
+    EXPECT_TRUE(callsStartingWith("fetch machine-registry").isEmpty());
 }
 
 TEST_F(PhoneChannels, ChangesReplaceThisMachinesRecord) {

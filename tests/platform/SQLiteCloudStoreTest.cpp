@@ -8,6 +8,8 @@
 #include "support/AnswerOf.h"
 #include "support/TempHome.h"
 
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -248,6 +250,92 @@ TEST_F(SQLiteCloud, LettingGoWithRequestsOnTheirWayDropsTheirAnswers) {
     container_.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(answers, 0);
+}
+
+TEST(SQLiteCloudStore, AStoreDeletedOrReplacedWhileOpenIsOpenedAgain) {
+    using Change = std::function<void(const QString& path, const QString& folder)>;
+    const auto remove = [](const QString& p) { QFile::remove(p); };
+    struct Case {
+        const char* what;
+        Change change;
+        const char* keptRecord; // a record the store at the path holds after the change
+    };
+    const std::vector<Case> cases{
+        {"the file deleted", [&](const QString& p, const QString&) { remove(p); }, nullptr},
+        {"the file deleted with its journal files",
+         [&](const QString& p, const QString&) {
+             for (const char* suffix : {"", "-wal", "-shm"})
+                 remove(p + suffix);
+         },
+         nullptr},
+        {"a copy of another store put in its place",
+         [](const QString& p, const QString& folder) {
+             const QString copy = folder + "/copy.sqlite";
+             {
+                 SQLiteCloudContainer other(CloudService::appContainer(), copy);
+                 auto kept = *answerOf<RecordAnswer>([&](auto reply) {
+                     other.privateDatabase().save(status("theirs", "{}"), reply);
+                 });
+                 ASSERT_TRUE(kept.ok());
+             }
+             ASSERT_EQ(
+                 ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(p).constData()),
+                 0);
+         },
+         "theirs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/cloud.sqlite";
+        {
+            SQLiteCloudContainer container(CloudService::appContainer(), path);
+            CloudDatabase& db = container.privateDatabase();
+            const auto save = [&](const QString& name) {
+                return *answerOf<RecordAnswer>(
+                    [&](auto reply) { db.save(status(name, "{}"), reply); });
+            };
+            const auto fetch = [&](const QString& name) {
+                return *answerOf<RecordAnswer>([&](auto reply) { db.fetch(name, reply); });
+            };
+            ASSERT_TRUE(save("old").ok());
+            EXPECT_EQ(container.databaseResets(), 0u);
+
+            c.change(path, dir.path());
+            ASSERT_TRUE(save("new").ok());
+            EXPECT_EQ(container.databaseResets(), 1u);
+            const RecordAnswer old = fetch("old");
+            ASSERT_FALSE(old.ok());
+            EXPECT_EQ(old.error().code, CloudError::unknownItem);
+            if (c.keptRecord) {
+                EXPECT_TRUE(fetch(c.keptRecord).ok());
+            }
+            // Found once; later requests go on with the new store.
+            EXPECT_TRUE(save("later").ok());
+            EXPECT_EQ(container.databaseResets(), 1u);
+        }
+        // What was written after the change is in the file at the path, and that file is
+        // whole.
+        QSqlDatabase outside = QSqlDatabase::addDatabase("QSQLITE", "outside");
+        outside.setDatabaseName(path);
+        ASSERT_TRUE(outside.open());
+        {
+            QSqlQuery q(outside);
+            ASSERT_TRUE(q.exec("PRAGMA integrity_check") && q.next());
+            EXPECT_EQ(q.value(0).toString(), "ok");
+            ASSERT_TRUE(q.exec("SELECT name FROM records ORDER BY name"));
+            QStringList names;
+            while (q.next())
+                names << q.value(0).toString();
+            QStringList wanted{"later", "new"};
+            if (c.keptRecord) wanted << c.keptRecord;
+            wanted.sort();
+            EXPECT_EQ(names, wanted);
+        }
+        outside.close();
+        outside = QSqlDatabase();
+        QSqlDatabase::removeDatabase("outside");
+    }
 }
 
 TEST(SQLiteCloudService, TheStoreLivesInTheDataFolderOfTheHome) {

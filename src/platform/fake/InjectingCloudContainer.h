@@ -79,6 +79,7 @@ public:
     QString identifier() const override { return inner_->identifier(); }
     void accountStatus(AccountDone done) override;
     CloudDatabase& privateDatabase() override { return *this; }
+    quint64 databaseResets() const override { return inner_->databaseResets(); }
 
     void fetch(const QString& recordName, RecordDone done) override;
     void save(const CloudRecord& record, RecordDone done) override;

@@ -50,6 +50,10 @@ void SQLiteCloudContainer::accountStatus(AccountDone done) {
                                          std::move(done));
 }
 
+quint64 SQLiteCloudContainer::databaseResets() const {
+    return store_->resets();
+}
+
 void SQLiteCloudContainer::fetch(const QString& recordName, RecordDone done) {
     run<CloudResult<CloudRecord>>([recordName](SQLiteCloudStore& s) { return s.fetch(recordName); },
                                   std::move(done));

@@ -29,6 +29,7 @@ public:
     QString identifier() const override { return identifier_; }
     void accountStatus(AccountDone done) override;
     CloudDatabase& privateDatabase() override { return *this; }
+    quint64 databaseResets() const override;
 
     void fetch(const QString& recordName, RecordDone done) override;
     void save(const CloudRecord& record, RecordDone done) override;

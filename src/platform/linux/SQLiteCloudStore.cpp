@@ -134,8 +134,40 @@ void SQLiteCloudStore::close() {
     open_ = false;
 }
 
+std::optional<SQLiteCloudStore::FileID> SQLiteCloudStore::fileID(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return FileID{st.st_dev, st.st_ino};
+}
+
+bool SQLiteCloudStore::replaced() const {
+    struct stat st {};
+    // The open file keeps its inode for as long as it is open, so another file at the path
+    // always has another identity. A path that cannot be looked at for another reason (a
+    // folder made unreadable) tells nothing: the next request fails or not on its own.
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return FileID{st.st_dev, st.st_ino} != file_;
+}
+
+void SQLiteCloudStore::letGoOfReplaced() {
+    // Looked at while the connection still holds them open, so that their inodes cannot have
+    // gone to new files: a log another program has since made for the new store stays.
+    const QString wal = path_ + QStringLiteral("-wal");
+    const QString shm = path_ + QStringLiteral("-shm");
+    const bool oldWal = wal_ && fileID(wal) == wal_;
+    const bool oldShm = shm_ && fileID(shm) == shm_;
+    close();
+    if (oldWal) ::unlink(QFile::encodeName(wal).constData());
+    if (oldShm) ::unlink(QFile::encodeName(shm).constData());
+    ++resets_;
+}
+
 std::optional<QString> SQLiteCloudStore::open() {
-    if (open_) return std::nullopt;
+    if (open_) {
+        if (!replaced()) return std::nullopt;
+        letGoOfReplaced();
+    }
     const QString folder = QFileInfo(path_).absolutePath();
     const auto cannot = [this](const QString& why) {
         return QStringLiteral("cannot open the cloud store %1: %2").arg(path_, why);
@@ -178,8 +210,15 @@ std::optional<QString> SQLiteCloudStore::open() {
         return cannot(why);
     }
     // Our own store, writable: only its owner reads it.
-    if (::stat(file.constData(), &st) == 0 && (st.st_mode & 077) != 0)
-        ::chmod(file.constData(), 0600);
+    if (::stat(file.constData(), &st) != 0) {
+        const int error = errno;
+        close();
+        return cannot(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if ((st.st_mode & 077) != 0) ::chmod(file.constData(), 0600);
+    file_ = FileID{st.st_dev, st.st_ino};
+    wal_ = fileID(path_ + QStringLiteral("-wal"));
+    shm_ = fileID(path_ + QStringLiteral("-shm"));
     open_ = true;
     return std::nullopt;
 }

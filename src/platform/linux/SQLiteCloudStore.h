@@ -7,12 +7,22 @@
 // writable or a lock that is let go is noticed at the next call. A file that is not a database,
 // something that is not a regular file, another program's database and a read-only file are
 // each reported and left exactly as they are.
+//
+// A store file that is deleted or replaced while it is open is noticed before the next call,
+// which then runs on whatever is at the path now (a new store where there is nothing). The old
+// connection is closed first, and its write-ahead log and shared-memory files, which SQLite
+// leaves at their paths when the store file has moved, are removed while they are still the
+// ones it had: SQLite would otherwise read the old store's log as the new store's (a store put
+// back from a copy would read as the old one, and be damaged by the next write). `resets`
+// counts these, so that callers can write again what they wrote once into the old store.
 
 #include "platform/CloudContainer.h"
 #include "platform/CloudDatabase.h"
 
+#include <atomic>
 #include <optional>
 #include <QString>
+#include <sys/types.h>
 #include <vector>
 
 class QSqlDatabase;
@@ -31,8 +41,12 @@ public:
 
     const QString& path() const { return path_; }
 
-    // Nothing once the file is open (it is opened now if need be), else why it cannot be.
+    // Nothing once the file is open (it is opened now if need be, or again when the file
+    // open before was deleted or replaced), else why it cannot be.
     std::optional<QString> open();
+
+    // How many times the open file was found deleted or replaced. Any thread.
+    quint64 resets() const { return resets_.load(); }
 
     // Available once the file opens; a failure with the reason otherwise.
     CloudResult<CloudAccountStatus> accountStatus();
@@ -48,8 +62,21 @@ public:
 private:
     struct Failure; // a database error inside a request
 
+    // A file's device and inode.
+    struct FileID {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const FileID&) const = default;
+    };
+    static std::optional<FileID> fileID(const QString& path);
+
     QSqlDatabase db() const;
     void close();
+    // Whether the file open now is no longer the one at the path.
+    bool replaced() const;
+    // Closes the connection to a file that is no longer at the path, and removes its journal
+    // files that are still there.
+    void letGoOfReplaced();
     bool createSchema(QString& why);
     std::optional<CloudRecord> read(const QString& recordName); // throws Failure
     // Writes one record inside the caller's transaction: the saved copy, or the record's own
@@ -60,6 +87,11 @@ private:
     QString path_;
     QString connection_;
     bool open_ = false;
+    // The open file's identity, and its write-ahead log's and shared memory's when it opened.
+    FileID file_;
+    std::optional<FileID> wal_;
+    std::optional<FileID> shm_;
+    std::atomic<quint64> resets_{0};
 };
 
 } // namespace platform
