@@ -152,16 +152,23 @@ const AgentCatalog::Entry* behindRunner(const QStringList& words, qsizetype at, 
 namespace AgentProcesses {
 
 const AgentCatalog::Entry* agentOf(const QString& executablePath, const QString& shortName,
-                                   const QString& command) {
+                                   const QStringList& arguments) {
     // The same processes are asked about every few seconds, by the agent watcher and by each
     // session detector, and nearly all of them are no agent: an answer is worked out once per
     // program and command line. The catalogue's entries live as long as the program.
     static std::mutex mutex;
     static QHash<QString, const AgentCatalog::Entry*> known;
     constexpr qsizetype kKnownLimit = 8192;
+    // No part of the key holds a NUL (the kernel separates arguments with it), so NULs keep
+    // the parts, and each argument, apart.
+    qsizetype length = executablePath.size() + shortName.size() + 2;
+    for (const QString& argument : arguments)
+        length += argument.size() + 1;
     QString key;
-    key.reserve(executablePath.size() + shortName.size() + command.size() + 2);
-    key.append(executablePath).append(QChar(0)).append(shortName).append(QChar(0)).append(command);
+    key.reserve(length);
+    key.append(executablePath).append(QChar(0)).append(shortName).append(QChar(0));
+    for (const QString& argument : arguments)
+        key.append(argument).append(QChar(0));
     {
         std::lock_guard lock(mutex);
         if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
@@ -170,9 +177,15 @@ const AgentCatalog::Entry* agentOf(const QString& executablePath, const QString&
         if (const AgentCatalog::Entry* e = AgentCatalog::agentForExecutablePath(executablePath))
             return e;
         if (const AgentCatalog::Entry* e = byExecutableName(shortName)) return e;
-        const QStringList words = command.split(u' ', Qt::SkipEmptyParts);
+        QStringList words = arguments;
+        words.removeAll(QString()); // an empty argument names nothing
         if (words.isEmpty()) return nullptr;
-        return byProgram(words, 0, 0);
+        if (const AgentCatalog::Entry* e = byProgram(words, 0, 0)) return e;
+        // A process that retitled itself ("npm exec @anthr…") wrote its title over its
+        // arguments: one argument, with the words apart by spaces.
+        if (words.size() == 1 && words.front().contains(u' '))
+            return byProgram(words.front().split(u' ', Qt::SkipEmptyParts), 0, 0);
+        return nullptr;
     }();
     std::lock_guard lock(mutex);
     // Bounded: a table that turned over many times starts again.
@@ -181,14 +194,18 @@ const AgentCatalog::Entry* agentOf(const QString& executablePath, const QString&
     return found;
 }
 
+QStringList argumentsOf(const platform::ProcessReading& reading) {
+    if (reading.arguments) return *reading.arguments;
+    return reading.command.value_or(QString()).split(u' ', Qt::SkipEmptyParts);
+}
+
 std::vector<QString> folders(const platform::ProcessPass& pass, const QString& agent,
                              int32_t skipPid) {
     std::vector<QString> out;
     for (const platform::ProcessReading& r : pass.processes) {
         if (r.pid == skipPid || !r.cwd || r.cwd->isEmpty()) continue;
         const AgentCatalog::Entry* entry =
-            agentOf(r.path.value_or(QString()), r.shortName.value_or(QString()),
-                    r.command.value_or(QString()));
+            agentOf(r.path.value_or(QString()), r.shortName.value_or(QString()), argumentsOf(r));
         if (!entry || entry->id != agent) continue;
         if (std::find(out.begin(), out.end(), *r.cwd) == out.end()) out.push_back(*r.cwd);
     }

@@ -204,7 +204,8 @@ QStringList AgentWatcher::scanListing(const std::optional<QString>& listing,
         const QString executable = ProcessLines::executable(line.rest);
         const qsizetype space = line.rest.trimmed().indexOf(u' ');
         const QString command = space < 0 ? QString() : line.rest.trimmed().mid(space + 1);
-        if (const AgentCatalog::Entry* agent = AgentProcesses::agentOf(executable, {}, command))
+        if (const AgentCatalog::Entry* agent =
+                AgentProcesses::agentOf(executable, {}, command.split(u' ', Qt::SkipEmptyParts)))
             agents.insert(agent->id);
         if (picked.empty()) continue;
         const QString name = ProcessNames::prettyName(executable).toLower();

@@ -1,12 +1,13 @@
 #pragma once
 // The operating system's process table: what the kernel tells about each process.
 
-#include <QString>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <QString>
+#include <QStringList>
 #include <unordered_map>
 #include <vector>
 
@@ -16,16 +17,16 @@ namespace platform {
 struct ProcessIdentity {
     int32_t ppid = 0;
     uint32_t uid = 0;
-    QString shortName;   // the kernel's short process name
+    QString shortName;    // the kernel's short process name
     double startTime = 0; // seconds since 1970, with sub-second precision
     bool stopped = false; // stopped by a signal (SIGSTOP and the like)
 };
 
 // Running totals of a process's resource use.
 struct ResourceUsage {
-    uint64_t cpuTimeNs = 0;        // user plus system time
-    uint64_t footprint = 0;        // physical memory footprint in bytes
-    uint64_t diskBytes = 0;        // bytes read plus written over the process's life
+    uint64_t cpuTimeNs = 0;           // user plus system time
+    uint64_t footprint = 0;           // physical memory footprint in bytes
+    uint64_t diskBytes = 0;           // bytes read plus written over the process's life
     std::optional<uint64_t> energyNj; // energy counter in nanojoules, when the system has one
 };
 
@@ -33,23 +34,27 @@ struct ResourceUsage {
 struct ProcessReading {
     int32_t pid = 0;
     ResourceUsage usage;
-    std::optional<int32_t> ppid;   // absent when the identity record could not be read
+    std::optional<int32_t> ppid;      // absent when the identity record could not be read
     std::optional<QString> shortName; // the kernel's short process name
-    std::optional<double> age;     // seconds since the process started, on a clock that
-                                   // does not step; absent when unreadable
-    std::optional<QString> path;   // executable path
-    std::optional<QString> cwd;    // working folder
-    std::optional<uint32_t> uid;   // the owner
-    std::optional<double> startTime; // seconds since 1970
+    std::optional<double> age;        // seconds since the process started, on a clock that
+                                      // does not step; absent when unreadable
+    std::optional<QString> path;      // executable path
+    std::optional<QString> cwd;       // working folder
+    std::optional<uint32_t> uid;      // the owner
+    std::optional<double> startTime;  // seconds since 1970
     // The full command line as a process lister prints it: the arguments joined by spaces,
-    // "[<short name>]" when there are none.
+    // "[<short name>]" when there are none. What is shown, redacted or sent.
     std::optional<QString> command;
+    // The same arguments as the process has them, the program first: a path that holds a
+    // space is one argument here and two words in `command`. Empty when the process has none;
+    // absent where the table cannot tell them apart (readers then split `command`).
+    std::optional<QStringList> arguments;
     bool stopped = false; // stopped by a signal
 };
 
 // One pass over the table, shared by every reader that asks around the same time.
 struct ProcessPass {
-    std::vector<ProcessReading> processes; // in the order the table lists them
+    std::vector<ProcessReading> processes;         // in the order the table lists them
     std::chrono::steady_clock::time_point takenAt; // when the reading began
 
     // The reading of `pid`, or null when the pass does not hold it.

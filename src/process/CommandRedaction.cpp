@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace CommandRedaction {
 namespace {
@@ -50,12 +51,19 @@ std::optional<QString> redactURLPassword(const QString& word) {
     return word.left(start) + mask() + word.mid(at);
 }
 
-// Programs whose short flags take a password, glued ("-ppw") or as the next word ("-p pw");
-// elsewhere "-p" is a port or a path and stays. A wrapper runs another program after its own
-// flags, whose flags mean something else again.
-struct PasswordFlag {
-    QChar letter;
-    bool wrapper;
+// The flags of one program that carry a secret. Elsewhere the same letters mean other things
+// ("-p" a port or a path, "-k" an insecure connection, "-w" a whole word, "-N" no command), so
+// each is known only with its program.
+struct ProgramSecrets {
+    QString letters = {};      // short flags with a secret glued ("-ppw") or as the next word
+    QString gluedLetters = {}; // short flags with a secret only glued; alone they ask for it
+    QStringList flags = {};    // whole flags followed by a secret ("-storepass pw")
+    QStringList prefixes = {}; // a secret glued after them ("/p:pw")
+    QString subcommand = {};   // the flags count only once this word has come ("login")
+    bool wrapper = false;      // runs another program after its own flags
+    // With "-b", the password is the last of the words after the flags (htpasswd's batch mode:
+    // "file user pw", or "user pw" with "-n").
+    bool batchPassword = false;
 };
 
 // The program a word names: its file name, without the shell's opening quote of a command
@@ -67,19 +75,74 @@ QString programName(const QString& word) {
     return word.mid(opening).section(u'/', -1);
 }
 
-std::optional<PasswordFlag> passwordFlagOf(const QString& word) {
-    static const std::map<QString, PasswordFlag> programs = {
-        {"mysql", {u'p', false}},        {"mysqldump", {u'p', false}},
-        {"mysqladmin", {u'p', false}},   {"mysqlimport", {u'p', false}},
-        {"mysqlshow", {u'p', false}},    {"mysqlcheck", {u'p', false}},
-        {"mysqlslap", {u'p', false}},    {"mariadb", {u'p', false}},
-        {"mariadb-dump", {u'p', false}}, {"mariadb-admin", {u'p', false}},
-        {"sshpass", {u'p', true}},       {"redis-cli", {u'a', false}},
-        {"valkey-cli", {u'a', false}},   {"keydb-cli", {u'a', false}},
+const ProgramSecrets* programSecretsOf(const QString& word) {
+    static const ProgramSecrets mysql{.letters = "p"};
+    static const ProgramSecrets sshpass{.letters = "p", .wrapper = true};
+    static const ProgramSecrets redis{.letters = "a"};
+    static const ProgramSecrets registryLogin{.letters = "p", .subcommand = "login"};
+    static const ProgramSecrets openssl{.flags = {"-k", "-K", "-passin", "-passout"}};
+    static const ProgramSecrets ldap{.letters = "w"};
+    static const ProgramSecrets ldappasswd{.letters = "wsa"}; // bind, new and old password
+    static const ProgramSecrets keytool{.flags = {"-storepass", "-keypass", "-srcstorepass",
+                                                  "-deststorepass", "-srckeypass", "-destkeypass",
+                                                  "-new"}};
+    static const ProgramSecrets jarsigner{.flags = {"-storepass", "-keypass"}};
+    static const ProgramSecrets zip{.letters = "P"};
+    static const ProgramSecrets sevenZip{.gluedLetters = "p"};
+    static const ProgramSecrets sshKeygen{.letters = "NP"}; // new and old passphrase
+    static const ProgramSecrets sqlServer{.letters = "P"};
+    static const ProgramSecrets freerdp{.prefixes = {"/p:", "/gp:", "/pth:"}};
+    static const ProgramSecrets htpasswd{.batchPassword = true};
+    static const std::map<QString, const ProgramSecrets*> programs = {
+        {"mysql", &mysql},
+        {"mysqldump", &mysql},
+        {"mysqladmin", &mysql},
+        {"mysqlimport", &mysql},
+        {"mysqlshow", &mysql},
+        {"mysqlcheck", &mysql},
+        {"mysqlslap", &mysql},
+        {"mariadb", &mysql},
+        {"mariadb-dump", &mysql},
+        {"mariadb-admin", &mysql},
+        {"sshpass", &sshpass},
+        {"redis-cli", &redis},
+        {"valkey-cli", &redis},
+        {"keydb-cli", &redis},
+        {"docker", &registryLogin},
+        {"podman", &registryLogin},
+        {"nerdctl", &registryLogin},
+        {"az", &registryLogin},
+        {"openssl", &openssl},
+        {"ldapsearch", &ldap},
+        {"ldapadd", &ldap},
+        {"ldapmodify", &ldap},
+        {"ldapdelete", &ldap},
+        {"ldapmodrdn", &ldap},
+        {"ldapcompare", &ldap},
+        {"ldapwhoami", &ldap},
+        {"ldapexop", &ldap},
+        {"ldappasswd", &ldappasswd},
+        {"keytool", &keytool},
+        {"jarsigner", &jarsigner},
+        {"zip", &zip},
+        {"unzip", &zip},
+        {"7z", &sevenZip},
+        {"7za", &sevenZip},
+        {"7zr", &sevenZip},
+        {"7zz", &sevenZip},
+        {"ssh-keygen", &sshKeygen},
+        {"sqlcmd", &sqlServer},
+        {"bcp", &sqlServer},
+        {"xfreerdp", &freerdp},
+        {"xfreerdp3", &freerdp},
+        {"wlfreerdp", &freerdp},
+        {"wlfreerdp3", &freerdp},
+        {"sdl-freerdp", &freerdp},
+        {"sdl-freerdp3", &freerdp},
+        {"htpasswd", &htpasswd},
     };
     const auto found = programs.find(programName(word));
-    if (found == programs.end()) return std::nullopt;
-    return found->second;
+    return found == programs.end() ? nullptr : found->second;
 }
 
 // Programs whose user flag takes "user<separator>password" ("curl -u me:pw", "smbclient -U
@@ -94,9 +157,10 @@ std::optional<UserFlag> userFlagOf(const QString& word) {
     static const UserFlag curl{
         QStringLiteral("uU"), {QStringLiteral("user"), QStringLiteral("proxy-user")}, u':'};
     static const UserFlag samba{QStringLiteral("U"), {QStringLiteral("user")}, u'%'};
+    static const UserFlag lftp{QStringLiteral("u"), {}, u','};
     static const std::map<QString, const UserFlag*> programs = {
-        {"curl", &curl},      {"smbclient", &samba},  {"rpcclient", &samba},
-        {"smbcacls", &samba}, {"smbcquotas", &samba}, {"smbget", &samba},
+        {"curl", &curl},        {"smbclient", &samba}, {"rpcclient", &samba}, {"smbcacls", &samba},
+        {"smbcquotas", &samba}, {"smbget", &samba},    {"lftp", &lftp},
     };
     const auto found = programs.find(programName(word));
     if (found == programs.end()) return std::nullopt;
@@ -187,9 +251,112 @@ std::optional<QString> redactConnectionString(const QString& word) {
     return parts.join(u';');
 }
 
+// The parameters of a query ("https://host/x?api_key=pw&page=2", "postgresql://db/x?password=pw")
+// or of a form body ("user=bob&password=pw"): each one whose name is secret has its value
+// hidden, up to the next "&", a "#" or the word's closing quotes.
+std::optional<QString> redactParameters(const QString& word) {
+    qsizetype start = word.indexOf(u'?') + 1;
+    if (start == 0) {
+        if (!word.contains(u'&')) return std::nullopt;
+        while (start < word.size() && isQuote(word[start]))
+            ++start;
+    }
+    qsizetype end = word.indexOf(u'#', start);
+    if (end < 0) end = word.size() - closingQuotes(word);
+    if (end < start) return std::nullopt;
+    QString out = word.left(start);
+    bool changed = false;
+    for (qsizetype from = start;;) {
+        qsizetype amp = word.indexOf(u'&', from);
+        if (amp < 0 || amp > end) amp = end;
+        const QString pair = word.mid(from, amp - from);
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq > 0 && eq + 1 < pair.size() && isSecretName(pair.left(eq))) {
+            out += pair.left(eq + 1) + mask();
+            changed = true;
+        } else {
+            out += pair;
+        }
+        if (amp == end) break;
+        out += u'&';
+        from = amp + 1;
+    }
+    if (!changed) return std::nullopt;
+    return out + word.mid(end);
+}
+
+bool isMemberNameChar(QChar c) {
+    return isAsciiLetter(c) || isAsciiDigit(c) || c == u'-' || c == u'_' || c == u'.';
+}
+
+// JSON members inside a word ({"password":"pw"}, also with escaped quotes, as JSON inside a
+// JSON string has them): the value of each one whose name is secret is hidden. A string
+// value ends at its closing quote; any other at the next ",", "}" or "]".
+struct Members {
+    QString word;
+    bool valueNext = false; // the value, or the rest of it, is the next word
+};
+
+std::optional<Members> redactJSONMembers(const QString& word) {
+    static const QString quoteColon = QStringLiteral("\":");
+    if (!word.contains(quoteColon)) return std::nullopt;
+    const QStringView view(word);
+    QString out;
+    qsizetype copied = 0;
+    bool valueNext = false;
+    for (qsizetype at = word.indexOf(u'"'); at >= 0 && !valueNext; at = word.indexOf(u'"', at)) {
+        // How this name is quoted: `"`, or `\"` inside a JSON string.
+        const bool escaped = at > 0 && word[at - 1] == u'\\';
+        const QStringView quote = escaped ? QStringView(u"\\\"") : QStringView(u"\"");
+        qsizetype nameEnd = at + 1;
+        while (nameEnd < word.size() && isMemberNameChar(word[nameEnd]))
+            ++nameEnd;
+        if (!view.mid(nameEnd).startsWith(quote)) { // not a name: look on after it
+            at = std::max(nameEnd, at + 1);
+            continue;
+        }
+        const qsizetype colon = nameEnd + quote.size();
+        if (nameEnd == at + 1 || colon >= word.size() || word[colon] != u':' ||
+            !isSecretName(word.mid(at + 1, nameEnd - at - 1))) {
+            at = colon;
+            continue;
+        }
+        qsizetype valueStart = colon + 1;
+        if (valueStart >= word.size()) { // {"password": "pw"}
+            valueNext = true;
+            break;
+        }
+        qsizetype valueEnd = valueStart;
+        if (view.mid(valueStart).startsWith(quote)) {
+            valueStart += quote.size();
+            // The closing quote; in plain JSON, not one escaped by a backslash.
+            for (valueEnd = valueStart;; ++valueEnd) {
+                valueEnd = word.indexOf(quote, valueEnd);
+                if (valueEnd < 0 || escaped || word[valueEnd - 1] != u'\\') break;
+            }
+            if (valueEnd < 0) { // the string goes on into the next word
+                valueEnd = word.size() - closingQuotes(word);
+                valueNext = true;
+            }
+            at = valueEnd + quote.size();
+        } else {
+            while (valueEnd < word.size() && !QStringView(u",}]").contains(word[valueEnd]))
+                ++valueEnd;
+            at = valueEnd;
+        }
+        out += view.mid(copied, valueStart - copied);
+        out += mask();
+        copied = std::max(valueEnd, valueStart);
+    }
+    if (copied == 0 && !valueNext) return std::nullopt;
+    out += view.mid(copied);
+    return Members{out, valueNext};
+}
+
 // Rule for a word that is not a flag (or the value after "=" of a flag that names no secret):
-// a secret assignment, a URL credential, a header whose name is secret ("X-Api-Key:value", or
-// "X-Api-Key:" with the value as the next word) and, where `tokens` is set, a bare token.
+// a secret assignment, a URL credential, a secret parameter of a query or form, a secret JSON
+// member, a header whose name is secret ("X-Api-Key:value", or "X-Api-Key:" with the value as
+// the next word) and, where `tokens` is set, a bare token.
 struct Plain {
     QString word;
     bool maskNext = false;
@@ -203,7 +370,20 @@ Plain redactPlain(const QString& w, bool tokens) {
     if (eq > 0 && isSecretName(w.left(eq))) return {w.left(eq) + u'=' + mask()};
     if (auto connection = redactConnectionString(w)) return {*connection};
     if (auto hook = redactWebhook(w)) return {*hook};
-    if (auto url = redactURLPassword(w)) return {*url};
+    // A URL may carry a password and secret parameters, and a JSON body a URL: each rule runs
+    // on what the one before left.
+    QString word = w;
+    bool changed = false;
+    if (auto url = redactURLPassword(word)) {
+        word = *url;
+        changed = true;
+    }
+    if (auto parameters = redactParameters(word)) {
+        word = *parameters;
+        changed = true;
+    }
+    if (auto members = redactJSONMembers(word)) return {members->word, members->valueNext};
+    if (changed) return {word};
     // A header may come with the shell's quote before its name ("-H \"Cookie: a=b\"").
     qsizetype opening = 0;
     while (opening < w.size() && isQuote(w[opening]))
@@ -235,6 +415,116 @@ double entropy(const QString& word) {
 bool startsWithDash(const QString& w) {
     return w.startsWith(u'-');
 }
+
+bool endsCommand(const QString& w) {
+    return w == u"&&" || w == u"||" || w == u"|" || w == u"&" || w.endsWith(u';');
+}
+
+// Where the words of a program with secret flags stand.
+class ProgramState {
+public:
+    ProgramState() = default;
+    explicit ProgramState(const ProgramSecrets* secrets)
+        : secrets_(secrets), armed_(secrets->subcommand.isEmpty()) {}
+
+    // A secret flag of this program: the word as shown, and whether the next word is the
+    // secret.
+    std::optional<Plain> flag(const QString& w) const {
+        if (!secrets_ || !armed_ || w.size() < 2) return std::nullopt;
+        // What closes a command handed to a shell stays after the mask ("-ppw;", "/p:pw'").
+        qsizetype closing = 0;
+        while (closing < w.size() &&
+               (isQuote(w[w.size() - 1 - closing]) || w[w.size() - 1 - closing] == u';'))
+            ++closing;
+        const auto glued = [&](qsizetype at) -> std::optional<Plain> {
+            if (w.size() - closing <= at) return Plain{w}; // nothing glued to it
+            return Plain{w.left(at) + mask() + w.right(closing)};
+        };
+        if (w[0] == u'-' && w[1] != u'-') {
+            // "-p" alone hides the next word; "-pSECRET" what is glued to it.
+            if (secrets_->letters.contains(w[1])) return w.size() == 2 ? Plain{w, true} : glued(2);
+            if (w.size() > 2 && secrets_->gluedLetters.contains(w[1])) return glued(2);
+            if (secrets_->flags.contains(w)) return Plain{w, true};
+        }
+        for (const QString& prefix : secrets_->prefixes)
+            if (w.startsWith(prefix, Qt::CaseInsensitive)) return glued(prefix.size());
+        return std::nullopt;
+    }
+
+    // A flag word of this program that changes what its other words are.
+    void noteFlag(const QString& w) {
+        if (!secrets_ || !secrets_->batchPassword || w.startsWith(QStringLiteral("--"))) return;
+        batch_ = batch_ || w.contains(u'b');
+        noFile_ = noFile_ || w.contains(u'n');
+        skipValue_ = w.endsWith(u'C') || w.endsWith(u'r'); // a cost or a number of rounds
+    }
+
+    // Whether this plain word (lower-cased) is a secret by where it stands: the subcommand
+    // arms the flags, and a wrapper's program ends its own.
+    bool isSecretByPlace(const QString& lower) {
+        if (!secrets_) return false;
+        if (!armed_) {
+            armed_ = lower == secrets_->subcommand;
+            return false;
+        }
+        if (secrets_->wrapper) {
+            *this = {};
+            return false;
+        }
+        if (!secrets_->batchPassword) return false;
+        if (skipValue_) {
+            skipValue_ = false;
+            return false;
+        }
+        return ++positionals_ == (noFile_ ? 2 : 3) && batch_;
+    }
+
+private:
+    const ProgramSecrets* secrets_ = nullptr;
+    bool armed_ = false;     // its subcommand has come, or it needs none
+    bool batch_ = false;     // htpasswd's "-b"
+    bool noFile_ = false;    // htpasswd's "-n"
+    bool skipValue_ = false; // the next word is a flag's value
+    int positionals_ = 0;    // words after the program that are no flag
+};
+
+// A key of a configuration setting ("aws_secret_access_key", npm's "//host/:_authToken"):
+// secret when its last part names a secret.
+bool isSecretKey(QString key) {
+    while (!key.isEmpty() && isQuote(key[0]))
+        key.remove(0, 1);
+    const qsizetype cut = std::max(key.lastIndexOf(u':'), key.lastIndexOf(u'/'));
+    return isSecretName(key.mid(cut + 1));
+}
+
+// Words that say what the next word is, whatever the program: "login <user> password <pw>"
+// (netrc's form, which tools take on their command line), and "config set <key> <value>"
+// ("aws configure set", "npm config set", and npm's own "npm set").
+struct Phrases {
+    int login = 0;          // 1: "login" came; 2: and then its user
+    bool configSet = false; // from here on, a secret key hides its value
+    QString previous;       // the last plain word, lower-cased
+
+    std::optional<Plain> next(const QString& w, const QString& lower) {
+        const QString before = std::exchange(previous, lower);
+        const int loginStep = std::exchange(login, lower == u"login" ? 1 : login == 1 ? 2 : 0);
+        if (loginStep == 2 && isSecretName(w)) return Plain{w, true};
+        if (lower == u"set") {
+            const QString program = programName(before);
+            configSet = configSet || before == u"config" || before == u"configure" ||
+                        program == u"npm" || program == u"pnpm";
+            return std::nullopt;
+        }
+        if (!configSet) return std::nullopt;
+        const qsizetype eq = w.indexOf(u'=');
+        if (eq > 0) {
+            if (isSecretKey(w.left(eq))) return Plain{w.left(eq + 1) + mask()};
+            return std::nullopt;
+        }
+        if (isSecretKey(w)) return Plain{w, true};
+        return std::nullopt;
+    }
+};
 
 } // namespace
 
@@ -331,9 +621,18 @@ QStringList redact(const QStringList& words) {
     bool maskNext = false;
     bool headerNext = false;             // what `maskNext` hides is a secret header's value
     std::optional<QChar> userNext;       // the next word is "user<separator>password"
-    std::optional<PasswordFlag> program; // the program whose flags are being read, if it has one
+    ProgramState program;                // the program whose flags are being read
     std::optional<UserFlag> userProgram; // the same for programs with a user flag
+    Phrases phrases;
+    bool commandEnded = false;
     for (const QString& w : words) {
+        // A shell's ";", "&&" or "|" in a command handed to it ends one program's words.
+        if (commandEnded) {
+            program = {};
+            userProgram.reset();
+            phrases = {};
+        }
+        commandEnded = endsCommand(w);
         const QString lower = w.toLower();
         if (userNext) {
             const QChar separator = *userNext;
@@ -371,10 +670,9 @@ QStringList redact(const QStringList& words) {
         } else if (lower.startsWith(authorizationColon) || lower.startsWith(authorizationEquals)) {
             out << w.left(14) + mask();
             maskNext = true;
-        } else if (program && w.size() >= 2 && w[0] == u'-' && w[1] == program->letter) {
-            // "-p" alone masks the next word; "-pSECRET" masks what is glued to it.
-            out << (w.size() == 2 ? w : w.left(2) + mask());
-            maskNext = w.size() == 2;
+        } else if (const auto flag = program.flag(w)) {
+            out << flag->word;
+            maskNext = flag->maskNext;
         } else if (userProgram && w.size() >= 2 && w[0] == u'-' && w[1] != u'-' &&
                    userProgram->letters.contains(w[1])) {
             // "-u me:pw" or "-ume:pw".
@@ -395,6 +693,8 @@ QStringList redact(const QStringList& words) {
                 out << w.left(eq + 1) + maskAfterSeparator(w.mid(eq + 1), userProgram->separator);
             }
         } else if (startsWithDash(w)) {
+            program.noteFlag(w);
+            phrases.login = 0;
             qsizetype dashes = 0;
             while (dashes < w.size() && w[dashes] == u'-')
                 ++dashes;
@@ -418,17 +718,24 @@ QStringList redact(const QStringList& words) {
                 maskNext = isSecretName(body);
             }
         } else {
+            // A program with secret flags starts here; after a wrapper's own flags, the first
+            // other word is the program it runs.
+            if (const ProgramSecrets* named = programSecretsOf(w))
+                program = ProgramState(named);
+            else if (program.isSecretByPlace(lower)) {
+                out << mask();
+                continue;
+            }
+            if (const auto flag = userFlagOf(w)) userProgram = flag;
+            if (const auto said = phrases.next(w, lower)) {
+                out << said->word;
+                maskNext = said->maskNext;
+                continue;
+            }
             const Plain plain = redactPlain(w, true);
             out << plain.word;
             maskNext = plain.maskNext;
             headerNext = plain.header;
-            // A program with password flags starts here; after a wrapper's own flags, the
-            // first other word is the program it runs.
-            if (const auto flag = passwordFlagOf(w))
-                program = flag;
-            else if (program && program->wrapper)
-                program.reset();
-            if (const auto flag = userFlagOf(w)) userProgram = flag;
         }
     }
     return out;

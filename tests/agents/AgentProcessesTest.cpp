@@ -16,8 +16,9 @@ struct Case {
 };
 
 QString idOf(const Case& c) {
-    const AgentCatalog::Entry* e = AgentProcesses::agentOf(
-        QString::fromUtf8(c.path), QString::fromUtf8(c.shortName), QString::fromUtf8(c.command));
+    const AgentCatalog::Entry* e =
+        AgentProcesses::agentOf(QString::fromUtf8(c.path), QString::fromUtf8(c.shortName),
+                                QString::fromUtf8(c.command).split(u' ', Qt::SkipEmptyParts));
     return e ? e->id : QString();
 }
 
@@ -67,6 +68,31 @@ TEST(AgentProcesses, HowAgentsAreInstalledAndLaunched) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(idOf(c), QString::fromUtf8(c.agent ? c.agent : "")) << c.command;
+}
+
+// The arguments as the process has them: a folder whose name holds a space does not cut a
+// script's path in two, and a title written over the arguments still reads as words.
+TEST(AgentProcesses, ArgumentsHoldingSpaces) {
+    struct Row {
+        QStringList arguments;
+        const char* agent; // null: no agent
+    };
+    const std::vector<Row> rows{
+        {{"node", "/home/a/My Tools/node_modules/@anthropic-ai/claude-code/cli.js"}, "claude"},
+        {{"/bin/sh", "/home/a/My Tools/claude", "--resume"}, "claude"},
+        {{"node", "--require", "/x/a b/trace.js", "/home/a/My Tools/@openai/codex/bin/codex.js"},
+         "codex"},
+        {{"claude --resume"}, "claude"},
+        {{"/home/a/My Tools/bin/claude"}, "claude"},
+        {{"node", "/home/a/claude code/server.js"}, nullptr},
+        {{"node", "server.js claude"}, nullptr},
+        {{"node", "", "server.js"}, nullptr},
+    };
+    for (const Row& r : rows) {
+        const AgentCatalog::Entry* e = AgentProcesses::agentOf("/usr/bin/node", "", r.arguments);
+        EXPECT_EQ(e ? e->id : QString(), QString::fromUtf8(r.agent ? r.agent : ""))
+            << r.arguments.join(u'|').toStdString();
+    }
 }
 
 TEST(AgentProcesses, FoldersOfOneAgentFromAPass) {

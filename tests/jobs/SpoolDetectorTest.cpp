@@ -11,6 +11,7 @@
 #include "platform/ProcessTable.h"
 #include "process/ProcInfo.h"
 #include "support/ChildProcess.h"
+#include "support/OwnChildrenTable.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -248,9 +249,11 @@ namespace {
 
 // Agents as real processes in a temp home: each waits on a FIFO that nobody writes, so it has
 // no child and burns no time; the test kills it. The session rule reads the process table's
-// newest pass, as the sampler leaves it.
+// newest pass, as the sampler leaves it: a table of this program's own children, since the
+// agents of whoever runs the tests may work in any folder, the temporary one included.
 class LiveSessions : public ::testing::Test {
 protected:
+    OwnChildrenTable table;
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         home = QFileInfo(dir.path()).canonicalFilePath();
@@ -334,12 +337,19 @@ TEST_P(LiveSessionsOf, APromptWaitsWhileItsAgentRunsAndEndsAsDoneOnceItIsGone) {
         case 0: // a script named claude
             return std::make_unique<ChildProcess>(waiter(home + "/bin/claude", true), QStringList{},
                                                   at);
-        default: // Claude Code as npm installs ran it, under node
+        case 1: // Claude Code as npm installs ran it, under node
             QDir().mkpath(home + "/lib/node_modules/@anthropic-ai/claude-code");
             return std::make_unique<ChildProcess>(
                 node(),
                 QStringList{
                     waiter(home + "/lib/node_modules/@anthropic-ai/claude-code/cli.js", false)},
+                at);
+        default: // the same, installed in a folder whose name holds a space
+            QDir().mkpath(home + "/My Tools/node_modules/@anthropic-ai/claude-code");
+            return std::make_unique<ChildProcess>(
+                node(),
+                QStringList{waiter(home + "/My Tools/node_modules/@anthropic-ai/claude-code/cli.js",
+                                   false)},
                 at);
         }
     };
@@ -380,9 +390,13 @@ TEST_P(LiveSessionsOf, APromptWaitsWhileItsAgentRunsAndEndsAsDoneOnceItIsGone) {
     EXPECT_EQ(pings, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Launches, LiveSessionsOf, ::testing::Values(0, 1), [](const auto& info) {
-    return std::string(info.param == 0 ? "AScriptNamedClaude" : "NodeRunningClaudeCodesCli");
-});
+INSTANTIATE_TEST_SUITE_P(Launches, LiveSessionsOf, ::testing::Values(0, 1, 2),
+                         [](const auto& info) {
+                             return std::string(info.param == 0 ? "AScriptNamedClaude"
+                                                : info.param == 1
+                                                    ? "NodeRunningClaudeCodesCli"
+                                                    : "NodeRunningItFromAFolderWithASpace");
+                         });
 
 TEST_F(LiveSessions, CodexUnderNodeIsFoundWhereItRuns) {
     QDir().mkpath(home + "/lib/node_modules/@openai/codex/bin");

@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxProcessTable.h"
 #include "support/ChildProcess.h"
 
+#include <chrono>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -130,16 +131,20 @@ TEST(LinuxProcessTable, TheKeptCommandLineFollowsAnExecOfTheSameProgram) {
     QTemporaryDir folder;
     const QString fifo = folder.filePath("go");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    ChildProcess child("/bin/sh",
-                       {"-c", "read x < '" + fifo + "'; exec /bin/sh -c 'sleep 600' second"});
+    const QString script = "read x < '" + fifo + "'; exec /bin/sh -c 'sleep 600' 'the second'";
+    ChildProcess child("/bin/sh", {"-c", script, "", "a  b"});
     ASSERT_TRUE(child.started());
     LinuxProcessTable table;
+    QStringList arguments;
     auto commandOf = [&]() -> QString {
         const auto all = table.readAll(100000);
         const auto* r = all ? find(*all, child.pid()) : nullptr;
+        arguments = r && r->arguments ? *r->arguments : QStringList();
         return r && r->command ? *r->command : QString();
     };
-    EXPECT_TRUE(commandOf().startsWith("/bin/sh -c read x <"));
+    EXPECT_EQ(commandOf(), "/bin/sh -c " + script + "  a  b");
+    // Beside the joined line, the arguments as the process has them: spaces and empty ones.
+    EXPECT_EQ(arguments, (QStringList{"/bin/sh", "-c", script, "", "a  b"}));
 
     QFile go(fifo);
     ASSERT_TRUE(go.open(QIODevice::WriteOnly));
@@ -150,7 +155,51 @@ TEST(LinuxProcessTable, TheKeptCommandLineFollowsAnExecOfTheSameProgram) {
         ::usleep(25'000);
         now = commandOf();
     }
-    EXPECT_EQ(now, "/bin/sh -c sleep 600 second");
+    EXPECT_EQ(now, "/bin/sh -c sleep 600 the second");
+    EXPECT_EQ(arguments, (QStringList{"/bin/sh", "-c", "sleep 600", "the second"}));
+}
+
+TEST(LinuxProcessTable, ArgumentListsFromRawCommandLines) {
+    // Padding after a title a process wrote over its arguments is no argument.
+    EXPECT_EQ(LinuxProcessTable::argumentList(QByteArray("npm exec x\0\0\0\0", 14)),
+              QStringList{"npm exec x"});
+    EXPECT_EQ(LinuxProcessTable::argumentList(QByteArray("a\0\0b\0", 5)),
+              (QStringList{"a", "", "b"}));
+    EXPECT_EQ(LinuxProcessTable::argumentList(QByteArray("no terminator")),
+              QStringList{"no terminator"});
+    EXPECT_TRUE(LinuxProcessTable::argumentList(QByteArray()).isEmpty());
+    EXPECT_TRUE(LinuxProcessTable::argumentList(QByteArray("\0\0", 2)).isEmpty());
+}
+
+TEST(LinuxProcessTable, AWorkingFolderIsNeverKeptForMoreThanAMinute) {
+    // A process that waits while the folder it stands in is renamed: it does not run at all,
+    // yet its working folder changed. The pass keeps the folder it read for a minute at most.
+    QTemporaryDir folder;
+    const QString base = QFileInfo(folder.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir().mkpath(base + "/before"));
+    const QString fifo = base + "/never";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ChildProcess child("/bin/sh", {"-c", "exec 3<>\"$0\"; read x <&3", fifo}, base + "/before");
+    ASSERT_TRUE(child.started());
+    auto now = std::chrono::steady_clock::now();
+    LinuxProcessTable table([&] { return now; });
+    auto cwdOf = [&]() -> QString {
+        const auto all = table.readAll(100000);
+        const auto* r = all ? find(*all, child.pid()) : nullptr;
+        return r && r->cwd ? *r->cwd : QString();
+    };
+    // Until it waits on the FIFO, the shell runs.
+    for (int i = 0; i < 200 && stateOf(child.pid()) != 'S'; ++i)
+        ::usleep(25'000);
+    ASSERT_EQ(cwdOf(), base + "/before");
+
+    ASSERT_TRUE(QDir().rename(base + "/before", base + "/after"));
+    now += std::chrono::seconds(59);
+    EXPECT_EQ(cwdOf(), base + "/before"); // it has not run: kept
+    now += std::chrono::seconds(1);
+    EXPECT_EQ(cwdOf(), base + "/after");
+    now += std::chrono::seconds(30);
+    EXPECT_EQ(cwdOf(), base + "/after");
 }
 
 TEST(LinuxProcessTable, AProcessThatMovesToAnotherFolderIsSeenThereOnceItHasRun) {
@@ -162,9 +211,10 @@ TEST(LinuxProcessTable, AProcessThatMovesToAnotherFolderIsSeenThereOnceItHasRun)
     const QString fifo = folder.filePath("go");
     ASSERT_TRUE(QDir().mkpath(first) && QDir().mkpath(second));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    ChildProcess child("/bin/sh", {"-c", "cd \"$1\"; read x < \"$3\"; cd \"$2\"; "
-                                         "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done; "
-                                         "read x < \"$3\"",
+    ChildProcess child("/bin/sh", {"-c",
+                                   "cd \"$1\"; read x < \"$3\"; cd \"$2\"; "
+                                   "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done; "
+                                   "read x < \"$3\"",
                                    "mover", first, second, fifo});
     ASSERT_TRUE(child.started());
     LinuxProcessTable table;

@@ -136,6 +136,82 @@ TEST(CommandRedaction, EverydayPasswordForms) {
         EXPECT_EQ(line(c.input), c.expected) << c.input.toStdString();
 }
 
+// Secrets that only a program's own flag, or the shape of a word, gives away: each masked by its
+// program and flag, while the same letters elsewhere (a port, a path, a word match) stay.
+TEST(CommandRedaction, SecretsKnownByTheirProgramAndFlag) {
+    struct Case {
+        QString input, expected;
+    };
+    const Case cases[] = {
+        {"aws configure set aws_secret_access_key X",
+         "aws configure set aws_secret_access_key " + M},
+        {"aws configure set default.aws_session_token X --profile p",
+         "aws configure set default.aws_session_token " + M + " --profile p"},
+        {"openssl enc -aes-256-cbc -k X -in a", "openssl enc -aes-256-cbc -k " + M + " -in a"},
+        {"openssl rsa -passin pass:X -in key.pem", "openssl rsa -passin " + M + " -in key.pem"},
+        {"docker login -u bob -p X registry.io", "docker login -u bob -p " + M + " registry.io"},
+        {"/usr/bin/podman login -pX quay.io", "/usr/bin/podman login -p" + M + " quay.io"},
+        {"az login -u bob -p X", "az login -u bob -p " + M},
+        {"htpasswd -b file user X", "htpasswd -b file user " + M},
+        {"htpasswd -nbB user X", "htpasswd -nbB user " + M},
+        {"htpasswd -bC 12 file user X", "htpasswd -bC 12 file user " + M},
+        {"node app.js {\"password\":\"X\"}", "node app.js {\"password\":\"" + M + "\"}"},
+        {"curl --data-raw {\"token\":\"X\",\"n\":1}",
+         "curl --data-raw {\"token\":\"" + M + "\",\"n\":1}"},
+        {"curl -d '{\"token\": \"X\"}'", "curl -d '{\"token\": " + M},
+        {"run {\"a\":{\"pin\":1,\"apiKey\":12345}}",
+         "run {\"a\":{\"pin\":1,\"apiKey\":" + M + "}}"},
+        {"aws lambda invoke --payload {\"body\":\"{\\\"password\\\":\\\"X\\\"}\"}",
+         "aws lambda invoke --payload {\"body\":\"{\\\"password\\\":\\\"" + M + "\\\"}\"}"},
+        {"login bob password X", "login bob password " + M},
+        {"curl --netrc-file - machine h login bob password X",
+         "curl --netrc-file - machine h login bob password " + M},
+        {"ldapsearch -x -D cn=admin -w X -b dc=x",
+         "ldapsearch -x -D cn=admin -w " + M + " -b dc=x"},
+        {"ldappasswd -w X -a old -s new", "ldappasswd -w " + M + " -a " + M + " -s " + M},
+        {"npm config set //reg/:_authToken=X", "npm config set //reg/:_authToken=" + M},
+        {"npm set //reg/:_authToken X", "npm set //reg/:_authToken " + M},
+        {"keytool -list -keystore ks -storepass X", "keytool -list -keystore ks -storepass " + M},
+        {"zip -P X out.zip a", "zip -P " + M + " out.zip a"},
+        {"unzip -PX out.zip", "unzip -P" + M + " out.zip"},
+        {"7z a -pX out.7z a", "7z a -p" + M + " out.7z a"},
+        {"ssh-keygen -p -P old -N X -f key", "ssh-keygen -p -P " + M + " -N " + M + " -f key"},
+        {"sqlcmd -S db -U sa -P X", "sqlcmd -S db -U sa -P " + M},
+        {"curl -d \"user=bob&password=X\"", "curl -d \"user=bob&password=" + M + "\""},
+        {"curl https://api.x/v1?page=2&api_key=X#top",
+         "curl https://api.x/v1?page=2&api_key=" + M + "#top"},
+        {"curl https://me:pw@x/a?token=X", "curl https://me:" + M + "@x/a?token=" + M},
+        {"psql postgresql://db/x?password=X", "psql postgresql://db/x?password=" + M},
+        {"lftp -u bob,X sftp://h", "lftp -u bob," + M + " sftp://h"},
+        {"xfreerdp /v:h /u:bob /p:X", "xfreerdp /v:h /u:bob /p:" + M},
+        // The same letters and words elsewhere keep their meaning.
+        {"serve -p 3000", "serve -p 3000"},
+        {"ssh -p 22 host", "ssh -p 22 host"},
+        {"mkdir -p a", "mkdir -p a"},
+        {"grep -w x f", "grep -w x f"},
+        {"curl -k https://x", "curl -k https://x"},
+        {"npm token list", "npm token list"},
+        {"docker run -p 8080:80 img", "docker run -p 8080:80 img"},
+        {"az vm open-port -p 443", "az vm open-port -p 443"},
+        {"openssl s_client -connect h:443 -keylogfile k",
+         "openssl s_client -connect h:443 -keylogfile k"},
+        {"unzip -p a.zip f", "unzip -p a.zip f"},
+        {"7z a -p out.7z", "7z a -p out.7z"},
+        {"ldapsearch -W -s sub", "ldapsearch -W -s sub"},
+        {"htpasswd -c file user", "htpasswd -c file user"},
+        {"xfreerdp /v:h /port:3389", "xfreerdp /v:h /port:3389"},
+        {"lftp -u bob sftp://h", "lftp -u bob sftp://h"},
+        {"npm config set color false", "npm config set color false"},
+        {"curl https://x/search?q=a&page=2", "curl https://x/search?q=a&page=2"},
+        {"node app.js {\"user\":\"bob\"}", "node app.js {\"user\":\"bob\"}"},
+        {"git log --format=%H&%s", "git log --format=%H&%s"},
+        {"bash -c mysql -ppw; ssh -p 22 h", "bash -c mysql -p" + M + "; ssh -p 22 h"},
+        {"sshpass -p pw ssh -p 2222 h", "sshpass -p " + M + " ssh -p 2222 h"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(line(c.input), c.expected) << c.input.toStdString();
+}
+
 // A raw "@" or an e-mail address in the user information must not let part of the password
 // through: the user information runs to the last "@" before the path.
 TEST(CommandRedaction, URLPasswordHiddenWholeWhenItHoldsAnAt) {

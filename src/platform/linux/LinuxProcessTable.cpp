@@ -256,6 +256,10 @@ std::optional<uint64_t> footprintFromStatm(const char* text, size_t size) {
 
 } // namespace
 
+LinuxProcessTable::LinuxProcessTable() : LinuxProcessTable(std::chrono::steady_clock::now) {}
+
+LinuxProcessTable::LinuxProcessTable(Clock clock) : clock_(std::move(clock)) {}
+
 std::optional<LinuxProcessTable::Stat> LinuxProcessTable::parseStat(const QByteArray& text) {
     RawStat raw;
     if (!parseRawStat(text.constData(), size_t(text.size()), raw)) return std::nullopt;
@@ -294,6 +298,24 @@ QString LinuxProcessTable::commandText(const QByteArray& cmdline, const QString&
             c = u'?';
     }
     return text;
+}
+
+QStringList LinuxProcessTable::argumentList(const QByteArray& cmdline) {
+    qsizetype end = cmdline.size();
+    while (end > 0 && cmdline[end - 1] == '\0')
+        --end;
+    QStringList out;
+    if (end == 0) return out;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype stop = cmdline.indexOf('\0', start);
+        if (stop < 0 || stop >= end) {
+            out << QString::fromUtf8(cmdline.constData() + start, end - start);
+            return out;
+        }
+        out << QString::fromUtf8(cmdline.constData() + start, stop - start);
+        start = stop + 1;
+    }
 }
 
 std::optional<QString> LinuxProcessTable::commandLine(int32_t pid) {
@@ -406,6 +428,7 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
     std::unordered_map<int32_t, Kept> kept;
     kept.reserve(kept_.size() + 64);
     const double boot = bootTime();
+    const auto now = clock_();
 
     for (int32_t pid : listed) {
         if (out.size() >= limit) break;
@@ -447,31 +470,44 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         if (same) {
             r.path = known->second.path;
             r.command = known->second.command;
+            r.arguments = known->second.arguments;
         } else {
             r.path = readLinkAt(pidFd, "exe");
             if (r.path) dropDeletedSuffix(*r.path);
-            r.command = commandText(readCmdlineAt(pidFd), *r.shortName, st.state == 'Z');
+            const QByteArray cmdline = readCmdlineAt(pidFd);
+            r.command = commandText(cmdline, *r.shortName, st.state == 'Z');
+            r.arguments = argumentList(cmdline);
         }
-        // Disk bytes and the working folder change only by the process's own calls, which
-        // take CPU time: a process that has not run since the last pass (most of them, most
-        // of the time) keeps what was read then. The disk counters add up, so bytes done in a
-        // moment too short to be charged a tick show at the next pass that reads them.
-        // The owner changes the same way (a set-user-ID call), so it is kept as well.
-        if (same && known->second.cpuTimeNs == r.usage.cpuTimeNs) {
+        // Disk bytes change only by the process's own calls, which take CPU time: a process
+        // that has not run since the last pass (most of them, most of the time) keeps what was
+        // read then. The counters add up, so bytes done in a moment too short to be charged a
+        // tick show at the next pass that reads them.
+        const bool idle = same && known->second.cpuTimeNs == r.usage.cpuTimeNs;
+        if (idle) {
             r.usage.diskBytes = known->second.diskBytes;
-            r.cwd = known->second.cwd;
-            r.uid = known->second.uid;
         } else {
-            struct stat owner {};
-            if (::fstat(pidFd, &owner) == 0) r.uid = owner.st_uid;
             // Another user's process hides its io file; its disk bytes then read as 0.
             n = readAt(pidFd, "io", buf, sizeof buf);
             if (n > 0) r.usage.diskBytes = diskBytes(buf, size_t(n));
+        }
+        // The working folder and the owner (a set-user-ID call) are kept the same way, but
+        // not for long: a change of folder costs less than the tick that CPU time counts in,
+        // so a shell that changed folder and waits at its prompt may show no time at all, and
+        // a folder renamed or removed above the process changes the path without it running.
+        auto folderReadAt = now;
+        if (idle && now - known->second.folderReadAt < workingFolderMaxAge) {
+            r.cwd = known->second.cwd;
+            r.uid = known->second.uid;
+            folderReadAt = known->second.folderReadAt;
+        } else {
+            struct stat owner {};
+            if (::fstat(pidFd, &owner) == 0) r.uid = owner.st_uid;
             r.cwd = readLinkAt(pidFd, "cwd");
         }
         ::close(pidFd);
-        kept[pid] = Kept{startTicks, *r.shortName,      st.argStart,       st.argEnd, r.path,
-                         *r.command, r.usage.cpuTimeNs, r.usage.diskBytes, r.cwd,     r.uid};
+        kept[pid] = Kept{startTicks, *r.shortName, st.argStart,       st.argEnd,         r.path,
+                         *r.command, *r.arguments, r.usage.cpuTimeNs, r.usage.diskBytes, r.cwd,
+                         r.uid,      folderReadAt};
 
         forEnergy.push_back({pid, startTicks, r.usage.cpuTimeNs});
         out.push_back(std::move(r));

@@ -2,6 +2,8 @@
 #include "platform/linux/PackageEnergy.h"
 #include "platform/ProcessTable.h"
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -10,6 +12,16 @@ namespace platform {
 // The process table read from /proc.
 class LinuxProcessTable : public ProcessTable {
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    LinuxProcessTable();
+    // A table on another clock than the steady one: tests move time on.
+    explicit LinuxProcessTable(Clock clock);
+
+    // A kept working folder and owner are read again once they are this old, even for a
+    // process that has not run since.
+    static constexpr std::chrono::seconds workingFolderMaxAge{60};
+
     std::vector<int32_t> pids() override;
     std::optional<ProcessIdentity> identity(int32_t pid) override;
     std::optional<QString> executablePath(int32_t pid) override;
@@ -22,8 +34,8 @@ public:
     // The executable path and command line do not change while a process runs the same
     // program, so they are read once per process and kept between passes, known by pid, start
     // time, short name and where its arguments lie (an exec of the same program, `node` into
-    // `node cli.js`, keeps the name but moves the arguments); the working folder is read
-    // every time.
+    // `node cli.js`, keeps the name but moves the arguments). The working folder and the owner
+    // are kept while the process has not run, for at most `workingFolderMaxAge`.
     std::optional<std::vector<ProcessReading>> readAll(size_t limit) override;
     std::optional<QString> commandLine(int32_t pid) override;
 
@@ -32,6 +44,9 @@ public:
     // when the process has no command line, with " <defunct>" after it for a zombie.
     static QString commandText(const QByteArray& cmdline, const QString& shortName,
                                bool zombie = false);
+    // The arguments from the raw cmdline bytes, as the process has them. Trailing empty
+    // arguments are dropped with the padding a process that retitled itself leaves.
+    static QStringList argumentList(const QByteArray& cmdline);
 
     // Parsed fields of /proc/<pid>/stat; exposed for tests of malformed lines.
     struct Stat {
@@ -53,13 +68,17 @@ private:
         uint64_t argStart = 0, argEnd = 0;
         std::optional<QString> path;
         QString command;
+        QStringList arguments;
         // What a process can only change while it runs: read again once its CPU time moves.
         uint64_t cpuTimeNs = 0;
         uint64_t diskBytes = 0;
+        // The same for the working folder and the owner, which are also read again once old.
         std::optional<QString> cwd;
         std::optional<uint32_t> uid;
+        std::chrono::steady_clock::time_point folderReadAt;
     };
 
+    Clock clock_;
     PackageEnergy energy_;
     std::mutex keptMutex_; // one pass at a time updates what is kept
     std::unordered_map<int32_t, Kept> kept_;
