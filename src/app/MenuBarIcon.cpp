@@ -48,11 +48,11 @@ QString accessibilityText(State state) {
     return QString();
 }
 
-void draw(QPainter& p, State state) {
+void draw(QPainter& p, State state, Weight weight) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const bool dim = state == State::quiet || state == State::broken;
-    QPen pen(QColor(0, 0, 0, dim ? 128 : 255), 1.2);
+    QPen pen(QColor::fromRgbF(0, 0, 0, float(dim ? weight.dimAlpha : 1.0)), weight.line);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
 
@@ -82,13 +82,13 @@ void draw(QPainter& p, State state) {
     p.restore();
 }
 
-QImage image(State state, qreal scale) {
+QImage image(State state, qreal scale, Weight weight) {
     const int px = qMax(1, qRound(18 * scale));
     QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     img.setDevicePixelRatio(scale);
     QPainter p(&img);
-    draw(p, state);
+    draw(p, state, weight);
     p.end();
     return img;
 }

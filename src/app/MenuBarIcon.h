@@ -20,12 +20,20 @@ State stateFor(bool blocked, bool waitingOnPerson, bool holdingAwake);
 
 QString accessibilityText(State state);
 
+// How heavily the tube is drawn: its line width in points and its opacity in the quiet and
+// broken states. The defaults are the glyph's own; a tray that shows it at a handful of pixels
+// asks for a heavier line, so that the shape survives being that small.
+struct Weight {
+    qreal line = 1.2;
+    qreal dimAlpha = 0.5;
+};
+
 // Draws the glyph on an 18 by 18 point canvas (origin top left) in black, as a template whose
 // coverage and alpha alone count.
-void draw(QPainter& painter, State state);
+void draw(QPainter& painter, State state, Weight weight = {});
 
 // The template image of 18 by 18 points at the given scale (device pixel ratio set).
-QImage image(State state, qreal scale = 1);
+QImage image(State state, qreal scale = 1, Weight weight = {});
 
 // With "--render-menubar" among the arguments: writes the four PNG strips (light and dark at
 // scale 1 and 2), printing "wrote <path>" for each written file and "failed <path>" for each

@@ -9,6 +9,7 @@
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelParagraph.h"
+#include "ui/panel/PushButton.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -80,6 +81,13 @@ Text check(QWidget* w) {
         const qreal need = QFontMetricsF(b->font()).horizontalAdvance(b->text());
         if (need > b->width())
             return {b->text(), cut(QStringLiteral("button narrower than its text"))};
+        return {b->text(), {}};
+    }
+    // The program's own push buttons draw their label between their paddings.
+    if (auto* b = qobject_cast<PushButton*>(w)) {
+        if (b->text().isEmpty()) return {};
+        if (b->sizeHint().width() > b->width())
+            return {b->text(), cut(QStringLiteral("push button narrower than its label"))};
         return {b->text(), {}};
     }
     if (auto* e = qobject_cast<QLineEdit*>(w)) return {e->placeholderText(), {}};

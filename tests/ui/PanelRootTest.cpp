@@ -180,6 +180,17 @@ TEST(PanelRoot, TrayClickOpensThePanelBesideTheIcon) {
     tray.click();
     EXPECT_FALSE(panel.isOpen());
 
+    // "Open Tolvenor" in the tray's menu: the panel by the icon where the tray says where that
+    // is, else the main window.
+    RecordingWindowRouter router;
+    emit tray.openRequested(QRect(1800, 0, 24, 24));
+    EXPECT_TRUE(panel.isOpen());
+    EXPECT_TRUE(router.calls.isEmpty());
+    panel.close();
+    emit tray.openRequested(QRect());
+    EXPECT_FALSE(panel.isOpen());
+    EXPECT_EQ(router.calls, QStringList{"main"});
+
     // Under an icon at the top right, above one at the bottom, always on the screen.
     const QRect screen(0, 0, 1920, 1080);
     const QSize size(340, 600);

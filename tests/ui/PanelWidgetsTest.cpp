@@ -385,3 +385,21 @@ TEST(PanelWidgets, OverlayBarShowsOnlyWhenThereIsMoreAndNeverNarrowsTheContent) 
     area.verticalScrollBar()->setValue(40);
     EXPECT_EQ(bar->value(), 40);
 }
+
+TEST(PanelWidgets, ATintedButtonsLabelReadsOnEveryTintInBothSchemes) {
+    // White on the dark scheme's light glow read at under 2:1; the label takes the darkest text
+    // wherever white would not read.
+    PanelButton button(QStringLiteral("Share"));
+    EXPECT_FALSE(button.filledFace(Scheme::light)); // the plain bezel has no plate of colour
+    for (PaletteColor tint : {PaletteColor::glow, PaletteColor::moonlight, PaletteColor::okGreen,
+                              PaletteColor::lensTeal, PaletteColor::alert})
+        for (Scheme scheme : {Scheme::light, Scheme::dark}) {
+            button.setTint(tint);
+            const auto face = button.filledFace(scheme);
+            ASSERT_TRUE(face);
+            EXPECT_EQ(face->fill, Theme(scheme).color(tint));
+            EXPECT_GE(FilledButton::contrast(*face, scheme), FilledButton::minimumContrast)
+                << paletteColorName(tint).toStdString()
+                << (scheme == Scheme::dark ? " dark" : " light");
+        }
+}

@@ -108,6 +108,34 @@ TEST(VitalHistorySheetModel, TheMemoryAxisNeverLabelsASizeBelowZero) {
     }
 }
 
+TEST(VitalHistorySheetModel, APercentageAxisNeverReadsAboveAHundred) {
+    // A busy machine: the padding would run the axis past all of the machine.
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        Sheet::Format format;
+        Sheet::Range domain;
+    };
+    const Case cases[] = {
+        {"load at 99 to 100 %", {99, 100, 99.5, 100}, Sheet::Format::percent, {98, 100}},
+        {"flat out at 100 %", {100, 100}, Sheet::Format::percent, {99, 100}},
+        {"from idle to flat out", ramp(20, 0, 100), Sheet::Format::percent, {0, 100}},
+        {"well under 100: padded as before", {60, 80}, Sheet::Format::percent, {56, 84}},
+        {"a temperature keeps its padding", {99, 100}, Sheet::Format::degrees, {98, 101}},
+        {"a size keeps its padding", {99, 100}, Sheet::Format::gigabytes, {98, 101}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Sheet s = sheet(c.values, c.format);
+        EXPECT_EQ(s.valueDomain(), c.domain);
+        const auto ticks = s.valueTicks();
+        ASSERT_FALSE(ticks.empty());
+        if (c.format == Sheet::Format::percent) {
+            EXPECT_LE(ticks.back(), 100) << s.formatted(ticks.back()).toStdString();
+        }
+    }
+}
+
 TEST(VitalHistorySheetModel, AnEmptyHistoryDrawsTheDefaultRangesAndReadsTheLiveValueOrZero) {
     Sheet s = sheet({});
     EXPECT_TRUE(s.points().empty());
@@ -296,9 +324,9 @@ TEST(VitalHistorySheetModel, TimeAndValueAxisMarks) {
     EXPECT_EQ(Sheet::timeLabel(-25), "25m");
     EXPECT_EQ(Sheet::timeLabel(-0.2), "now");
 
-    const Sheet s = sheet(ramp(20, 0, 100)); // domain -20 … 120
+    const Sheet s = sheet(ramp(20, 0, 100)); // domain 0 … 100
     const auto ticks = s.valueTicks();
-    EXPECT_EQ(ticks, (std::vector<double>{0, 50, 100}));
+    EXPECT_EQ(ticks, (std::vector<double>{0, 20, 40, 60, 80, 100}));
     // 89 … 91 would take half steps, which "%.0f%%" cannot tell apart.
     const Sheet flat = sheet({90, 90});
     EXPECT_EQ(flat.valueTicks(), (std::vector<double>{89, 90, 91}));

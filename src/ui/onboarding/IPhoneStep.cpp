@@ -6,13 +6,13 @@
 #include "platform/Links.h"
 #include "ui/onboarding/model/AirDrop.h"
 #include "ui/onboarding/model/IPhoneStepState.h"
-#include "ui/onboarding/OnboardingButton.h"
 #include "ui/onboarding/QRCodeView.h"
 #include "ui/onboarding/StepHeader.h"
 #include "ui/onboarding/WrappedLabel.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelLog.h"
+#include "ui/panel/PushButton.h"
 #include "ui/panel/SymbolView.h"
 
 #include <QClipboard>
@@ -59,12 +59,12 @@ IPhoneStep::IPhoneStep(AppModel& model, QWidget* parent)
     buttons->setSpacing(8);
     auto* scan = new PanelLabel(view_.scanText, 12, FontWeight::medium);
     buttons->addWidget(scan);
-    copy_ = new OnboardingButton(view_.copyTitle, OnboardingButton::Size::regular);
+    copy_ = new PushButton(view_.copyTitle, PushButton::Size::regular);
     copy_->setSymbol(view_.copySymbol);
     copy_->setLeading(true);
     copy_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     buttons->addWidget(copy_);
-    share_ = new OnboardingButton(view_.shareTitle, OnboardingButton::Size::regular);
+    share_ = new PushButton(view_.shareTitle, PushButton::Size::regular);
     share_->setSymbol(view_.shareSymbol);
     share_->setLeading(true);
     share_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -12,7 +12,7 @@
 class AppModel;
 class QAbstractButton;
 class IPhoneStepState;
-class OnboardingButton;
+class PushButton;
 class PanelLabel;
 class QHBoxLayout;
 class QRCodeView;
@@ -41,8 +41,8 @@ public:
     IPhoneStepState& state() const { return *state_; }
     const IPhoneStepModel& view() const { return view_; }
     QRCodeView* code() const { return code_; }
-    OnboardingButton* copyButton() const { return copy_; }
-    OnboardingButton* shareButton() const { return share_; }
+    PushButton* copyButton() const { return copy_; }
+    PushButton* shareButton() const { return share_; }
     QWidget* linkLine() const { return line_; }
     // The fix button of an iCloud issue on the link line, when there is one.
     QAbstractButton* fixButton() const { return fixButton_; }
@@ -56,8 +56,8 @@ private:
     ClipboardWriter writer_;
     LinkSender sender_;
     QRCodeView* code_;
-    OnboardingButton* copy_;
-    OnboardingButton* share_;
+    PushButton* copy_;
+    PushButton* share_;
     QWidget* line_;
     QHBoxLayout* lineLayout_;
     QAbstractButton* fixButton_ = nullptr;

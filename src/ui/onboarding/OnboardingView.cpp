@@ -9,11 +9,11 @@
 #include "ui/onboarding/DoneStep.h"
 #include "ui/onboarding/IPhoneStep.h"
 #include "ui/onboarding/LidStep.h"
-#include "ui/onboarding/OnboardingButton.h"
 #include "ui/onboarding/model/PhoneLinkRefresh.h"
 #include "ui/onboarding/StayAwakeStep.h"
 #include "ui/onboarding/StepDots.h"
 #include "ui/onboarding/WelcomeStep.h"
+#include "ui/panel/PushButton.h"
 #include "ui/panel/Theme.h"
 #include "ui/WhileShown.h"
 
@@ -138,7 +138,7 @@ void OnboardingView::rebuildBar() {
             bar_->addStretch(1);
             spaced = true;
         }
-        auto* button = new OnboardingButton(b.title, OnboardingButton::Size::large);
+        auto* button = new PushButton(b.title, PushButton::Size::large);
         button->setDefault(b.isDefault);
         const auto action = b.action;
         connect(button, &QAbstractButton::clicked, this, [this, action] { run(action); });
@@ -180,7 +180,7 @@ void OnboardingView::setStep(Step step) {
 }
 
 void OnboardingView::activateDefault() {
-    for (OnboardingButton* b : buttons_)
+    for (PushButton* b : buttons_)
         if (b->isDefault()) {
             b->click();
             return;

@@ -12,7 +12,7 @@
 #include <vector>
 
 class AppModel;
-class OnboardingButton;
+class PushButton;
 class PhoneLinkRefresh;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -43,7 +43,7 @@ public:
     StepDots* dots() const { return dots_; }
     // The current step's view.
     QWidget* stepView() const { return stepView_; }
-    const std::vector<OnboardingButton*>& buttons() const { return buttons_; }
+    const std::vector<PushButton*>& buttons() const { return buttons_; }
     PhoneLinkRefresh& phoneRefresh() const { return *refresh_; }
 
 protected:
@@ -68,7 +68,7 @@ private:
     QVBoxLayout* area_;
     QWidget* stepView_ = nullptr;
     QHBoxLayout* bar_;
-    std::vector<OnboardingButton*> buttons_;
+    std::vector<PushButton*> buttons_;
     std::vector<OnboardingFlowModel::Button> barShown_;
     std::unique_ptr<PhoneLinkRefresh> refresh_;
 };

@@ -4,11 +4,10 @@
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
+#include "ui/WindowOpening.h"
 #include "ui/WindowRouter.h"
 
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace OnboardingWindow {
@@ -55,11 +54,7 @@ void show(AppModel& model, Onboarding::Step step) {
     layout->addWidget(view);
     window->setFixedSize(OnboardingView::viewWidth, OnboardingView::viewHeight);
     SchemeFollower::shared().follow(window);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), window->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    WindowOpening::place(window);
     current() = window;
 
     window->show();

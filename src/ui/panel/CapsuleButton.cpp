@@ -24,6 +24,11 @@ QSize CapsuleButton::sizeHint() const {
     return {width, height};
 }
 
+std::optional<FilledButton::Face> CapsuleButton::filledFace(Scheme scheme) const {
+    const Theme theme(scheme);
+    return Face{fill_(theme, false), ink_(theme)};
+}
+
 void CapsuleButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -3,12 +3,13 @@
 // fill (pressed or not) and the word's colour come from the tree's theme when it is drawn, and
 // the whole capsule takes the click.
 
+#include "ui/panel/FilledButton.h"
 #include "ui/panel/Theme.h"
 
 #include <functional>
 #include <QAbstractButton>
 
-class CapsuleButton : public QAbstractButton {
+class CapsuleButton : public QAbstractButton, public FilledButton {
     Q_OBJECT
 public:
     using Fill = std::function<QColor(const Theme& theme, bool down)>;
@@ -20,6 +21,7 @@ public:
                   int height = 0, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
+    std::optional<Face> filledFace(Scheme scheme) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -34,23 +34,27 @@ void PanelButton::setTint(std::optional<PaletteColor> tint) {
     update();
 }
 
+std::optional<FilledButton::Face> PanelButton::filledFace(Scheme scheme) const {
+    if (!tint_) return std::nullopt;
+    const QColor fill = Theme(scheme).color(*tint_);
+    return Face{fill, labelOn(fill)};
+}
+
 void PanelButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme theme = Theme::of(this);
     const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1);
     const QPainterPath shape = RoundedShape::continuous(plate, kRadius);
-    if (tint_) {
-        QColor fill = theme.color(*tint_);
-        if (isDown()) fill = fill.darker(115);
-        p.fillPath(shape, fill);
+    if (const auto face = filledFace(theme.scheme())) {
+        p.fillPath(shape, isDown() ? face->fill.darker(115) : face->fill);
         if (hasFocus()) {
             p.setPen(QPen(theme.color(*tint_, 0.6), 2));
             p.setBrush(Qt::NoBrush);
             p.drawPath(RoundedShape::continuous(plate.adjusted(-1, -1, 1, 1), kRadius + 1));
         }
         p.setFont(font());
-        p.setPen(Qt::white);
+        p.setPen(face->label);
         p.drawText(plate, Qt::AlignCenter | Qt::TextSingleLine, text());
         return;
     }

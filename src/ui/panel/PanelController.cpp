@@ -39,7 +39,17 @@ PanelController::PanelController(AppModel& model, TrayIcon* tray, QObject* paren
     SchemeFollower::shared().follow(window_.get());
 
     WindowRouter::current().registerPanelCloser([this] { close(); });
-    if (tray) connect(tray, &TrayIcon::clicked, this, [this](const QRect& at) { toggle(at); });
+    if (tray) {
+        connect(tray, &TrayIcon::clicked, this, [this](const QRect& at) { toggle(at); });
+        // "Open Tolvenor" in the tray's menu: the panel where it can stand by the icon; where
+        // the tray does not say where the icon is, the main window.
+        connect(tray, &TrayIcon::openRequested, this, [this](const QRect& at) {
+            if (at.isValid())
+                open(at);
+            else
+                WindowRouter::current().openMain();
+        });
+    }
 
     PanelProbe::StatusItem item;
     item.owner = this;

@@ -1,8 +1,10 @@
 #pragma once
 // What the tray icon's click opens: the panel as a frameless popup beside the icon (or at the
 // top right of the screen when the tray does not say where it is), closed by a click outside
-// it, by the window router, or by the click again. To the panel probe this object is the
-// program's status item and the popup its menu-bar window; their object names say so.
+// it, by the window router, or by the click again. The icon menu's "Open Tolvenor" opens it
+// beside the icon too, or the main window where the tray does not say where the icon is. To the
+// panel probe this object is the program's status item and the popup its menu-bar window; their
+// object names say so.
 
 #include "record/MachineStatus.h"
 

@@ -13,12 +13,14 @@ constexpr qreal kTextSize = 13; // the default text size
 constexpr int kSidePadding = 8;
 constexpr int kEndPadding = 2;
 
-// "Stop" in white on a capsule of the alert colour, with no bezel of its own.
+// "Stop" in white on a capsule of the alert colour, with no bezel of its own. The dark
+// scheme's alert is a light red that white does not read on, so this one button keeps the
+// deeper red of the light scheme in both; the palette's alert stays as it is everywhere else.
 CapsuleButton* stopCapsule(QWidget* parent) {
     return new CapsuleButton(
         QStringLiteral("Stop"), PanelFont::make(kTextSize),
-        [](const Theme& theme, bool down) {
-            return theme.color(PaletteColor::alert, down ? 0.8 : 1);
+        [](const Theme&, bool down) {
+            return Theme(Scheme::light).color(PaletteColor::alert, down ? 0.8 : 1);
         },
         [](const Theme&) { return QColor(Qt::white); }, QSize(kSidePadding, kEndPadding), 0,
         parent);

@@ -3,12 +3,12 @@
 #include "app/AppModel.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelFont.h"
+#include "ui/panel/PushButton.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -32,8 +32,7 @@ AgentHooksRow::AgentHooksRow(AppModel& model, bool compact, QWidget* parent)
     if (compact_) {
         button_ = new PanelButton(QString(), this);
     } else {
-        button_ = new QPushButton(this);
-        button_->setFont(PanelFont::make(13));
+        button_ = new PushButton(QString(), PushButton::Size::regular, this);
     }
     button_->setObjectName(QStringLiteral("hooksButton"));
     connect(button_, &QAbstractButton::clicked, this, &AgentHooksRow::pressed);

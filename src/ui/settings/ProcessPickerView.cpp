@@ -4,15 +4,16 @@
 #include "awake/AgentWatcher.h"
 #include "platform/OffMainThread.h"
 #include "ui/panel/PanelFont.h"
+#include "ui/panel/PushButton.h"
 #include "ui/settings/model/ProcessPickerModel.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -47,14 +48,14 @@ ProcessPickerView::ProcessPickerView(AppModel& model, QWidget* parent)
     count_->setWordWrap(false);
     bottom->addWidget(count_, 0, Qt::AlignVCenter);
     bottom->addStretch(1);
-    done_ = new QPushButton(QStringLiteral("Done"), this);
-    done_->setFont(PanelFont::make(13));
-    done_->setDefault(true);
-    done_->setAutoDefault(true);
+    auto* done = new PushButton(QStringLiteral("Done"), PushButton::Size::regular, this);
+    done->setDefault(true);
+    done->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    done_ = done;
     bottom->addWidget(done_, 0, Qt::AlignVCenter);
     column->addLayout(bottom);
 
-    connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(done_, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(search_, &QLineEdit::textChanged, this, &ProcessPickerView::rebuild);
     connect(list_, &QListWidget::itemChanged, this, &ProcessPickerView::itemChanged);
     shown_ = new WhileShown(this, [this] { refreshChecks(); });
@@ -69,6 +70,14 @@ ProcessPickerView::ProcessPickerView(AppModel& model, QWidget* parent)
 }
 
 ProcessPickerView::~ProcessPickerView() = default;
+
+void ProcessPickerView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        done_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void ProcessPickerView::fill(const QStringList& names) {
     names_ = names;

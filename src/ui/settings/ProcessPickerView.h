@@ -11,11 +11,11 @@
 #include <QStringList>
 
 class AppModel;
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-class QPushButton;
 class WhileShown;
 
 class ProcessPickerView : public QDialog {
@@ -31,10 +31,14 @@ public:
     QLineEdit* searchField() const { return search_; }
     QListWidget* list() const { return list_; }
     QLabel* countLabel() const { return count_; }
-    QPushButton* doneButton() const { return done_; }
+    QAbstractButton* doneButton() const { return done_; }
 
 signals:
     void namesLoaded();
+
+protected:
+    // Return and Enter, wherever the focus is, are Done.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fill(const QStringList& names);
@@ -49,5 +53,5 @@ private:
     QLineEdit* search_;
     QListWidget* list_;
     QLabel* count_;
-    QPushButton* done_;
+    QAbstractButton* done_;
 };

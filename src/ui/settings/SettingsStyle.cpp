@@ -1,13 +1,13 @@
 #include "ui/settings/SettingsStyle.h"
 
 #include "ui/panel/PanelFont.h"
+#include "ui/panel/PanelLink.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/Theme.h"
 #include "ui/settings/InkFollower.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 
 namespace SettingsStyle {
 
@@ -24,12 +24,9 @@ QLabel* caption(const QString& text, SettingsModel::Ink ink, QWidget* parent) {
     return label;
 }
 
-QPushButton* linkButton(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setFont(PanelFont::make(13));
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    InkFollower::attach(button, SettingsModel::Ink::link, QPalette::ButtonText);
+QAbstractButton* linkButton(const QString& text, QWidget* parent) {
+    // No bezel and no padding of its own: its text starts where the rows' texts start.
+    auto* button = new PanelLink(text, 13, FontWeight::regular, PaletteColor::moonlight, parent);
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
 }

@@ -7,8 +7,8 @@
 #include <QColor>
 #include <QString>
 
+class QAbstractButton;
 class QLabel;
-class QPushButton;
 class QWidget;
 class SwitchControl;
 
@@ -18,8 +18,8 @@ namespace SettingsStyle {
 void paint(QLabel* label, SettingsModel::Ink ink);
 // An 11-point text that wraps onto as many lines as it needs.
 QLabel* caption(const QString& text, SettingsModel::Ink ink, QWidget* parent);
-// A button drawn as a link.
-QPushButton* linkButton(const QString& text, QWidget* parent);
+// A button drawn as a link: its text alone, in the link colour, flush with the rows beside it.
+QAbstractButton* linkButton(const QString& text, QWidget* parent);
 // A row with `text` at the leading edge and a switch at the trailing edge; the switch is
 // returned through `control`.
 QWidget* switchRow(const QString& text, bool on, const QString& name, QWidget* parent,

@@ -13,21 +13,24 @@
 #include "platform/Workspace.h"
 #include "ui/panel/AnalyticsToggle.h"
 #include "ui/panel/OverlayScrollBar.h"
+#include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelIssueRow.h"
 #include "ui/panel/PanelParagraph.h"
+#include "ui/panel/PushButton.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/panel/SymbolView.h"
 #include "ui/settings/AgentHooksRow.h"
 #include "ui/settings/ProcessPickerView.h"
 #include "ui/settings/SettingsStyle.h"
 #include "ui/WhileShown.h"
+#include "ui/WindowOpening.h"
 #include "ui/WindowRouter.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -37,6 +40,8 @@
 namespace {
 
 using Ink = SettingsModel::Ink;
+
+constexpr qreal kCardRadius = 10;
 
 const char* const kTitles[] = {"Stay awake", "Battery and heat", "Agents",
                                "iPhone",     "Permissions",      "General"};
@@ -80,10 +85,11 @@ QHBoxLayout* hbox(QWidget* row) {
     return static_cast<QHBoxLayout*>(row->layout());
 }
 
-QPushButton* button(const QString& text, const QString& name, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setFont(PanelFont::make(13));
+// The program's own push button: padded, rounded, in the form's schemes.
+PushButton* button(const QString& text, const QString& name, QWidget* parent) {
+    auto* b = new PushButton(text, PushButton::Size::regular, parent);
     b->setObjectName(name);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
 
@@ -135,14 +141,14 @@ SettingsView::SettingsView(AppModel& model, int height, QWidget* parent)
         header->setFont(PanelFont::make(13, FontWeight::semibold));
         if (s > 0) column->addSpacing(12);
         column->addWidget(header);
-        auto* card = new QFrame(content);
-        card->setObjectName(QStringLiteral("section:") + QString::fromLatin1(kTitles[s]));
-        card->setFrameShape(QFrame::StyledPanel);
-        auto* rows = new QVBoxLayout(card);
-        rows->setContentsMargins(10, 8, 10, 8);
+        // The same rounded card the panel's and the onboarding's blocks sit on.
+        auto* body = new QWidget;
+        body->setObjectName(QStringLiteral("section:") + QString::fromLatin1(kTitles[s]));
+        auto* rows = new QVBoxLayout(body);
+        rows->setContentsMargins(12, 10, 12, 10);
         rows->setSpacing(8);
-        column->addWidget(card);
-        bodies_.push_back(card);
+        column->addWidget(new PanelCard(body, kCardRadius, content));
+        bodies_.push_back(body);
     }
     column->addStretch(1);
     scroll_->setWidget(content);
@@ -293,6 +299,7 @@ void SettingsView::openPicker() {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     picker_ = sheet;
+    WindowOpening::place(sheet, window());
     sheet->open();
 }
 
@@ -315,7 +322,7 @@ void SettingsView::buildStayAwake(QVBoxLayout* rows) {
         auto* choose =
             SettingsStyle::linkButton(QStringLiteral("Choose processes to watch\u2026"), body);
         choose->setObjectName(QStringLiteral("choosePicker"));
-        connect(choose, &QPushButton::clicked, this, &SettingsView::openPicker);
+        connect(choose, &QAbstractButton::clicked, this, &SettingsView::openPicker);
         rows->addWidget(choose, 0, Qt::AlignLeft);
     }
     rows->addWidget(SettingsStyle::switchRow(QStringLiteral("Keep the screen on too"),
@@ -337,7 +344,7 @@ void SettingsView::buildStayAwake(QVBoxLayout* rows) {
             auto* remove = SettingsStyle::linkButton(lid.removeSetupLabel, body);
             remove->setObjectName(QStringLiteral("lidRemoveSetup"));
             remove->setToolTip(lid.removeSetupHelp);
-            connect(remove, &QPushButton::clicked, this,
+            connect(remove, &QAbstractButton::clicked, this,
                     [this] { model_.engine().removeLidSupport(); });
             rows->addWidget(remove, 0, Qt::AlignLeft);
         }
@@ -348,9 +355,9 @@ void SettingsView::buildStayAwake(QVBoxLayout* rows) {
         hbox(row)->addStretch(1);
         auto* remove = button(QStringLiteral("Remove"), QStringLiteral("lidRemove"), row);
         auto* repair = button(QStringLiteral("Repair\u2026"), QStringLiteral("lidRepair"), row);
-        connect(remove, &QPushButton::clicked, this,
+        connect(remove, &QAbstractButton::clicked, this,
                 [this] { model_.engine().removeLidSupport(); });
-        connect(repair, &QPushButton::clicked, this,
+        connect(repair, &QAbstractButton::clicked, this,
                 [this] { model_.engine().installLidSupport(); });
         hbox(row)->addWidget(remove);
         hbox(row)->addWidget(repair);
@@ -364,7 +371,7 @@ void SettingsView::buildStayAwake(QVBoxLayout* rows) {
         hbox(row)->addWidget(plain(lid.label, Ink::secondary, row));
         hbox(row)->addStretch(1);
         auto* setUp = button(QStringLiteral("Set up\u2026"), QStringLiteral("lidSetUp"), row);
-        connect(setUp, &QPushButton::clicked, this,
+        connect(setUp, &QAbstractButton::clicked, this,
                 [this] { model_.engine().installLidSupport(); });
         hbox(row)->addWidget(setUp);
         rows->addWidget(row);
@@ -412,7 +419,7 @@ void SettingsView::buildBattery(QVBoxLayout* rows) {
         hbox(row)->addStretch(1);
         auto* down = button(QStringLiteral("\u2212"), QStringLiteral("thresholdDown"), row);
         auto* up = button(QStringLiteral("+"), QStringLiteral("thresholdUp"), row);
-        for (QPushButton* b : {down, up})
+        for (PushButton* b : {down, up})
             b->setFixedWidth(28);
         down->setEnabled(view_.threshold->canDecrement);
         up->setEnabled(view_.threshold->canIncrement);
@@ -421,8 +428,8 @@ void SettingsView::buildBattery(QVBoxLayout* rows) {
             BatteryMonitor& battery = model_.battery();
             battery.setThreshold(SettingsModel::steppedThreshold(battery.threshold(), upward));
         };
-        connect(down, &QPushButton::clicked, this, [step] { step(false); });
-        connect(up, &QPushButton::clicked, this, [step] { step(true); });
+        connect(down, &QAbstractButton::clicked, this, [step] { step(false); });
+        connect(up, &QAbstractButton::clicked, this, [step] { step(true); });
         hbox(row)->addWidget(down);
         hbox(row)->addWidget(up);
         rows->addWidget(row);
@@ -455,7 +462,7 @@ void SettingsView::buildIPhone(QVBoxLayout* rows) {
     if (view_.showGetIPhoneApp) {
         auto* get =
             button(QStringLiteral("Get the iPhone App\u2026"), QStringLiteral("getIPhoneApp"), row);
-        connect(get, &QPushButton::clicked, this,
+        connect(get, &QAbstractButton::clicked, this,
                 [] { WindowRouter::current().openOnboarding(Onboarding::Step::iPhone); });
         hbox(row)->addWidget(get);
     }
@@ -564,7 +571,7 @@ void SettingsView::buildGeneral(QVBoxLayout* rows) {
     hbox(welcome)->addWidget(plain(QStringLiteral("Welcome and setup"), Ink::secondary, welcome));
     hbox(welcome)->addStretch(1);
     auto* again = button(QStringLiteral("Show Again\u2026"), QStringLiteral("showAgain"), welcome);
-    connect(again, &QPushButton::clicked, this,
+    connect(again, &QAbstractButton::clicked, this,
             [] { WindowRouter::current().openOnboarding(Onboarding::Step::welcome); });
     hbox(welcome)->addWidget(again);
     rows->addWidget(welcome);
@@ -575,7 +582,7 @@ void SettingsView::buildGeneral(QVBoxLayout* rows) {
         SettingsStyle::linkButton(QStringLiteral("Send Feedback / Report a Problem"), feedback);
     send->setObjectName(QStringLiteral("feedback"));
     const QUrl mail = view_.mailURL;
-    connect(send, &QPushButton::clicked, this,
+    connect(send, &QAbstractButton::clicked, this,
             [mail] { platform::Workspace::current().open(mail); });
     hbox(feedback)->addWidget(send);
     hbox(feedback)->addStretch(1);
@@ -590,7 +597,7 @@ void SettingsView::buildGeneral(QVBoxLayout* rows) {
     if (view_.showCheckForUpdates) {
         auto* check = button(QStringLiteral("Check for Updates\u2026"),
                              QStringLiteral("checkForUpdates"), version);
-        connect(check, &QPushButton::clicked, this, [this] {
+        connect(check, &QAbstractButton::clicked, this, [this] {
             if (auto* controller = model_.updater().controller()) controller->checkForUpdates();
         });
         hbox(version)->addWidget(check);

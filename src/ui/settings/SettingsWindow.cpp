@@ -4,6 +4,7 @@
 #include "ui/panel/Theme.h"
 #include "ui/settings/SettingsView.h"
 #include "ui/WhileShown.h"
+#include "ui/WindowOpening.h"
 #include "ui/WindowRouter.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@ void SettingsWindow::present() {
     if (!isVisible()) {
         WhileShown::takeScheme(this);
         WhileShown::catchUp(this);
+        WindowOpening::place(this);
     }
     show();
     raise();

@@ -1,14 +1,16 @@
 #include "ui/update/UpdateWindow.h"
 
-#include "platform/SiteLinks.h"
 #include "app/Updater.h"
+#include "platform/SiteLinks.h"
 #include "platform/Workspace.h"
+#include "ui/panel/PushButton.h"
+#include "ui/panel/SchemeFollower.h"
+#include "ui/WindowOpening.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,10 +39,10 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     notes_->setReadOnly(true);
     notes_->setMinimumHeight(160);
 
-    download_ = new QPushButton(this);
+    download_ = new PushButton(QString(), PushButton::Size::regular, this);
     download_->setDefault(true);
-    releaseNotes_ = new QPushButton(this);
-    close_ = new QPushButton(this);
+    releaseNotes_ = new PushButton(QString(), PushButton::Size::regular, this);
+    close_ = new PushButton(QString(), PushButton::Size::regular, this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(releaseNotes_);
     buttons->addStretch(1);
@@ -53,14 +55,16 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(buttons);
 
     // Only the https pages the model kept are ever opened.
-    connect(download_, &QPushButton::clicked, this, [this] {
+    connect(download_, &QAbstractButton::clicked, this, [this] {
         if (model_.downloadPage) platform::Workspace::current().open(*model_.downloadPage);
         close();
     });
-    connect(releaseNotes_, &QPushButton::clicked, this, [this] {
+    connect(releaseNotes_, &QAbstractButton::clicked, this, [this] {
         if (model_.releaseNotesPage) platform::Workspace::current().open(*model_.releaseNotesPage);
     });
-    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+    connect(close_, &QAbstractButton::clicked, this, &QWidget::close);
+    // Drawn in the person's scheme, as the program's other windows are.
+    SchemeFollower::shared().follow(this);
 }
 
 void UpdateWindow::present(const UpdateWindowModel& model) {
@@ -74,6 +78,9 @@ void UpdateWindow::present(const UpdateWindowModel& model) {
     releaseNotes_->setText(model.notesLabel);
     releaseNotes_->setVisible(model.releaseNotesPage.has_value());
     close_->setText(model.closeLabel);
+    if (!isVisible()) {
+        WindowOpening::place(this);
+    }
     show();
     raise();
     activateWindow();

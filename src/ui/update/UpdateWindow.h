@@ -6,9 +6,9 @@
 
 #include <QWidget>
 
+class PushButton;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
 class Updater;
 
 class UpdateWindow : public QWidget {
@@ -30,7 +30,7 @@ private:
     QLabel* heading_;
     QLabel* line_;
     QPlainTextEdit* notes_;
-    QPushButton* download_;
-    QPushButton* releaseNotes_;
-    QPushButton* close_;
+    PushButton* download_;
+    PushButton* releaseNotes_;
+    PushButton* close_;
 };

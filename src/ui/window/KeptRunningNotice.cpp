@@ -3,22 +3,21 @@
 #include "app/AppModel.h"
 #include "awake/AwakeEngine.h"
 #include "awake/Notifier.h"
-#include "platform/Bundle.h"
 #include "platform/LocalNotifications.h"
 #include "platform/Runtime.h"
 #include "ui/panel/Theme.h"
+#include "ui/window/KeptRunningMessage.h"
 #include "ui/window/model/KeptRunningModel.h"
+#include "ui/WindowOpening.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QWidget>
 
 namespace {
 std::function<bool()> trayShown;
 bool toldThisRun = false;
-std::function<void(QMessageBox&)> messageHook;
+std::function<void(KeptRunningMessage&)> messageHook;
 } // namespace
 
 void KeptRunningNotice::setTrayShown(std::function<bool()> shown) {
@@ -37,7 +36,7 @@ void KeptRunningNotice::reset() {
     toldThisRun = false;
 }
 
-void KeptRunningNotice::setMessageHook(std::function<void(QMessageBox&)> hook) {
+void KeptRunningNotice::setMessageHook(std::function<void(KeptRunningMessage&)> hook) {
     messageHook = std::move(hook);
 }
 
@@ -62,20 +61,12 @@ void KeptRunningNotice::personClosed(QWidget* window, AppModel& app) {
         return;
     }
 
-    // The title bar names the program alone (the desktop would add the name to any other
-    // title); the message says the rest.
-    QMessageBox box(QMessageBox::Information, Bundle::displayName(), notice->title,
-                    QMessageBox::NoButton, window);
-    box.setInformativeText(notice->body);
-    box.setObjectName(QStringLiteral("KeptRunningMessage"));
+    KeptRunningMessage box(*notice, window);
     Theme::apply(&box, Theme::of(window).scheme());
-    QPushButton* keep = box.addButton(notice->keepTitle, QMessageBox::AcceptRole);
-    QPushButton* quit = box.addButton(notice->quitTitle, QMessageBox::DestructiveRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
+    WindowOpening::place(&box, window);
     if (messageHook) messageHook(box);
     box.exec();
-    if (box.clickedButton() == quit) {
+    if (box.quitChosen()) {
         // As Ctrl+Q in the window: every hold goes back first, then the program ends.
         app.engine().shutdown();
         QCoreApplication::quit();

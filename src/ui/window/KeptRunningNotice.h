@@ -8,7 +8,7 @@
 #include <QObject>
 
 class AppModel;
-class QMessageBox;
+class KeptRunningMessage;
 class QWidget;
 
 class KeptRunningNotice : public QObject {
@@ -22,7 +22,7 @@ public:
     static bool told();
     static void reset();
     // Runs with the message before it is shown (tests answer it); none shows it as it is.
-    static void setMessageHook(std::function<void(QMessageBox&)> hook);
+    static void setMessageHook(std::function<void(KeptRunningMessage&)> hook);
     // What the person's closing of `window` brings: the notification or the message, when
     // one is due. Only a close from the desktop (the title bar's button, the window manager's
     // key) is the person's: the program's own closing of every window as it quits is not.

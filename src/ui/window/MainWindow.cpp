@@ -7,24 +7,49 @@
 #include "ui/panel/model/PanelTabsModel.h"
 #include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
-#include "ui/window/KeptRunningNotice.h"
 #include "ui/WhileShown.h"
+#include "ui/window/KeptRunningNotice.h"
 #include "ui/window/WindowPages.h"
 #include "ui/window/WindowSidebar.h"
+#include "ui/WindowOpening.h"
 #include "ui/WindowRouter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QWindowStateChangeEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPointer>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <utility>
 
 namespace {
+
 QPointer<MainWindow> openWindow;
+
+// Between the sidebar and the page: a hairline along the sidebar's edge, with the handle's
+// width beside it to take the pointer, and no grip drawn on it.
+class Divider : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(0, 0, 1, height()), Theme::of(this).primary(0.1));
+    }
+};
+
+class Splitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new Divider(orientation(), this); }
+};
+
 } // namespace
 
 MainWindow::MainWindow(AppModel& app, std::optional<MachineStatus> status,
@@ -44,7 +69,7 @@ MainWindow::MainWindow(AppModel& app, std::optional<MachineStatus> status,
     detailLayout_ = new QVBoxLayout(detail_);
     detailLayout_->setContentsMargins(0, 0, 0, 0);
 
-    splitter_ = new QSplitter(Qt::Horizontal);
+    splitter_ = new Splitter(Qt::Horizontal);
     splitter_->setChildrenCollapsible(false);
     splitter_->addWidget(sidebar_);
     splitter_->addWidget(detail_);
@@ -98,7 +123,11 @@ MainWindow* MainWindow::openOrRaise(AppModel& app) {
         KeptRunningNotice::watch(openWindow, app);
     }
     MainWindow* window = openWindow;
-    if (!window->isVisible()) WhileShown::takeScheme(window);
+    if (!window->isVisible()) {
+        WhileShown::takeScheme(window);
+        // A window hidden while minimised keeps its place; a new one is placed.
+        if (!window->isMinimized()) WindowOpening::place(window);
+    }
     if (window->isMinimized())
         window->showNormal();
     else

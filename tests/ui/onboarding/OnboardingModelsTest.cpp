@@ -247,3 +247,18 @@ TEST(OnboardingModels, CopyLabel) {
     EXPECT_EQ(later.copyTitle, "Copied");
     EXPECT_EQ(later.copySymbol, "checkmark");
 }
+
+TEST(OnboardingModels, TheWelcomePromisesThePhoneOnlyOnceOneCanLink) {
+    // No phone can link to this computer yet: the first screen says what the program does here
+    // and names the phone only as what follows once one can.
+    for (bool inTray : {true, false}) {
+        const QString lead = WelcomeStepModel::make(inTray).header.lead;
+        EXPECT_TRUE(lead.startsWith("It keeps this computer awake")) << lead.toStdString();
+        for (const QString& sentence : lead.split(QStringLiteral(". "))) {
+            if (sentence.contains(QLatin1String("iPhone"))) {
+                EXPECT_TRUE(sentence.contains(QLatin1String("once a phone can link")))
+                    << sentence.toStdString();
+            }
+        }
+    }
+}

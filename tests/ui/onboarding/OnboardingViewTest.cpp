@@ -17,7 +17,6 @@
 #include "ui/onboarding/LidStep.h"
 #include "ui/onboarding/model/IPhoneStepState.h"
 #include "ui/onboarding/model/PhoneLinkRefresh.h"
-#include "ui/onboarding/OnboardingButton.h"
 #include "ui/onboarding/StayAwakeStep.h"
 #include "ui/onboarding/StepDots.h"
 #include "ui/onboarding/StepHeader.h"
@@ -26,6 +25,7 @@
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelSpinner.h"
+#include "ui/panel/PushButton.h"
 #include "ui/panel/Theme.h"
 #include "ui/settings/AgentHooksRow.h"
 #include "ui/WidgetImage.h"
@@ -43,13 +43,13 @@ namespace {
 
 QStringList bar(const OnboardingView& v) {
     QStringList out;
-    for (OnboardingButton* b : v.buttons())
+    for (PushButton* b : v.buttons())
         out << (b->isDefault() ? QStringLiteral("[%1]").arg(b->text()) : b->text());
     return out;
 }
 
-OnboardingButton* button(const OnboardingView& v, const QString& title) {
-    for (OnboardingButton* b : v.buttons())
+PushButton* button(const OnboardingView& v, const QString& title) {
+    for (PushButton* b : v.buttons())
         if (b->text() == title) return b;
     return nullptr;
 }
@@ -354,13 +354,13 @@ TEST(OnboardingView, EveryStepDrawsAtItsSizeInBothSchemes) {
         }
 }
 
-TEST(OnboardingButton, TheFilledButtonsLabelReadsWellInBothSchemes) {
+TEST(PushButton, TheFilledButtonsLabelReadsWellInBothSchemes) {
     for (Scheme scheme : {Scheme::light, Scheme::dark}) {
-        const auto filled = OnboardingButton::filled(scheme);
+        const auto filled = PushButton::filled(scheme);
         EXPECT_EQ(filled.fill, Theme(scheme).color(PaletteColor::moonlight));
-        const double ratio = Theme::contrast(filled.ink, filled.fill);
+        const double ratio = Theme::contrast(filled.label, filled.fill);
         EXPECT_GE(ratio, 4.5) << (scheme == Scheme::dark ? "dark" : "light") << ": "
-                              << filled.ink.name().toStdString() << " on "
+                              << filled.label.name().toStdString() << " on "
                               << filled.fill.name().toStdString() << " is " << ratio << ":1";
     }
     // The measure itself, on pairs whose ratio is known.

@@ -7,8 +7,8 @@
 #include "SettingsRig.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QLabel>
-#include <QPushButton>
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "ui/settings/ProcessPickerView.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QUuid>
 
 namespace {

@@ -30,7 +30,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QUrlQuery>
 
 namespace {
@@ -143,7 +142,7 @@ TEST(SettingsView, ChangesUpdateTheRowsInPlaceSoFocusSurvives) {
     SettingsView view(rig.model(), 560);
     view.show(); // the form follows the services while it is on screen
     view.show();
-    QPushButton* up = control<QPushButton>(view, "thresholdUp");
+    QAbstractButton* up = control(view, "thresholdUp");
     QAbstractButton* screen = control(view, "keepScreenOn");
     QLabel* line = control<QLabel>(view, "batteryRowText");
     ASSERT_TRUE(up && screen && line);
@@ -159,7 +158,7 @@ TEST(SettingsView, ChangesUpdateTheRowsInPlaceSoFocusSurvives) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(static_cast<SwitchControl*>(screen)->isOn());
     // The same widgets, the focus where it was.
-    EXPECT_EQ(control<QPushButton>(view, "thresholdUp"), up);
+    EXPECT_EQ(control(view, "thresholdUp"), up);
     EXPECT_EQ(control(view, "keepScreenOn"), screen);
     EXPECT_EQ(control<QLabel>(view, "batteryRowText"), line);
     EXPECT_TRUE(up->hasFocus());
@@ -306,7 +305,7 @@ TEST(SettingsView, CloudLineAndWidgetRowFollowTheSync) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     auto* line = control<PanelParagraph>(view, "cloudLine");
-    auto* get = control<QPushButton>(view, "getIPhoneApp");
+    auto* get = control(view, "getIPhoneApp");
     ASSERT_NE(line, nullptr);
     ASSERT_NE(get, nullptr);
     EXPECT_LE(line->mapTo(&view, QPoint(line->width(), 0)).x(), SettingsView::width);

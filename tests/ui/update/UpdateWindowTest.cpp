@@ -11,8 +11,8 @@
 #include "ui/update/model/UpdateWindowModel.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QPlainTextEdit>
-#include <QPushButton>
 
 using platform::SoftwareUpdate;
 
@@ -132,8 +132,8 @@ TEST(UpdateWindow, AFeedListingANewerBuildBringsTheWindow) {
         EXPECT_EQ(UpdateWindow::shown(), window);
 
         // The button opens the release's https page, never the package in the feed.
-        QPushButton* download = nullptr;
-        for (QPushButton* b : window->findChildren<QPushButton*>())
+        QAbstractButton* download = nullptr;
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
             if (b->text() == QStringLiteral("Open Download Page")) download = b;
         ASSERT_NE(download, nullptr);
         download->click();

@@ -1,13 +1,19 @@
 // Closing the main window where no tray shows the icon: the program keeps running and says so
-// once per run, how to come back and how to quit.
+// once per run, how to come back and how to quit; the message says it in the program's own look.
 
 #include "ui/AppRig.h"
+#include "ui/onboarding/BrandMark.h"
+#include "ui/panel/FilledButton.h"
+#include "ui/window/KeptRunningMessage.h"
 #include "ui/window/KeptRunningNotice.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/model/KeptRunningModel.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 
 TEST(KeptRunningModel, SaysItOnceWhereNoTrayShowsTheWayBack) {
@@ -74,4 +80,38 @@ TEST(KeptRunningNotice, ClosingTheWindowNotifiesOncePerRunAndOnlyWithoutATray) {
     KeptRunningNotice::setTrayShown({});
     KeptRunningNotice::reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(KeptRunningMessage, TheProgramsMarkAReadableTextAndItsOwnButtons) {
+    const auto notice = KeptRunningModel::onClose(false, false, false);
+    ASSERT_TRUE(notice);
+    {
+        KeptRunningMessage box(*notice);
+        box.adjustSize();
+        const auto* mark = box.findChild<BrandMark*>();
+        ASSERT_NE(mark, nullptr);
+        EXPECT_TRUE(mark->hasImage());
+        // The whole body, in a column wide enough to read in a few lines.
+        QLabel* body = box.bodyLabel();
+        EXPECT_EQ(body->text(), notice->body);
+        EXPECT_EQ(body->width(), KeptRunningMessage::textWidth);
+        const int lines =
+            body->heightForWidth(body->width()) / QFontMetrics(body->font()).lineSpacing();
+        EXPECT_LE(lines, 6);
+        EXPECT_GE(body->height(), body->heightForWidth(body->width()));
+        // "Keep Running" is the filled default, "Quit Tolvenor" the plain one.
+        EXPECT_EQ(box.keepButton()->text(), "Keep Running");
+        EXPECT_EQ(box.quitButton()->text(), "Quit Tolvenor");
+        EXPECT_TRUE(dynamic_cast<FilledButton*>(box.keepButton())->filledFace(Scheme::light));
+        EXPECT_FALSE(dynamic_cast<FilledButton*>(box.quitButton())->filledFace(Scheme::light));
+
+        // Return keeps it running.
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(&box, &enter);
+        EXPECT_EQ(box.result(), QDialog::Accepted);
+        EXPECT_FALSE(box.quitChosen());
+    }
+    KeptRunningMessage box(*notice);
+    box.quitButton()->click();
+    EXPECT_TRUE(box.quitChosen());
 }

@@ -72,9 +72,12 @@ VitalHistorySheetModel::Range VitalHistorySheetModel::valueDomain() const {
         anyMark = true;
     }
     // Load and memory cannot fall below 0, so the axis never offers a label under it; a
-    // temperature could.
+    // temperature could. Nor can a share of the machine rise above all of it: a percentage
+    // stops at 100, unless a value or a shown mark itself lies higher.
     const double floor = format == Format::degrees ? h.low - pad : std::max(0.0, h.low - pad);
-    return {floor, std::max(h.high + pad, highestMark)};
+    double top = h.high + pad;
+    if (format == Format::percent) top = std::min(top, std::max(100.0, h.high));
+    return {floor, std::max(top, highestMark)};
 }
 
 VitalHistorySheetModel::Range VitalHistorySheetModel::timeDomain() const {

@@ -118,7 +118,8 @@ struct VitalHistorySheetModel {
     Range history() const;
     // The chart's value axis: the history padded by a fifth of its spread (at least 1), its
     // top raised to the highest mark that is shown, its bottom never under 0 for a percentage
-    // or a size. Its bottom is the floor of the area.
+    // or a size, and the top of a percentage no higher than 100 unless the history or a shown
+    // mark is. Its bottom is the floor of the area.
     Range valueDomain() const;
     // The chart's time axis in minutes: from the oldest point to 0; -30 to 0 without points.
     Range timeDomain() const;

@@ -21,12 +21,17 @@ constexpr int kSide = 12;
 constexpr int kGap = 8;
 constexpr qreal kLogo = 20;
 
-// "Open" on a faint capsule, in the moonlight colour; the whole capsule takes the click.
+// "Open" on a faint capsule, in the moonlight colour (taken a little further from the plate
+// where that alone would not read on it); the whole capsule takes the click.
 CapsuleButton* openCapsule(const QString& title) {
     return new CapsuleButton(
         title, PanelFont::make(11, FontWeight::medium),
         [](const Theme& theme, bool down) { return theme.primary(down ? 0.12 : 0.07); },
-        [](const Theme& theme) { return theme.color(PaletteColor::moonlight); }, QSize(9, 0), 20);
+        [](const Theme& theme) {
+            return FilledButton::legibleOn(theme.color(PaletteColor::moonlight),
+                                           theme.primary(0.07), theme.scheme());
+        },
+        QSize(9, 0), 20);
 }
 
 } // namespace

@@ -1,15 +1,14 @@
 #include "ui/window/pages/WindowMac.h"
 
 #include "app/AppModel.h"
-#include "ui/panel/PanelFont.h"
 #include "ui/panel/model/PanelIssueRowModel.h"
+#include "ui/panel/PushButton.h"
 #include "ui/panel/SetupIssuesCard.h"
 #include "ui/panel/StayAwakeControls.h"
 #include "ui/WhileShown.h"
 #include "ui/WindowRouter.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,8 +36,10 @@ WindowMac::WindowMac(HeadingMaker makeHeading, QWidget* parent) : QWidget(parent
     lastRowLayout_->setContentsMargins(0, WindowMacModel::phoneRowSpaceAbove, 0, 0);
     lastRowLayout_->setSpacing(12);
     lastRowLayout_->addStretch(1);
-    settings_ = new QPushButton(view_.settingsTitle);
-    settings_->setFont(PanelFont::make(13));
+    // The same rounded push button as the setup card's "Turn On" beside it, in the regular size.
+    auto* settings = new PushButton(view_.settingsTitle, PushButton::Size::regular);
+    settings->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    settings_ = settings;
     lastRowLayout_->addWidget(settings_, 0, Qt::AlignVCenter);
 
     if (stayAwakeHeading_) column_->addWidget(stayAwakeHeading_, 0, Qt::AlignLeft);
@@ -49,7 +50,7 @@ WindowMac::WindowMac(HeadingMaker makeHeading, QWidget* parent) : QWidget(parent
     for (QWidget* w : {static_cast<QWidget*>(controls_), static_cast<QWidget*>(setup_), lastRow_})
         w->setSizePolicy(QSizePolicy::Expanding, w->sizePolicy().verticalPolicy());
 
-    connect(settings_, &QPushButton::clicked, this, &WindowMac::openSettings);
+    connect(settings_, &QAbstractButton::clicked, this, &WindowMac::openSettings);
     connect(setup_, &SetupIssuesCard::settingsRequested, this, &WindowMac::openSettings);
     setModel(WindowMacModel::make(0));
 }

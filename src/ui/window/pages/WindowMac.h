@@ -15,7 +15,6 @@
 class AppModel;
 class QAbstractButton;
 class QHBoxLayout;
-class QPushButton;
 class QVBoxLayout;
 class SetupIssuesCard;
 class StayAwakeControls;
@@ -37,7 +36,7 @@ public:
 
     StayAwakeControls* controls() const { return controls_; }
     SetupIssuesCard* setupCard() const { return setup_; }
-    QPushButton* settingsButton() const { return settings_; }
+    QAbstractButton* settingsButton() const { return settings_; }
     // The widgets in the order shown, hidden ones left out.
     std::vector<QWidget*> shownItems() const;
 
@@ -58,5 +57,5 @@ private:
     QWidget* lastRow_;
     QHBoxLayout* lastRowLayout_;
     QWidget* phone_ = nullptr;
-    QPushButton* settings_;
+    QAbstractButton* settings_;
 };

@@ -1,18 +1,20 @@
 #pragma once
-// The onboarding's push buttons: the bar's buttons in the large control size (the default one
-// filled with the accent colour) and the iPhone step's full-width buttons with a symbol before
-// the label in the regular size.
+// The program's push buttons in its windows: a rounded plate with room beside the label, in
+// the large control size (the onboarding's bar) or the regular one (the settings, the windows'
+// and the messages' buttons); the default one filled with the moonlight colour, the others on
+// the plain bezel. A symbol may stand before the label.
 
+#include "ui/panel/FilledButton.h"
 #include "ui/panel/Theme.h"
 
 #include <QAbstractButton>
 
-class OnboardingButton : public QAbstractButton {
+class PushButton : public QAbstractButton, public FilledButton {
     Q_OBJECT
 public:
     enum class Size { regular, large };
 
-    OnboardingButton(const QString& title, Size size, QWidget* parent = nullptr);
+    PushButton(const QString& title, Size size, QWidget* parent = nullptr);
 
     // The default button answers Return (through the view that holds it) and is drawn filled.
     void setDefault(bool isDefault);
@@ -23,12 +25,10 @@ public:
     // The label at the leading edge instead of in the middle.
     void setLeading(bool leading);
 
-    // The default button's fill and the ink of its label in a scheme: the palette's moonlight,
-    // with white or the palette's darkest text on it, whichever reads better.
-    struct Filled {
-        QColor fill, ink;
-    };
-    static Filled filled(Scheme scheme);
+    // The default button's face in a scheme: the palette's moonlight, with white or the
+    // palette's darkest text on it, whichever reads better.
+    static Face filled(Scheme scheme);
+    std::optional<Face> filledFace(Scheme scheme) const override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,7 +1,7 @@
-#include "ui/onboarding/OnboardingButton.h"
+#include "ui/panel/PushButton.h"
 
-#include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelButton.h"
+#include "ui/panel/PanelFont.h"
 #include "ui/panel/RoundedShape.h"
 #include "ui/panel/SymbolIcon.h"
 #include "ui/panel/Theme.h"
@@ -17,8 +17,8 @@ struct Metrics {
     qreal radius;
 };
 
-Metrics metrics(OnboardingButton::Size size) {
-    if (size == OnboardingButton::Size::large) return {28, 13, 14, 7};
+Metrics metrics(PushButton::Size size) {
+    if (size == PushButton::Size::large) return {28, 13, 14, 7};
     return {22, 12, 9, 6};
 }
 
@@ -26,7 +26,7 @@ constexpr int kSymbolGap = 6;
 
 } // namespace
 
-OnboardingButton::OnboardingButton(const QString& title, Size size, QWidget* parent)
+PushButton::PushButton(const QString& title, Size size, QWidget* parent)
     : QAbstractButton(parent), size_(size) {
     setText(title);
     setAccessibleName(title);
@@ -35,54 +35,56 @@ OnboardingButton::OnboardingButton(const QString& title, Size size, QWidget* par
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void OnboardingButton::setDefault(bool isDefault) {
+void PushButton::setDefault(bool isDefault) {
     if (default_ == isDefault) return;
     default_ = isDefault;
     update();
 }
 
-void OnboardingButton::setSymbol(const QString& symbol) {
+void PushButton::setSymbol(const QString& symbol) {
     symbol_ = symbol;
     updateGeometry();
     update();
 }
 
-void OnboardingButton::setLeading(bool leading) {
+void PushButton::setLeading(bool leading) {
     leading_ = leading;
     update();
 }
 
-OnboardingButton::Filled OnboardingButton::filled(Scheme scheme) {
-    const QColor fill = Theme(scheme).color(PaletteColor::moonlight);
+FilledButton::Face PushButton::filled(Scheme scheme) {
     // White on the dark scheme's lighter moonlight is too faint to read comfortably.
-    const QColor white(Qt::white);
-    const QColor deep = Theme(Scheme::light).color(PaletteColor::textWarm);
-    return {fill, Theme::contrast(white, fill) >= Theme::contrast(deep, fill) ? white : deep};
+    const QColor fill = Theme(scheme).color(PaletteColor::moonlight);
+    return {fill, labelOn(fill)};
 }
 
-QSize OnboardingButton::sizeHint() const {
+std::optional<FilledButton::Face> PushButton::filledFace(Scheme scheme) const {
+    if (!default_) return std::nullopt;
+    return filled(scheme);
+}
+
+QSize PushButton::sizeHint() const {
     const Metrics m = metrics(size_);
     int width = QFontMetrics(font()).horizontalAdvance(text()) + 2 * m.padding;
     if (!symbol_.isEmpty()) width += int(std::ceil(SymbolIcon::side(m.text))) + kSymbolGap;
     return {std::max(width, size_ == Size::large ? 72 : 0), m.height};
 }
 
-QSize OnboardingButton::minimumSizeHint() const {
+QSize PushButton::minimumSizeHint() const {
     return sizeHint();
 }
 
-void OnboardingButton::paintEvent(QPaintEvent*) {
+void PushButton::paintEvent(QPaintEvent*) {
     const Metrics m = metrics(size_);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme theme = Theme::of(this);
     const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1);
     const QPainterPath shape = RoundedShape::continuous(plate, m.radius);
-    QColor ink = theme.text();
-    if (default_) {
-        const Filled colors = filled(theme.scheme());
-        p.fillPath(shape, isDown() ? colors.fill.darker(115) : colors.fill);
-        ink = colors.ink;
+    QColor ink = isEnabled() ? theme.text() : theme.primary(0.3);
+    if (const auto face = filledFace(theme.scheme())) {
+        p.fillPath(shape, isDown() ? face->fill.darker(115) : face->fill);
+        ink = face->label;
     } else {
         PanelButton::paintBezel(p, theme, plate, m.radius, isDown(), hasFocus());
     }
