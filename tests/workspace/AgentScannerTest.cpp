@@ -36,6 +36,7 @@ TEST(AgentScanner, RefreshesRunWhenDueAndAtOnceAfterAReset) {
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
@@ -239,6 +240,14 @@ TEST(AgentScannerRepos, ARepositoryGitWaitsOnIsLeftOutAndTheOthersStillArrive) {
         // The normal one has answered before and so keeps a limit no busy machine runs into.
         ASSERT_TRUE(WorktreeGit::repoStatus(fine));
         plant(stuck, sandbox);
+        // A tracked file whose time no longer matches the index is read and compared, and the
+        // attributes are looked up on the way; without it git reads them only when the commit
+        // and the file fall in the same second, which a busy machine makes rare.
+        QFile readme(stuck + "/README.md");
+        ASSERT_TRUE(readme.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(readme.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600),
+                                       QFileDevice::FileModificationTime));
+        readme.close();
         GitTimeLimits limits({1'500, 60'000});
         GitFolders runs;
 
