@@ -41,7 +41,7 @@ QString fitWord(QStringView word, const QFontMetricsF& metrics, qreal width,
         candidate = word.size() > room ? head(word, room).toString() + kEllipsis : word.toString();
         break;
     }
-    if (metrics.horizontalAdvance(candidate) <= width) return candidate;
+    // Unchanged when it fits; a cut candidate that fits keeps the ellipsis it was given.
     return metrics.elidedText(candidate, mode, width);
 }
 
