@@ -60,7 +60,9 @@ std::optional<JobUpdate> ClaudeCodeHooks::apply(const QJsonObject& payload, cons
     } else if (*event == QStringLiteral("PermissionRequest")) {
         job.state = Job::needsYou(Job::Reason::permission);
         const auto tool = stringAt(payload, QStringLiteral("tool_name"));
-        job.note = tool ? std::optional(QStringLiteral("Wants to use ") + *tool) : std::nullopt;
+        job.note = tool
+                       ? std::optional(QStringLiteral("Wants to use ") + HookSpool::freeText(*tool))
+                       : std::nullopt;
     } else if (*event == QStringLiteral("Notification")) {
         const QString type =
             stringAt(payload, QStringLiteral("notification_type")).value_or(QString());

@@ -14,7 +14,9 @@ public:
     // it did.
     explicit ClaudeCodeHooks(std::shared_ptr<HookSpool> spool)
         : SpoolDetector(std::move(spool), QStringLiteral("claude"),
-                        QStringLiteral("exact:claude-code"), &apply, Table::updated) {}
+                        QStringLiteral("exact:claude-code"), &apply, Table::updated,
+                        {{QStringLiteral("session_id"), HookSpool::maxIdentifierLength},
+                         {QStringLiteral("cwd"), HookSpool::maxFolderLength}}) {}
 
     // One event against a job table; none when the event is not one this detector acts on.
     static std::optional<JobUpdate> apply(const QJsonObject& payload, const QDateTime& at,

@@ -13,7 +13,9 @@ public:
     // ever change.
     explicit CodexNotify(std::shared_ptr<HookSpool> spool)
         : SpoolDetector(std::move(spool), QStringLiteral("codex"), QStringLiteral("exact:codex"),
-                        &apply, Table::passed) {}
+                        &apply, Table::passed,
+                        {{QStringLiteral("thread-id"), HookSpool::maxIdentifierLength},
+                         {QStringLiteral("cwd"), HookSpool::maxFolderLength}}) {}
 
     // One notification; none unless it is a completed turn of a named thread.
     static std::optional<JobUpdate> apply(const QJsonObject& payload, const QDateTime& at,

@@ -45,10 +45,11 @@ bool keepsAlive(const QString& folder, const std::vector<QString>& live, const Q
 } // namespace
 
 SpoolDetector::SpoolDetector(std::shared_ptr<HookSpool> spool, QString agent, QString name,
-                             Apply apply, Table table)
+                             Apply apply, Table table,
+                             std::vector<HookSpool::Identifier> identifiers)
     : spool_(std::move(spool)), agent_(std::move(agent)), name_(std::move(name)), apply_(apply),
       table_(table) {
-    if (spool_) spool_->want(agent_);
+    if (spool_) spool_->want(agent_, std::move(identifiers));
 }
 
 std::vector<JobUpdate> SpoolDetector::poll(const QDateTime& now, const JobTable& jobs) {

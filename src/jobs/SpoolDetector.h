@@ -49,9 +49,10 @@ public:
         passed,  // the table exactly as the registry passed it
     };
 
-    // `name` is the tag of the detector's jobs ("exact:claude-code").
+    // `name` is the tag of the detector's jobs ("exact:claude-code"); `identifiers` are the
+    // payload keys that name a session or a folder, which the spool bounds.
     SpoolDetector(std::shared_ptr<HookSpool> spool, QString agent, QString name, Apply apply,
-                  Table table);
+                  Table table, std::vector<HookSpool::Identifier> identifiers = {});
 
     QString name() const override { return name_; }
     bool isExact() const override { return true; }

@@ -151,3 +151,49 @@ TEST_F(HookSpoolTest, APipeNamedLikeAnEventDoesNotBlock) {
     EXPECT_TRUE(spool.take("claude", t0).empty());
     EXPECT_TRUE(names().isEmpty());
 }
+
+TEST_F(HookSpoolTest, ADrainReadsAFewMiBOldestFirstAndLeavesTheRestForTheNextTick) {
+    HookSpool spool(dir_.path());
+    // Ten events of a quarter of a drain each, written in an order their times do not follow.
+    const QByteArray head = "{\"n\":%1,\"pad\":\"";
+    const qint64 size = HookSpool::maxDrainBytes / 4 - 1000;
+    const QDateTime ten = QDateTime::fromString("2024-05-01T10:00:00Z", Qt::ISODate);
+    for (int n : {7, 2, 9, 0, 5, 1, 8, 3, 6, 4}) {
+        const QByteArray start = QString::fromLatin1(head).arg(n).toLatin1();
+        put(QString("claude-1-%1.json").arg(n),
+            start + QByteArray(size - start.size() - 2, 'x') + "\"}", ten.addSecs(n));
+    }
+    QList<int> order;
+    QList<qsizetype> left;
+    for (int tick = 0; tick < 3; ++tick) {
+        for (const auto& event : spool.take("claude", t0.addSecs(5 * tick)))
+            order << event.payload.value("n").toInt();
+        left << names().size();
+    }
+    EXPECT_EQ(order, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(left, QList<qsizetype>({6, 2, 0}));
+
+    // Empty files count too: a flood of them is opened a bounded number at a time.
+    const qint64 perDrain = HookSpool::maxDrainBytes / HookSpool::minFileCost;
+    for (int i = 0; i < perDrain + 10; ++i)
+        put(QString("claude-2-%1.json").arg(i), "{}");
+    EXPECT_EQ(qint64(spool.take("claude", t0.addSecs(15)).size()), perDrain);
+    EXPECT_EQ(names().size(), 10);
+}
+
+TEST(HookSpoolText, FreeTextIsCutToFitAScreen) {
+    const qsizetype max = HookSpool::maxFreeTextLength;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA7"); // two UTF-16 units
+    const struct {
+        QString text, expected;
+    } cases[] = {
+        {"Bash", "Bash"},
+        {QString(max, u'a'), QString(max, u'a')},
+        {QString(max + 1, u'a'), QString(max, u'a') + QChar(0x2026)},
+        {QString(300'000, u'T'), QString(max, u'T') + QChar(0x2026)},
+        // The cut would fall inside the last character: it goes whole.
+        {QString(max - 1, u'a') + emoji + "b", QString(max - 1, u'a') + QChar(0x2026)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HookSpool::freeText(c.text), c.expected) << c.text.size();
+}

@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <set>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -216,6 +217,56 @@ TEST_F(SessionsTest, ABacklogOfTwoHundredEventsIsOneChangeForTheViews) {
     // A tick that changes nothing tells nothing.
     registry.tick(now.addSecs(5));
     EXPECT_EQ(changes, 1);
+}
+
+namespace {
+
+// Counts the lines that say a spool file was dropped while it lives.
+struct DroppedLines {
+    DroppedLines() {
+        count = 0;
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg && text.startsWith("hook spool: dropped")) ++count;
+            });
+    }
+    ~DroppedLines() { qInstallMessageHandler(previous); }
+    static inline int count = 0;
+    QtMessageHandler previous;
+};
+
+} // namespace
+
+TEST_F(SessionsTest, OutsideTextIsBoundedBeforeAJobKeepsIt) {
+    agents.folders = std::vector<QString>{"/p"};
+    const QString longest = QString(HookSpool::maxIdentifierLength, u's');
+    const QString deepest = "/p/" + QString(HookSpool::maxFolderLength - 3, u'd');
+    const QDateTime t = now.addSecs(-30);
+    // A name no real tool has is cut in the note; the session stays.
+    put("tool", "/p/tool", "PermissionRequest", t, {{"tool_name", QString(300'000, u'T')}});
+    // Identifiers are never cut: one character past the bound and the event is dropped.
+    put(longest, "/p/a", "UserPromptSubmit", t);
+    put(longest + "s", "/p/b", "UserPromptSubmit", t);
+    put("deep", deepest, "UserPromptSubmit", t);
+    put("deeper", deepest + "d", "UserPromptSubmit", t);
+    putFile("codex", {{"type", "agent-turn-complete"}, {"thread-id", longest}, {"cwd", "/p/c"}}, t);
+    putFile("codex",
+            {{"type", "agent-turn-complete"}, {"thread-id", longest + "t"}, {"cwd", "/p/c"}}, t);
+    putFile("codex", {{"type", "agent-turn-complete"}, {"thread-id", "t"}, {"cwd", deepest + "d"}},
+            t);
+
+    DroppedLines dropped;
+    registry.tick(now);
+    std::set<QString> ids;
+    for (const auto& [id, job] : registry.jobs())
+        ids.insert(id);
+    EXPECT_EQ(ids, (std::set<QString>{"claude:tool", "claude:" + longest, "claude:deep",
+                                      "codex:" + longest}));
+    EXPECT_EQ(dropped.count, 4);
+    EXPECT_EQ(registry.jobs().at("claude:tool").note,
+              "Wants to use " + QString(HookSpool::maxFreeTextLength, u'T') + QChar(0x2026));
+    EXPECT_EQ(registry.jobs().at("claude:deep").dedupeKey, "path:" + deepest);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST(SpoolDetector, WhereAnAgentKeepsASessionAlive) {

@@ -1,5 +1,7 @@
 #include "ui/panel/PanelLabel.h"
 
+#include "ui/panel/LongWords.h"
+
 #include <cmath>
 #include <QPainter>
 
@@ -60,12 +62,17 @@ QSize PanelLabel::minimumSizeHint() const {
     return {m.left() + m.right(), sizeHint().height()};
 }
 
+QString PanelLabel::wrappedText(int width) const {
+    // Wrapping breaks only between words: a longer word would run past the edge, laid out whole.
+    return LongWords::fitted(text_, QFontMetricsF(font()), width, elide_);
+}
+
 int PanelLabel::heightForWidth(int width) const {
     if (!wrap_) return sizeHint().height();
     const QMargins m = contentsMargins();
     const QFontMetricsF fm(font());
-    const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1, width - m.left() - m.right()), 1e6),
-                                     textFlags(), text_);
+    const int inner = std::max(1, width - m.left() - m.right());
+    const QRectF r = fm.boundingRect(QRectF(0, 0, inner, 1e6), textFlags(), wrappedText(inner));
     return int(std::ceil(std::max(r.height(), fm.height()))) + m.top() + m.bottom();
 }
 
@@ -76,7 +83,9 @@ void PanelLabel::paintEvent(QPaintEvent*) {
     p.setPen(ink());
     const QRect r = contentsRect();
     QString shown = text_;
-    if (!wrap_ && elide_ != Qt::ElideNone)
+    if (wrap_)
+        shown = wrappedText(r.width());
+    else if (elide_ != Qt::ElideNone)
         shown = QFontMetrics(font()).elidedText(text_, elide_, r.width());
     p.drawText(r, textFlags(), shown);
 }

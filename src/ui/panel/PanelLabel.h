@@ -27,6 +27,8 @@ protected:
 
 private:
     int textFlags() const;
+    // The text as wrapped at `width`, its words no wider than that.
+    QString wrappedText(int width) const;
 
     Qt::TextElideMode elide_ = Qt::ElideRight;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;

@@ -1,5 +1,7 @@
 #include "ui/panel/PanelParagraph.h"
 
+#include "ui/panel/LongWords.h"
+
 #include <cmath>
 #include <QPainter>
 #include <QTextLayout>
@@ -27,18 +29,28 @@ void PanelParagraph::setElideMode(Qt::TextElideMode mode) {
     update();
 }
 
-QStringList PanelParagraph::wrapped(const QString& text, int width) const {
+QStringList PanelParagraph::wrapped(const QString& text, int width, int upTo) const {
     QStringList out;
-    QTextLayout layout(text, font());
+    // A word wider than the line is cut to it (in the paragraph's elide mode) rather than
+    // broken over as many lines as it takes; what is left to break anywhere is a rounding.
+    const QString fitted =
+        LongWords::fitted(text, QFontMetricsF(font()), std::max(1, width), elide_);
+    QTextLayout layout(fitted, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
+    qsizetype restSize = 0; // characters in the lines from the `upTo`th on
     for (;;) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(std::max(1, width));
-        out << text.mid(line.textStart(), line.textLength()).trimmed();
+        out << fitted.mid(line.textStart(), line.textLength()).trimmed();
+        if (upTo <= 0 || out.size() < upTo) continue;
+        // No glyph is narrower than a pixel: once the rest holds more characters than the line
+        // has pixels, more of it would be cut away unseen.
+        restSize += out.last().size() + 1;
+        if (out.size() > upTo && restSize > width + 1) break;
     }
     layout.endLayout();
     return out;
@@ -46,7 +58,10 @@ QStringList PanelParagraph::wrapped(const QString& text, int width) const {
 
 QStringList PanelParagraph::lines(int width) const {
     if (text_.isEmpty()) return {};
-    const QStringList all = wrapped(text_, width);
+    // Cut at its end, the last line allowed shows only the start of the rest, so the rest is
+    // laid out no further than that start.
+    const int upTo = maxLines_ > 0 && elide_ != Qt::ElideMiddle ? maxLines_ : 0;
+    const QStringList all = wrapped(text_, width, upTo);
     if (maxLines_ <= 0 || all.size() <= maxLines_) return all;
     if (elide_ == Qt::ElideMiddle) {
         // Keep as much of both ends as still wraps into the lines allowed.
@@ -76,7 +91,12 @@ QStringList PanelParagraph::lines(int width) const {
 QSize PanelParagraph::sizeHint() const {
     const QMargins m = contentsMargins();
     const QFontMetricsF fm(font());
-    const int natural = std::min(kNaturalWidth, int(std::ceil(fm.horizontalAdvance(text_))) + 1);
+    // A text of more characters than the natural width has pixels is wider than it: no need
+    // to measure all of it.
+    const int natural =
+        text_.size() > kNaturalWidth
+            ? kNaturalWidth
+            : std::min(kNaturalWidth, int(std::ceil(fm.horizontalAdvance(text_))) + 1);
     return {natural + m.left() + m.right(), heightForWidth(natural + m.left() + m.right())};
 }
 

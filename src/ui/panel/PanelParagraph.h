@@ -30,8 +30,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The lines of `text` at `width`, without a limit.
-    QStringList wrapped(const QString& text, int width) const;
+    // The lines of `text` at `width`: all of them, or with `upTo` above 0 the first `upTo` and
+    // only as many after them as the last line allowed, cut at its end, could show.
+    QStringList wrapped(const QString& text, int width, int upTo = 0) const;
 
     int maxLines_ = 0;
     Qt::TextElideMode elide_ = Qt::ElideRight;
