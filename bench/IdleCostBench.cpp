@@ -7,7 +7,15 @@
 // services' main-thread work take. Then each service that reads the process table, once, on its
 // own: its CPU per tick.
 //
-// TOLVENOR_IDLE_SECONDS sets the window (default 60).
+// Then the program itself as a person runs it: the real binary on a desktop of its own (Xvfb,
+// the openbox window manager, a trayer tray host and a private session bus), in a private home
+// where the welcome was already gone through, every window closed, beside the same thousand
+// sleepers. After a warm-up its CPU and its children's (from /proc) over the same window is set
+// against the median `ps` run times the runs the window holds, and its main thread's share is
+// read from /proc too. Where no X server can be started that part says why and is skipped.
+//
+// TOLVENOR_IDLE_SECONDS sets each window (default 60); TOLVENOR_IDLE_WARMUP the program's
+// warm-up (default 45).
 
 #include "app/AppModel.h"
 #include "BenchSandbox.h"
@@ -16,6 +24,8 @@
 #include "platform/ProcessTable.h"
 #include "process/ProcessMonitor.h"
 #include "process/Shell.h"
+#include "support/DisplayRig.h"
+#include "support/WaitUntil.h"
 #include "ui/panel/PanelController.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/TrayIcon.h"
@@ -37,6 +47,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -135,6 +148,14 @@ public:
     }
     double psCpu() const { return psCpu_; }
     int runs() const { return runs_; }
+    // One run's CPU, the middle one of those made (a run that met a busy moment does not set
+    // the reference alone).
+    double medianRun() const {
+        std::vector<double> sorted = each_;
+        if (sorted.empty()) return 0;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
     double readerCpu() const { return readerCpu_; }
 
 private:
@@ -143,7 +164,9 @@ private:
         std::unique_lock lock(mutex_);
         while (!stopped_) {
             lock.unlock();
-            psCpu_ += onePs();
+            const double one = onePs();
+            psCpu_ += one;
+            each_.push_back(one);
             ++runs_;
             lock.lock();
             wake_.wait_for(lock, std::chrono::seconds(kPsEverySeconds),
@@ -156,10 +179,107 @@ private:
     std::condition_variable wake_;
     bool stopped_ = false;
     double psCpu_ = 0;
+    std::vector<double> each_;
     int runs_ = 0;
     double readerCpu_ = 0;
     std::thread thread_;
 };
+
+// CPU seconds of a process from its stat file: its own, and that of the children it waited for.
+struct StatCpu {
+    double self = 0;
+    double children = 0;
+};
+
+std::optional<StatCpu> statCpu(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray line = f.readAll();
+    // The name in parentheses may hold spaces; the fields are counted after its end.
+    const qsizetype end = line.lastIndexOf(')');
+    if (end < 0) return std::nullopt;
+    const QList<QByteArray> fields = line.mid(end + 2).split(' ');
+    if (fields.size() < 15) return std::nullopt;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    // utime, stime, cutime and cstime are the 14th to 17th fields; the state is the third.
+    return StatCpu{(fields[11].toDouble() + fields[12].toDouble()) / tick,
+                   (fields[13].toDouble() + fields[14].toDouble()) / tick};
+}
+
+struct ProgramRun {
+    QString skipped; // why the run did not happen; empty when it did
+    QString note;    // something worth knowing about a run that did happen
+    double elapsed = 0;
+    double programCpu = 0;
+    double mainCpu = 0;
+    double childrenCpu = 0;
+    double psMedian = 0;
+    int psRuns = 0;
+};
+
+// The real binary on a desktop of its own, as a person leaves it once it is set up.
+ProgramRun runTheProgram(int window, int warmup) {
+    ProgramRun run;
+    DisplayRig rig;
+    if (!rig.ready()) {
+        run.skipped = rig.error();
+        return run;
+    }
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        run.skipped = QStringLiteral("no temporary home: ") + home.errorString();
+        return run;
+    }
+    // The welcome was gone through, so nothing opens a window at start.
+    platform::JsonFileDefaults(home.path() +
+                               QStringLiteral("/.config/Tolvenor/app.tolvenor.mac.json"))
+        .set(QStringLiteral("onboarding.completed.v1"), true);
+
+    QProcess program;
+    program.setProcessEnvironment(rig.environment(home.path()));
+    // Started from the desktop it stands in the home folder, as the sleepers do.
+    program.setWorkingDirectory(home.path());
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start(QStringLiteral(TOLVENOR_BINARY), {});
+    if (!program.waitForStarted(10000)) {
+        run.skipped = QStringLiteral("the program did not start: ") + program.errorString();
+        return run;
+    }
+    const qint64 pid = program.processId();
+    if (!waitUntil([&] { return rig.trayIcon().has_value(); }, 30000))
+        run.note = QStringLiteral("its icon never docked in the tray host");
+    QThread::sleep(warmup);
+
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+    const QString mainStat = QStringLiteral("/proc/%1/task/%1/stat").arg(pid);
+    const auto before = statCpu(stat);
+    const auto mainBefore = statCpu(mainStat);
+    QElapsedTimer clock;
+    clock.start();
+    PsRunner ps;
+    QThread::sleep(window);
+    ps.stop();
+    run.elapsed = double(clock.elapsed()) / 1000.0;
+    const auto after = statCpu(stat);
+    const auto mainAfter = statCpu(mainStat);
+    run.psMedian = ps.medianRun();
+    run.psRuns = ps.runs();
+
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    if (!before || !after || !mainBefore || !mainAfter) {
+        run.skipped = QStringLiteral("the program ended during the window");
+        return run;
+    }
+    run.programCpu = after->self - before->self;
+    run.childrenCpu = after->children - before->children;
+    run.mainCpu = mainAfter->self - mainBefore->self;
+    return run;
+}
 
 } // namespace
 
@@ -211,6 +331,7 @@ int main(int argc, char** argv) {
     const double pss = pssMB();
     const double psCpu = ps.psCpu();
     const int psRuns = ps.runs();
+    const double psMedian = ps.medianRun();
     // Each reader of the table on its own, after the window.
     platform::ProcessTable& table = platform::ProcessTable::current();
     const auto pass = table.pass(0);
@@ -234,13 +355,17 @@ int main(int argc, char** argv) {
     panel.reset();
     tray.reset();
     model.reset();
+    const int warmup = qEnvironmentVariableIntValue("TOLVENOR_IDLE_WARMUP") > 0
+                           ? qEnvironmentVariableIntValue("TOLVENOR_IDLE_WARMUP")
+                           : 45;
+    const ProgramRun real = runTheProgram(window, warmup);
     for (pid_t pid : sleepers)
         ::kill(pid, SIGKILL);
     for (pid_t pid : sleepers)
         ::waitpid(pid, nullptr, 0);
     ::close(devNull);
 
-    const double reference = psCpu / double(std::max(psRuns, 1)) * (elapsed / kPsEverySeconds);
+    const double reference = psMedian * (elapsed / kPsEverySeconds);
     const double ratio = reference > 0 ? (programCpu + childrenCpu) / reference : 0;
     const double mainShare = programCpu > 0 ? mainCpu / programCpu : 0;
     std::printf("idle window %.0f s, %zu processes, panel, main window and settings built and "
@@ -249,8 +374,9 @@ int main(int argc, char** argv) {
     std::printf("  program CPU        %8.1f ms\n", programCpu * 1e3);
     std::printf("  its main thread    %8.1f ms (%.0f %%)\n", mainCpu * 1e3, mainShare * 100);
     std::printf("  its children CPU   %8.1f ms\n", childrenCpu * 1e3);
-    std::printf("  ps every %d s      %8.1f ms (%d runs, %.1f ms each)\n", kPsEverySeconds,
-                reference * 1e3, psRuns, psCpu / double(std::max(psRuns, 1)) * 1e3);
+    std::printf("  ps every %d s      %8.1f ms (%d runs, %.1f ms the median, %.1f ms the mean)\n",
+                kPsEverySeconds, reference * 1e3, psRuns, psMedian * 1e3,
+                psCpu / double(std::max(psRuns, 1)) * 1e3);
     std::printf("  PSS                %8.1f MB\n", pss);
     std::printf("per tick, CPU of each reader of the process table (one ps: %.1f ms):\n", psOnce);
     std::printf("  sampler (a new pass)               %7.2f ms\n", sampler);
@@ -258,9 +384,32 @@ int main(int argc, char** argv) {
     std::printf("  memory top processes (shared)      %7.2f ms\n", memoryShared);
     std::printf("  listening ports                    %7.2f ms\n", listening);
     std::printf("  command lines of %zu processes      %7.2f ms\n", somePids.size(), commands);
-    std::printf("idle CPU ratio, program and children / ps every %d s: %.2f (goal <= 0.6)\n",
+    std::printf("idle CPU ratio of the model, program and children / ps every %d s: %.2f\n",
                 kPsEverySeconds, ratio);
     std::printf("main thread share of the program's CPU: %.0f %% (goal <= 25 %%)\n",
                 mainShare * 100);
+
+    if (!real.skipped.isEmpty()) {
+        std::printf("the program as a person runs it: skipped (%s)\n", qPrintable(real.skipped));
+        return 0;
+    }
+    const double realReference = real.psMedian * (real.elapsed / kPsEverySeconds);
+    const double realRatio =
+        realReference > 0 ? (real.programCpu + real.childrenCpu) / realReference : 0;
+    const double realMainShare = real.programCpu > 0 ? real.mainCpu / real.programCpu : 0;
+    std::printf("the program as a person runs it: the binary on Xvfb with openbox and trayer, set "
+                "up, every window closed, %.0f s after %d s%s%s\n",
+                real.elapsed, warmup, real.note.isEmpty() ? "" : "; ", qPrintable(real.note));
+    std::printf("  program CPU        %8.1f ms\n", real.programCpu * 1e3);
+    std::printf("  its main thread    %8.1f ms (%.0f %%)\n", real.mainCpu * 1e3,
+                realMainShare * 100);
+    std::printf("  its children CPU   %8.1f ms\n", real.childrenCpu * 1e3);
+    std::printf("  ps every %d s      %8.1f ms (%d runs, %.1f ms the median)\n", kPsEverySeconds,
+                realReference * 1e3, real.psRuns, real.psMedian * 1e3);
+    std::printf("idle CPU ratio of the program, program and children / ps every %d s: %.2f "
+                "(goal <= 0.6)\n",
+                kPsEverySeconds, realRatio);
+    std::printf("main thread share of the program's CPU: %.0f %% (goal <= 25 %%)\n",
+                realMainShare * 100);
     return 0;
 }
