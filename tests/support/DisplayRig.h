@@ -43,6 +43,8 @@ public:
     // ":N"
     QString display() const { return display_; }
     QString busAddress() const { return bus_ ? bus_.get()->address() : QString(); }
+    // The X server's process id (0 when none runs).
+    qint64 serverPid() const { return x_.processId(); }
 
     // The private-program environment for `home` (its own XDG folders, no system bus), put on
     // this display (the xcb platform) and this rig's session bus.
