@@ -142,6 +142,9 @@ TEST(LinuxProcessTable, TheKeptCommandLineFollowsAnExecOfTheSameProgram) {
         arguments = r && r->arguments ? *r->arguments : QStringList();
         return r && r->command ? *r->command : QString();
     };
+    // Until it waits on the FIFO, the child may still be on its way into the shell.
+    for (int i = 0; i < 200 && stateOf(child.pid()) != 'S'; ++i)
+        ::usleep(25'000);
     EXPECT_EQ(commandOf(), "/bin/sh -c " + script + "  a  b");
     // Beside the joined line, the arguments as the process has them: spaces and empty ones.
     EXPECT_EQ(arguments, (QStringList{"/bin/sh", "-c", script, "", "a  b"}));
@@ -240,6 +243,47 @@ TEST(LinuxProcessTable, AProcessThatMovesToAnotherFolderIsSeenThereOnceItHasRun)
         now = cwdOf();
     }
     EXPECT_EQ(now, second);
+}
+
+TEST(LinuxProcessTable, AProcessWhosePagesGrowShowsItsNewFootprint) {
+    // A pass keeps the footprint of a process that has not run and holds as many pages as
+    // before; one that took pages (in a moment too short to be charged CPU time, even) is
+    // read again.
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("go");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ChildProcess child("/usr/bin/python3", {"-c",
+                                            "import sys\n"
+                                            "f = open(sys.argv[1])\n"
+                                            "f.readline()\n"
+                                            "b = bytearray(64 << 20)\n"
+                                            "b[::4096] = b'x' * len(b[::4096])\n"
+                                            "f.readline()\n",
+                                            fifo});
+    ASSERT_TRUE(child.started());
+    LinuxProcessTable table;
+    auto footprintOf = [&]() -> uint64_t {
+        const auto all = table.readAll(100000);
+        const auto* r = all ? find(*all, child.pid()) : nullptr;
+        return r ? r->usage.footprint : 0;
+    };
+    // Until it waits on the FIFO, python starts up.
+    QFile go(fifo);
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly)); // returns once python has opened it
+    for (int i = 0; i < 200 && stateOf(child.pid()) != 'S'; ++i)
+        ::usleep(25'000);
+    const uint64_t before = footprintOf();
+    ASSERT_GT(before, 0u);
+    EXPECT_EQ(footprintOf(), before); // asleep: kept as it was
+
+    go.write("\n");
+    go.flush();
+    uint64_t after = before;
+    for (int i = 0; i < 400 && after < before + (32u << 20); ++i) {
+        ::usleep(25'000);
+        after = footprintOf();
+    }
+    EXPECT_GE(after, before + (32u << 20));
 }
 
 TEST(LinuxProcessTable, ReadsNoMoreThanTheLimit) {

@@ -152,6 +152,8 @@ struct RawStat {
     char state = '?';
     int32_t ppid = 0;
     uint64_t flags = 0, utime = 0, stime = 0, starttime = 0;
+    // Resident pages, as statm counts them.
+    uint64_t residentPages = 0;
     // Where the arguments lie in the process's memory; a new program (an exec) puts them
     // elsewhere. 0 where the kernel does not show them (another user's process, old kernels).
     uint64_t argStart = 0, argEnd = 0;
@@ -198,6 +200,9 @@ bool parseRawStat(const char* text, size_t size, RawStat& s) {
             break;
         case 19:
             ok = ok && parseUnsigned(b, p, s.starttime);
+            break;
+        case 21:
+            if (!parseUnsigned(b, p, s.residentPages)) s.residentPages = 0;
             break;
         case 45:
             if (!parseUnsigned(b, p, s.argStart)) s.argStart = 0;
@@ -432,16 +437,39 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
 
     for (int32_t pid : listed) {
         if (out.size() >= limit) break;
-        char name[16];
-        std::snprintf(name, sizeof name, "%d", pid);
-        const int pidFd = ::openat(procFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (pidFd < 0) continue; // gone since the listing
-
+        char name[32];
+        const int folderLength = std::snprintf(name, sizeof name, "%d", pid);
         RawStat st;
-        ssize_t n = readAt(pidFd, "stat", buf, sizeof buf);
-        if (n <= 0 || !parseRawStat(buf, size_t(n), st) || (st.flags & kKernelThreadFlag)) {
-            ::close(pidFd);
-            continue;
+        ssize_t n = 0;
+        auto known = kept_.find(pid);
+        // A process of the last pass is first read from its stat line alone: most have not run
+        // since, kept their pages and were looked at lately, and then nothing else of theirs
+        // is read (not even their folder opened).
+        bool quiet = false;
+        if (known != kept_.end()) {
+            std::snprintf(name + folderLength, sizeof name - size_t(folderLength), "/stat");
+            n = readAt(procFd, name, buf, sizeof buf);
+            if (n <= 0 || !parseRawStat(buf, size_t(n), st) || (st.flags & kKernelThreadFlag))
+                continue;
+            name[folderLength] = '\0';
+            const Kept& k = known->second;
+            quiet = k.startTicks == st.starttime && st.state != 'Z' && k.argStart == st.argStart &&
+                    k.argEnd == st.argEnd && k.cpuTimeNs == (st.utime + st.stime) * nsPerTick &&
+                    k.residentPages == st.residentPages &&
+                    now - k.folderReadAt < workingFolderMaxAge &&
+                    QAnyStringView::equal(QUtf8StringView(st.comm, qsizetype(st.commLength)),
+                                          k.shortName);
+        }
+        int pidFd = -1;
+        if (!quiet) {
+            pidFd = ::openat(procFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (pidFd < 0) continue; // gone since the listing
+            // Read (again) through the folder, so that all that is read below is of one process.
+            n = readAt(pidFd, "stat", buf, sizeof buf);
+            if (n <= 0 || !parseRawStat(buf, size_t(n), st) || (st.flags & kKernelThreadFlag)) {
+                ::close(pidFd);
+                continue;
+            }
         }
         ProcessReading r;
         r.pid = pid;
@@ -453,20 +481,27 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         r.stopped = st.state == 'T'; // 't' is a tracer's stop, not a signal's
         const uint64_t startTicks = st.starttime;
 
-        // statm is readable for every process that still exists: failing here means it has
-        // just ended, and a half-read process is left out.
-        n = readAt(pidFd, "statm", buf, sizeof buf);
-        auto footprint = n > 0 ? footprintFromStatm(buf, size_t(n)) : std::nullopt;
-        if (!footprint) {
-            ::close(pidFd);
-            continue;
-        }
-        r.usage.footprint = *footprint;
-        auto known = kept_.find(pid);
         const bool same = known != kept_.end() && known->second.startTicks == startTicks &&
                           known->second.shortName == *r.shortName &&
                           known->second.argStart == st.argStart &&
                           known->second.argEnd == st.argEnd && st.state != 'Z';
+        // The shared pages are counted with the resident ones and move with them: a process
+        // that has not run and holds as many pages as at the last pass (most of them) keeps
+        // the footprint read then, and its statm is not read again.
+        if (same && known->second.cpuTimeNs == r.usage.cpuTimeNs &&
+            known->second.residentPages == st.residentPages) {
+            r.usage.footprint = known->second.footprint;
+        } else {
+            // statm is readable for every process that still exists: failing here means it
+            // has just ended, and a half-read process is left out.
+            n = readAt(pidFd, "statm", buf, sizeof buf);
+            auto footprint = n > 0 ? footprintFromStatm(buf, size_t(n)) : std::nullopt;
+            if (!footprint) {
+                ::close(pidFd);
+                continue;
+            }
+            r.usage.footprint = *footprint;
+        }
         if (same) {
             r.path = known->second.path;
             r.command = known->second.command;
@@ -504,10 +539,21 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
             if (::fstat(pidFd, &owner) == 0) r.uid = owner.st_uid;
             r.cwd = readLinkAt(pidFd, "cwd");
         }
-        ::close(pidFd);
-        kept[pid] = Kept{startTicks, *r.shortName, st.argStart,       st.argEnd,         r.path,
-                         *r.command, *r.arguments, r.usage.cpuTimeNs, r.usage.diskBytes, r.cwd,
-                         r.uid,      folderReadAt};
+        if (pidFd >= 0) ::close(pidFd);
+        kept[pid] = Kept{startTicks,
+                         *r.shortName,
+                         st.argStart,
+                         st.argEnd,
+                         r.path,
+                         *r.command,
+                         *r.arguments,
+                         r.usage.cpuTimeNs,
+                         r.usage.diskBytes,
+                         st.residentPages,
+                         r.usage.footprint,
+                         r.cwd,
+                         r.uid,
+                         folderReadAt};
 
         forEnergy.push_back({pid, startTicks, r.usage.cpuTimeNs});
         out.push_back(std::move(r));

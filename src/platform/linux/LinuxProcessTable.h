@@ -72,6 +72,9 @@ private:
         // What a process can only change while it runs: read again once its CPU time moves.
         uint64_t cpuTimeNs = 0;
         uint64_t diskBytes = 0;
+        // The footprint, too, while the resident pages are as many as when it was read.
+        uint64_t residentPages = 0;
+        uint64_t footprint = 0;
         // The same for the working folder and the owner, which are also read again once old.
         std::optional<QString> cwd;
         std::optional<uint32_t> uid;
