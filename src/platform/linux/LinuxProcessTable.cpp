@@ -443,9 +443,9 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         ssize_t n = 0;
         auto known = kept_.find(pid);
         // A process of the last pass is first read from its stat line alone: most have not run
-        // since, kept their pages and were looked at lately, and then nothing else of theirs
-        // is read (not even their folder opened).
-        bool quiet = false;
+        // since and kept their pages, and then nothing else of theirs is read but, now and
+        // then, their working folder (their folder in /proc is not even opened).
+        bool unchanged = false;
         if (known != kept_.end()) {
             std::snprintf(name + folderLength, sizeof name - size_t(folderLength), "/stat");
             n = readAt(procFd, name, buf, sizeof buf);
@@ -453,15 +453,15 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
                 continue;
             name[folderLength] = '\0';
             const Kept& k = known->second;
-            quiet = k.startTicks == st.starttime && st.state != 'Z' && k.argStart == st.argStart &&
-                    k.argEnd == st.argEnd && k.cpuTimeNs == (st.utime + st.stime) * nsPerTick &&
-                    k.residentPages == st.residentPages &&
-                    now - k.folderReadAt < workingFolderMaxAge &&
-                    QAnyStringView::equal(QUtf8StringView(st.comm, qsizetype(st.commLength)),
-                                          k.shortName);
+            unchanged = k.startTicks == st.starttime && st.state != 'Z' &&
+                        k.argStart == st.argStart && k.argEnd == st.argEnd &&
+                        k.cpuTimeNs == (st.utime + st.stime) * nsPerTick &&
+                        k.residentPages == st.residentPages &&
+                        QAnyStringView::equal(QUtf8StringView(st.comm, qsizetype(st.commLength)),
+                                              k.shortName);
         }
         int pidFd = -1;
-        if (!quiet) {
+        if (!unchanged) {
             pidFd = ::openat(procFd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (pidFd < 0) continue; // gone since the listing
             // Read (again) through the folder, so that all that is read below is of one process.
@@ -536,8 +536,14 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
             folderReadAt = known->second.folderReadAt;
         } else {
             struct stat owner {};
-            if (::fstat(pidFd, &owner) == 0) r.uid = owner.st_uid;
-            r.cwd = readLinkAt(pidFd, "cwd");
+            if (pidFd >= 0) {
+                if (::fstat(pidFd, &owner) == 0) r.uid = owner.st_uid;
+                r.cwd = readLinkAt(pidFd, "cwd");
+            } else {
+                if (::fstatat(procFd, name, &owner, 0) == 0) r.uid = owner.st_uid;
+                std::snprintf(name + folderLength, sizeof name - size_t(folderLength), "/cwd");
+                r.cwd = readLinkAt(procFd, name);
+            }
         }
         if (pidFd >= 0) ::close(pidFd);
         kept[pid] = Kept{startTicks,
