@@ -3,12 +3,12 @@
 #include "jobs/AgentHooks.h"
 #include "platform/AtomicFile.h"
 #include "platform/Runtime.h"
+#include "platform/SmallFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,9 +32,11 @@ QString dateText(const QDateTime& date) {
 
 BusyAppsLog::BusyAppsLog(std::optional<QString> file) : file_(std::move(file)) {
     if (!file_) return;
-    QFile f(*file_);
-    if (!f.open(QIODevice::ReadOnly)) return;
-    if (auto loaded = decode(f.readAll())) entries_ = std::move(*loaded);
+    // A regular file of a sane size only: whatever else sits at the path (a FIFO) must not
+    // hold up the start.
+    const auto bytes = SmallFile::bytes(*file_, maxFileBytes);
+    if (!bytes) return;
+    if (auto loaded = decode(*bytes)) entries_ = std::move(*loaded);
 }
 
 QString BusyAppsLog::liveFile() {

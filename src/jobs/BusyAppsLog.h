@@ -48,6 +48,8 @@ public:
 
     static constexpr double countCapSeconds = 60;
     static constexpr double saveEverySeconds = 300;
+    // The log keeps one small entry per process name; a larger file is none of ours.
+    static constexpr qint64 maxFileBytes = qint64(8) << 20;
 
 private:
     std::optional<QString> file_;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <sys/stat.h>
 
 namespace {
 
@@ -115,6 +116,18 @@ TEST(BusyAppsLog, UnreadableFilesStartOverAndAreReplaced) {
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->size(), 1u);
         EXPECT_TRUE(saved->count("b"));
+    }
+
+    // A FIFO at the path is not waited on: the log starts over and a plain file replaces it.
+    QFile::remove(file);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    {
+        BusyAppsLog log(file);
+        EXPECT_TRUE(log.entries().empty());
+        log.observe({"c"}, t0);
+        const auto saved = BusyAppsLog::decode(contents(file));
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(saved->count("c"));
     }
 
     // No file and no holder: the first save writes an empty object, creating the folders.
