@@ -28,14 +28,18 @@ public:
     std::optional<QString> workingFolder(int32_t pid) override;
     std::optional<ResourceUsage> resourceUsage(int32_t pid) override;
 
-    // One pass over /proc: each process's files are opened relative to a handle on its own
-    // folder (so a pid that dies and is reused mid-read cannot mix two processes), each file
-    // with one read, and only stat, statm, io and the exe and cwd links.
-    // The executable path and command line do not change while a process runs the same
-    // program, so they are read once per process and kept between passes, known by pid, start
-    // time, short name and where its arguments lie (an exec of the same program, `node` into
-    // `node cli.js`, keeps the name but moves the arguments). The working folder and the owner
-    // are kept while the process has not run, for at most `workingFolderMaxAge`.
+    // One pass over /proc, reading only stat, statm, io, cmdline and the exe and cwd links.
+    // The executable path and command line do not change while a process runs the
+    // same program, so they are read once per process and kept between passes, known by pid,
+    // start time, short name and where its arguments lie (an exec of the same program, `node`
+    // into `node cli.js`, keeps the name but moves the arguments). Disk bytes and the
+    // footprint are kept while the process has not run (and, for the footprint, holds as many
+    // resident pages); the working folder and the owner too, for at most
+    // `workingFolderMaxAge`. A process of the last pass is first read from its stat line by
+    // path, and most need nothing else (bar that minute's folder and owner, also by path).
+    // Whatever more a process needs is read relative to a handle on its own folder, opened
+    // after that first line and read again through it, so that a pid that dies and is reused
+    // mid-read cannot mix two processes there.
     std::optional<std::vector<ProcessReading>> readAll(size_t limit) override;
     std::optional<QString> commandLine(int32_t pid) override;
 
