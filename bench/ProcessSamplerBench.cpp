@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -70,27 +69,23 @@ void BM_Snapshot(benchmark::State& state) {
     state.counters["processes"] = t.processes / t.runs;
 }
 
-// One pass over the table on a clock that moves on by `state.range(0)` seconds per pass: 0
-// keeps every working folder of a process that has not run, 15 is the sampler's rhythm (the
-// folders are read again when a minute old, one pass in four), 61 reads every folder on every
-// pass.
-std::map<int64_t, double> passMs;
+// One pass over the table once the last one is known, as the sampler makes every 15 seconds:
+// every process's stat line, working folder and owner, and what changed since.
+double passMs = 0;
 
-void BM_PassFolders(benchmark::State& state) {
-    auto now = std::chrono::steady_clock::now();
-    platform::LinuxProcessTable table([&] { return now; });
+void BM_Pass(benchmark::State& state) {
+    platform::LinuxProcessTable table;
     table.readAll(platform::ProcessTable::passLimit);
     double cpu = 0;
     int runs = 0;
     for (auto _ : state) {
-        now += std::chrono::seconds(state.range(0));
         const double start = threadCpuSeconds();
         benchmark::DoNotOptimize(table.readAll(platform::ProcessTable::passLimit));
         cpu += threadCpuSeconds() - start;
         ++runs;
     }
-    passMs[state.range(0)] = cpu / runs * 1e3;
-    state.counters["cpu_ms_per_pass"] = passMs[state.range(0)];
+    passMs = cpu / runs * 1e3;
+    state.counters["cpu_ms_per_pass"] = passMs;
 }
 
 // One line of `ps -o pid,ppid,rss,times,comm,args`.
@@ -258,7 +253,7 @@ void BM_Group(benchmark::State& state) {
 
 BENCHMARK(BM_Snapshot)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ps)->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PassFolders)->Arg(0)->Arg(15)->Arg(61)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass)->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Group)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -287,9 +282,7 @@ int main(int argc, char** argv) {
     std::printf("group: %d records in %d-deep chains, %.2f locator calls per pid on average, "
                 "%.0f at most; first pass (cold locator cache) %.1f ms CPU\n",
                 kGroupRecords, kChainDepth, groupCallsPerPid, groupMaxCallsPerPid, groupColdMs);
-    std::printf("pass: %.2f ms CPU with the working folders kept, %.2f ms at the sampler's "
-                "rhythm (read again each minute), %.2f ms reading every folder on every pass\n",
-                passMs[0], passMs[15], passMs[61]);
+    std::printf("pass: %.2f ms CPU, every working folder and owner read\n", passMs);
     std::printf("ratio snapshot/ps CPU: %.2f\n", ps > 0 ? sample / ps : 0.0);
     return 0;
 }

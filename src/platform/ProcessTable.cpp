@@ -1,7 +1,7 @@
 #include "platform/ProcessTable.h"
 
-#include <QDateTime>
 #include <algorithm>
+#include <QDateTime>
 
 namespace platform {
 
@@ -40,6 +40,21 @@ std::optional<QString> ProcessTable::commandLine(int32_t) {
 const ProcessReading* ProcessPass::find(int32_t pid) const {
     auto it = index_.find(pid);
     return it == index_.end() ? nullptr : &processes[it->second];
+}
+
+std::shared_ptr<const ProcessPass> ProcessPass::of(std::vector<ProcessReading> processes) {
+    auto pass = std::make_shared<ProcessPass>();
+    pass->takenAt = std::chrono::steady_clock::now();
+    pass->processes = std::move(processes);
+    pass->buildIndex();
+    return pass;
+}
+
+void ProcessPass::buildIndex() {
+    index_.clear();
+    index_.reserve(processes.size());
+    for (size_t i = 0; i < processes.size(); ++i)
+        index_.emplace(processes[i].pid, i);
 }
 
 double ProcessPass::ageSeconds() const {
@@ -83,9 +98,7 @@ std::shared_ptr<const ProcessPass> ProcessTable::pass(double maxAgeSeconds) {
     auto readings = readAll(passLimit);
     if (!readings) return nullptr;
     fresh->processes = std::move(*readings);
-    fresh->index_.reserve(fresh->processes.size());
-    for (size_t i = 0; i < fresh->processes.size(); ++i)
-        fresh->index_.emplace(fresh->processes[i].pid, i);
+    fresh->buildIndex();
     std::lock_guard lock(latestMutex_);
     latest_ = fresh;
     return fresh;

@@ -50,6 +50,11 @@ struct ProcessReading {
     // absent where the table cannot tell them apart (readers then split `command`).
     std::optional<QStringList> arguments;
     bool stopped = false; // stopped by a signal
+    // Which reading of the process's program this is: the table gives a new stamp each time it
+    // reads a process's executable path, short name and arguments anew, and the same stamp
+    // while it knows them unchanged, so that a reader may keep what it worked out from them
+    // for as long as the stamp of that pid stays. 0 where the table cannot tell (never kept).
+    uint64_t programStamp = 0;
 };
 
 // One pass over the table, shared by every reader that asks around the same time.
@@ -61,8 +66,12 @@ struct ProcessPass {
     const ProcessReading* find(int32_t pid) const;
     double ageSeconds() const;
 
+    // A pass over the given readings (a table of a test's own).
+    static std::shared_ptr<const ProcessPass> of(std::vector<ProcessReading> processes);
+
 private:
     friend class ProcessTable;
+    void buildIndex();
     std::unordered_map<int32_t, size_t> index_;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/linux/LinuxProcessTable.h"
 #include "support/ChildProcess.h"
 
-#include <chrono>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +11,26 @@
 #include <unistd.h>
 
 using platform::LinuxProcessTable;
+
+namespace {
+
+// A kernel thread this process can see, told by the flag the kernel sets on its stat line;
+// none is visible in a PID namespace of its own or in most containers.
+std::optional<int32_t> visibleKernelThread() {
+    constexpr uint64_t kernelThread = 0x00200000; // PF_KTHREAD
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const int32_t pid = entry.toInt(&ok);
+        if (!ok || pid <= 0) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const auto parsed = LinuxProcessTable::parseStat(stat.readAll());
+        if (parsed && (parsed->flags & kernelThread)) return pid;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 TEST(LinuxProcessTable, ParsesStatWithAwkwardNames) {
     // A name holding spaces and a closing parenthesis must not shift the fields.
@@ -39,7 +58,9 @@ TEST(LinuxProcessTable, ListsOurselvesAndSkipsKernelThreads) {
     LinuxProcessTable table;
     auto pids = table.pids();
     EXPECT_NE(std::find(pids.begin(), pids.end(), int32_t(getpid())), pids.end());
-    EXPECT_EQ(std::find(pids.begin(), pids.end(), 2), pids.end()); // kthreadd
+    if (const auto kernel = visibleKernelThread()) {
+        EXPECT_EQ(std::find(pids.begin(), pids.end(), *kernel), pids.end()) << *kernel;
+    }
     auto usage = table.resourceUsage(getpid());
     ASSERT_TRUE(usage);
     EXPECT_GT(usage->footprint, 0u);
@@ -90,7 +111,9 @@ TEST(LinuxProcessTable, OnePassReadsWhatTheSingleCallsRead) {
 
     auto all = table.readAll(100000);
     ASSERT_TRUE(all);
-    EXPECT_FALSE(find(*all, 2)); // kthreadd is a kernel thread
+    if (const auto kernel = visibleKernelThread()) {
+        EXPECT_FALSE(find(*all, *kernel)) << *kernel;
+    }
     const auto* r = find(*all, sleeper.pid());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->path, table.executablePath(sleeper.pid()));
@@ -136,10 +159,12 @@ TEST(LinuxProcessTable, TheKeptCommandLineFollowsAnExecOfTheSameProgram) {
     ASSERT_TRUE(child.started());
     LinuxProcessTable table;
     QStringList arguments;
+    uint64_t stamp = 0;
     auto commandOf = [&]() -> QString {
         const auto all = table.readAll(100000);
         const auto* r = all ? find(*all, child.pid()) : nullptr;
         arguments = r && r->arguments ? *r->arguments : QStringList();
+        stamp = r ? r->programStamp : 0;
         return r && r->command ? *r->command : QString();
     };
     // Until it waits on the FIFO, the child may still be on its way into the shell.
@@ -148,6 +173,7 @@ TEST(LinuxProcessTable, TheKeptCommandLineFollowsAnExecOfTheSameProgram) {
     EXPECT_EQ(commandOf(), "/bin/sh -c " + script + "  a  b");
     // Beside the joined line, the arguments as the process has them: spaces and empty ones.
     EXPECT_EQ(arguments, (QStringList{"/bin/sh", "-c", script, "", "a  b"}));
+    const uint64_t before = stamp;
 
     QFile go(fifo);
     ASSERT_TRUE(go.open(QIODevice::WriteOnly));
@@ -160,6 +186,21 @@ TEST(LinuxProcessTable, TheKeptCommandLineFollowsAnExecOfTheSameProgram) {
     }
     EXPECT_EQ(now, "/bin/sh -c sleep 600 the second");
     EXPECT_EQ(arguments, (QStringList{"/bin/sh", "-c", "sleep 600", "the second"}));
+    // What a reader worked out from the first program does not hold for the second.
+    EXPECT_NE(stamp, before);
+}
+
+TEST(LinuxProcessTable, CommandColumnFromRawCommandLines) {
+    EXPECT_EQ(LinuxProcessTable::commandText(QByteArray("node\0server.js\0--port\0", 22), "x"),
+              QStringLiteral("node server.js --port"));
+    EXPECT_EQ(LinuxProcessTable::commandText(QByteArray("sh\0-c\0echo a\nb\0", 16), "sh"),
+              QStringLiteral("sh -c echo a b"));
+    EXPECT_EQ(LinuxProcessTable::commandText(QByteArray(), QStringLiteral("kworker")),
+              QStringLiteral("[kworker]"));
+    EXPECT_EQ(LinuxProcessTable::commandText(QByteArray(), QStringLiteral("sh"), true),
+              QStringLiteral("[sh] <defunct>"));
+    EXPECT_EQ(LinuxProcessTable::commandText(QByteArray("caf\xc3\xa9", 5), "x"),
+              QString::fromUtf8("caf\xc3\xa9"));
 }
 
 TEST(LinuxProcessTable, ArgumentListsFromRawCommandLines) {
@@ -174,9 +215,9 @@ TEST(LinuxProcessTable, ArgumentListsFromRawCommandLines) {
     EXPECT_TRUE(LinuxProcessTable::argumentList(QByteArray("\0\0", 2)).isEmpty());
 }
 
-TEST(LinuxProcessTable, AWorkingFolderIsNeverKeptForMoreThanAMinute) {
+TEST(LinuxProcessTable, AFolderRenamedAboveAWaitingProcessIsSeenAtTheNextPass) {
     // A process that waits while the folder it stands in is renamed: it does not run at all,
-    // yet its working folder changed. The pass keeps the folder it read for a minute at most.
+    // yet its working folder changed. Its other readings are kept; its folder is not.
     QTemporaryDir folder;
     const QString base = QFileInfo(folder.path()).canonicalFilePath();
     ASSERT_TRUE(QDir().mkpath(base + "/before"));
@@ -184,25 +225,24 @@ TEST(LinuxProcessTable, AWorkingFolderIsNeverKeptForMoreThanAMinute) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ChildProcess child("/bin/sh", {"-c", "exec 3<>\"$0\"; read x <&3", fifo}, base + "/before");
     ASSERT_TRUE(child.started());
-    auto now = std::chrono::steady_clock::now();
-    LinuxProcessTable table([&] { return now; });
+    LinuxProcessTable table;
+    uint64_t stamp = 0;
     auto cwdOf = [&]() -> QString {
         const auto all = table.readAll(100000);
         const auto* r = all ? find(*all, child.pid()) : nullptr;
+        stamp = r ? r->programStamp : 0;
         return r && r->cwd ? *r->cwd : QString();
     };
     // Until it waits on the FIFO, the shell runs.
     for (int i = 0; i < 200 && stateOf(child.pid()) != 'S'; ++i)
         ::usleep(25'000);
     ASSERT_EQ(cwdOf(), base + "/before");
+    const uint64_t first = stamp;
+    EXPECT_NE(first, 0u);
 
     ASSERT_TRUE(QDir().rename(base + "/before", base + "/after"));
-    now += std::chrono::seconds(59);
-    EXPECT_EQ(cwdOf(), base + "/before"); // it has not run: kept
-    now += std::chrono::seconds(1);
     EXPECT_EQ(cwdOf(), base + "/after");
-    now += std::chrono::seconds(30);
-    EXPECT_EQ(cwdOf(), base + "/after");
+    EXPECT_EQ(stamp, first); // the same program, known from the last pass
 }
 
 TEST(LinuxProcessTable, AProcessThatMovesToAnotherFolderIsSeenThereOnceItHasRun) {

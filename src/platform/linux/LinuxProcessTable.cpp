@@ -141,6 +141,21 @@ bool parseUnsigned(const char* b, const char* e, uint64_t& out) {
     return true;
 }
 
+// Writes `value` in decimal with its terminating NUL into `out` (room for 11 bytes); its
+// length. Every pid of a pass is named this way, twice or more.
+size_t decimal(char* out, uint32_t value) {
+    char digits[10];
+    size_t n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = digits[n - 1 - i];
+    out[n] = '\0';
+    return n;
+}
+
 bool isBlank(char c) {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r';
 }
@@ -167,7 +182,8 @@ bool parseRawStat(const char* text, size_t size, RawStat& s) {
     if (!open || !close || close < open) return false;
     s.comm = open + 1;
     s.commLength = size_t(close - open - 1);
-    // Walk the fields after the name; field N of the line is the (N - 3)th here.
+    // Walk the fields after the name; field N of the line is the (N - 3)th here. The kernel
+    // writes them one space apart, so each field's end is found with one search.
     const char* p = close + 1;
     int index = 0;
     bool ok = true;
@@ -176,8 +192,10 @@ bool parseRawStat(const char* text, size_t size, RawStat& s) {
             ++p;
         if (p >= end) break;
         const char* b = p;
-        while (p < end && !isBlank(*p))
-            ++p;
+        const char* space = static_cast<const char*>(std::memchr(p, ' ', size_t(end - p)));
+        p = space ? space : end;
+        while (p > b && isBlank(p[-1])) // the line's end
+            --p;
         switch (index) {
         case 0:
             s.state = *b;
@@ -261,9 +279,7 @@ std::optional<uint64_t> footprintFromStatm(const char* text, size_t size) {
 
 } // namespace
 
-LinuxProcessTable::LinuxProcessTable() : LinuxProcessTable(std::chrono::steady_clock::now) {}
-
-LinuxProcessTable::LinuxProcessTable(Clock clock) : clock_(std::move(clock)) {}
+std::atomic<uint64_t> LinuxProcessTable::lastStamp_{0};
 
 std::optional<LinuxProcessTable::Stat> LinuxProcessTable::parseStat(const QByteArray& text) {
     RawStat raw;
@@ -433,21 +449,20 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
     std::unordered_map<int32_t, Kept> kept;
     kept.reserve(kept_.size() + 64);
     const double boot = bootTime();
-    const auto now = clock_();
 
     for (int32_t pid : listed) {
         if (out.size() >= limit) break;
         char name[32];
-        const int folderLength = std::snprintf(name, sizeof name, "%d", pid);
+        const size_t folderLength = decimal(name, uint32_t(pid));
         RawStat st;
         ssize_t n = 0;
         auto known = kept_.find(pid);
         // A process of the last pass is first read from its stat line alone: most have not run
-        // since and kept their pages, and then nothing else of theirs is read but, now and
-        // then, their working folder (their folder in /proc is not even opened).
+        // since and kept their pages, and then nothing else of theirs is read but their
+        // working folder and owner (their folder in /proc is not even opened).
         bool unchanged = false;
         if (known != kept_.end()) {
-            std::snprintf(name + folderLength, sizeof name - size_t(folderLength), "/stat");
+            std::memcpy(name + folderLength, "/stat", sizeof "/stat");
             n = readAt(procFd, name, buf, sizeof buf);
             if (n <= 0 || !parseRawStat(buf, size_t(n), st) || (st.flags & kKernelThreadFlag))
                 continue;
@@ -506,7 +521,9 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
             r.path = known->second.path;
             r.command = known->second.command;
             r.arguments = known->second.arguments;
+            r.programStamp = known->second.programStamp;
         } else {
+            r.programStamp = ++lastStamp_;
             r.path = readLinkAt(pidFd, "exe");
             if (r.path) dropDeletedSuffix(*r.path);
             const QByteArray cmdline = readCmdlineAt(pidFd);
@@ -525,25 +542,18 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
             n = readAt(pidFd, "io", buf, sizeof buf);
             if (n > 0) r.usage.diskBytes = diskBytes(buf, size_t(n));
         }
-        // The working folder and the owner (a set-user-ID call) are kept the same way, but
-        // not for long: a change of folder costs less than the tick that CPU time counts in,
-        // so a shell that changed folder and waits at its prompt may show no time at all, and
-        // a folder renamed or removed above the process changes the path without it running.
-        auto folderReadAt = now;
-        if (idle && now - known->second.folderReadAt < workingFolderMaxAge) {
-            r.cwd = known->second.cwd;
-            r.uid = known->second.uid;
-            folderReadAt = known->second.folderReadAt;
+        // The working folder and the owner (a set-user-ID call) change without the process
+        // running long enough to be charged a tick (a shell that changed folder and waits at
+        // its prompt), or without it running at all (a folder renamed above it): read on
+        // every pass.
+        struct stat owner {};
+        if (pidFd >= 0) {
+            if (::fstat(pidFd, &owner) == 0) r.uid = owner.st_uid;
+            r.cwd = readLinkAt(pidFd, "cwd");
         } else {
-            struct stat owner {};
-            if (pidFd >= 0) {
-                if (::fstat(pidFd, &owner) == 0) r.uid = owner.st_uid;
-                r.cwd = readLinkAt(pidFd, "cwd");
-            } else {
-                if (::fstatat(procFd, name, &owner, 0) == 0) r.uid = owner.st_uid;
-                std::snprintf(name + folderLength, sizeof name - size_t(folderLength), "/cwd");
-                r.cwd = readLinkAt(procFd, name);
-            }
+            if (::fstatat(procFd, name, &owner, 0) == 0) r.uid = owner.st_uid;
+            std::memcpy(name + folderLength, "/cwd", sizeof "/cwd");
+            r.cwd = readLinkAt(procFd, name);
         }
         if (pidFd >= 0) ::close(pidFd);
         kept[pid] = Kept{startTicks,
@@ -557,9 +567,7 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
                          r.usage.diskBytes,
                          st.residentPages,
                          r.usage.footprint,
-                         r.cwd,
-                         r.uid,
-                         folderReadAt};
+                         r.programStamp};
 
         forEnergy.push_back({pid, startTicks, r.usage.cpuTimeNs});
         out.push_back(std::move(r));

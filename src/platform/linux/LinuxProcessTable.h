@@ -2,8 +2,7 @@
 #include "platform/linux/PackageEnergy.h"
 #include "platform/ProcessTable.h"
 
-#include <chrono>
-#include <functional>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -12,16 +11,6 @@ namespace platform {
 // The process table read from /proc.
 class LinuxProcessTable : public ProcessTable {
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-
-    LinuxProcessTable();
-    // A table on another clock than the steady one: tests move time on.
-    explicit LinuxProcessTable(Clock clock);
-
-    // A kept working folder and owner are read again once they are this old, even for a
-    // process that has not run since.
-    static constexpr std::chrono::seconds workingFolderMaxAge{60};
-
     std::vector<int32_t> pids() override;
     std::optional<ProcessIdentity> identity(int32_t pid) override;
     std::optional<QString> executablePath(int32_t pid) override;
@@ -34,12 +23,12 @@ public:
     // start time, short name and where its arguments lie (an exec of the same program, `node`
     // into `node cli.js`, keeps the name but moves the arguments). Disk bytes and the
     // footprint are kept while the process has not run (and, for the footprint, holds as many
-    // resident pages); the working folder and the owner too, for at most
-    // `workingFolderMaxAge`. A process of the last pass is first read from its stat line by
-    // path, and most need nothing else (bar that minute's folder and owner, also by path).
-    // Whatever more a process needs is read relative to a handle on its own folder, opened
-    // after that first line and read again through it, so that a pid that dies and is reused
-    // mid-read cannot mix two processes there.
+    // resident pages). The working folder and the owner are read on every pass: a folder
+    // renamed above a process that waits changes its path without it running. A process of
+    // the last pass is first read from its stat line, its folder link and its owner by path,
+    // and most need nothing else. Whatever more a process needs is read relative to a handle
+    // on its own folder, opened after that first line and read again through it, so that a
+    // pid that dies and is reused mid-read cannot mix two processes there.
     std::optional<std::vector<ProcessReading>> readAll(size_t limit) override;
     std::optional<QString> commandLine(int32_t pid) override;
 
@@ -79,16 +68,14 @@ private:
         // The footprint, too, while the resident pages are as many as when it was read.
         uint64_t residentPages = 0;
         uint64_t footprint = 0;
-        // The same for the working folder and the owner, which are also read again once old.
-        std::optional<QString> cwd;
-        std::optional<uint32_t> uid;
-        std::chrono::steady_clock::time_point folderReadAt;
+        uint64_t programStamp = 0;
     };
 
-    Clock clock_;
     PackageEnergy energy_;
     std::mutex keptMutex_; // one pass at a time updates what is kept
     std::unordered_map<int32_t, Kept> kept_;
+    // Stamps are never given twice, whichever table gives them.
+    static std::atomic<uint64_t> lastStamp_;
 };
 
 } // namespace platform
