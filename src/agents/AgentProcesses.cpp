@@ -2,11 +2,16 @@
 
 #include "platform/PlatformFacts.h"
 #include "platform/ProcessTable.h"
+#include "platform/StampMemo.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <mutex>
-#include <QHash>
+#include <optional>
+#include <QCryptographicHash>
 #include <QStringList>
+#include <unordered_map>
 
 namespace {
 
@@ -147,32 +152,89 @@ const AgentCatalog::Entry* behindRunner(const QStringList& words, qsizetype at, 
     return nullptr;
 }
 
+// A digest of a program and its arguments: the key the recogniser knows an answer by.
+using Digest = std::array<quint64, 2>;
+
+struct DigestHash {
+    size_t operator()(const Digest& d) const {
+        return size_t(d[0] ^ (d[1] * 0x9e3779b97f4a7c15ull));
+    }
+};
+
+Digest digestOf(const QString& executablePath, const QString& shortName,
+                const QStringList& arguments) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // No part holds a NUL (the kernel separates arguments with it), so NULs keep the parts, and
+    // each argument, apart.
+    static const char16_t separator = 0;
+    const auto add = [&hash](const QString& text) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(text.constData()),
+                                    text.size() * qsizetype(sizeof(QChar))));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&separator), sizeof separator));
+    };
+    add(executablePath);
+    add(shortName);
+    for (const QString& argument : arguments)
+        add(argument);
+    const QByteArrayView result = hash.resultView();
+    Digest d{};
+    std::memcpy(d.data(), result.data(), sizeof d);
+    return d;
+}
+
+// The recogniser's answers by digest, in entries of a fixed size: at most half of `memoBytes`,
+// after which it starts again (the table turned over many times).
+class DigestMemo {
+public:
+    std::optional<const AgentCatalog::Entry*> find(const Digest& key) {
+        std::lock_guard lock(mutex_);
+        const auto it = entries_.find(key);
+        if (it == entries_.end()) return std::nullopt;
+        return it->second;
+    }
+    void keep(const Digest& key, const AgentCatalog::Entry* entry) {
+        std::lock_guard lock(mutex_);
+        if (entries_.size() >= kMaxEntries) entries_.clear();
+        entries_.emplace(key, entry);
+    }
+    size_t bytes() {
+        std::lock_guard lock(mutex_);
+        return entries_.size() * kEntryBytes;
+    }
+
+private:
+    // A map node (key, value, link, cached hash, the allocator's header) and its bucket.
+    static constexpr size_t kEntryBytes =
+        sizeof(Digest) + sizeof(const AgentCatalog::Entry*) + 5 * sizeof(void*);
+    static constexpr size_t kMaxEntries = AgentProcesses::memoBytes / 2 / kEntryBytes;
+
+    std::mutex mutex_;
+    std::unordered_map<Digest, const AgentCatalog::Entry*, DigestHash> entries_;
+};
+
+// Never destroyed: pool threads may still ask while the program exits.
+DigestMemo& byDigest() {
+    static DigestMemo* memo = new DigestMemo;
+    return *memo;
+}
+
+platform::StampMemo<const AgentCatalog::Entry*>& byStamp() {
+    static auto* memo =
+        new platform::StampMemo<const AgentCatalog::Entry*>(AgentProcesses::memoBytes / 2);
+    return *memo;
+}
+
 } // namespace
 
 namespace AgentProcesses {
 
 const AgentCatalog::Entry* agentOf(const QString& executablePath, const QString& shortName,
                                    const QStringList& arguments) {
-    // The same processes are asked about every few seconds, by the agent watcher and by each
-    // session detector, and nearly all of them are no agent: an answer is worked out once per
-    // program and command line. The catalogue's entries live as long as the program.
-    static std::mutex mutex;
-    static QHash<QString, const AgentCatalog::Entry*> known;
-    constexpr qsizetype kKnownLimit = 8192;
-    // No part of the key holds a NUL (the kernel separates arguments with it), so NULs keep
-    // the parts, and each argument, apart.
-    qsizetype length = executablePath.size() + shortName.size() + 2;
-    for (const QString& argument : arguments)
-        length += argument.size() + 1;
-    QString key;
-    key.reserve(length);
-    key.append(executablePath).append(QChar(0)).append(shortName).append(QChar(0));
-    for (const QString& argument : arguments)
-        key.append(argument).append(QChar(0));
-    {
-        std::lock_guard lock(mutex);
-        if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
-    }
+    // The same programs are asked about again and again (by the agent watcher, by each session
+    // detector, and for every process of a build that runs one compiler a thousand times), and
+    // nearly all are no agent: an answer is worked out once per program and arguments.
+    const Digest key = digestOf(executablePath, shortName, arguments);
+    if (const auto known = byDigest().find(key)) return *known;
     const AgentCatalog::Entry* found = [&]() -> const AgentCatalog::Entry* {
         if (const AgentCatalog::Entry* e = AgentCatalog::agentForExecutablePath(executablePath))
             return e;
@@ -187,11 +249,21 @@ const AgentCatalog::Entry* agentOf(const QString& executablePath, const QString&
             return byProgram(words.front().split(u' ', Qt::SkipEmptyParts), 0, 0);
         return nullptr;
     }();
-    std::lock_guard lock(mutex);
-    // Bounded: a table that turned over many times starts again.
-    if (known.size() >= kKnownLimit) known.clear();
-    known.insert(key, found);
+    byDigest().keep(key, found);
     return found;
+}
+
+const AgentCatalog::Entry* agentOf(const platform::ProcessReading& reading) {
+    if (const auto known = byStamp().find(reading.pid, reading.programStamp)) return *known;
+    const AgentCatalog::Entry* found =
+        agentOf(reading.path.value_or(QString()), reading.shortName.value_or(QString()),
+                argumentsOf(reading));
+    byStamp().keep(reading.pid, reading.programStamp, found);
+    return found;
+}
+
+size_t keptBytes() {
+    return byDigest().bytes() + byStamp().bytes();
 }
 
 QStringList argumentsOf(const platform::ProcessReading& reading) {
@@ -204,8 +276,7 @@ std::vector<QString> folders(const platform::ProcessPass& pass, const QString& a
     std::vector<QString> out;
     for (const platform::ProcessReading& r : pass.processes) {
         if (r.pid == skipPid || !r.cwd || r.cwd->isEmpty()) continue;
-        const AgentCatalog::Entry* entry =
-            agentOf(r.path.value_or(QString()), r.shortName.value_or(QString()), argumentsOf(r));
+        const AgentCatalog::Entry* entry = agentOf(r);
         if (!entry || entry->id != agent) continue;
         if (std::find(out.begin(), out.end(), *r.cwd) == out.end()) out.push_back(*r.cwd);
     }

@@ -7,6 +7,7 @@
 
 #include "agents/AgentCatalog.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <QString>
 #include <QStringList>
@@ -30,9 +31,21 @@ namespace AgentProcesses {
 const AgentCatalog::Entry* agentOf(const QString& executablePath, const QString& shortName,
                                    const QStringList& arguments);
 
+// The agent of a process as one pass over the table read it. The answer is kept for as long as
+// the table's stamp of that pid stays (the same program, read once), so a pass costs a look-up
+// per process; a process new to the table is worked out once.
+const AgentCatalog::Entry* agentOf(const platform::ProcessReading& reading);
+
 // The arguments of a reading as the table gives them; where it cannot, its command line's
 // words.
 QStringList argumentsOf(const platform::ProcessReading& reading);
+
+// What the recogniser keeps at most, in bytes: its answers are known by a digest of the program
+// and its arguments (never by the arguments themselves) and by pid and stamp, both in entries
+// of a fixed size, so no command line, however long, makes them grow.
+constexpr size_t memoBytes = 2 * 1024 * 1024;
+// The bytes the recogniser keeps now (for measuring).
+size_t keptBytes();
 
 // The working folders of the processes of `agent` (a catalogue id) in a pass over the process
 // table, each once, in table order; `skipPid` (the program itself) is left out.

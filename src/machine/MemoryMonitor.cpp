@@ -140,7 +140,7 @@ MemoryMonitor::readTopProcesses(size_t limit, const std::map<int32_t, QString>& 
             app != appNames.end() && !ProcessNames::isJunk(app->second)) {
             name = app->second;
         } else {
-            name = ProcessNames::usable(ProcessNames::pathName(p.path, p.shortName), p.path);
+            name = ProcessNames::nameOf(p);
         }
         if (!name) continue;
         auto folder = ProcessNames::splitFolder(p.path.value_or(QString()), p.cwd);

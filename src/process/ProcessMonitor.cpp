@@ -202,7 +202,7 @@ ProcessMonitor::Snapshot ProcessMonitor::snapshot(const std::map<int32_t, QStrin
             app != appNames.end() && !ProcessNames::isJunk(app->second)) {
             name = app->second;
         } else {
-            name = ProcessNames::usable(ProcessNames::pathName(r.path, r.shortName), r.path);
+            name = ProcessNames::nameOf(r);
         }
         if (!name) continue;
 
@@ -242,6 +242,7 @@ ProcessMonitor::Snapshot ProcessMonitor::snapshot(const std::map<int32_t, QStrin
         rec.footprint = r.usage.footprint;
         rec.io = r.usage.diskBytes;
         rec.watts = watts;
+        rec.programStamp = r.programStamp;
         out.records.push_back(std::move(rec));
     }
 

@@ -1,15 +1,16 @@
 #include "process/ProcessNames.h"
 
-#include "platform/SelfTestOutput.h"
 #include "platform/Paths.h"
 #include "platform/ProcessTable.h"
+#include "platform/SelfTestOutput.h"
+#include "platform/StampMemo.h"
 #include "process/ProcInfo.h"
 
 #include <algorithm>
+#include <functional>
 #include <QStringList>
 #include <QStringTokenizer>
 #include <QTextBoundaryFinder>
-#include <functional>
 
 namespace ProcessNames {
 namespace {
@@ -18,7 +19,8 @@ namespace {
 qsizetype characterCount(const QString& s) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
     qsizetype n = 0;
-    while (finder.toNextBoundary() > 0) ++n;
+    while (finder.toNextBoundary() > 0)
+        ++n;
     return n;
 }
 
@@ -40,7 +42,8 @@ QStringList words(const QString& s) {
 QString lastPathComponent(const QString& path) {
     if (path.isEmpty()) return path;
     QString p = path;
-    while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
     if (p == u"/") return p;
     return p.mid(p.lastIndexOf(u'/') + 1);
 }
@@ -48,8 +51,10 @@ QString lastPathComponent(const QString& path) {
 QString trimSpacesAndTabs(const QString& s) {
     qsizetype b = 0, e = s.size();
     auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (b < e && blank(s[b])) ++b;
-    while (e > b && blank(s[e - 1])) --e;
+    while (b < e && blank(s[b]))
+        ++b;
+    while (e > b && blank(s[e - 1]))
+        --e;
     return s.mid(b, e - b);
 }
 
@@ -113,9 +118,11 @@ std::optional<QString> usable(const std::optional<QString>& title,
 
 std::optional<QString> splitFolder(const QString& path, const std::optional<QString>& cwd) {
     if (!cwd) return std::nullopt;
+    // Asked of every process on every reading: the prefixes are compared in place.
     const QString home = Paths::home();
-    if (!cwd->startsWith(home + u'/')) return std::nullopt;
-    if (cwd->startsWith(home + QStringLiteral("/Library/"))) return std::nullopt;
+    if (!cwd->startsWith(home) || !QStringView(*cwd).mid(home.size()).startsWith(u'/'))
+        return std::nullopt;
+    if (QStringView(*cwd).mid(home.size()).startsWith(u"/Library/")) return std::nullopt;
     if (path.contains(u".app/")) return std::nullopt;
     if (Paths::isSystem(path, Paths::SystemScope::admin)) return std::nullopt;
     return cwd;
@@ -134,6 +141,17 @@ std::optional<QString> pathName(const std::optional<QString>& executablePath,
     if (executablePath)
         if (auto name = nameFromPath(*executablePath)) return name;
     return kernelName;
+}
+
+std::optional<QString> nameOf(const platform::ProcessReading& reading) {
+    // A bound well above a table's worth of names (16,384 processes of 30 characters).
+    static auto* memo = new platform::StampMemo<std::optional<QString>>(
+        4 * 1024 * 1024,
+        [](const std::optional<QString>& name) { return name ? size_t(name->size()) * 2 : 0; });
+    if (auto known = memo->find(reading.pid, reading.programStamp)) return *known;
+    std::optional<QString> name = usable(pathName(reading.path, reading.shortName), reading.path);
+    memo->keep(reading.pid, reading.programStamp, name);
+    return name;
 }
 
 QString prettyName(const QString& path) {
@@ -181,9 +199,7 @@ bool selfTest() {
                     "myserverd";
          }},
         {"nothing at all is dropped",
-         [&] {
-             return !usable(QString(), none) && !usable(QStringLiteral(" "), QString());
-         }},
+         [&] { return !usable(QString(), none) && !usable(QStringLiteral(" "), QString()); }},
         {"python server split by folder",
          [&] {
              return splitFolder("/opt/homebrew/bin/python3.12", home + "/code/api") ==
@@ -202,7 +218,9 @@ bool selfTest() {
              return a && b && *a != *b;
          }},
         {"an app stays one group",
-         [&] { return !splitFolder("/Applications/Foo.app/Contents/MacOS/Foo", home + "/code/x"); }},
+         [&] {
+             return !splitFolder("/Applications/Foo.app/Contents/MacOS/Foo", home + "/code/x");
+         }},
         {"a daemon stays one group",
          [&] { return !splitFolder("/usr/libexec/somed", home + "/code/x"); }},
         {"home folder itself names nothing",

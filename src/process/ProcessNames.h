@@ -2,8 +2,12 @@
 // How a process is named, and which working folder splits an application's processes.
 
 #include <cstdint>
-#include <QString>
 #include <optional>
+#include <QString>
+
+namespace platform {
+struct ProcessReading;
+}
 
 namespace ProcessNames {
 
@@ -27,6 +31,11 @@ std::optional<QString> pathName(int32_t pid);
 // The same rule on facts already read: the executable path and the kernel's short name.
 std::optional<QString> pathName(const std::optional<QString>& executablePath,
                                 const std::optional<QString>& kernelName);
+
+// The name a process of a pass over the table goes by, `usable(pathName(path, short name),
+// path)`: kept for as long as the table's stamp of that pid stays, so that naming a pass costs
+// a look-up per process.
+std::optional<QString> nameOf(const platform::ProcessReading& reading);
 
 // The display name of an executable path, for the holds against sleep and the process picker:
 // the outermost application bundle's name, else the file name, except that a version-numbered

@@ -131,14 +131,23 @@ private:
     const std::optional<Place>& ownPlace(const ProcRecord& r) {
         auto [it, inserted] = own_.try_emplace(r.pid);
         if (!inserted) return it->second;
-        if (auto root = linkedRoot_(folderOf(r.path)))
+        if (auto root = rootOf(folderOf(r.path)))
             it->second = Place{lastComponent(*root), *root};
         else if (r.cwd)
-            if (auto root = linkedRoot_(*r.cwd)) it->second = Place{lastComponent(*root), *root};
+            if (auto root = rootOf(*r.cwd)) it->second = Place{lastComponent(*root), *root};
+        return it->second;
+    }
+
+    // Most processes share their folders (a thousand run from /usr/bin), so each folder is
+    // asked about once per grouping.
+    std::optional<QString> rootOf(const QString& folder) {
+        auto [it, inserted] = roots_.try_emplace(folder);
+        if (inserted) it->second = linkedRoot_(folder);
         return it->second;
     }
 
     const LinkedRoot& linkedRoot_;
+    std::unordered_map<QString, std::optional<QString>> roots_;
     std::unordered_map<int32_t, const ProcRecord*> byPid_;
     std::unordered_map<int32_t, Known> known_;
     std::unordered_map<int32_t, std::optional<Place>> own_;

@@ -1,12 +1,13 @@
 #include "workspace/BackgroundServices.h"
 
 #include "agents/AgentCatalog.h"
+#include "platform/Paths.h"
 #include "platform/PlatformFacts.h"
 #include "platform/ProcessTable.h"
 #include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
+#include "platform/StampMemo.h"
 #include "process/CommandRedaction.h"
-#include "platform/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
 #include "process/Shell.h"
@@ -219,6 +220,31 @@ bool isOrphanedCandidate(const ProcRecord& r) {
     return isInterpreter(lastPathComponent(r.path)) && underHome(r.cwd.value_or(QString()));
 }
 
+// The candidate test of `isOrphanedCandidate`, worked out once per process: its answer stands
+// while the process runs the same program, as the same owner, in the same folder, under the same
+// home.
+bool orphanedCandidate(const ProcRecord& r) {
+    struct Answer {
+        QString cwd;
+        uint32_t uid = 0;
+        QString home;
+        bool candidate = false;
+    };
+    static auto* memo = new platform::StampMemo<Answer>(1024 * 1024, [](const Answer& a) {
+        return size_t(a.cwd.size() + a.home.size()) * sizeof(QChar);
+    });
+    const auto identity = platform::ProcessTable::current().recentIdentity(r.pid);
+    const uint32_t uid = identity ? identity->uid : uint32_t(-1);
+    const QString home = Paths::home();
+    const QString cwd = r.cwd.value_or(QString());
+    if (const auto known = memo->find(r.pid, r.programStamp);
+        known && known->uid == uid && known->cwd == cwd && known->home == home)
+        return known->candidate;
+    const bool candidate = isOrphanedCandidate(r);
+    memo->keep(r.pid, r.programStamp, Answer{cwd, uid, home, candidate});
+    return candidate;
+}
+
 } // namespace
 
 QString homeAbbreviated(const QString& path) {
@@ -271,7 +297,7 @@ std::vector<BackgroundService> gather(const std::map<int32_t, ProcRecord>& recor
     };
     std::vector<const ProcRecord*> roots;
     for (const auto& [pid, r] : records)
-        if (isLauncher(r.ppid) && isOrphanedCandidate(r)) roots.push_back(&r);
+        if (isLauncher(r.ppid) && orphanedCandidate(r)) roots.push_back(&r);
     if (roots.empty()) return {};
 
     const ProcTree tree(records);
@@ -343,7 +369,6 @@ QString stepName(const ProcRecord& record, const std::optional<QString>& command
     }
     return executable;
 }
-
 
 bool selfTest() {
     // A step name is read from the redacted command line: no secret may show through it.

@@ -121,3 +121,31 @@ TEST(AgentProcesses, FoldersOfOneAgentFromAPass) {
     EXPECT_EQ(AgentProcesses::folders(pass, "codex", 16), std::vector<QString>{"/h/web"});
     EXPECT_TRUE(AgentProcesses::folders(pass, "aider", 16).empty());
 }
+
+TEST(AgentProcesses, AnswersAreKeptByStampAndWithinTheirBytesWhateverTheCommandLines) {
+    // A process the table knows unchanged is not worked out again: its stamp answers for it.
+    platform::ProcessReading r;
+    r.pid = 40;
+    r.path = QStringLiteral("/usr/bin/node");
+    r.arguments = QStringList{"node", "/x/claude-code/cli.js"};
+    r.programStamp = (uint64_t(1) << 62) + 1; // far above the real table's
+    ASSERT_TRUE(AgentProcesses::agentOf(r));
+    r.arguments = QStringList{"node", "server.js"};
+    ASSERT_TRUE(AgentProcesses::agentOf(r));  // the same stamp: the same program
+    r.programStamp = (uint64_t(1) << 62) + 2; // an exec: read again
+    EXPECT_FALSE(AgentProcesses::agentOf(r));
+
+    // Thousands of processes, each with a long argument no other has: what is kept stays
+    // within its bound, and answers stay right after it starts again.
+    const QString filler(1024, u'x');
+    for (int i = 0; i < 30'000; ++i) {
+        platform::ProcessReading p;
+        p.pid = 100'000 + i;
+        p.path = QStringLiteral("/usr/bin/python3");
+        p.arguments = QStringList{"python3", QString::number(i) + filler};
+        p.programStamp = (uint64_t(1) << 62) + 1000 + uint64_t(i);
+        EXPECT_FALSE(AgentProcesses::agentOf(p));
+        ASSERT_LE(AgentProcesses::keptBytes(), AgentProcesses::memoBytes);
+    }
+    EXPECT_EQ(idOf({"/usr/bin/python3", "python3", "python3 -m aider --yes", "aider"}), "aider");
+}
