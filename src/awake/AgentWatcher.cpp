@@ -9,19 +9,22 @@
 #include "awake/ProcessLines.h"
 #include "platform/Defaults.h"
 #include "platform/OffMainThread.h"
+#include "platform/Paths.h"
 #include "platform/ProcessListing.h"
 #include "platform/ProcessTable.h"
 #include "platform/Runtime.h"
 #include "platform/SelfTestOutput.h"
-#include "platform/Paths.h"
-#include "process/ProcInfo.h"
 #include "process/ProcessNames.h"
+#include "process/ProcInfo.h"
 #include "workspace/Checkout.h"
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <QRegularExpression>
 #include <QTimer>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -77,10 +80,25 @@ QString sessionLabel(const AgentCatalog::Session& session) {
 
 } // namespace
 
+class AgentWatcher::ScanMemo {
+public:
+    // What a process's line and program gave, for as long as the table's stamp of it stays.
+    struct Seen {
+        uint64_t stamp = 0;
+        std::vector<qsizetype> hits;   // the patterns its line contains, by index
+        QString agent;                 // the recogniser's agent id; empty for none
+        std::optional<QString> picked; // its display name, lower-cased, once a pick asked
+    };
+    std::mutex mutex; // held for a whole scan; passes that overlap take turns
+    QStringList needles;
+    // The processes of the last scan only, so the memory follows the table's size.
+    std::unordered_map<int32_t, Seen> byPid;
+};
+
 AgentWatcher::AgentWatcher(AwakeEngine& engine, Notifier& notifier, platform::Defaults& defaults,
                            Clock clock, QObject* parent)
     : QObject(parent), defaults_(defaults), engine_(engine), notifier_(notifier),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)), memo_(makeScanMemo()) {
     if (!clock_) clock_ = [] { return QDateTime::currentDateTimeUtc(); };
     enabled_ = defaults_.boolValue(kEnabledKey).value_or(true);
     pickedProcesses_ = defaults_.stringList(kPickedKey).value_or(QStringList());
@@ -169,57 +187,87 @@ void AgentWatcher::tickNow() {
     const QDateTime now = clock_();
     OffMainThread::run(
         this, OffMainThread::background, // behind the readings the person is looking at
-        [now, patterns = std::move(patterns), picked = std::move(picked)] {
-            return look(now, patterns, picked);
+        [now, patterns = std::move(patterns), picked = std::move(picked), memo = memo_] {
+            return look(now, patterns, picked, *memo);
         },
         [](AgentWatcher* watcher, const QStringList& found) { watcher->apply(found); });
 }
 
 QStringList AgentWatcher::look(const QDateTime& now, const QStringList& patterns,
-                               const std::set<QString>& picked) {
+                               const std::set<QString>& picked, ScanMemo& memo) {
     QStringList found = activeSessionNames(now);
     for (const AssertionMirror::Holder& h : AssertionMirror::workloadHolders(ProcInfo::ownPID()))
         addFound(found, h.name);
-    for (const QString& name : scan(patterns, picked))
+    for (const QString& name : scan(platform::ProcessListing::current().pass(), patterns, picked,
+                                    ProcInfo::ownPID(), &memo))
         addFound(found, name);
     return found;
 }
 
-QStringList AgentWatcher::scan(const QStringList& patterns, const std::set<QString>& picked) {
-    return scanListing(platform::ProcessListing::current().listing(), patterns, picked,
-                       ProcInfo::ownPID());
+std::shared_ptr<AgentWatcher::ScanMemo> AgentWatcher::makeScanMemo() {
+    return std::make_shared<ScanMemo>();
 }
 
-QStringList AgentWatcher::scanListing(const std::optional<QString>& listing,
-                                      const QStringList& patterns, const std::set<QString>& picked,
-                                      int32_t ownPid) {
+QStringList AgentWatcher::scan(const std::shared_ptr<const platform::ProcessPass>& pass,
+                               const QStringList& patterns, const std::set<QString>& picked,
+                               int32_t ownPid, ScanMemo* memo) {
     QStringList result;
-    if (!listing) return result;
-    QStringList commands;
+    if (!pass) return result;
+    // Patterns are looked for trimmed and in lower case, in lines lower-cased once per process;
+    // a blank pattern finds nothing.
+    QStringList needles;
+    needles.reserve(patterns.size());
+    for (const QString& pattern : patterns)
+        needles << pattern.toLower().trimmed();
+    ScanMemo own;
+    ScanMemo& m = memo ? *memo : own;
+    std::lock_guard lock(m.mutex);
+    if (m.needles != needles) {
+        m.needles = needles;
+        m.byPid.clear();
+    }
+    std::vector<bool> hit(size_t(needles.size()), false);
     // Agents known to the catalogue also by how they are launched (under node, through npx),
     // which no fragment of their command line need show.
     std::set<QString> agents;
-    for (const ProcessLines::Line& line : ProcessLines::parse(*listing, ownPid)) {
-        commands.push_back(line.rest.toLower());
-        const QString executable = ProcessLines::executable(line.rest);
-        const qsizetype space = line.rest.trimmed().indexOf(u' ');
-        const QString command = space < 0 ? QString() : line.rest.trimmed().mid(space + 1);
-        if (const AgentCatalog::Entry* agent =
-                AgentProcesses::agentOf(executable, {}, command.split(u' ', Qt::SkipEmptyParts)))
-            agents.insert(agent->id);
-        if (picked.empty()) continue;
-        const QString name = ProcessNames::prettyName(executable).toLower();
-        if (picked.count(name) && !result.contains(name)) result.push_back(name);
+    std::unordered_map<int32_t, ScanMemo::Seen> seenNow;
+    seenNow.reserve(pass->processes.size());
+    for (const platform::ProcessReading& r : pass->processes) {
+        if (r.pid == ownPid) continue;
+        const QString executable = ProcessLines::executable(r);
+        if (executable.isEmpty()) continue;
+        ScanMemo::Seen seen;
+        const auto known = m.byPid.find(r.pid);
+        if (r.programStamp != 0 && known != m.byPid.end() &&
+            known->second.stamp == r.programStamp) {
+            seen = std::move(known->second);
+        } else {
+            seen.stamp = r.programStamp;
+            const QString line = ProcessLines::line(r).toLower();
+            for (qsizetype i = 0; i < needles.size(); ++i)
+                if (!needles[i].isEmpty() && line.contains(needles[i])) seen.hits.push_back(i);
+            if (const AgentCatalog::Entry* agent = AgentProcesses::agentOf(r))
+                seen.agent = agent->id;
+        }
+        for (qsizetype i : seen.hits)
+            hit[size_t(i)] = true;
+        if (!seen.agent.isEmpty()) agents.insert(seen.agent);
+        if (!picked.empty()) {
+            if (!seen.picked) seen.picked = ProcessNames::prettyName(executable).toLower();
+            if (picked.count(*seen.picked) && !result.contains(*seen.picked))
+                result.push_back(*seen.picked);
+        }
+        seenNow.insert_or_assign(r.pid, std::move(seen));
     }
-    for (const QString& pattern : patterns) {
-        const QString needle = pattern.toLower().trimmed();
+    m.byPid = std::move(seenNow);
+    for (qsizetype i = 0; i < needles.size(); ++i) {
+        const QString& needle = needles[i];
         if (needle.isEmpty()) continue;
         // Named after the pattern as it matched (trimmed, lower case), so " Codex " is "codex".
         const QString label = AgentCatalog::label(needle);
-        const bool hit = std::any_of(commands.begin(), commands.end(),
-                                     [&](const QString& c) { return c.contains(needle); }) ||
-                         (agents.count(label) && isCataloguePatternOf(needle, label));
-        if (hit && !result.contains(label)) result.push_back(label);
+        const bool found =
+            hit[size_t(i)] || (agents.count(label) && isCataloguePatternOf(needle, label));
+        if (found && !result.contains(label)) result.push_back(label);
     }
     return result;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QDateTime>
 #include <QObject>
@@ -25,7 +26,8 @@ class QTimer;
 
 namespace platform {
 class Defaults;
-}
+struct ProcessPass;
+} // namespace platform
 
 class AgentWatcher : public QObject {
     Q_OBJECT
@@ -81,13 +83,20 @@ public:
     // "<agent> · <place>" (or the bare agent) of every session with a transcript written in
     // the two minutes before `now`. Any thread.
     static QStringList activeSessionNames(const QDateTime& now);
-    // Pattern labels and picked names found in a process listing (none when absent), leaving
-    // out `ownPid`'s line: picked names (lower-cased) in listing order, then pattern labels in
-    // pattern order, each once. A pattern is found in a line that contains it, and a pattern
-    // of the catalogue's also in a line that the agent recogniser names as its agent. Pure.
-    static QStringList scanListing(const std::optional<QString>& listing,
-                                   const QStringList& patterns, const std::set<QString>& picked,
-                                   int32_t ownPid);
+    // What one pass keeps of each process it looked at, for the next: a process whose program
+    // the table still knows unchanged is not read again. Safe to share between passes.
+    class ScanMemo;
+    static std::shared_ptr<ScanMemo> makeScanMemo();
+
+    // Pattern labels and picked names found among the processes of a pass (none without a
+    // pass), leaving out `ownPid`: picked names (lower-cased) in table order, then pattern
+    // labels in pattern order, each once. A pattern is found in a process whose line (its
+    // executable and command line, lower-cased) contains it, and a pattern of the catalogue's
+    // also in a process that the agent recogniser names as its agent. With a memo, what it
+    // holds of a process stands while the table's stamp of it stays.
+    static QStringList scan(const std::shared_ptr<const platform::ProcessPass>& pass,
+                            const QStringList& patterns, const std::set<QString>& picked,
+                            int32_t ownPid, ScanMemo* memo = nullptr);
     // Whether every name belongs to Claude Code or Codex with our hook installed, so that
     // their own hooks report the end. False for no names.
     static bool hookCovered(const QStringList& names, const AgentHooks::Status& status);
@@ -109,8 +118,7 @@ signals:
 
 private:
     static QStringList look(const QDateTime& now, const QStringList& patterns,
-                            const std::set<QString>& picked);
-    static QStringList scan(const QStringList& patterns, const std::set<QString>& picked);
+                            const std::set<QString>& picked, ScanMemo& memo);
     void apply(const QStringList& found);
     void stopHolding();
 
@@ -127,6 +135,7 @@ private:
     Notifier& notifier_;
     Clock clock_;
     QTimer* timer_ = nullptr;
+    std::shared_ptr<ScanMemo> memo_; // shared with the passes still running
     std::optional<QDateTime> lastSeen_;
     std::optional<QDateTime> sessionStart_;
 };

@@ -1,51 +1,35 @@
 #include "awake/ProcessLines.h"
 
-#include <optional>
-#include <QStringList>
+#include "platform/ProcessTable.h"
 
 namespace ProcessLines {
-namespace {
 
-// A signed 32-bit decimal number and nothing else (no blanks around it).
-std::optional<int32_t> decimal(QStringView text) {
-    const QStringView digits = text.startsWith(u'-') || text.startsWith(u'+') ? text.mid(1) : text;
-    if (digits.isEmpty()) return std::nullopt;
-    for (QChar c : digits)
-        if (c < u'0' || c > u'9') return std::nullopt;
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok) return std::nullopt;
-    return int32_t(value);
+QString executable(const platform::ProcessReading& reading) {
+    if (reading.path && !reading.path->isEmpty()) return *reading.path;
+    return reading.shortName.value_or(QString());
 }
 
-} // namespace
-
-std::vector<Line> parse(const QString& output, int32_t skipPid) {
-    std::vector<Line> out;
-    const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        qsizetype i = 0;
-        while (i < line.size() && line[i] == u' ')
-            ++i;
-        qsizetype end = line.indexOf(u' ', i);
-        if (end < 0) end = line.size();
-        const auto pid = decimal(QStringView(line).mid(i, end - i));
-        if (!pid || *pid == skipPid) continue;
-        while (end < line.size() && line[end] == u' ')
-            ++end;
-        out.push_back({*pid, line.mid(end)});
+QString escapeExecutable(const QString& executable) {
+    QString out;
+    out.reserve(executable.size());
+    for (QChar c : executable) {
+        if (c == u'\\')
+            out += QStringLiteral("\\134");
+        else if (c == u' ')
+            out += QStringLiteral("\\040");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += u'?';
+        else
+            out += c;
     }
     return out;
 }
 
-QString executable(const QString& rest) {
-    const QString trimmed = rest.trimmed();
-    const qsizetype space = trimmed.indexOf(u' ');
-    QString word = space < 0 ? trimmed : trimmed.left(space);
-    if (!word.contains(u'\\')) return word;
-    word.replace(QStringLiteral("\\040"), QStringLiteral(" "));
-    word.replace(QStringLiteral("\\134"), QStringLiteral("\\"));
-    return word;
+QString line(const platform::ProcessReading& reading) {
+    const QString command =
+        reading.command ? *reading.command
+                        : QStringLiteral("[") + reading.shortName.value_or(QString()) + u']';
+    return escapeExecutable(executable(reading)) + u' ' + command;
 }
 
 } // namespace ProcessLines

@@ -1,25 +1,25 @@
 #pragma once
-// Reading the process listing's lines ("<pid> <executable> <command line>") for the agent
-// watcher. Pure; callable from any thread.
+// A process as the agent watcher's patterns read it: one line of its executable and its full
+// command line, as a process lister prints them. Pure; callable from any thread.
 
-#include <cstdint>
 #include <QString>
-#include <vector>
+
+namespace platform {
+struct ProcessReading;
+}
 
 namespace ProcessLines {
 
-struct Line {
-    int32_t pid = 0;
-    QString rest; // the executable and the full command line
-};
+// The executable a process lister names: the path, else the kernel's short name (another
+// user's process hides its path); empty when neither is known.
+QString executable(const platform::ProcessReading& reading);
 
-// Splits the listing into lines (empty ones dropped). On each, leading spaces are skipped and
-// the pid is the text up to the next space, read as a 32-bit decimal number; a line whose pid
-// does not read, or is `skipPid`, is left out. The rest is what follows the pid and its spaces.
-std::vector<Line> parse(const QString& output, int32_t skipPid);
+// The executable with spaces and backslashes written as "\040" and "\134", so that it stays
+// one word, and control characters as "?".
+QString escapeExecutable(const QString& executable);
 
-// The executable of a line's rest: its first word once trimmed, with the listing's escapes of
-// spaces and backslashes ("\040", "\134") undone.
-QString executable(const QString& rest);
+// "<executable> <command line>": the escaped executable, a space, and the command line
+// ("[<short name>]" for a process without one).
+QString line(const platform::ProcessReading& reading);
 
 } // namespace ProcessLines

@@ -1,21 +1,20 @@
 #pragma once
-// The process table as text, one line per process: its pid, its executable and its full
-// command line, as a process lister prints them.
+// The processes the agent watcher looks through: the process table's pass, as its readings
+// stand (nothing is turned into text and read again).
 
-#include <optional>
-#include <QString>
+#include <memory>
 
 namespace platform {
+
+struct ProcessPass;
 
 class ProcessListing {
 public:
     virtual ~ProcessListing() = default;
 
-    // Lines of "<pid> <executable> <command line>", separated by "\n". The executable is its
-    // path, or the kernel's short name when the path cannot be read; a space or backslash in
-    // it is written as "\040" or "\134", so that it stays one word. Absent when no listing can
-    // be made at all.
-    virtual std::optional<QString> listing() = 0;
+    // The newest pass over the process table while it is young, else a new one; null when no
+    // listing can be made at all. Reads the system: not for the UI thread.
+    virtual std::shared_ptr<const ProcessPass> pass() = 0;
 
     // The facility the program uses: the Linux backend chosen in platform/linux/Facilities.cpp,
     // unless a test installed another.

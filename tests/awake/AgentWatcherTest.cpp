@@ -28,6 +28,10 @@ namespace {
 
 const QString kDot = QStringLiteral(" \u00B7 ");
 
+std::shared_ptr<const platform::ProcessPass> passOf(const QString& lines) {
+    return platform::FakeProcessListing::passOf(lines);
+}
+
 // A watcher over a real engine and notifier with fake power holds, a private home, fake sleep
 // holders and a fake process listing (empty unless a test fills it), on the rig's clock.
 struct WatcherRig {
@@ -179,15 +183,15 @@ TEST(AgentWatcher, ScanOfAListing) {
                                   "codex",   "gemini-cli", "tolvenor"};
     const std::set<QString> picked = {"xcode", "visual studio code", "node", "safari"};
 
-    EXPECT_EQ(AgentWatcher::scanListing(listing, patterns, picked, own),
+    EXPECT_EQ(AgentWatcher::scan(passOf(listing), patterns, picked, own),
               (QStringList{"xcode", "visual studio code", "node", "codex", "my-bot"}));
-    EXPECT_EQ(AgentWatcher::scanListing(listing, patterns, {}, own),
+    EXPECT_EQ(AgentWatcher::scan(passOf(listing), patterns, {}, own),
               (QStringList{"codex", "my-bot"}));
     // No listing, or an empty one: nothing from processes.
-    EXPECT_TRUE(AgentWatcher::scanListing(std::nullopt, patterns, picked, own).isEmpty());
-    EXPECT_TRUE(AgentWatcher::scanListing(QString(), patterns, picked, own).isEmpty());
+    EXPECT_TRUE(AgentWatcher::scan(nullptr, patterns, picked, own).isEmpty());
+    EXPECT_TRUE(AgentWatcher::scan(passOf(QString()), patterns, picked, own).isEmpty());
     // Blank patterns match nothing, not every process.
-    EXPECT_TRUE(AgentWatcher::scanListing(listing, {"", " ", "\t"}, {}, own).isEmpty());
+    EXPECT_TRUE(AgentWatcher::scan(passOf(listing), {"", " ", "\t"}, {}, own).isEmpty());
 }
 
 TEST(AgentWatcher, AgentsFoundByHowTheyRunThoughNoPatternIsInTheirLine) {
@@ -196,10 +200,37 @@ TEST(AgentWatcher, AgentsFoundByHowTheyRunThoughNoPatternIsInTheirLine) {
     const QString listing = QStringLiteral("20 /usr/bin/node claude\n"
                                            "21 /usr/bin/dash /bin/sh /srv/ai/claude --resume\n"
                                            "22 /usr/bin/node node server.js\n");
-    EXPECT_EQ(AgentWatcher::scanListing(listing, AgentWatcher::defaultPatterns(), {}, 1),
+    EXPECT_EQ(AgentWatcher::scan(passOf(listing), AgentWatcher::defaultPatterns(), {}, 1),
               QStringList{"claude"});
     // Once the person has taken Claude's patterns out of the list, it no longer counts.
-    EXPECT_TRUE(AgentWatcher::scanListing(listing, {"codex", "aider"}, {}, 1).isEmpty());
+    EXPECT_TRUE(AgentWatcher::scan(passOf(listing), {"codex", "aider"}, {}, 1).isEmpty());
+}
+
+TEST(AgentWatcher, AProcessIsReadOnceWhileTheTableKnowsItsProgramUnchanged) {
+    auto reading = [](int32_t pid, uint64_t stamp, const QString& command) {
+        platform::ProcessReading r;
+        r.pid = pid;
+        r.path = QStringLiteral("/usr/bin/python3");
+        r.command = command;
+        // Stamps far above the real table's, which the recogniser also keeps answers by.
+        r.programStamp = stamp ? (uint64_t(1) << 62) + stamp : 0;
+        return r;
+    };
+    const QStringList patterns = {"aider"};
+    auto memo = AgentWatcher::makeScanMemo();
+    auto scan = [&](std::vector<platform::ProcessReading> readings, const QStringList& p,
+                    AgentWatcher::ScanMemo* m) {
+        return AgentWatcher::scan(platform::ProcessPass::of(std::move(readings)), p, {}, 1, m);
+    };
+    EXPECT_EQ(scan({reading(10, 5, "python3 aider")}, patterns, memo.get()), QStringList{"aider"});
+    // The same stamp: what the first pass found of pid 10 stands, whatever this reading says.
+    EXPECT_EQ(scan({reading(10, 5, "python3 x")}, patterns, memo.get()), QStringList{"aider"});
+    // A new program under the pid, or a pid the table cannot stamp, is read again.
+    EXPECT_TRUE(scan({reading(10, 6, "python3 x")}, patterns, memo.get()).isEmpty());
+    EXPECT_EQ(scan({reading(10, 0, "python3 aider")}, patterns, memo.get()), QStringList{"aider"});
+    EXPECT_TRUE(scan({reading(10, 0, "python3 x")}, patterns, memo.get()).isEmpty());
+    // Other patterns: every process is read again.
+    EXPECT_EQ(scan({reading(10, 6, "python3 x")}, {"x"}, memo.get()), QStringList{"x"});
 }
 
 TEST(AgentWatcher, WithoutAListingSessionsAndHoldersStillCount) {

@@ -86,7 +86,9 @@ struct Links : platform::Workspace {
 struct Listing : platform::ProcessListing {
     Log& log;
     explicit Listing(Log& l) : log(l) {}
-    std::optional<QString> listing() override { return log << "Listing.listing", std::nullopt; }
+    std::shared_ptr<const platform::ProcessPass> pass() override {
+        return log << "Listing.pass", nullptr;
+    }
 };
 
 struct Lines : platform::CommandLines {

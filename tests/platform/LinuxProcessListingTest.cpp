@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxProcessListing.h"
 
+#include "awake/ProcessLines.h"
+#include "platform/ProcessTable.h"
 #include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -9,38 +11,8 @@
 
 using platform::LinuxProcessListing;
 
-namespace {
-
-// The listing's line of `pid`, without the pid; empty when it is not listed.
-QString lineOf(const QString& listing, qint64 pid) {
-    const QString prefix = QString::number(pid) + u' ';
-    for (const QString& line : listing.split(u'\n'))
-        if (line.startsWith(prefix)) return line.mid(prefix.size());
-    return {};
-}
-
-} // namespace
-
-TEST(LinuxProcessListing, ExecutableStaysOneWordAndCommandOneLine) {
-    EXPECT_EQ(LinuxProcessListing::escapeExecutable(QStringLiteral("/usr/bin/node")),
-              QStringLiteral("/usr/bin/node"));
-    EXPECT_EQ(LinuxProcessListing::escapeExecutable(QStringLiteral("/opt/My App/a\\b")),
-              QStringLiteral("/opt/My\\040App/a\\134b"));
-    EXPECT_EQ(LinuxProcessListing::escapeExecutable(QStringLiteral("/tmp/x\ny")),
-              QStringLiteral("/tmp/x?y"));
-
-    EXPECT_EQ(LinuxProcessListing::commandText(QByteArray("node\0server.js\0--port\0", 22), "x"),
-              QStringLiteral("node server.js --port"));
-    EXPECT_EQ(LinuxProcessListing::commandText(QByteArray("sh\0-c\0echo a\nb\0", 16), "sh"),
-              QStringLiteral("sh -c echo a b"));
-    EXPECT_EQ(LinuxProcessListing::commandText(QByteArray(), QStringLiteral("kworker")),
-              QStringLiteral("[kworker]"));
-    EXPECT_EQ(LinuxProcessListing::commandText(QByteArray("caf\xc3\xa9", 5), "x"),
-              QString::fromUtf8("caf\xc3\xa9"));
-}
-
-TEST(LinuxProcessListing, ListsARealChildWithItsPathAndArguments) {
-    // A copy of sleep under a name with a space, so the executable column shows its escape.
+TEST(LinuxProcessListing, GivesTheSharedPassWithARealChildsPathAndArguments) {
+    // A copy of sleep under a name with a space, so the executable shows its escape.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString exe = dir.path() + QStringLiteral("/long nap");
@@ -49,12 +21,12 @@ TEST(LinuxProcessListing, ListsARealChildWithItsPathAndArguments) {
     ASSERT_TRUE(child.started());
 
     // The listing takes the shared pass; the sampler's pass of this moment includes the child.
-    ASSERT_TRUE(platform::ProcessTable::current().pass(0));
-    LinuxProcessListing listing;
-    const auto text = listing.listing();
-    ASSERT_TRUE(text.has_value());
-    const QString line = lineOf(*text, child.pid());
-    const QString escaped = dir.path() + QStringLiteral("/long\\040nap");
-    EXPECT_EQ(line, escaped + u' ' + exe + QStringLiteral(" 4242.17"));
-    EXPECT_FALSE(lineOf(*text, ::getpid()).isEmpty());
+    const auto fresh = platform::ProcessTable::current().pass(0);
+    ASSERT_TRUE(fresh);
+    const auto pass = LinuxProcessListing().pass();
+    EXPECT_EQ(pass, fresh);
+    ASSERT_TRUE(pass->find(child.pid()));
+    EXPECT_EQ(ProcessLines::line(*pass->find(child.pid())),
+              dir.path() + QStringLiteral("/long\\040nap ") + exe + QStringLiteral(" 4242.17"));
+    EXPECT_TRUE(pass->find(::getpid()));
 }
