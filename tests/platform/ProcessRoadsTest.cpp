@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <QFile>
 #include <QTemporaryDir>
+#include <set>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +179,39 @@ TEST(ProcessRoads, ListenersFollowServersThatComeAndGo) {
     const auto afterFirst = ours(fromProc.listeners(std::nullopt), both);
     EXPECT_EQ(afterFirst, ours(fromLsof.listeners(std::nullopt), both));
     EXPECT_EQ(afterFirst.size(), 2u);
+}
+
+TEST(ProcessRoads, SocketDiagnosticsNameTheListenersTheTablesName) {
+    TempHome home;
+    QStringList addresses{"127.0.0.1", "0.0.0.0", "::"};
+    if (hasIpv6Loopback()) addresses << "::1";
+    TestListener server(home.path(), addresses);
+    ASSERT_TRUE(server.ready());
+    const auto asked = platform::LinuxListeningSockets::askKernel();
+    if (!asked) GTEST_SKIP() << "the kernel's socket diagnostics do not answer here";
+    const auto tables = platform::LinuxListeningSockets::readTables();
+    // Both name a socket alike (one that came or went between the two reads aside), and both
+    // hold every socket of the server: IPv4 and IPv6, loopback and any address.
+    std::multiset<std::pair<std::string, int>> ours;
+    for (const auto& [inode, socket] : *asked) {
+        if (const auto it = tables.find(inode); it != tables.end()) {
+            EXPECT_EQ(socket.host, it->second.host) << inode;
+            EXPECT_EQ(socket.port, it->second.port) << inode;
+        }
+        for (int port : server.ports())
+            if (socket.port == port) ours.insert({socket.host.toStdString(), port});
+    }
+    std::multiset<std::pair<std::string, int>> expected;
+    const std::vector<int> ports = server.ports();
+    ASSERT_EQ(ports.size(), size_t(addresses.size()));
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        const QString& a = addresses[i];
+        const QString host = a == "0.0.0.0" || a == "::" ? "*"
+                             : a.contains(':')           ? "[" + a + "]"
+                                                         : a;
+        expected.insert({host.toStdString(), ports[size_t(i)]});
+    }
+    EXPECT_EQ(ours, expected);
 }
 
 TEST(ProcessRoads, ListeningTablesAreParsed) {

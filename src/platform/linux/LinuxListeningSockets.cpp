@@ -9,7 +9,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <QList>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform {
@@ -17,7 +23,6 @@ namespace {
 
 constexpr const char* kListenState = "0A"; // TCP_LISTEN as the tables print it
 constexpr qsizetype kMaxTableBytes = 64 * 1024 * 1024;
-
 
 std::optional<uint32_t> hex32(QByteArrayView text) {
     if (text.size() != 8) return std::nullopt;
@@ -27,31 +32,56 @@ std::optional<uint32_t> hex32(QByteArrayView text) {
     return v;
 }
 
+// An address as a process lister writes it, from its bytes in network order: "*" for any
+// address, an IPv6 one in brackets.
+std::optional<QString> hostText(const unsigned char* bytes, bool ipv6) {
+    const size_t size = ipv6 ? 16 : 4;
+    if (std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; }))
+        return QStringLiteral("*");
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!::inet_ntop(ipv6 ? AF_INET6 : AF_INET, bytes, text, sizeof text)) return std::nullopt;
+    return ipv6 ? u'[' + QString::fromLatin1(text) + u']' : QString::fromLatin1(text);
+}
+
 // The tables print each 32-bit word of an address in the machine's byte order, so the bytes
 // of the parsed words are the address's own bytes in network order.
 std::optional<QString> hostOf(QByteArrayView hex, bool ipv6) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (!ipv6) {
-        const auto word = hex32(hex);
-        if (!word) return std::nullopt;
-        if (*word == 0) return QStringLiteral("*");
-        in_addr a{};
-        std::memcpy(&a.s_addr, &*word, 4);
-        if (!::inet_ntop(AF_INET, &a, text, sizeof text)) return std::nullopt;
-        return QString::fromLatin1(text);
-    }
-    if (hex.size() != 32) return std::nullopt;
-    in6_addr a{};
-    bool any = true;
-    for (int i = 0; i < 4; ++i) {
+    if (hex.size() != (ipv6 ? 32 : 8)) return std::nullopt;
+    unsigned char bytes[16] = {};
+    for (qsizetype i = 0; i < hex.size() / 8; ++i) {
         const auto word = hex32(hex.sliced(i * 8, 8));
         if (!word) return std::nullopt;
-        any = any && *word == 0;
-        std::memcpy(a.s6_addr + i * 4, &*word, 4);
+        std::memcpy(bytes + i * 4, &*word, 4);
     }
-    if (any) return QStringLiteral("*");
-    if (!::inet_ntop(AF_INET6, &a, text, sizeof text)) return std::nullopt;
-    return u'[' + QString::fromLatin1(text) + u']';
+    return hostText(bytes, ipv6);
+}
+
+// Reads the answers to one dump request until its end; false on any failure.
+bool readDump(int fd, uint32_t sequence, bool ipv6,
+              std::map<uint64_t, LinuxListeningSockets::Socket>& out) {
+    alignas(nlmsghdr) char buf[32 * 1024];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        int left = int(n);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left);
+             h = NLMSG_NEXT(h, left)) {
+            if (h->nlmsg_seq != sequence) continue;
+            if (h->nlmsg_type == NLMSG_DONE) return true;
+            if (h->nlmsg_type == NLMSG_ERROR) return false;
+            if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+                h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                continue;
+            const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+            if (m->idiag_state != TCP_LISTEN || m->idiag_inode == 0) continue;
+            const auto host =
+                hostText(reinterpret_cast<const unsigned char*>(m->id.idiag_src), ipv6);
+            if (!host) continue;
+            out[m->idiag_inode] =
+                LinuxListeningSockets::Socket{*host, int(ntohs(m->id.idiag_sport))};
+        }
+    }
 }
 
 // The inode of a descriptor link's target "socket:[N]", or 0.
@@ -76,6 +106,50 @@ bool isNumber(const char* s) {
 
 } // namespace
 
+std::optional<std::map<uint64_t, LinuxListeningSockets::Socket>>
+LinuxListeningSockets::askKernel() {
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0) return std::nullopt;
+    // The kernel answers at once; a limit keeps a kernel that never does from holding the
+    // caller.
+    const timeval limit{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::map<uint64_t, Socket> out;
+    uint32_t sequence = 0;
+    for (const uint8_t family : {uint8_t(AF_INET), uint8_t(AF_INET6)}) {
+        struct {
+            nlmsghdr header;
+            inet_diag_req_v2 request;
+        } message{};
+        message.header.nlmsg_len = sizeof message;
+        message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        message.header.nlmsg_seq = ++sequence;
+        message.request.sdiag_family = family;
+        message.request.sdiag_protocol = IPPROTO_TCP;
+        message.request.idiag_states = 1u << TCP_LISTEN; // listening sockets only
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel),
+                     sizeof kernel) != ssize_t(sizeof message) ||
+            !readDump(fd, sequence, family == AF_INET6, out)) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+std::map<uint64_t, LinuxListeningSockets::Socket> LinuxListeningSockets::readTables() {
+    const auto table = [](const QString& path) {
+        return SmallFile::head(path, kMaxTableBytes).value_or(QByteArray());
+    };
+    std::map<uint64_t, Socket> sockets = parseTable(table(QStringLiteral("/proc/net/tcp")), false);
+    sockets.merge(parseTable(table(QStringLiteral("/proc/net/tcp6")), true));
+    return sockets;
+}
+
 std::map<uint64_t, LinuxListeningSockets::Socket>
 LinuxListeningSockets::parseTable(const QByteArray& text, bool ipv6) {
     std::map<uint64_t, Socket> out;
@@ -96,14 +170,16 @@ LinuxListeningSockets::parseTable(const QByteArray& text, bool ipv6) {
     return out;
 }
 
-std::vector<Listener> LinuxListeningSockets::listeners(
-    const std::optional<std::vector<int32_t>>& pids) {
+std::vector<Listener>
+LinuxListeningSockets::listeners(const std::optional<std::vector<int32_t>>& pids) {
     if (pids && pids->empty()) return {};
-    const auto table = [](const QString& path) {
-        return SmallFile::head(path, kMaxTableBytes).value_or(QByteArray());
-    };
-    std::map<uint64_t, Socket> sockets = parseTable(table(QStringLiteral("/proc/net/tcp")), false);
-    sockets.merge(parseTable(table(QStringLiteral("/proc/net/tcp6")), true));
+    // Asked of the kernel, it walks the listening sockets alone; its tables in /proc list
+    // every connection of the machine around them.
+    std::map<uint64_t, Socket> sockets;
+    if (auto asked = askKernel())
+        sockets = std::move(*asked);
+    else
+        sockets = readTables();
 
     std::lock_guard lock(mutex_);
     if (sockets.empty()) {

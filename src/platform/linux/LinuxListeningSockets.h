@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// Listening sockets from the kernel's TCP tables (/proc/net/tcp and tcp6), matched to their
+// Listening sockets from the kernel's socket diagnostics (asked for listening TCP sockets only,
+// as `ss -l` asks), else from its TCP tables (/proc/net/tcp and tcp6), matched to their
 // processes through the descriptor links of this user's processes (others' cannot be read).
 // Walking every process's descriptors is the costly part, so what a walk found is kept: a
 // socket's known holders are checked with one link read each, only processes that are new
@@ -26,6 +27,11 @@ public:
         int port = 0;
     };
     static std::map<uint64_t, Socket> parseTable(const QByteArray& text, bool ipv6);
+    // The listening TCP sockets of this network namespace, IPv4 and IPv6, by inode, from the
+    // kernel's socket diagnostics; absent where they do not answer.
+    static std::optional<std::map<uint64_t, Socket>> askKernel();
+    // The same from the TCP tables in /proc.
+    static std::map<uint64_t, Socket> readTables();
 
 private:
     struct Holder {
