@@ -242,6 +242,43 @@ TEST_F(SQLiteCloud, TwoConnectionsShareTheFile) {
     EXPECT_EQ(seen.value().string("json"), QStringLiteral("from one"));
 }
 
+TEST_F(SQLiteCloud, AFetchAnswersWhatTheFileHoldsNowWhoeverWroteIt) {
+    // Fetches that ask again for a record are answered from what the last one read, as long
+    // as nothing was written: each write below, by this connection or another, must show.
+    SQLiteCloudContainer other(CloudService::appContainer(), path());
+    const auto theirs = [&](const CloudRecord& r) {
+        return *answerOf<ModifyAnswer>(
+            [&](auto reply) { other.privateDatabase().modify({r}, Policy::allKeys, true, reply); });
+    };
+    const auto json = [&](const QString& name) {
+        const RecordAnswer a = fetch(name);
+        return a.ok() ? a.value().string("json").value_or("?") : QStringLiteral("none");
+    };
+    EXPECT_EQ(json("command-a"), "none");
+    EXPECT_EQ(json("command-a"), "none");
+    ASSERT_TRUE(theirs(status("command-a", "stop")).ok());
+    EXPECT_EQ(json("command-a"), "stop");
+
+    const CloudRecord mine = saved(status("mac-status-a", "one"));
+    const RecordAnswer first = fetch("mac-status-a");
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(first.value(), mine); // the saved copy, change tag and all
+    EXPECT_EQ(json("mac-status-a"), "one");
+    ASSERT_TRUE(theirs(status("mac-status-a", "two")).ok());
+    EXPECT_EQ(json("mac-status-a"), "two");
+    saved(status("mac-status-a", "three"));
+    EXPECT_EQ(json("mac-status-a"), "three");
+    EXPECT_EQ(fetch("mac-status-a").value().changeTag(), "3");
+    EXPECT_EQ(json("command-a"), "stop");
+
+    // A record too large to keep is read each time, and still whole.
+    CloudRecord icon("AppIcon", "icon-big");
+    icon.set("png", QByteArray(3 * 1024 * 1024, 'x'));
+    saved(icon);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(fetch("icon-big").value().bytes("png")->size(), 3 * 1024 * 1024);
+}
+
 TEST_F(SQLiteCloud, LettingGoWithRequestsOnTheirWayDropsTheirAnswers) {
     int answers = 0;
     for (int i = 0; i < 20; ++i)

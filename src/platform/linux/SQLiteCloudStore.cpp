@@ -125,6 +125,8 @@ QSqlDatabase SQLiteCloudStore::db() const {
 }
 
 void SQLiteCloudStore::close() {
+    forgetFetched();
+    fetchedVersion_.reset();
     if (!QSqlDatabase::contains(connection_)) return;
     {
         QSqlDatabase d = db();
@@ -400,8 +402,80 @@ CloudResult<CloudAccountStatus> SQLiteCloudStore::accountStatus() {
     return CloudAccountStatus::available;
 }
 
+namespace {
+
+// The bytes a record holds, about: its names and its fields' values.
+size_t recordBytes(const CloudRecord& record) {
+    size_t bytes =
+        sizeof(CloudRecord) + size_t(record.recordType().size() + record.recordName().size() +
+                                     record.changeTag().size()) *
+                                  sizeof(QChar);
+    for (const auto& [key, value] : record.fields()) {
+        bytes += 64 + size_t(key.size()) * sizeof(QChar);
+        if (const auto* s = std::get_if<QString>(&value))
+            bytes += size_t(s->size()) * sizeof(QChar);
+        else if (const auto* list = std::get_if<QStringList>(&value))
+            for (const QString& item : *list)
+                bytes += 32 + size_t(item.size()) * sizeof(QChar);
+        else if (const auto* b = std::get_if<QByteArray>(&value))
+            bytes += size_t(b->size());
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::optional<qint64> SQLiteCloudStore::dataVersion() {
+    QSqlQuery q(db());
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next()) return std::nullopt;
+    bool ok = false;
+    const qint64 version = q.value(0).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return version;
+}
+
+std::optional<std::optional<CloudRecord>> SQLiteCloudStore::fetched(const QString& recordName) {
+    const auto version = dataVersion();
+    if (!version || version != fetchedVersion_) {
+        forgetFetched();
+        fetchedVersion_ = version;
+        return std::nullopt;
+    }
+    const auto it = fetched_.find(recordName);
+    if (it == fetched_.end()) return std::nullopt;
+    return it->second;
+}
+
+void SQLiteCloudStore::keepFetched(const QString& recordName,
+                                   const std::optional<CloudRecord>& record, bool keep) {
+    const auto bytesOf = [&recordName](const std::optional<CloudRecord>& r) {
+        return (r ? recordBytes(*r) : 0) + 64 + size_t(recordName.size()) * sizeof(QChar);
+    };
+    if (const auto it = fetched_.find(recordName); it != fetched_.end()) {
+        fetchedBytes_ -= bytesOf(it->second);
+        fetched_.erase(it);
+    }
+    if (!keep || !fetchedVersion_) return;
+    const size_t bytes = bytesOf(record);
+    if (bytes > fetchedBytesLimit) return;
+    if (fetchedBytes_ + bytes > fetchedBytesLimit) forgetFetched();
+    fetched_.emplace(recordName, record);
+    fetchedBytes_ += bytes;
+}
+
+void SQLiteCloudStore::forgetFetched() {
+    fetched_.clear();
+    fetchedBytes_ = 0;
+}
+
 CloudResult<CloudRecord> SQLiteCloudStore::fetch(const QString& recordName) {
     if (auto why = open()) return CloudError::other(*why);
+    // Most fetches ask again for a record nothing has written since the last one (a phone
+    // command that is not there, the status this program saved itself).
+    if (const auto known = fetched(recordName)) {
+        if (!*known) return unknownRecord(recordName);
+        return **known;
+    }
     try {
         exec(QStringLiteral("BEGIN"));
         std::optional<CloudRecord> record;
@@ -412,6 +486,7 @@ CloudResult<CloudRecord> SQLiteCloudStore::fetch(const QString& recordName) {
             throw;
         }
         exec(QStringLiteral("COMMIT"));
+        keepFetched(recordName, record);
         if (!record) return unknownRecord(recordName);
         return *record;
     } catch (const Failure& f) {
@@ -433,6 +508,13 @@ SQLiteCloudStore::modify(const std::vector<CloudRecord>& saving, CloudDatabase::
     const auto rollback = [this] {
         QSqlQuery q(db());
         q.exec(QStringLiteral("ROLLBACK"));
+    };
+    // What fetches kept of the records written here no longer holds; the saved copies do,
+    // once committed.
+    for (const CloudRecord& r : saving)
+        keepFetched(r.recordName(), std::nullopt, false);
+    const auto keepSaved = [this](const QString& name, const CloudResult<CloudRecord>& saved) {
+        if (saved.ok()) keepFetched(name, saved.value());
     };
     try {
         if (atomically) {
@@ -467,6 +549,8 @@ SQLiteCloudStore::modify(const std::vector<CloudRecord>& saving, CloudDatabase::
                 results.insert_or_assign(*failed, error);
             } else {
                 exec(QStringLiteral("COMMIT"));
+                for (const auto& [name, saved] : results)
+                    keepSaved(name, saved);
             }
             return results;
         }
@@ -479,10 +563,12 @@ SQLiteCloudStore::modify(const std::vector<CloudRecord>& saving, CloudDatabase::
             }
             try {
                 auto result = write(r, policy);
-                if (result.ok())
+                if (result.ok()) {
                     exec(QStringLiteral("COMMIT"));
-                else
+                    keepSaved(r.recordName(), result);
+                } else {
                     rollback();
+                }
                 results.insert_or_assign(r.recordName(), std::move(result));
             } catch (const Failure& f) {
                 rollback();

@@ -20,6 +20,7 @@
 #include "platform/CloudDatabase.h"
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <QString>
 #include <sys/types.h>
@@ -84,9 +85,26 @@ private:
     CloudResult<CloudRecord> write(const CloudRecord& record, CloudDatabase::SavePolicy policy);
     void exec(const QString& statement); // throws Failure
 
+    // What fetches answered (a record, or none by that name), kept while nothing was written
+    // to the store since: writes of this connection go through `modify` and keep what they
+    // saved; another connection's commit moves SQLite's data version, which empties it.
+    // Bounded in bytes; a record larger than the bound is not kept.
+    static constexpr size_t fetchedBytesLimit = 1024 * 1024;
+    std::optional<std::optional<CloudRecord>> fetched(const QString& recordName);
+    // Keeps `record` (none: no record by that name) as what fetching `recordName` answers;
+    // without `keep`, only forgets what was kept of it.
+    void keepFetched(const QString& recordName, const std::optional<CloudRecord>& record,
+                     bool keep = true);
+    void forgetFetched();
+    // SQLite's data version of this connection: it moves when another connection commits.
+    std::optional<qint64> dataVersion();
+
     QString path_;
     QString connection_;
     bool open_ = false;
+    std::map<QString, std::optional<CloudRecord>> fetched_;
+    size_t fetchedBytes_ = 0;
+    std::optional<qint64> fetchedVersion_;
     // The open file's identity, and its write-ahead log's and shared memory's when it opened.
     FileID file_;
     std::optional<FileID> wal_;
