@@ -10,19 +10,24 @@
 // Then the program itself as a person runs it: the real binary on a desktop of its own (Xvfb,
 // the openbox window manager, a trayer tray host and a private session bus), in a private home
 // where the welcome was already gone through, every window closed, beside the same thousand
-// sleepers. After a warm-up its CPU and its children's (from /proc) over the same window is set
-// against the median `ps` run times the runs the window holds, and its main thread's share is
-// read from /proc too. Where no X server can be started that part says why and is skipped.
+// sleepers. After a warm-up its CPU and its children's (from /proc) over a window is set against
+// `top -d 15` run over the same window (top reads every process on every refresh too) and
+// against the median `ps` run times the runs the window holds; its main thread's share is read
+// from /proc too. Three windows: idle; under churn (about ten new processes a second, each
+// living 20 s); and under the same churn with a unique 100 KB argument on each process, where
+// the program's resident memory before and after shows whether long command lines make it grow.
+// Where no X server can be started that part says why and is skipped.
 //
-// TOLVENOR_IDLE_SECONDS sets each window (default 60); TOLVENOR_IDLE_WARMUP the program's
-// warm-up (default 45).
+// TOLVENOR_IDLE_SECONDS sets each window (default 60; 600 shows ten minutes of long-argument
+// churn); TOLVENOR_IDLE_WARMUP the program's warm-up (default 45).
 
 #include "app/AppModel.h"
+#include "awake/AgentWatcher.h"
 #include "BenchSandbox.h"
 #include "machine/MemoryMonitor.h"
-#include "platform/linux/LinuxProcessListing.h"
 #include "platform/ProcessTable.h"
 #include "process/ProcessMonitor.h"
+#include "process/ProcInfo.h"
 #include "process/Shell.h"
 #include "support/DisplayRig.h"
 #include "support/WaitUntil.h"
@@ -185,6 +190,121 @@ private:
     std::thread thread_;
 };
 
+// `top -d 15` in batch mode over one window, its output thrown away: it reads every process on
+// every refresh, as the sampler does. Its CPU from its own resource use once it has ended.
+class TopRunner {
+public:
+    explicit TopRunner(int window) {
+        if (!home_.isValid()) return;
+        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const QByteArray refreshes = QByteArray::number(window / kPsEverySeconds + 1);
+        const QByteArray homeVar = "HOME=" + QFile::encodeName(home_.path());
+        const char* argv[] = {"/usr/bin/top",        "-b",   "-d", "15", "-n",
+                              refreshes.constData(), nullptr};
+        // Its own settings folder, so a person's toprc does not change what it reads.
+        const char* env[] = {homeVar.constData(), "TERM=dumb", "LC_ALL=C", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, devNull, 1);
+        posix_spawn_file_actions_adddup2(&actions, devNull, 2);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv),
+                          const_cast<char**>(env)) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(devNull);
+    }
+    // Waits for its last refresh (a little after the window), then its CPU; 0 when it never ran.
+    double finish() {
+        if (pid_ <= 0) return 0;
+        rusage u{};
+        int status = 0;
+        for (int i = 0; i < 300; ++i) {
+            if (::wait4(pid_, &status, WNOHANG, &u) == pid_) {
+                pid_ = -1;
+                return seconds(u.ru_utime) + seconds(u.ru_stime);
+            }
+            QThread::msleep(100);
+        }
+        ::kill(pid_, SIGTERM);
+        ::wait4(pid_, &status, 0, &u);
+        pid_ = -1;
+        return seconds(u.ru_utime) + seconds(u.ru_stime);
+    }
+    ~TopRunner() { finish(); }
+
+private:
+    QTemporaryDir home_;
+    pid_t pid_ = -1;
+};
+
+// About ten new processes a second, each a `sleep 20` (with a unique argument of `argumentBytes`
+// when asked), started and reaped on a thread of their own until stopped.
+class Churn {
+public:
+    explicit Churn(size_t argumentBytes = 0) : bytes_(argumentBytes), thread_([this] { loop(); }) {}
+    ~Churn() { stop(); }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        for (pid_t pid : alive_)
+            ::kill(pid, SIGKILL);
+        for (pid_t pid : alive_)
+            ::waitpid(pid, nullptr, 0);
+        alive_.clear();
+    }
+    int started() const { return started_; }
+
+private:
+    void loop() {
+        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        std::string filler(bytes_, 'x');
+        std::unique_lock lock(mutex_);
+        while (!stopped_) {
+            lock.unlock();
+            for (int i = 0; i < 10; ++i) {
+                std::string argument = "20";
+                if (bytes_ > 0) {
+                    // A sleep of 20 s written so that no two arguments are alike.
+                    const std::string unique = std::to_string(++started_) + "x";
+                    filler.replace(0, unique.size(), unique);
+                    argument = filler;
+                } else {
+                    ++started_;
+                }
+                const char* argv[] = {"/bin/sh",        "-c",   "exec /bin/sleep 20", "churn",
+                                      argument.c_str(), nullptr};
+                if (pid_t pid = spawn(argv, devNull); pid > 0) alive_.push_back(pid);
+            }
+            std::erase_if(alive_,
+                          [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == pid; });
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopped_; });
+        }
+        ::close(devNull);
+    }
+
+    const size_t bytes_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopped_ = false;
+    std::vector<pid_t> alive_;
+    int started_ = 0;
+    std::thread thread_;
+};
+
+double residentMB(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
 // CPU seconds of a process from its stat file: its own, and that of the children it waited for.
 struct StatCpu {
     double self = 0;
@@ -206,16 +326,52 @@ std::optional<StatCpu> statCpu(const QString& path) {
                    (fields[13].toDouble() + fields[14].toDouble()) / tick};
 }
 
-struct ProgramRun {
-    QString skipped; // why the run did not happen; empty when it did
-    QString note;    // something worth knowing about a run that did happen
+// One window of the real program beside top and ps.
+struct Window {
+    const char* what = "";
     double elapsed = 0;
     double programCpu = 0;
     double mainCpu = 0;
     double childrenCpu = 0;
     double psMedian = 0;
     int psRuns = 0;
+    double topCpu = 0;
+    double rssBefore = 0, rssAfter = 0; // MB
+    int churned = 0;                    // processes the churn started in the window
 };
+
+struct ProgramRun {
+    QString skipped; // why the run did not happen; empty when it did
+    QString note;    // something worth knowing about a run that did happen
+    std::vector<Window> windows;
+};
+
+// Measures `pid` over `window` seconds beside top and ps; false when it ended meanwhile.
+bool measure(qint64 pid, int window, Window& w) {
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+    const QString mainStat = QStringLiteral("/proc/%1/task/%1/stat").arg(pid);
+    w.rssBefore = residentMB(pid);
+    const auto before = statCpu(stat);
+    const auto mainBefore = statCpu(mainStat);
+    QElapsedTimer clock;
+    clock.start();
+    TopRunner top(window);
+    PsRunner ps;
+    QThread::sleep(window);
+    ps.stop();
+    w.elapsed = double(clock.elapsed()) / 1000.0;
+    const auto after = statCpu(stat);
+    const auto mainAfter = statCpu(mainStat);
+    w.rssAfter = residentMB(pid);
+    w.topCpu = top.finish();
+    w.psMedian = ps.medianRun();
+    w.psRuns = ps.runs();
+    if (!before || !after || !mainBefore || !mainAfter) return false;
+    w.programCpu = after->self - before->self;
+    w.childrenCpu = after->children - before->children;
+    w.mainCpu = mainAfter->self - mainBefore->self;
+    return true;
+}
 
 // The real binary on a desktop of its own, as a person leaves it once it is set up.
 ProgramRun runTheProgram(int window, int warmup) {
@@ -251,33 +407,36 @@ ProgramRun runTheProgram(int window, int warmup) {
         run.note = QStringLiteral("its icon never docked in the tray host");
     QThread::sleep(warmup);
 
-    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
-    const QString mainStat = QStringLiteral("/proc/%1/task/%1/stat").arg(pid);
-    const auto before = statCpu(stat);
-    const auto mainBefore = statCpu(mainStat);
-    QElapsedTimer clock;
-    clock.start();
-    PsRunner ps;
-    QThread::sleep(window);
-    ps.stop();
-    run.elapsed = double(clock.elapsed()) / 1000.0;
-    const auto after = statCpu(stat);
-    const auto mainAfter = statCpu(mainStat);
-    run.psMedian = ps.medianRun();
-    run.psRuns = ps.runs();
+    // Churn reaches its steady state (two hundred alive) after the 20 s a process lives.
+    constexpr int kChurnSettle = 20;
+    constexpr size_t kLongArgument = 100 * 1024;
+    bool ok = true;
+    {
+        Window w;
+        w.what = "idle";
+        ok = ok && measure(pid, window, w);
+        run.windows.push_back(w);
+    }
+    for (const auto& [what, bytes] : {std::pair<const char*, size_t>{"churn", 0},
+                                      {"churn with 100 KB arguments", kLongArgument}}) {
+        if (!ok) break;
+        Churn churn(bytes);
+        QThread::sleep(kChurnSettle);
+        Window w;
+        w.what = what;
+        const int before = churn.started();
+        ok = measure(pid, window, w);
+        w.churned = churn.started() - before;
+        churn.stop();
+        run.windows.push_back(w);
+    }
 
     program.terminate();
     if (!program.waitForFinished(10000)) {
         program.kill();
         program.waitForFinished(5000);
     }
-    if (!before || !after || !mainBefore || !mainAfter) {
-        run.skipped = QStringLiteral("the program ended during the window");
-        return run;
-    }
-    run.programCpu = after->self - before->self;
-    run.childrenCpu = after->children - before->children;
-    run.mainCpu = mainAfter->self - mainBefore->self;
+    if (!ok) run.skipped = QStringLiteral("the program ended during a window");
     return run;
 }
 
@@ -343,7 +502,14 @@ int main(int argc, char** argv) {
     ProcessMonitor::CounterMap baseline = ProcessMonitor::snapshot({}, {}, 0).current;
     const double sampler =
         msOf([&] { baseline = ProcessMonitor::snapshot({}, baseline, 15).current; });
-    const double listingShared = msOf([] { platform::LinuxProcessListing().listing(); });
+    // The watcher's look through the shared pass, once it has seen the processes before.
+    const auto watcherMemo = AgentWatcher::makeScanMemo();
+    const auto watcherScan = [&] {
+        AgentWatcher::scan(table.pass(), AgentWatcher::defaultPatterns(), {}, ProcInfo::ownPID(),
+                           watcherMemo.get());
+    };
+    watcherScan();
+    const double listingShared = msOf(watcherScan);
     const double memoryShared = msOf([] { MemoryMonitor::readTopProcesses(5, {}); });
     Listening::scan(std::nullopt); // lays what the next calls keep
     const double listening = msOf([] { Listening::scan(std::nullopt); });
@@ -380,36 +546,42 @@ int main(int argc, char** argv) {
     std::printf("  PSS                %8.1f MB\n", pss);
     std::printf("per tick, CPU of each reader of the process table (one ps: %.1f ms):\n", psOnce);
     std::printf("  sampler (a new pass)               %7.2f ms\n", sampler);
-    std::printf("  agent watcher listing (shared)     %7.2f ms\n", listingShared);
+    std::printf("  agent watcher scan (shared)        %7.2f ms\n", listingShared);
     std::printf("  memory top processes (shared)      %7.2f ms\n", memoryShared);
     std::printf("  listening ports                    %7.2f ms\n", listening);
     std::printf("  command lines of %zu processes      %7.2f ms\n", somePids.size(), commands);
     std::printf("idle CPU ratio of the model, program and children / ps every %d s: %.2f\n",
                 kPsEverySeconds, ratio);
-    std::printf("main thread share of the program's CPU: %.0f %% (goal <= 25 %%)\n",
+    std::printf("main thread share of the program's CPU: %.0f %% (goal <= 20 %%)\n",
                 mainShare * 100);
 
     if (!real.skipped.isEmpty()) {
         std::printf("the program as a person runs it: skipped (%s)\n", qPrintable(real.skipped));
         return 0;
     }
-    const double realReference = real.psMedian * (real.elapsed / kPsEverySeconds);
-    const double realRatio =
-        realReference > 0 ? (real.programCpu + real.childrenCpu) / realReference : 0;
-    const double realMainShare = real.programCpu > 0 ? real.mainCpu / real.programCpu : 0;
     std::printf("the program as a person runs it: the binary on Xvfb with openbox and trayer, set "
-                "up, every window closed, %.0f s after %d s%s%s\n",
-                real.elapsed, warmup, real.note.isEmpty() ? "" : "; ", qPrintable(real.note));
-    std::printf("  program CPU        %8.1f ms\n", real.programCpu * 1e3);
-    std::printf("  its main thread    %8.1f ms (%.0f %%)\n", real.mainCpu * 1e3,
-                realMainShare * 100);
-    std::printf("  its children CPU   %8.1f ms\n", real.childrenCpu * 1e3);
-    std::printf("  ps every %d s      %8.1f ms (%d runs, %.1f ms the median)\n", kPsEverySeconds,
-                realReference * 1e3, real.psRuns, real.psMedian * 1e3);
-    std::printf("idle CPU ratio of the program, program and children / ps every %d s: %.2f "
-                "(goal <= 0.6)\n",
-                kPsEverySeconds, realRatio);
-    std::printf("main thread share of the program's CPU: %.0f %% (goal <= 25 %%)\n",
-                realMainShare * 100);
+                "up, every window closed, after %d s%s%s; each window beside top -d 15 and ps "
+                "every %d s (their CPU depends on the machine's load as the program's does: a "
+                "loaded machine makes all three dearer)\n",
+                warmup, real.note.isEmpty() ? "" : "; ", qPrintable(real.note), kPsEverySeconds);
+    for (const Window& w : real.windows) {
+        const double psReference = w.psMedian * (w.elapsed / kPsEverySeconds);
+        const double programAll = w.programCpu + w.childrenCpu;
+        const double share = w.programCpu > 0 ? w.mainCpu / w.programCpu : 0;
+        std::printf("%s, %.0f s%s:\n", w.what, w.elapsed,
+                    w.churned ? qPrintable(QStringLiteral(" (%1 processes started)").arg(w.churned))
+                              : "");
+        std::printf("  program CPU        %8.1f ms (main thread %.1f ms, %.0f %%; children %.1f "
+                    "ms)\n",
+                    w.programCpu * 1e3, w.mainCpu * 1e3, share * 100, w.childrenCpu * 1e3);
+        std::printf("  top -d 15          %8.1f ms\n", w.topCpu * 1e3);
+        std::printf("  ps every %d s      %8.1f ms (%d runs, %.1f ms the median)\n",
+                    kPsEverySeconds, psReference * 1e3, w.psRuns, w.psMedian * 1e3);
+        std::printf("  resident memory    %8.1f MB -> %.1f MB\n", w.rssBefore, w.rssAfter);
+        std::printf("  %s: program / top -d 15 %.2f (goal <= 1), program / ps %.2f, main "
+                    "thread %.0f %% of the program (goal <= 20 %%)\n",
+                    w.what, w.topCpu > 0 ? programAll / w.topCpu : 0.0,
+                    psReference > 0 ? programAll / psReference : 0.0, share * 100);
+    }
     return 0;
 }
