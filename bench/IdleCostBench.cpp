@@ -19,7 +19,10 @@
 // Where no X server can be started that part says why and is skipped.
 //
 // TOLVENOR_IDLE_SECONDS sets each window (default 60; 600 shows ten minutes of long-argument
-// churn); TOLVENOR_IDLE_WARMUP the program's warm-up (default 45).
+// churn); TOLVENOR_IDLE_WARMUP the program's warm-up (default 45); TOLVENOR_IDLE_BINARY another
+// copy of the program to run. A program (or this benchmark) run from a linked git worktree
+// finds itself in that worktree and examines its repository every minute, as it would any
+// agent's: copies outside any checkout leave that out.
 
 #include "app/AppModel.h"
 #include "awake/AgentWatcher.h"
@@ -397,7 +400,8 @@ ProgramRun runTheProgram(int window, int warmup) {
     program.setWorkingDirectory(home.path());
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(QProcess::nullDevice());
-    program.start(QStringLiteral(TOLVENOR_BINARY), {});
+    program.start(qEnvironmentVariable("TOLVENOR_IDLE_BINARY", QStringLiteral(TOLVENOR_BINARY)),
+                  {});
     if (!program.waitForStarted(10000)) {
         run.skipped = QStringLiteral("the program did not start: ") + program.errorString();
         return run;

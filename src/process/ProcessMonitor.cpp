@@ -20,7 +20,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -63,10 +65,10 @@ void ProcessMonitor::tick() {
     OffMainThread::run(
         this, OffMainThread::utility,
         [appNames = std::move(appNames), baseline = previous_, elapsed] {
-            return snapshot(appNames, baseline, elapsed);
+            return prepare(snapshot(appNames, *baseline, elapsed));
         },
-        [now, started, elapsed](ProcessMonitor* self, Snapshot result) {
-            self->applyTick(std::move(result), now, started, elapsed);
+        [now, started, elapsed](ProcessMonitor* self, Reading reading) {
+            self->applyTick(std::move(reading), now, started, elapsed);
         });
 }
 
@@ -93,19 +95,38 @@ void ProcessMonitor::peek() {
         });
 }
 
-void ProcessMonitor::applyTick(Snapshot result, const QDateTime& now, Clock::time_point started,
+ProcessMonitor::Reading ProcessMonitor::prepare(Snapshot snapshot) {
+    Reading out;
+    out.samples = std::move(snapshot.samples);
+    out.workloads = std::move(snapshot.workloads);
+    out.current = std::make_shared<const CounterMap>(std::move(snapshot.current));
+    auto table = std::make_shared<RecordTable>();
+    for (ProcRecord& r : snapshot.records)
+        table->emplace(r.pid, std::move(r));
+    out.table = std::move(table);
+    return out;
+}
+
+void ProcessMonitor::applyTick(Reading reading, const QDateTime& now, Clock::time_point started,
                                double elapsed) {
-    previous_ = std::move(result.current);
+    // What this tick replaces is a thousand records and counters: they are let go on the pool,
+    // not here.
+    struct Replaced {
+        std::shared_ptr<const CounterMap> counters;
+        std::shared_ptr<const RecordTable> table;
+    };
+    auto replaced = std::make_shared<Replaced>();
+    replaced->counters = std::exchange(previous_, std::move(reading.current));
     lastTick_ = started;
-    setTop(std::move(result.samples));
-    setWorkloads(result.workloads);
+    setTop(std::move(reading.samples));
+    setWorkloads(reading.workloads);
     // The scanner still sees the previous table here; each refresh runs only when due.
     scanner_->refreshRepos(workloads_, now);
     scanner_->refreshDetails(workloads_, lastRecords_, now);
-    std::map<int32_t, ProcRecord> records;
-    for (ProcRecord& r : result.records)
-        records.emplace(r.pid, std::move(r));
-    setLastRecords(std::move(records));
+    replaced->table = lastRecords_;
+    setLastRecords(std::move(reading.table));
+    QThreadPool::globalInstance()->start(
+        [replaced = std::move(replaced)]() mutable { replaced.reset(); });
     if (scanNow_) {
         scanNow_ = false;
         scanner_->refreshRepos(workloads_, now);
@@ -162,7 +183,7 @@ void ProcessMonitor::setTop(std::vector<Sample> top) {
     emit topChanged();
 }
 
-void ProcessMonitor::setLastRecords(std::map<int32_t, ProcRecord> records) {
+void ProcessMonitor::setLastRecords(std::shared_ptr<const RecordTable> records) {
     lastRecords_ = std::move(records);
     emit lastRecordsChanged();
 }
@@ -298,7 +319,7 @@ bool ProcessMonitor::stopAmong(int32_t pid, const std::vector<ProcessControl::Li
                                std::function<void()> then) {
     // A program that runs inert sends no signal to anything.
     if (Runtime::inert.load()) return false;
-    auto plan = ProcessControl::planStop(pid, listed, simulators, lastRecords_,
+    auto plan = ProcessControl::planStop(pid, listed, simulators, *lastRecords_,
                                          ProcessControl::System::live());
     if (!plan) return false;
     if (plan->simulatorDevice) {
@@ -318,7 +339,7 @@ bool ProcessMonitor::pauseAmong(int32_t pid, bool resume,
                                 const std::vector<ProcessControl::Simulator>& simulators,
                                 std::function<void()> then) {
     if (Runtime::inert.load()) return false;
-    auto targets = ProcessControl::planPause(pid, listed, simulators, lastRecords_,
+    auto targets = ProcessControl::planPause(pid, listed, simulators, *lastRecords_,
                                              ProcessControl::System::live());
     if (!targets) return false;
     const int sig = resume ? SIGCONT : SIGSTOP;
@@ -336,7 +357,7 @@ bool ProcessMonitor::reap(const QString& worktree) {
     if (found == workloads_.end()) return false;
     if (!ProcessControl::reapAllowed(found->hasAgent, found->root)) return false;
     const std::vector<int32_t> pids = found->pids;
-    return ProcessControl::terminate(pids, lastRecords_) > 0;
+    return ProcessControl::terminate(pids, *lastRecords_) > 0;
 }
 
 bool ProcessMonitor::selfTestStop() {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <QDateTime>
 #include <QObject>
@@ -45,6 +46,8 @@ public:
         std::vector<Workload> workloads;
         std::vector<ProcRecord> records;
     };
+
+    using RecordTable = std::map<int32_t, ProcRecord>;
 
     struct Culprit {
         QString label;
@@ -81,7 +84,7 @@ public:
     void setWorkloads(const std::vector<Workload>& workloads);
     AgentScanner* scanner() const { return scanner_; }
     const ActivityTracker& tracker() const { return tracker_; }
-    const std::map<int32_t, ProcRecord>& lastRecords() const { return lastRecords_; }
+    const RecordTable& lastRecords() const { return *lastRecords_; }
     std::optional<QString> sustainedName() const { return sustainedName_; }
     std::optional<QDateTime> sustainedSince() const { return sustainedSince_; }
 
@@ -130,12 +133,22 @@ private:
     // What runs on the main thread after a stop, pause or resume.
     std::function<void()> ending(std::function<void()> then);
 
-    void applyTick(Snapshot result, const QDateTime& now, Clock::time_point started,
+    // A tick's reading as the main thread takes it: the table and the baseline already in the
+    // shapes the monitor keeps, made off the main thread and shared, never copied, from then on
+    // (the scanner's detail refresh reads the same table).
+    struct Reading {
+        std::vector<Sample> samples;
+        std::vector<Workload> workloads;
+        std::shared_ptr<const CounterMap> current;
+        std::shared_ptr<const RecordTable> table;
+    };
+    static Reading prepare(Snapshot snapshot);
+    void applyTick(Reading reading, const QDateTime& now, Clock::time_point started,
                    double elapsed);
     void applyPeek(Snapshot result, Clock::time_point started, double elapsed);
     void trackSustained(const std::vector<Sample>& samples, const QDateTime& now);
     void setTop(std::vector<Sample> top);
-    void setLastRecords(std::map<int32_t, ProcRecord> records);
+    void setLastRecords(std::shared_ptr<const RecordTable> records);
     void setSustainedName(const std::optional<QString>& name);
     void setSustainedSince(const std::optional<QDateTime>& since);
 
@@ -143,13 +156,13 @@ private:
     std::vector<Workload> workloads_;
     ActivityTracker tracker_{300, 600, true};
     AgentScanner* scanner_ = nullptr;
-    std::map<int32_t, ProcRecord> lastRecords_;
+    std::shared_ptr<const RecordTable> lastRecords_ = std::make_shared<const RecordTable>();
     std::optional<QString> sustainedName_;
     std::optional<QDateTime> sustainedSince_;
     QTimer* timer_ = nullptr;
     // Intervals are measured on a clock that does not step; the dates go to the listeners.
     std::optional<Clock::time_point> lastTick_;
-    CounterMap previous_;
+    std::shared_ptr<const CounterMap> previous_ = std::make_shared<const CounterMap>();
     bool scanNow_ = false; // set by the stop code: rescan the workspace on the next tick
     SampleCallback onSample_;
     CounterMap livePrevious_;

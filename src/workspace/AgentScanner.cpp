@@ -136,9 +136,10 @@ void AgentScanner::setCheckoutDirty(std::map<CheckoutKey, int> dirty) {
 }
 
 void AgentScanner::refreshDetails(const std::vector<Workload>& workloads,
-                                  const std::map<int32_t, ProcRecord>& records,
+                                  std::shared_ptr<const std::map<int32_t, ProcRecord>> records,
                                   const QDateTime& now) {
     if (lastDetailRefresh_.msecsTo(now) < kDetailIntervalMs) return;
+    if (!records) records = std::make_shared<const std::map<int32_t, ProcRecord>>();
 
     std::map<QString, std::vector<int32_t>> pidsByKey;
     for (const Workload& w : workloads)
@@ -149,9 +150,8 @@ void AgentScanner::refreshDetails(const std::vector<Workload>& workloads,
     DetailGatherer gather = detailGatherer_ ? detailGatherer_ : DetailGatherer(gatherDetails);
     offMainThread(
         this,
-        [gather = std::move(gather), pidsByKey = std::move(pidsByKey), records] {
-            return gather(pidsByKey, records);
-        },
+        [gather = std::move(gather), pidsByKey = std::move(pidsByKey),
+         records = std::move(records)] { return gather(pidsByKey, *records); },
         [generation](AgentScanner* self, Details details) {
             self->publishDetails(generation, std::move(details));
         });

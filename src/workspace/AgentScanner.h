@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <QDateTime>
 #include <QObject>
@@ -39,8 +40,10 @@ public:
     // servers, and the dirty counts of the other checkouts that host dev servers.
     void refreshRepos(const std::vector<Workload>& workloads, const QDateTime& now);
     // Worktree details, dev servers, background services and devices, addresses, HTTPS links.
+    // The table is shared with the refresh, not copied; none is an empty table.
     void refreshDetails(const std::vector<Workload>& workloads,
-                        const std::map<int32_t, ProcRecord>& records, const QDateTime& now);
+                        std::shared_ptr<const std::map<int32_t, ProcRecord>> records,
+                        const QDateTime& now);
 
     // The root folder of a checkout: a repository's own folder for "main", else a dev server's
     // checkout root, else a worktree workload whose root folder has that name.

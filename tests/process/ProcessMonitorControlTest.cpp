@@ -18,7 +18,7 @@
 
 struct ProcessControlProbe {
     static void setRecords(ProcessMonitor& m, std::map<int32_t, ProcRecord> records) {
-        m.lastRecords_ = std::move(records);
+        m.lastRecords_ = std::make_shared<const ProcessMonitor::RecordTable>(std::move(records));
     }
     static bool stop(ProcessMonitor& m, int32_t pid, std::vector<ProcessControl::Listed> listed,
                      std::vector<ProcessControl::Simulator> sims, std::function<void()> then) {

@@ -17,7 +17,8 @@
 struct ProcessMonitorProbe {
     static void apply(ProcessMonitor& m, ProcessMonitor::Snapshot s, const QDateTime& now,
                       double elapsed) {
-        m.applyTick(std::move(s), now, std::chrono::steady_clock::now(), elapsed);
+        m.applyTick(ProcessMonitor::prepare(std::move(s)), now, std::chrono::steady_clock::now(),
+                    elapsed);
     }
     static void requestRescan(ProcessMonitor& m) { m.scanNow_ = true; }
     static bool rescanPending(const ProcessMonitor& m) { return m.scanNow_; }

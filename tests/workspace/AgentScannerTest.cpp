@@ -323,7 +323,10 @@ TEST(AgentScannerDetails, OverlappingRefreshesEndWithTheLastStartedAndSurviveThe
     scanner.setLastDetailRefresh(distantPast());
     ProcRecord record;
     record.pid = 7;
-    scanner.refreshDetails({}, {{7, record}}, t0); // forced, quick
+    scanner.refreshDetails({},
+                           std::make_shared<const std::map<int32_t, ProcRecord>>(
+                               std::map<int32_t, ProcRecord>{{7, record}}),
+                           t0); // forced, quick
     ASSERT_TRUE(waitUntil([&] { return !scanner.devServers().empty(); }));
     EXPECT_EQ(scanner.devServers()[0].pid, 2);
     release->release();

@@ -156,8 +156,10 @@ size_t decimal(char* out, uint32_t value) {
     return n;
 }
 
+// Spaces, line ends and tabs (the kernel writes no other control characters in these files):
+// one comparison, since every stat line is walked character by character on every pass.
 bool isBlank(char c) {
-    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    return static_cast<unsigned char>(c) <= ' ';
 }
 
 // The fields of a stat line that the table uses, parsed in place without allocating.
@@ -182,8 +184,7 @@ bool parseRawStat(const char* text, size_t size, RawStat& s) {
     if (!open || !close || close < open) return false;
     s.comm = open + 1;
     s.commLength = size_t(close - open - 1);
-    // Walk the fields after the name; field N of the line is the (N - 3)th here. The kernel
-    // writes them one space apart, so each field's end is found with one search.
+    // Walk the fields after the name; field N of the line is the (N - 3)th here.
     const char* p = close + 1;
     int index = 0;
     bool ok = true;
@@ -192,10 +193,8 @@ bool parseRawStat(const char* text, size_t size, RawStat& s) {
             ++p;
         if (p >= end) break;
         const char* b = p;
-        const char* space = static_cast<const char*>(std::memchr(p, ' ', size_t(end - p)));
-        p = space ? space : end;
-        while (p > b && isBlank(p[-1])) // the line's end
-            --p;
+        while (p < end && !isBlank(*p))
+            ++p;
         switch (index) {
         case 0:
             s.state = *b;
