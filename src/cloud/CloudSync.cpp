@@ -269,13 +269,9 @@ void CloudSync::pushLive(Done done) {
 
 QByteArray CloudSync::statusJSON(const std::optional<MachineStatus>& snapshot,
                                  const QJsonObject& extras) {
-    const QByteArray base =
-        snapshot ? snapshot->encode(QJsonDocument::Compact).value_or("{}") : QByteArray("{}");
-    if (extras.isEmpty()) return base;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(base, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return base;
-    QJsonObject object = doc.object();
+    // The extras join the snapshot's object before it is written out once (never written,
+    // read back and written again): this runs on the main thread on every push.
+    QJsonObject object = snapshot ? snapshot->toJson().value_or(QJsonObject()) : QJsonObject();
     for (auto it = extras.begin(); it != extras.end(); ++it)
         object.insert(it.key(), it.value());
     return QJsonDocument(object).toJson(QJsonDocument::Compact);

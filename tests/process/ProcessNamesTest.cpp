@@ -28,7 +28,7 @@ TEST(ProcessNames, JunkBoundaries) {
         {QString(61, 'a'), true},
         {"ab " + QString(37, 'c'), false}, // 40 characters, two words
         {"ab " + QString(38, 'c'), true},  // 41 characters
-        {"a=b plain", false},               // the first word is never tested
+        {"a=b plain", false},              // the first word is never tested
         {"/usr/bin/x plain", false},
         {"x://y", true},
         {"tool --flag", true},
@@ -37,7 +37,8 @@ TEST(ProcessNames, JunkBoundaries) {
         {QString("🇫🇷").repeated(60), false},
         {QString("🇫🇷").repeated(61), true},
     };
-    for (const Case& c : cases) EXPECT_EQ(isJunk(c.title), c.junk) << c.title.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(isJunk(c.title), c.junk) << c.title.toStdString();
 }
 
 TEST(ProcessNames, UsableTrimsAndFallsBack) {
@@ -139,4 +140,25 @@ TEST(ProcessNamesPrettyName, NamesFromTheExecutablePath) {
     };
     for (const auto& [path, name] : cases)
         EXPECT_EQ(ProcessNames::prettyName(path), name) << path.toStdString();
+}
+
+TEST(ProcessNames, AProcessIsNamedOncePerProgramTheTableReads) {
+    platform::ProcessReading r;
+    r.pid = 77;
+    r.path = QStringLiteral("/usr/lib/postgresql/15/bin/postgres");
+    r.shortName = QStringLiteral("postgres");
+    r.programStamp = (uint64_t(1) << 62) + 500; // far above the real table's
+    EXPECT_EQ(nameOf(r), usable(pathName(r.path, r.shortName), r.path));
+    EXPECT_EQ(nameOf(r), QStringLiteral("postgres"));
+    // The same stamp stands for the same program: the name is not worked out again.
+    r.path = QStringLiteral("/usr/bin/node");
+    EXPECT_EQ(nameOf(r), QStringLiteral("postgres"));
+    // A new program, or a table that gives no stamps, is named anew.
+    r.programStamp += 1;
+    EXPECT_EQ(nameOf(r), QStringLiteral("node"));
+    r.programStamp = 0;
+    r.path = QStringLiteral("/usr/bin/ruby");
+    EXPECT_EQ(nameOf(r), QStringLiteral("ruby"));
+    r.path = QStringLiteral("/usr/bin/python3");
+    EXPECT_EQ(nameOf(r), QStringLiteral("python3"));
 }

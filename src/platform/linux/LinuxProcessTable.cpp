@@ -445,8 +445,8 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
     forEnergy.reserve(out.capacity());
     char buf[4096];
     std::lock_guard keeping(keptMutex_);
-    std::unordered_map<int32_t, Kept> kept;
-    kept.reserve(kept_.size() + 64);
+    // What is kept is updated in place; what this pass did not meet goes at its end.
+    const uint64_t thisPass = ++passes_;
     const double boot = bootTime();
 
     for (int32_t pid : listed) {
@@ -488,7 +488,11 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         ProcessReading r;
         r.pid = pid;
         r.ppid = st.ppid;
-        r.shortName = QString::fromUtf8(st.comm, qsizetype(st.commLength));
+        const QUtf8StringView comm(st.comm, qsizetype(st.commLength));
+        if (known != kept_.end() && QAnyStringView::equal(comm, known->second.shortName))
+            r.shortName = known->second.shortName;
+        else
+            r.shortName = comm.toString();
         r.age = secondsSinceBoot() - double(st.starttime) / ticksPerSecond;
         r.usage.cpuTimeNs = (st.utime + st.stime) * nsPerTick;
         r.startTime = boot + double(st.starttime) / ticksPerSecond;
@@ -546,34 +550,46 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         // its prompt), or without it running at all (a folder renamed above it): read on
         // every pass.
         struct stat owner {};
+        ssize_t folder = -1;
         if (pidFd >= 0) {
             if (::fstat(pidFd, &owner) == 0) r.uid = owner.st_uid;
-            r.cwd = readLinkAt(pidFd, "cwd");
+            folder = ::readlinkat(pidFd, "cwd", buf, sizeof buf);
         } else {
             if (::fstatat(procFd, name, &owner, 0) == 0) r.uid = owner.st_uid;
             std::memcpy(name + folderLength, "/cwd", sizeof "/cwd");
-            r.cwd = readLinkAt(procFd, name);
+            folder = ::readlinkat(procFd, name, buf, sizeof buf);
+        }
+        if (folder > 0) {
+            // Mostly the folder of the last pass: its text is shared rather than made again.
+            const QUtf8StringView path(buf, qsizetype(folder));
+            if (known != kept_.end() && known->second.cwd &&
+                QAnyStringView::equal(path, *known->second.cwd))
+                r.cwd = known->second.cwd;
+            else
+                r.cwd = path.toString();
         }
         if (pidFd >= 0) ::close(pidFd);
-        kept[pid] = Kept{startTicks,
-                         *r.shortName,
-                         st.argStart,
-                         st.argEnd,
-                         r.path,
-                         *r.command,
-                         *r.arguments,
-                         r.usage.cpuTimeNs,
-                         r.usage.diskBytes,
-                         st.residentPages,
-                         r.usage.footprint,
-                         r.programStamp};
+        kept_[pid] = Kept{startTicks,
+                          *r.shortName,
+                          st.argStart,
+                          st.argEnd,
+                          r.path,
+                          *r.command,
+                          *r.arguments,
+                          r.usage.cpuTimeNs,
+                          r.usage.diskBytes,
+                          st.residentPages,
+                          r.usage.footprint,
+                          r.programStamp,
+                          r.cwd,
+                          thisPass};
 
         forEnergy.push_back({pid, startTicks, r.usage.cpuTimeNs});
         out.push_back(std::move(r));
     }
     ::closedir(dir);
     // Only the processes of this pass are kept, so the memory follows the table's size.
-    kept_ = std::move(kept);
+    std::erase_if(kept_, [thisPass](const auto& entry) { return entry.second.pass != thisPass; });
 
     if (auto energies = energy_.share(forEnergy)) {
         for (size_t i = 0; i < out.size(); ++i)

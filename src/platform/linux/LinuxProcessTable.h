@@ -69,11 +69,14 @@ private:
         uint64_t residentPages = 0;
         uint64_t footprint = 0;
         uint64_t programStamp = 0;
+        std::optional<QString> cwd; // read on every pass; kept to share its text
+        uint64_t pass = 0;          // the last pass that met the process
     };
 
     PackageEnergy energy_;
     std::mutex keptMutex_; // one pass at a time updates what is kept
     std::unordered_map<int32_t, Kept> kept_;
+    uint64_t passes_ = 0; // under keptMutex_
     // Stamps are never given twice, whichever table gives them.
     static std::atomic<uint64_t> lastStamp_;
 };
