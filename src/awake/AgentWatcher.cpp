@@ -88,11 +88,13 @@ public:
         std::vector<qsizetype> hits;   // the patterns its line contains, by index
         QString agent;                 // the recogniser's agent id; empty for none
         std::optional<QString> picked; // its display name, lower-cased, once a pick asked
+        uint64_t scan = 0;             // the last scan that met the process
     };
     std::mutex mutex; // held for a whole scan; passes that overlap take turns
     QStringList needles;
     // The processes of the last scan only, so the memory follows the table's size.
     std::unordered_map<int32_t, Seen> byPid;
+    uint64_t scans = 0;
 };
 
 AgentWatcher::AgentWatcher(AwakeEngine& engine, Notifier& notifier, platform::Defaults& defaults,
@@ -230,18 +232,14 @@ QStringList AgentWatcher::scan(const std::shared_ptr<const platform::ProcessPass
     // Agents known to the catalogue also by how they are launched (under node, through npx),
     // which no fragment of their command line need show.
     std::set<QString> agents;
-    std::unordered_map<int32_t, ScanMemo::Seen> seenNow;
-    seenNow.reserve(pass->processes.size());
+    const uint64_t thisScan = ++m.scans;
     for (const platform::ProcessReading& r : pass->processes) {
         if (r.pid == ownPid) continue;
         const QString executable = ProcessLines::executable(r);
         if (executable.isEmpty()) continue;
-        ScanMemo::Seen seen;
-        const auto known = m.byPid.find(r.pid);
-        if (r.programStamp != 0 && known != m.byPid.end() &&
-            known->second.stamp == r.programStamp) {
-            seen = std::move(known->second);
-        } else {
+        ScanMemo::Seen& seen = m.byPid[r.pid];
+        if (r.programStamp == 0 || seen.stamp != r.programStamp || seen.scan == 0) {
+            seen = ScanMemo::Seen{};
             seen.stamp = r.programStamp;
             const QString line = ProcessLines::line(r).toLower();
             for (qsizetype i = 0; i < needles.size(); ++i)
@@ -257,9 +255,9 @@ QStringList AgentWatcher::scan(const std::shared_ptr<const platform::ProcessPass
             if (picked.count(*seen.picked) && !result.contains(*seen.picked))
                 result.push_back(*seen.picked);
         }
-        seenNow.insert_or_assign(r.pid, std::move(seen));
+        seen.scan = thisScan;
     }
-    m.byPid = std::move(seenNow);
+    std::erase_if(m.byPid, [thisScan](const auto& entry) { return entry.second.scan != thisScan; });
     for (qsizetype i = 0; i < needles.size(); ++i) {
         const QString& needle = needles[i];
         if (needle.isEmpty()) continue;
