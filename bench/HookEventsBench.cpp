@@ -14,11 +14,12 @@
 // Each with the main thread's CPU time over the run and the peak memory (reset at its start).
 // TOLVENOR_HOOK_SECONDS shortens the minute.
 //
-// Figures on the build machine (8 cores, shared with other builds), before: one look every
-// 5 s read at most 4 MiB, so 300 × 1 MiB took about six minutes and the small event behind a
-// minute of large ones waited 33.5 s, 49 MB at the peak. Now: the backlog is read in about
-// 2 s and applied at the next tick (under 10 s); the small events wait at most one tick
-// (5 s); the main thread spends well under a second; the peak is about 40 MB.
+// Figures on the build machine (8 cores, shared with other builds). Before: one look every
+// 5 s read at most 4 MiB, so 300 × 1 MiB took about six minutes and a small event behind a
+// minute of large ones waited 33.5 s; 49 MB at the peak. Now: the backlog is read in 0.3 s
+// (about 1 GB/s, 3.4x cat's rate here) and all of it applied at the first tick (5.3 s); the
+// small events were applied at the first tick after them (4.3, 2.1 and 0.1 s); the main thread
+// spent 0.02 and 0.14 s of CPU; 32 MB at the peak, the whole program.
 
 #include "BenchSandbox.h"
 #include "RatioReporter.h"
@@ -26,6 +27,7 @@
 #include "jobs/ClaudeCodeHooks.h"
 #include "jobs/CodexNotify.h"
 #include "jobs/HookSpool.h"
+#include "jobs/JobDetector.h"
 #include "jobs/JobRegistry.h"
 #include "jobs/SpoolDetector.h"
 #include "ui/panel/model/PanelJobRowModel.h"
@@ -41,14 +43,17 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <sys/resource.h>
 #include <thread>
 
@@ -166,11 +171,16 @@ struct Road {
     JobRegistry registry;
 };
 
+// Runs the event loop, idle but for a look every 100 ms, until `done` or the time limit.
 void runFor(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    look.start(100);
+    if (!done()) loop.exec();
 }
 
 void backlog() {
@@ -218,11 +228,27 @@ void backlog() {
     const double cpu = mainThreadSeconds() - cpu0;
     const double readSeconds = double(readAt) / 1e3;
     std::printf("Backlog of %d events of 1 MiB: read off the main thread in %.2f s (%.0f MB/s; "
-                "cat reads them at %.0f MB/s, spool / cat: %.2fx), all %d applied by %.1f s; "
+                "cat reads them at %.0f MB/s: %.2fx cat's rate), all %d applied by %.1f s; "
                 "main thread %.2f s of CPU; peak memory %.1f MB\n",
                 count, readSeconds, megabytes / readSeconds, megabytes / catSeconds,
                 catSeconds / readSeconds, int(applied), appliedSeconds, cpu, peakMB());
 }
+
+// Notes when each tick polls it, so a wait can be told in ticks.
+class TickClock : public JobDetector {
+public:
+    explicit TickClock(const QElapsedTimer& clock) : clock_(clock) {}
+    QString name() const override { return QStringLiteral("bench:ticks"); }
+    bool isExact() const override { return false; }
+    std::vector<JobUpdate> poll(const QDateTime&, const JobTable&) override {
+        ticks.push_back(clock_.elapsed());
+        return {};
+    }
+    std::vector<qint64> ticks; // ms
+
+private:
+    const QElapsedTimer& clock_;
+};
 
 void smallBehindLarge() {
     const int seconds = qEnvironmentVariableIsSet("TOLVENOR_HOOK_SECONDS")
@@ -232,15 +258,18 @@ void smallBehindLarge() {
     const QString folder = home.filePath("agent-events");
     QDir().mkpath(folder);
     Road road(folder);
-    // When each small event was written, and when the registry applied it.
-    std::map<QString, QElapsedTimer> writtenAt;
-    std::map<QString, double> waited;
+    QElapsedTimer clock;
+    clock.start();
+    auto ticks = std::make_shared<TickClock>(clock);
+    road.registry.add(ticks);
+    // When each small event was written, and when the registry applied it (ms on `clock`).
+    std::map<QString, qint64> writtenAt;
+    std::map<QString, qint64> appliedAt;
     std::mutex mutex;
     road.registry.setOnChange([&](const std::optional<Job>&, const Job& after) {
         std::lock_guard lock(mutex);
-        const auto written = writtenAt.find(after.id);
-        if (written != writtenAt.end() && !waited.count(after.id))
-            waited[after.id] = double(written->second.nsecsElapsed()) / 1e9;
+        if (writtenAt.count(after.id) && !appliedAt.count(after.id))
+            appliedAt[after.id] = clock.elapsed();
     });
 
     resetPeak();
@@ -249,32 +278,35 @@ void smallBehindLarge() {
     std::atomic<bool> finished{false};
     std::thread writers([&] {
         const QString output(300'000, u'o');
+        // Spread over the tick, so that one is written just before a tick and one just after.
         const struct {
-            int second;
+            qint64 ms;
             QString session;
             QByteArray event;
         } small[] = {
-            {seconds / 3, "ask", claudeEvent("ask", "PermissionRequest", {{"tool_name", "Bash"}})},
-            {2 * seconds / 3, "notify",
+            {seconds * 1000 / 3 + 700, "ask",
+             claudeEvent("ask", "PermissionRequest", {{"tool_name", "Bash"}})},
+            {seconds * 2000 / 3 + 2900, "notify",
              claudeEvent("notify", "Notification", {{"notification_type", "permission_prompt"}})},
-            {seconds, "stop", claudeEvent("stop", "Stop")},
+            {seconds * 1000 - 100, "stop", claudeEvent("stop", "Stop")},
         };
-        QElapsedTimer clock;
-        clock.start();
-        for (int second = 0; second <= seconds; ++second) {
+        std::set<QString> sent;
+        for (int second = 0; second < seconds; ++second) {
             while (clock.elapsed() < second * 1000)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (second < seconds)
-                for (int s = 0; s < 4; ++s)
-                    drop(folder, claudeEvent(QStringLiteral("big%1").arg(s), "PostToolUse",
-                                             {{"tool_response", output}}));
+            for (int s = 0; s < 4; ++s)
+                drop(folder, claudeEvent(QStringLiteral("big%1").arg(s), "PostToolUse",
+                                         {{"tool_response", output}}));
             for (const auto& event : small) {
-                if (event.second != second) continue;
+                if (event.ms / 1000 != second || sent.count(event.session)) continue;
+                while (clock.elapsed() < event.ms)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 {
                     std::lock_guard lock(mutex);
-                    writtenAt["claude:" + event.session].start();
+                    writtenAt["claude:" + event.session] = clock.elapsed();
                 }
                 drop(folder, event.event);
+                sent.insert(event.session);
             }
         }
         finished = true;
@@ -282,18 +314,27 @@ void smallBehindLarge() {
     runFor(
         [&] {
             std::lock_guard lock(mutex);
-            return finished && waited.size() == 3;
+            return finished && appliedAt.size() == 3;
         },
         (seconds + 30) * 1000);
     writers.join();
     const double cpu = mainThreadSeconds() - cpu0;
     std::lock_guard lock(mutex);
-    std::printf("Four sessions writing 300 KB every second for %d s: the permission request waited "
-                "%.1f s, the notification %.1f s, the turn's end %.1f s (ticks every 5 s); "
-                "main thread %.2f s of CPU; peak memory %.1f MB\n",
-                seconds, waited.count("claude:ask") ? waited["claude:ask"] : -1.0,
-                waited.count("claude:notify") ? waited["claude:notify"] : -1.0,
-                waited.count("claude:stop") ? waited["claude:stop"] : -1.0, cpu, peakMB());
+    const auto wait = [&](const char* session) {
+        const QString id = QStringLiteral("claude:") + session;
+        if (!appliedAt.count(id)) return QStringLiteral("never applied");
+        const qint64 written = writtenAt[id], applied = appliedAt[id];
+        const auto ticksBetween = std::count_if(ticks->ticks.begin(), ticks->ticks.end(),
+                                                [&](qint64 t) { return t > written && t <= applied; });
+        return QStringLiteral("%1 s (tick %2 after it)")
+            .arg(double(applied - written) / 1000, 0, 'f', 1)
+            .arg(ticksBetween);
+    };
+    std::printf("Four sessions writing 300 KB every second for %d s (ticks every 5 s): the "
+                "permission request waited %s, the notification %s, the turn's end %s; main "
+                "thread %.2f s of CPU; peak memory %.1f MB\n",
+                seconds, qPrintable(wait("ask")), qPrintable(wait("notify")),
+                qPrintable(wait("stop")), cpu, peakMB());
 }
 
 } // namespace
