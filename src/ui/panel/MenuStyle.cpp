@@ -20,6 +20,9 @@ void apply(QMenu* menu, const QWidget* opener) {
     QPalette palette = menu->palette();
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, theme.primary(kDisabledOpacity));
+    // No etched copy under a greyed entry: the style draws it in the light colour, a white
+    // shadow that makes the entry read as enabled on a dark menu.
+    palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     menu->setPalette(palette);
     menu->setFont(PanelFont::make(kTextSize));
 }

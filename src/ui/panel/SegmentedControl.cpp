@@ -62,11 +62,11 @@ QSize SegmentedControl::minimumSizeHint() const {
 std::optional<FilledButton::Face> SegmentedControl::filledFace(Scheme scheme) const {
     if (selected_ < 0 || selected_ >= int(segments_.size())) return std::nullopt;
     const Theme theme(scheme);
-    // The usual text colour is see-through and greyed the dark scheme's lit pill below
-    // 4.5:1; the selected label is drawn in full white there. On the light scheme's white pill
-    // it is the usual text, as it shows.
+    // The usual text colour is see-through and greyed on the dark scheme's lit pill to below
+    // 4.5:1, so the selected label is full white there; on the light scheme's white pill the
+    // usual text reads well.
     const QColor plate = pill(theme);
-    const QColor label = theme.isDark() ? theme.primary() : over(theme.text(), plate);
+    const QColor label = theme.isDark() ? theme.primary() : theme.text();
     return Face{over(plate, track(theme)), label};
 }
 
