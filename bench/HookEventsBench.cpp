@@ -43,7 +43,6 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <set>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,6 +53,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <set>
 #include <sys/resource.h>
 #include <thread>
 
@@ -122,7 +122,8 @@ double peakMB() {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
     return 0;
 }
 
@@ -324,8 +325,9 @@ void smallBehindLarge() {
         const QString id = QStringLiteral("claude:") + session;
         if (!appliedAt.count(id)) return QStringLiteral("never applied");
         const qint64 written = writtenAt[id], applied = appliedAt[id];
-        const auto ticksBetween = std::count_if(ticks->ticks.begin(), ticks->ticks.end(),
-                                                [&](qint64 t) { return t > written && t <= applied; });
+        const auto ticksBetween =
+            std::count_if(ticks->ticks.begin(), ticks->ticks.end(),
+                          [&](qint64 t) { return t > written && t <= applied; });
         return QStringLiteral("%1 s (tick %2 after it)")
             .arg(double(applied - written) / 1000, 0, 'f', 1)
             .arg(ticksBetween);

@@ -181,8 +181,7 @@ std::optional<QString> AgentHooks::updateHelper() const {
     if (::lstat(QFile::encodeName(helperPath()).constData(), &st) != 0) return std::nullopt;
     const SettingsFile::Read current = SettingsFile::read(helperPath());
     if (S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0755 &&
-        current.status == SettingsFile::Read::Status::ok &&
-        current.bytes == helperScript.toUtf8())
+        current.status == SettingsFile::Read::Status::ok && current.bytes == helperScript.toUtf8())
         return std::nullopt;
     return writeHelper();
 }

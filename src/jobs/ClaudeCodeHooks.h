@@ -18,8 +18,8 @@ public:
                         {{QStringLiteral("session_id"), HookSpool::maxIdentifierLength},
                          {QStringLiteral("cwd"), HookSpool::maxFolderLength}},
                         {QStringLiteral("hook_event_name"), QStringLiteral("tool_name"),
-                         QStringLiteral("notification_type"),
-                         QStringLiteral("background_tasks")}) {}
+                         QStringLiteral("notification_type"), QStringLiteral("background_tasks")}) {
+    }
 
     // One event against a job table; none when the event is not one this detector acts on.
     static std::optional<JobUpdate> apply(const QJsonObject& payload, const QDateTime& at,

@@ -123,8 +123,7 @@ int openOwnFolder(int parent, const QByteArray& leaf, bool create, const QString
     bool make = error == ENOENT && create;
     struct stat st {};
     if ((error == ELOOP || error == ENOTDIR) &&
-        ::fstatat(parent, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(st.st_mode)) {
+        ::fstatat(parent, leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
         if (::unlinkat(parent, leaf.constData(), 0) != 0) return -1;
         qWarning().noquote() << "hook spool: replaced the link at" << shown
                              << "with a private folder";
@@ -165,15 +164,15 @@ std::optional<qint64> temporaryStart(std::string_view name) {
 
 qint64 valueCost(const QJsonValue& value) {
     if (value.isString()) return 2 * value.toString().size();
-    if (value.isArray()) return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).size();
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).size();
     if (value.isObject())
         return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).size();
     return 8;
 }
 
 QDateTime fromTimespec(const timespec& t) {
-    return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000,
-                                          Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000, Qt::UTC);
 }
 
 } // namespace
@@ -196,8 +195,7 @@ HookSpool::~HookSpool() {
     pool_->waitForDone();
 }
 
-void HookSpool::want(const QString& agent, std::vector<Identifier> identifiers,
-                     QStringList keys) {
+void HookSpool::want(const QString& agent, std::vector<Identifier> identifiers, QStringList keys) {
     wanted_.insert(agent);
     if (identifiers.empty() && keys.isEmpty()) return;
     auto rules = std::make_shared<Rules>(*rules_);
@@ -328,8 +326,8 @@ std::optional<QString> HookSpool::invalid(const Rules& rules, const Event& event
 std::optional<QString> HookSpool::makeFolder(const QString& folder) {
     const QFileInfo info(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
     if (auto e = SettingsFile::makeFolder(info.path())) return e;
-    const int parent = ::open(QFile::encodeName(info.path()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parent =
+        ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return QStringLiteral("cannot open the folder ") + info.path() + QStringLiteral(": ") +
                qt_error_string(errno);
@@ -339,15 +337,8 @@ std::optional<QString> HookSpool::makeFolder(const QString& folder) {
     if (fd < 0)
         return QStringLiteral("cannot create the folder ") + folder + QStringLiteral(": ") +
                qt_error_string(error);
-    struct stat st {};
-    const bool ours = ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
-    const bool made = !ours || (st.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0;
-    const int chmodError = errno;
     ::close(fd);
-    if (!made)
-        return QStringLiteral("cannot set the mode of ") + folder + QStringLiteral(": ") +
-               qt_error_string(chmodError);
-    return std::nullopt;
+    return SettingsFile::protectFolder(info.filePath(), mode_t(0700));
 }
 
 HookSpool::Drained HookSpool::drain(const Rules& rules, qint64 room, Shared& shared) {
@@ -403,8 +394,8 @@ HookSpool::Drained HookSpool::drain(const Rules& rules, qint64 room, Shared& sha
         struct stat st {};
         if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
             continue;
-        found.push_back(Found{QByteArray(entry->d_name), st.st_mtim, qint64(st.st_size),
-                              S_ISREG(st.st_mode)});
+        found.push_back(
+            Found{QByteArray(entry->d_name), st.st_mtim, qint64(st.st_size), S_ISREG(st.st_mode)});
     }
     ::closedir(dir);
 

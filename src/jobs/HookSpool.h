@@ -101,8 +101,8 @@ public:
     bool readsAhead() const { return pool_ != nullptr; }
 
     // Makes the spool's folder, with its missing parents, private to this user (0700); a link
-    // at its path is replaced by a new folder, its target left untouched, and a folder that
-    // already exists keeps its mode. Absent on success, else the error's description.
+    // at its path is replaced by a new folder, its target left untouched. Absent on success,
+    // else the error's description.
     static std::optional<QString> makeFolder(const QString& folder);
 
     const QString& folder() const { return folder_; }

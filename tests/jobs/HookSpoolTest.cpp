@@ -11,9 +11,9 @@
 #include <QJsonArray>
 #include <QMap>
 #include <QTemporaryDir>
-#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,9 +35,9 @@ protected:
             times[0] = times[1] = timeval{time_t(ms / 1000), suseconds_t((ms % 1000) * 1000)};
             ::utimes(QFile::encodeName(temporary).constData(), times);
         }
-        EXPECT_EQ(::rename(QFile::encodeName(temporary).constData(),
-                           QFile::encodeName(path).constData()),
-                  0);
+        EXPECT_EQ(
+            ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()),
+            0);
         return path;
     }
     QStringList names() const {
@@ -220,7 +220,8 @@ TEST_F(HookSpoolTest, EventsKeepOnlyWhatTheirDetectorReads) {
               (QJsonObject{{"session_id", "s"}, {"hook_event_name", "PostToolUse"}}));
     // An agent that named nothing keeps everything.
     ASSERT_EQ(spool.pending().size(), 1u);
-    EXPECT_EQ(spool.pending()[0].payload, (QJsonObject{{"session_id", "g"}, {"anything", QJsonArray{1}}}));
+    EXPECT_EQ(spool.pending()[0].payload,
+              (QJsonObject{{"session_id", "g"}, {"anything", QJsonArray{1}}}));
 }
 
 TEST_F(HookSpoolTest, ALinkedSpoolIsReplacedAndWhatItNamesIsLeftWhole) {
@@ -237,7 +238,8 @@ TEST_F(HookSpoolTest, ALinkedSpoolIsReplacedAndWhatItNamesIsLeftWhole) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(it.value());
         // Old enough that a sweep of the spool's litter would take it.
-        f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime);
+        f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1),
+                      QFileDevice::FileModificationTime);
     }
     ASSERT_EQ(::chmod(QFile::encodeName(mine.path()).constData(), 0755), 0);
     const QString spoolPath = dir_.filePath("agent-events");

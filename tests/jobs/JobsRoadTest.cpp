@@ -227,8 +227,10 @@ TEST(JobsRoad, ASmallEventBehindABacklogOfLargeOnesArrivesAndEachSessionKeepsIts
     const QDateTime t0 = QDateTime::currentDateTimeUtc().addSecs(-60);
     int n = 0;
     const auto put = [&](const QByteArray& event, const QDateTime& at) {
-        const QString name = QStringLiteral("claude-%1-%2.json").arg(at.toSecsSinceEpoch()).arg(++n);
-        const QString path = home.write("Library/Application Support/Tolvenor/agent-events/.w", event);
+        const QString name =
+            QStringLiteral("claude-%1-%2.json").arg(at.toSecsSinceEpoch()).arg(++n);
+        const QString path =
+            home.write("Library/Application Support/Tolvenor/agent-events/.w", event);
         const time_t seconds = time_t(at.toSecsSinceEpoch());
         const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);

@@ -127,8 +127,9 @@ TEST(LegacyNames, AHelperAnEarlierVersionInstalledIsBroughtUpToDate) {
     LegacyNames::migrate(home.path(), std::nullopt, T);
     EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
 
-    const QString helper = home.write("Library/Application Support/Tolvenor/hooks/tolvenor-agent-event",
-                                      "#!/bin/sh\ncat > \"$t\"\n");
+    const QString helper =
+        home.write("Library/Application Support/Tolvenor/hooks/tolvenor-agent-event",
+                   "#!/bin/sh\ncat > \"$t\"\n");
     ::chmod(QFile::encodeName(helper).constData(), 0644);
     LegacyNames::migrate(home.path(), std::nullopt, T);
     EXPECT_EQ(bytesOf(helper), AgentHooks::helperScript.toUtf8());
