@@ -481,8 +481,20 @@ TEST(AgentHooks, CodexNotifyGoesBeforeTheFirstTableAndComesOutAgain) {
         EXPECT_EQ(bytesOf(config), back);
         EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
     }
-    // A helper path that TOML cannot hold as given would read back as another program.
+    // A helper path that TOML cannot hold as given would read back as another program: the
+    // edit is refused, and the row says so before anyone presses a button.
     EXPECT_FALSE(CodexHookKit::addNotify("a = 1\n", QString(QChar(0xD800)) + "/h"));
+    TempHome temp;
+    const AgentHooks odd(temp.path() + "/" + QChar(0xD800), std::nullopt);
+    const QString config = temp.write(".codex/config.toml", C1);
+    QDir().mkpath(odd.folder("codex"));
+    QFile::copy(config, odd.settingsFile("codex"));
+    ASSERT_EQ(bytesOf(odd.settingsFile("codex")), C1);
+    EXPECT_EQ(reasonOf(odd.state("codex")), CodexHookKit::unsafe);
+    const auto outcome = odd.install(T);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome.report->blocked, QStringList{CodexHookKit::unsafe});
+    EXPECT_EQ(bytesOf(odd.settingsFile("codex")), C1);
 }
 
 TEST(AgentHooks, CodexConfigsThatMustNotChangeAreLeftByteForByte) {
