@@ -64,6 +64,23 @@ bool runQuietly(const QString& home, const QStringList& args, const QByteArray& 
            p.readAllStandardOutput().isEmpty() && p.readAllStandardError().isEmpty();
 }
 
+// One agent's settings (`relative` in a fresh home) that must not be touched: the state gives
+// `reason`, install reports it, and neither install nor remove writes the file or a backup.
+void expectLeftAlone(const QString& relative, const QByteArray& bytes, const QString& reason) {
+    TempHome home;
+    const QString file = home.write(relative, bytes);
+    const AgentHooks hooks(home.path(), std::nullopt);
+    const QString agent = relative.startsWith(".claude") ? "claude" : "codex";
+    EXPECT_EQ(reasonOf(hooks.state(agent)), reason);
+    const auto outcome = hooks.install(T);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome.report->blocked, QStringList{reason});
+    EXPECT_TRUE(outcome.report->written.isEmpty());
+    ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+    EXPECT_EQ(bytesOf(file), bytes);
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
 QStringList spoolFiles(const AgentHooks& hooks) {
     return QDir(hooks.spoolFolder())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -273,17 +290,7 @@ TEST(AgentHooks, SettingsThatCannotTakeOurHooksSafelyAreBlocked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempHome home;
-        const QString settings = home.write(".claude/settings.json", c.bytes);
-        const AgentHooks hooks(home.path(), std::nullopt);
-        EXPECT_EQ(reasonOf(hooks.state("claude")), c.reason);
-        auto outcome = hooks.install(T);
-        ASSERT_TRUE(outcome);
-        EXPECT_EQ(outcome.report->blocked, QStringList{c.reason});
-        EXPECT_TRUE(outcome.report->written.isEmpty());
-        ASSERT_TRUE(hooks.remove(T));
-        EXPECT_EQ(bytesOf(settings), c.bytes);
-        EXPECT_EQ(QDir(home.file(".claude")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        expectLeftAlone(".claude/settings.json", c.bytes, c.reason);
     }
 }
 
@@ -519,17 +526,7 @@ TEST(AgentHooks, CodexConfigsThatMustNotChangeAreLeftByteForByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempHome home;
-        const QString config = home.write(".codex/config.toml", c.config);
-        const AgentHooks hooks(home.path(), std::nullopt);
-        EXPECT_EQ(reasonOf(hooks.state("codex")), c.reason);
-        const auto outcome = hooks.install(T);
-        ASSERT_TRUE(outcome);
-        EXPECT_EQ(outcome.report->blocked, QStringList{c.reason});
-        EXPECT_TRUE(outcome.report->written.isEmpty());
-        ASSERT_TRUE(hooks.remove(T.addSecs(1)));
-        EXPECT_EQ(bytesOf(config), c.config);
-        EXPECT_EQ(QDir(home.file(".codex")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        expectLeftAlone(".codex/config.toml", c.config, c.reason);
     }
 }
 
