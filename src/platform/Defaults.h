@@ -2,6 +2,8 @@
 // Typed user defaults: a value reads back with the type it was written with, and a value of
 // the wrong type reads as absent.
 
+#include "platform/DefaultsCodec.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -192,9 +194,5 @@ private:
     bool stopping_ = false;
     std::optional<std::chrono::steady_clock::time_point> due_;
 };
-
-// Typed encoding shared by the file store and anyone who needs to write a domain to disk.
-QJsonValue encodeDefaultsValue(const QVariant& value);
-std::optional<QVariant> decodeDefaultsValue(const QJsonValue& json);
 
 } // namespace platform
