@@ -69,6 +69,38 @@ bool looksLikeOurs(const QJsonObject& root) {
     return true;
 }
 
+// Where the person said "leave it as it is": the file (`st` its status) or the folder it is in,
+// when it lacks its owner's write permission; empty when neither does. The mode bits are asked,
+// not access(): they say what the person chose, whoever the program runs as.
+QString readOnlyPlace(const QString& file, const struct stat* st) {
+    if (st && !(st->st_mode & S_IWUSR)) return file;
+    const QString folder = QFileInfo(file).absolutePath();
+    struct stat fs {};
+    if (::stat(QFile::encodeName(folder).constData(), &fs) == 0 && S_ISDIR(fs.st_mode) &&
+        !(fs.st_mode & S_IWUSR))
+        return folder;
+    return {};
+}
+
+// Makes `folder` and the folders missing above it, each private (settings hold tokens). A folder
+// that is there already keeps its mode, which may be the person's choice.
+void makeFolders(const QString& folder) {
+    QStringList missing;
+    for (QString at = QDir::cleanPath(folder); at.size() > 1; at = QFileInfo(at).path()) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(at).constData(), &st) == 0 || errno != ENOENT) break;
+        missing.prepend(at);
+    }
+    for (const QString& at : missing) {
+        const QByteArray encoded = QFile::encodeName(at);
+        if (::mkdir(encoded.constData(), 0700) != 0) {
+            if (errno == EEXIST) continue; // made by someone else meanwhile: theirs
+            return;                        // the save that follows says why it cannot write
+        }
+        ::chmod(encoded.constData(), 0700); // the umask may have taken more than the others' bits
+    }
+}
+
 QJsonValue encodedOrRemoved(const QVariant& value, bool* removed) {
     const QJsonValue v = value.isValid() ? encodeDefaultsValue(value) : QJsonValue();
     *removed = v.isNull() || v.isUndefined();
@@ -76,14 +108,6 @@ QJsonValue encodedOrRemoved(const QVariant& value, bool* removed) {
 }
 
 } // namespace
-
-// What a save takes from the store: the changes since the last save, in effect order.
-struct JsonFileDefaults::Batch {
-    std::map<QString, std::optional<QJsonValue>> changes;
-    std::optional<QJsonObject> replacement;
-    bool copyAside = false;
-    bool empty() const { return changes.empty() && !replacement && !copyAside; }
-};
 
 void JsonFileDefaults::tellOnce(const QString& key, const QString& line) {
     {
@@ -103,6 +127,8 @@ JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave, const Examine
             // A first start: the first save makes the file.
             e.usable = true;
             e.clean = true;
+            const QString place = readOnlyPlace(path_, nullptr);
+            if (!place.isEmpty()) leaveReadOnly(e, place);
             return e;
         }
         tellOnce(QStringLiteral("examine"),
@@ -118,7 +144,9 @@ JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave, const Examine
         const bool regular = !target.isEmpty() &&
                              ::stat(QFile::encodeName(target).constData(), &st) == 0 &&
                              S_ISREG(st.st_mode);
-        if (regular && known && known->target == target && known->identity == identityOf(st))
+        const QString place = regular ? readOnlyPlace(target, &st) : QString();
+        if (regular && place.isEmpty() && known && known->target == target &&
+            known->identity == identityOf(st))
             return *known;
         Read r;
         if (regular) {
@@ -153,6 +181,7 @@ JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave, const Examine
         e.target = target;
         e.identity = r.identity;
         if (!blank) e.root = doc.object();
+        if (!place.isEmpty()) leaveReadOnly(e, place);
         return e;
     }
     if (!S_ISREG(link.st_mode)) {
@@ -163,7 +192,9 @@ JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave, const Examine
                      .arg(path_));
         return e;
     }
-    if (known && known->target == path_ && known->identity == identityOf(link)) return *known;
+    const QString place = readOnlyPlace(path_, &link);
+    if (place.isEmpty() && known && known->target == path_ && known->identity == identityOf(link))
+        return *known;
 
     e.exists = true;
     const Read r = readIdentified(path_, maxFileBytes);
@@ -194,18 +225,34 @@ JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave, const Examine
         }
     }
     e.usable = e.clean = e.damage.isEmpty();
+    if (!place.isEmpty()) leaveReadOnly(e, place);
     return e;
+}
+
+void JsonFileDefaults::leaveReadOnly(Examined& e, const QString& place) {
+    e.readOnly = true;
+    e.usable = false;
+    tellOnce(QStringLiteral("read-only"),
+             QStringLiteral("settings are read-only (%1 has no write permission for its owner), "
+                            "so they are not saved; changes last until the app quits")
+                 .arg(place));
 }
 
 void JsonFileDefaults::load() {
     Examined e = examine(false, nullptr);
-    if (!e.damage.isEmpty()) settleDamage(e);
+    // A read-only folder gets no copy either: nothing is written there.
+    if (!e.damage.isEmpty() && !e.readOnly) settleDamage(e);
+    {
+        std::lock_guard lock(mutex_);
+        writable_ = e.usable;
+        // A value this program cannot decode stays in the file as it was; the rest loads.
+        for (auto it = e.root.begin(); it != e.root.end(); ++it)
+            if (auto v = decodeDefaultsValue(*it)) values_.insert(it.key(), *v);
+    }
+    takeUnsaved(e);
     if (e.usable) last_ = std::make_unique<Examined>(e);
     std::lock_guard lock(mutex_);
-    writable_ = e.usable;
-    // A value this program cannot decode stays in the file as it was; the rest loads.
-    for (auto it = e.root.begin(); it != e.root.end(); ++it)
-        if (auto v = decodeDefaultsValue(*it)) values_.insert(it.key(), *v);
+    if (!pending_.empty()) schedule(); // changes kept from an earlier run
 }
 
 JsonFileDefaults::Saved JsonFileDefaults::write(const Batch& batch, Deadline settleBy) {
@@ -220,24 +267,27 @@ JsonFileDefaults::Saved JsonFileDefaults::write(const Batch& batch, Deadline set
     };
     for (int round = 0; round < maxMerges; ++round) {
         Examined e = examine(true, last_.get());
-        // Someone may be writing the file: look again until it settles or the wait is over.
-        while ((e.usable || !e.damage.isEmpty()) && unsettled(e) &&
+        if (e.readOnly) return leaveAlone();
+        // Someone may be writing the file: look again until it settles or the wait is over. A
+        // file a person emptied is not waited for, as no wait would be long enough.
+        while ((e.usable || !e.damage.isEmpty()) && !emptiedByAPerson(e) && unsettled(e) &&
                std::chrono::steady_clock::now() < settleBy) {
             if (!pause(settleBy)) return Saved::deferred;
             e = examine(true, &e);
         }
-        if (!e.usable && e.damage.isEmpty()) return leaveAlone();
-        if (e.blank && unsettled(e) && last_ && !last_->root.isEmpty()) {
-            // Still empty after the wait: the person may mean it, or an editor is slow. This
-            // save leaves it alone; the next one takes it as it is.
+        if (e.readOnly) return leaveAlone();
+        if (emptiedByAPerson(e)) {
             tellOnce(QStringLiteral("emptied"),
-                     QStringLiteral("settings file %1 was emptied while the app ran; it was left "
-                                    "as it is, and the app's changes are saved with its next "
-                                    "save")
+                     QStringLiteral("settings file %1 was emptied while the app ran; it's left as "
+                                    "it is until it holds settings again, and the app's changes "
+                                    "wait until then")
                          .arg(path_));
+            e.emptied = true;
             last_ = std::make_unique<Examined>(e);
+            keepUnsaved(batch);
             return Saved::deferred;
         }
+        if (!e.usable && e.damage.isEmpty()) return leaveAlone();
         if (!e.damage.isEmpty()) {
             settleDamage(e);
             if (!e.usable) return leaveAlone();
@@ -273,11 +323,7 @@ JsonFileDefaults::Saved JsonFileDefaults::write(const Batch& batch, Deadline set
         }
         if (e.exists && e.clean && root == e.root) return Saved::written; // nothing to change
 
-        const QFileInfo info(e.target);
-        if (e.target == path_) {
-            QDir().mkpath(info.absolutePath());
-            ::chmod(QFile::encodeName(info.absolutePath()).constData(), 0700);
-        }
+        if (!e.exists) makeFolders(QFileInfo(e.target).absolutePath());
         bool changed = false;
         Identity written;
         AtomicFile::Options options;
@@ -326,17 +372,20 @@ bool JsonFileDefaults::writeWaiting(Deadline settleBy) {
         if (batch.empty()) return writable_;
     }
     const Saved saved = write(batch, settleBy);
-    if (saved == Saved::written) return true;
+    if (saved == Saved::written) {
+        dropUnsaved();
+        return true;
+    }
     std::lock_guard lock(mutex_);
     if (saved == Saved::leftAlone || !writable_) {
         pending_.clear();
         replacement_.reset();
         return false;
     }
-    // Kept for the next save; what was changed since wins.
-    if (batch.replacement && !replacement_) {
+    // Kept for the next save; what was changed since wins, and a replacement of everything made
+    // since leaves nothing of the batch.
+    if (!replacement_) {
         replacement_ = batch.replacement;
-    } else if (!batch.replacement) {
         for (const auto& [key, value] : batch.changes)
             pending_.try_emplace(key, value);
     }

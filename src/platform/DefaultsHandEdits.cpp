@@ -1,8 +1,12 @@
 #include "platform/DefaultsHandEdits.h"
 
+#include "platform/AtomicFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -95,6 +99,86 @@ bool JsonFileDefaults::pause(Deadline until) {
     const Deadline end = std::min(until, std::chrono::steady_clock::now() +
                                              std::chrono::milliseconds(waits_.pollMs));
     return !hurry_.wait_until(lock, end, hurried);
+}
+
+// Whether the file is one a person emptied and may be writing still: it held keys when last
+// read or written and now reads empty, or it has read empty since and does not parse yet. An
+// editor paused between truncating and writing, or `cat >` typed by hand, writes its bytes
+// through a descriptor it opened before: a save renamed over the file then would leave them
+// in a file no longer there, so such a file is never saved over, however long it stays so.
+// Deleting the file or writing `{}` is how a person starts the settings over.
+bool JsonFileDefaults::emptiedByAPerson(const Examined& e) const {
+    if (!last_ || !e.exists || e.target != last_->target) return false;
+    if (last_->emptied) return e.blank || !e.damage.isEmpty();
+    return e.blank && !last_->root.isEmpty();
+}
+
+QString JsonFileDefaults::unsavedPath() const {
+    return path_ + QStringLiteral(".unsaved");
+}
+
+// The changes that wait for an emptied file are kept beside it whenever they change, so that
+// neither a quit nor a crash loses them and nothing is written over the file meanwhile. A
+// replacement of everything waits there as its members.
+void JsonFileDefaults::keepUnsaved(const Batch& batch) {
+    QJsonObject changes = batch.replacement.value_or(QJsonObject());
+    for (const auto& [key, value] : batch.changes)
+        changes.insert(key, value ? *value : QJsonValue(QJsonValue::Null));
+    if (changes.isEmpty()) return;
+    const QByteArray bytes = QJsonDocument(changes).toJson(QJsonDocument::Indented);
+    if (unsaved_ == bytes) return;
+    AtomicFile::Options options = AtomicFile::Options::ownFile();
+    options.mode = mode_t(0600);
+    if (const auto error = AtomicFile::replace(unsavedPath(), bytes, options)) {
+        tellOnce(QStringLiteral("unsaved-failed"),
+                 QStringLiteral("settings file %1 is empty, and the app's changes that wait for "
+                                "it could not be kept beside it (%2); they last until the app "
+                                "quits unless it holds settings again before")
+                     .arg(path_, *error));
+        return;
+    }
+    unsaved_ = bytes;
+    tellOnce(QStringLiteral("unsaved"),
+             QStringLiteral("settings file %1 is still empty, so the app's changes that wait for "
+                            "it are kept in %2 until it holds settings again")
+                 .arg(path_, unsavedPath()));
+}
+
+// Changes kept beside the file while it was empty at an earlier quit wait for it still: they
+// load over the file's values and are merged into it at the first save that finds it holding
+// settings (or deleted: started over). While it still reads empty, it is still the person's.
+void JsonFileDefaults::takeUnsaved(Examined& e) {
+    const settingsfile::Read r = settingsfile::readIdentified(unsavedPath(), maxFileBytes);
+    if (r.outcome == SmallFile::Outcome::absent && !QFileInfo(unsavedPath()).exists()) return;
+    const QJsonDocument doc =
+        r.outcome == SmallFile::Outcome::read ? QJsonDocument::fromJson(r.bytes) : QJsonDocument();
+    if (!doc.isObject()) {
+        tellOnce(QStringLiteral("unsaved-unreadable"),
+                 QStringLiteral("%1 does not hold changes the app can read, so it's left as it is")
+                     .arg(unsavedPath()));
+        return;
+    }
+    unsaved_ = r.bytes;
+    if (e.blank) e.emptied = true;
+    const QJsonObject changes = doc.object();
+    std::lock_guard lock(mutex_);
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it->isNull()) {
+            values_.remove(it.key());
+            pending_[it.key()] = std::nullopt;
+            continue;
+        }
+        // A value this program cannot decode is still written as it was kept.
+        if (auto v = decodeDefaultsValue(*it)) values_.insert(it.key(), *v);
+        pending_[it.key()] = *it;
+    }
+}
+
+// The changes kept beside the file are in it now.
+void JsonFileDefaults::dropUnsaved() {
+    if (!unsaved_) return;
+    unsaved_.reset();
+    ::unlink(QFile::encodeName(unsavedPath()).constData());
 }
 
 } // namespace platform

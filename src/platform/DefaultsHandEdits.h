@@ -2,7 +2,8 @@
 // The settings file's identity: which version of it a save last read or wrote, told without
 // reading it, and the bytes read together with the version they came from. And the wait for a
 // person's edit: a file that changed into something unreadable may be halfway through being
-// written.
+// written, and one a person emptied is never saved over while they may be writing it (its
+// changes wait, kept beside it in "<file>.unsaved").
 
 #include "platform/Defaults.h"
 #include "platform/SmallFile.h"
@@ -59,15 +60,25 @@ Read readIdentified(const QString& path, qint64 maxBytes);
 
 namespace platform {
 
+// What a save takes from the store: the changes since the last save, in effect order.
+struct JsonFileDefaults::Batch {
+    std::map<QString, std::optional<QJsonValue>> changes;
+    std::optional<QJsonObject> replacement;
+    bool copyAside = false;
+    bool empty() const { return changes.empty() && !replacement && !copyAside; }
+};
+
 // What is at the path, and whether it may be written.
 struct JsonFileDefaults::Examined {
-    bool usable = false; // a save may write `target`
-    bool exists = false; // a file is there
-    bool clean = false;  // `root` is exactly what the file holds (or there is no file)
-    bool blank = false;  // a file is there and holds nothing but white space
-    QString target;      // the path, or the regular file its link names
-    QJsonObject root;    // the members as found (the whole ones of a damaged file)
-    QString damage;      // why the file cannot be read as it is; empty when it can
+    bool usable = false;   // a save may write `target`
+    bool exists = false;   // a file is there
+    bool clean = false;    // `root` is exactly what the file holds (or there is no file)
+    bool blank = false;    // a file is there and holds nothing but white space
+    QString target;        // the path, or the regular file its link names
+    QJsonObject root;      // the members as found (the whole ones of a damaged file)
+    QString damage;        // why the file cannot be read as it is; empty when it can
+    bool readOnly = false; // the file or its folder lacks its owner's write permission
+    bool emptied = false;  // emptied by a person who may be writing it still: never saved over
     std::optional<settingsfile::Identity> identity; // of the file `root` was read from
 
     bool sameFile(const Examined& o) const { return target == o.target && identity == o.identity; }
