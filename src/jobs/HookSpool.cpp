@@ -1,5 +1,6 @@
 #include "jobs/HookSpool.h"
 
+#include "platform/ShownText.h"
 #include "platform/SmallFile.h"
 
 #include <algorithm>
@@ -14,7 +15,9 @@ void HookSpool::want(const QString& agent, std::vector<Identifier> identifiers) 
     if (!identifiers.empty()) identifiers_[agent] = std::move(identifiers);
 }
 
-QString HookSpool::freeText(const QString& text) {
+QString HookSpool::freeText(const QString& raw) {
+    // Cleaned before it is cut, so that the bound counts what can be seen.
+    const QString text = ShownText::clean(raw);
     if (text.size() <= maxFreeTextLength) return text;
     qsizetype keep = maxFreeTextLength;
     if (text.at(keep - 1).isHighSurrogate()) --keep; // never half a character
