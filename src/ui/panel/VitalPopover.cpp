@@ -46,7 +46,9 @@ void VitalPopover::popUp(QWidget* anchor) {
 
 QSize VitalPopover::wantedSize() const {
     if (QLayout* layout = content_->layout()) layout->activate();
-    QSize hint = content_->sizeHint().expandedTo(content_->minimumSize());
+    // A view of fixed width may hint at a wider one: its height is the one at the width it has.
+    QSize hint =
+        content_->sizeHint().expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
     if (content_->hasHeightForWidth())
         hint.setHeight(std::max(hint.height(), content_->heightForWidth(hint.width())));
     return hint + QSize(2 * kBorder, 2 * kBorder);
