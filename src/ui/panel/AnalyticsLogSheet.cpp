@@ -1,6 +1,7 @@
 #include "ui/panel/AnalyticsLogSheet.h"
 
 #include "analytics/Analytics.h"
+#include "ui/panel/OverlayScrollBar.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelLabel.h"
@@ -82,8 +83,8 @@ AnalyticsLogSheet::AnalyticsLogSheet(Analytics& analytics, QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    OverlayScrollBar::attach(scroll);
     listHost_ = new QWidget;
     list_ = new QVBoxLayout(listHost_);
     list_->setContentsMargins(0, 0, 0, 0);
