@@ -193,7 +193,10 @@ AgentHooks::Outcome AgentHooks::remove(const QDateTime& now) const {
     } catch (const HookKit::Failure& f) {
         return {std::nullopt, f.description};
     }
-    QFile::remove(helperPath());
+    bool named = false;
+    for (const HookKit* k : kits_)
+        named = named || k->namesHelper(place_);
+    if (!named) QFile::remove(helperPath());
     return {report, {}};
 }
 

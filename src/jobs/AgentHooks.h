@@ -91,7 +91,8 @@ public:
 
     // Writes the helper and installs into every agent that is `NotInstalled`.
     Outcome install(const QDateTime& now) const;
-    // Removes our entries from every agent that is `Installed` and deletes the helper.
+    // Removes our entries from every agent that is `Installed` and deletes the helper, unless
+    // an agent's settings still name it.
     Outcome remove(const QDateTime& now) const;
     // The person's install and remove actions: do nothing while the process runs inert, and
     // write a failure as one line, "agent hooks install failed: " (or "agent hooks removal

@@ -3,6 +3,7 @@
 
 #include "ui/settings/AgentHooksRow.h"
 #include "jobs/ClaudeHookKit.h"
+#include "jobs/CodexHookKit.h"
 #include "platform/Runtime.h"
 #include "SettingsRig.h"
 
@@ -122,6 +123,13 @@ TEST_F(HooksRow, SettingsThatAreNotJSONAreBlockedWithTheirReason) {
     EXPECT_EQ(row->statusLabel()->text(), "Claude Code: " + ClaudeHookKit::notPlainJson);
     EXPECT_TRUE(row->button()->isHidden());
     EXPECT_TRUE(std::holds_alternative<AgentHooks::Blocked>(rig.model().hooks().of("claude")));
+}
+
+TEST_F(HooksRow, ACodexConfigThatIsNotTomlShowsWhereItBreaks) {
+    home().write(".codex/config.toml", "model = \"o3\"\nmodel = \"o4\"\n");
+    auto row = show();
+    EXPECT_EQ(row->statusLabel()->text(), "Codex: " + CodexHookKit::notToml(2));
+    EXPECT_TRUE(row->button()->isHidden());
 }
 
 TEST_F(HooksRow, AnEmptyCodexHomeMeansTheUsualFolder) {
