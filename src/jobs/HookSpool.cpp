@@ -2,6 +2,7 @@
 
 #include "jobs/SettingsFile.h"
 #include "platform/OffMainThread.h"
+#include "platform/ShownText.h"
 #include "platform/SmallFile.h"
 
 #include <algorithm>
@@ -208,7 +209,9 @@ void HookSpool::want(const QString& agent, std::vector<Identifier> identifiers, 
     rules_ = std::move(rules);
 }
 
-QString HookSpool::freeText(const QString& text) {
+QString HookSpool::freeText(const QString& raw) {
+    // Cleaned before it is cut, so that the bound counts what can be seen.
+    const QString text = ShownText::clean(raw);
     if (text.size() <= maxFreeTextLength) return text;
     qsizetype keep = maxFreeTextLength;
     if (text.at(keep - 1).isHighSurrogate()) --keep; // never half a character

@@ -86,7 +86,8 @@ public:
     void want(const QString& agent, std::vector<Identifier> identifiers = {},
               QStringList keys = {});
 
-    // `text` cut to `maxFreeTextLength` characters and an ellipsis when it is longer.
+    // `text` without direction controls (`ShownText::clean`), cut to `maxFreeTextLength`
+    // characters and an ellipsis when it is longer.
     static QString freeText(const QString& text);
 
     // The events of `agent` not taken yet, oldest first. The folder is drained at most once

@@ -2,6 +2,7 @@
 
 #include "platform/MachineIdentity.h"
 #include "platform/Runtime.h"
+#include "platform/ShownText.h"
 
 #include <algorithm>
 #include <limits>
@@ -24,6 +25,19 @@ bool isFinished(const Job& job) {
 bool isOngoingState(const Job::State& state) {
     return std::holds_alternative<Job::NeedsYou>(state) ||
            std::holds_alternative<Job::Running>(state) || std::holds_alternative<Job::Stuck>(state);
+}
+
+// A job's texts come from outside (a folder's name, a tool's name from an agent's event, another
+// program's reason for holding the machine awake) and are shown, sent to the phone and notified:
+// none may steer how the text around it reads. What names the job's work (its id, its dedupe
+// key, its output file) is matched and opened, and stays as it came.
+void cleanShownTexts(Job& job) {
+    job.source = ShownText::clean(job.source);
+    job.title = ShownText::clean(job.title);
+    if (job.detail) job.detail = ShownText::clean(*job.detail);
+    if (job.note) job.note = ShownText::clean(*job.note);
+    for (Job::Fact& fact : job.facts)
+        fact.text = ShownText::clean(fact.text);
 }
 
 // True when `inner` lies inside `outer`: it begins with `outer` followed by "/".
@@ -119,6 +133,7 @@ void JobRegistry::apply(const std::vector<JobUpdate>& updates, bool exact) {
             continue;
         }
         Job job = *update.upserted();
+        cleanShownTexts(job);
         if (!exact) {
             job.state.reset();
             job.personAway = false;

@@ -7,6 +7,7 @@
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/SymbolIcon.h"
 #include "ui/panel/Theme.h"
+#include "ui/WindowOpening.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -117,6 +118,8 @@ AnalyticsLogSheet* AnalyticsLogSheet::present(Analytics& analytics, QWidget* own
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(sheet->model().title);
     if (owner) Theme::apply(sheet, Theme::of(owner).scheme());
+    // Over what opened it and wholly on the screen, like every window the program opens.
+    WindowOpening::place(sheet, owner ? owner->window() : nullptr);
     sheet->open();
     return sheet;
 }

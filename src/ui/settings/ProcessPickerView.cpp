@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "awake/AgentWatcher.h"
 #include "platform/OffMainThread.h"
+#include "platform/ShownText.h"
 #include "ui/panel/FilledButton.h"
 #include "ui/panel/OverlayScrollBar.h"
 #include "ui/panel/PanelCard.h"
@@ -29,6 +30,10 @@
 
 namespace {
 
+// The process name a row stands for, as the watcher matches it.
+QString nameOf(const QListWidgetItem* item) {
+    return item->data(Qt::UserRole).toString();
+}
 constexpr qreal kCardRadius = 10;
 constexpr int kRowHeight = 24;
 constexpr qreal kBoxSide = 14;
@@ -228,7 +233,9 @@ void ProcessPickerView::rebuild() {
     list_->clear();
     const QStringList& picked = model_.watcher().pickedProcesses();
     for (const QString& name : ProcessPickerModel::filtered(names_, search_->text())) {
-        auto* item = new QListWidgetItem(name, list_);
+        // Shown without direction controls; ticked and matched by the name as it is.
+        auto* item = new QListWidgetItem(ShownText::clean(name), list_);
+        item->setData(Qt::UserRole, name);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(ProcessPickerModel::isPicked(picked, name) ? Qt::Checked
                                                                        : Qt::Unchecked);
@@ -242,7 +249,7 @@ void ProcessPickerView::refreshChecks() {
     const QSignalBlocker blocker(list_);
     for (int i = 0; i < list_->count(); ++i) {
         QListWidgetItem* item = list_->item(i);
-        item->setCheckState(ProcessPickerModel::isPicked(picked, item->text()) ? Qt::Checked
+        item->setCheckState(ProcessPickerModel::isPicked(picked, nameOf(item)) ? Qt::Checked
                                                                                : Qt::Unchecked);
     }
 }
@@ -250,7 +257,7 @@ void ProcessPickerView::refreshChecks() {
 void ProcessPickerView::itemChanged(QListWidgetItem* item) {
     AgentWatcher& watcher = model_.watcher();
     // One assignment per change: the watcher saves the whole list and looks again once.
-    watcher.setPickedProcesses(ProcessPickerModel::toggled(watcher.pickedProcesses(), item->text(),
+    watcher.setPickedProcesses(ProcessPickerModel::toggled(watcher.pickedProcesses(), nameOf(item),
                                                            item->checkState() == Qt::Checked));
     refreshChecks();
 }

@@ -203,6 +203,26 @@ TEST_F(Picker, ReturnClosesTheSheetAndAProgramStartedLaterWaitsForTheNextOpening
     EXPECT_TRUE(again.names().contains(later));
 }
 
+// A program whose name holds a right-to-left override would read as another name: its row
+// shows the name without it, and ticking it picks the name as it runs.
+TEST_F(Picker, ARowShowsNoDirectionControlsAndPicksTheNameAsItRuns) {
+    const QString disguised = name + QStringLiteral("-\u202egnp.exe");
+    const QString path = tools.path() + "/" + disguised;
+    ASSERT_TRUE(QFile::copy("/bin/sleep", path));
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    ChildProcess other(path, QStringList{"30"});
+    ASSERT_TRUE(other.started());
+
+    ProcessPickerView sheet(rig.model());
+    ASSERT_TRUE(waitUntil([&] { return sheet.loaded(); }));
+    ASSERT_TRUE(sheet.names().contains(disguised));
+    QListWidgetItem* item = row(sheet, name + "-gnp.exe");
+    ASSERT_NE(item, nullptr);
+    item->setCheckState(Qt::Checked);
+    EXPECT_EQ(rig.model().watcher().pickedProcesses(), QStringList{disguised});
+    EXPECT_EQ(item->checkState(), Qt::Checked);
+}
+
 TEST_F(Picker, ARowTicksByAClickAnywhereOnItOrBySpace) {
     AgentWatcher& watcher = rig.model().watcher();
     ProcessPickerView sheet(rig.model());
