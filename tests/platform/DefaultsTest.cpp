@@ -365,7 +365,9 @@ TEST(Defaults, ReadOnlySettingsAreNeverWritten) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QDir().mkpath(folder);
         if (c.fileMode) home.write(c.file, c.bytes.isEmpty() ? settings : c.bytes);
-        if (file != path) ASSERT_TRUE(QFile::link(file, path));
+        if (file != path) {
+            ASSERT_TRUE(QFile::link(file, path));
+        }
         const auto lock = [&] {
             if (c.fileMode) ::chmod(QFile::encodeName(file).constData(), c.fileMode);
             ::chmod(QFile::encodeName(folder).constData(), c.folderMode);
@@ -704,7 +706,9 @@ TEST(Defaults, AnEmptiedFileIsNeverSavedOverHoweverLongItStaysSo) {
         ASSERT_GE(fd, 0);
         testing::internal::CaptureStderr();
         for (int round = 0; round < 100; ++round) {
-            if (round == 50) ASSERT_TRUE(writeAll(fd, all.left(firstPart)));
+            if (round == 50) {
+                ASSERT_TRUE(writeAll(fd, all.left(firstPart)));
+            }
             d.set("mine", round);
             QThread::msleep(20);
         }
