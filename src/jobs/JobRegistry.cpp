@@ -83,7 +83,9 @@ void JobRegistry::setJobs(JobTable jobs) {
 }
 
 void JobRegistry::add(std::shared_ptr<JobDetector> detector) {
-    if (detector) detectors_.push_back(std::move(detector));
+    if (!detector) return;
+    if (timer_) detector->started();
+    detectors_.push_back(std::move(detector));
 }
 
 void JobRegistry::start(double seconds) {
@@ -91,6 +93,8 @@ void JobRegistry::start(double seconds) {
     if (!timer_) {
         timer_ = new QTimer(this);
         connect(timer_, &QTimer::timeout, this, [this] { tick(QDateTime::currentDateTimeUtc()); });
+        for (const auto& detector : detectors_)
+            detector->started();
     }
     // Whole milliseconds, at least one; a value that is not a number counts as the least.
     double ms = seconds * 1000;

@@ -687,3 +687,107 @@ TEST(AgentHooks, AbsentAgentsAndInertProcess) {
     EXPECT_EQ(*outcome.report, AgentHooks::Report{});
     EXPECT_TRUE(QFileInfo(hooks.helperPath()).isExecutable());
 }
+
+namespace {
+
+// The installed helper run as an agent runs it, with a PATH that holds none of its tools.
+class HelperRun : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(hooks.writeHelper()); }
+
+    void start(QProcess& p, const QStringList& args) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));
+        p.setProcessEnvironment(env);
+        p.start(hooks.helperPath(), args);
+        ASSERT_TRUE(p.waitForStarted(5000));
+    }
+    // Waits (generously: this is about ending at all, not speed) and checks it ended quietly.
+    void expectQuietEnd(QProcess& p) {
+        ASSERT_TRUE(p.waitForFinished(20000)) << "the helper hangs";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(p.readAllStandardError().isEmpty());
+    }
+
+    TempHome home;
+    const AgentHooks hooks{home.path(), std::nullopt};
+};
+
+} // namespace
+
+TEST_F(HelperRun, DropsOneEventPrivatelyAndMakesAMissingSpoolPrivate) {
+    // Removed while the program runs: the helper makes it again, private to the person.
+    ASSERT_TRUE(QDir(hooks.spoolFolder()).removeRecursively());
+    const QByteArray claudeEvent = "{\"hook_event_name\":\"Stop\",\"prompt\":\"secret\"}\n";
+    QProcess claude;
+    start(claude, {"claude"});
+    claude.write(claudeEvent);
+    claude.closeWriteChannel();
+    expectQuietEnd(claude);
+    QProcess codex;
+    start(codex, {"codex", "first", "{\"type\":\"agent-turn-complete\"}"});
+    codex.closeWriteChannel();
+    expectQuietEnd(codex);
+
+    EXPECT_EQ(modeOf(hooks.spoolFolder()), mode_t(0700));
+    const QStringList files = spoolFiles(hooks);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    for (const QString& file : files)
+        EXPECT_EQ(modeOf(hooks.spoolFolder() + "/" + file), mode_t(0600)) << file.toStdString();
+    EXPECT_EQ(bytesOf(hooks.spoolFolder() + "/" + files[0]), claudeEvent);
+    EXPECT_EQ(bytesOf(hooks.spoolFolder() + "/" + files[1]), "{\"type\":\"agent-turn-complete\"}");
+}
+
+TEST_F(HelperRun, GivesUpOnAnInputThatNeverEnds) {
+    QProcess p;
+    start(p, {"claude"});
+    p.write("{\"hook_event_name\":\"Stop\"");
+    ASSERT_TRUE(p.waitForBytesWritten(5000));
+    // The input stays open: the helper ends on its own, leaving nothing behind.
+    expectQuietEnd(p);
+    EXPECT_EQ(spoolFiles(hooks), QStringList());
+}
+
+TEST_F(HelperRun, DropsAnInputPastOneMiBAndReadsTheRestAway) {
+    QProcess p;
+    start(p, {"claude"});
+    bool brokenPipe = false;
+    QObject::connect(&p, &QProcess::errorOccurred,
+                     [&](QProcess::ProcessError e) { brokenPipe |= e == QProcess::WriteError; });
+    const QByteArray input = "{\"pad\":\"" + QByteArray(3 << 20, 'x') + "\"}";
+    p.write(input);
+    p.closeWriteChannel();
+    expectQuietEnd(p);
+    EXPECT_FALSE(brokenPipe);
+    EXPECT_EQ(p.bytesToWrite(), 0);
+    EXPECT_EQ(spoolFiles(hooks), QStringList());
+}
+
+TEST(AgentHooks, LinksAtTheSupportFoldersKeepTheirTargetsModes) {
+    TempHome home;
+    QDir().mkpath(home.file("elsewhere/agent-events-of-mine"));
+    for (const char* folder : {"elsewhere", "elsewhere/agent-events-of-mine"})
+        ASSERT_EQ(::chmod(QFile::encodeName(home.file(folder)).constData(), 0755), 0);
+    const QString mine = home.write("elsewhere/agent-events-of-mine/claude-1-1.json", "{}");
+    QDir().mkpath(home.file("Library/Application Support"));
+    const AgentHooks hooks(home.path(), std::nullopt);
+    // The support folder is a link the installed hooks may name: kept, its target's mode too.
+    ASSERT_TRUE(QFile::link(home.file("elsewhere"), hooks.supportFolder()));
+    ASSERT_TRUE(QFile::link(home.file("elsewhere/agent-events-of-mine"), hooks.spoolFolder()));
+
+    hooks.protectFolders();
+    EXPECT_EQ(modeOf(home.file("elsewhere")), mode_t(0755));
+    EXPECT_EQ(modeOf(home.file("elsewhere/agent-events-of-mine")), mode_t(0755));
+
+    ASSERT_FALSE(hooks.writeHelper());
+    EXPECT_TRUE(QFileInfo(hooks.supportFolder()).isSymLink());
+    EXPECT_EQ(modeOf(home.file("elsewhere")), mode_t(0755));
+    // The spool's own path gets a private folder; the folder it named is left whole.
+    EXPECT_FALSE(QFileInfo(hooks.spoolFolder()).isSymLink());
+    EXPECT_EQ(modeOf(hooks.spoolFolder()), mode_t(0700));
+    EXPECT_EQ(modeOf(home.file("elsewhere/agent-events-of-mine")), mode_t(0755));
+    EXPECT_EQ(bytesOf(mine), "{}");
+}
