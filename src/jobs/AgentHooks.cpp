@@ -9,6 +9,8 @@
 #include "platform/Runtime.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +59,19 @@ void logLine(const QString& line) {
     ::syslog(LOG_ERR, "%s", bytes.constData());
     std::fprintf(stderr, "%s\n", bytes.constData());
     std::fflush(stderr);
+}
+
+// The helper goes only from folders that are ours: where the support folder or its hooks
+// folder is a link, the folder it names is not ours to delete from, and the helper stays.
+void removeHelper(const QString& supportFolder) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int support = ::open(QFile::encodeName(supportFolder).constData(), flags);
+    if (support < 0) return;
+    const int hooks = ::openat(support, "hooks", flags);
+    ::close(support);
+    if (hooks < 0) return;
+    ::unlinkat(hooks, QFile::encodeName(HookKit::marker).constData(), 0);
+    ::close(hooks);
 }
 
 const AgentHooks::State& absent() {
@@ -219,7 +234,7 @@ AgentHooks::Outcome AgentHooks::remove(const QDateTime& now) const {
     bool named = false;
     for (const HookKit* k : kits_)
         named = named || k->namesHelper(place_);
-    if (!named) QFile::remove(helperPath());
+    if (!named) removeHelper(supportFolder());
     return {report, {}};
 }
 

@@ -790,4 +790,8 @@ TEST(AgentHooks, LinksAtTheSupportFoldersKeepTheirTargetsModes) {
     EXPECT_EQ(modeOf(hooks.spoolFolder()), mode_t(0700));
     EXPECT_EQ(modeOf(home.file("elsewhere/agent-events-of-mine")), mode_t(0755));
     EXPECT_EQ(bytesOf(mine), "{}");
+
+    // Nothing is deleted through the linked support folder, the helper included.
+    ASSERT_TRUE(hooks.remove(QDateTime::currentDateTimeUtc()));
+    EXPECT_TRUE(QFileInfo::exists(home.file("elsewhere/hooks/") + HookKit::marker));
 }
