@@ -7,6 +7,7 @@
 #include "platform/Environment.h"
 #include "platform/Paths.h"
 #include "platform/Runtime.h"
+#include "platform/SystemLog.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
-#include <syslog.h>
 
 // The agent runs the helper for every event and gives it 5 seconds. It must never hang on an
 // input that does not end, never leave an event others can read, and never let its own
@@ -55,10 +55,7 @@ QString withoutTrailingSlashes(QString path) {
 }
 
 void logLine(const QString& line) {
-    const QByteArray bytes = line.toUtf8();
-    ::syslog(LOG_ERR, "%s", bytes.constData());
-    std::fprintf(stderr, "%s\n", bytes.constData());
-    std::fflush(stderr);
+    SystemLog::say(LOG_ERR, line);
 }
 
 // The helper goes only from folders that are ours: where the support folder or its hooks

@@ -9,6 +9,7 @@
 #include "platform/DefaultsHandEdits.h"
 #include "platform/Environment.h"
 #include "platform/SmallFile.h"
+#include "platform/SystemLog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +21,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <sys/stat.h>
-#include <syslog.h>
 #include <unistd.h>
 #include <utility>
 
@@ -54,10 +54,7 @@ JsonFileDefaults::~JsonFileDefaults() {
 namespace {
 
 void tell(const QString& line) {
-    const QByteArray bytes = line.toUtf8();
-    ::syslog(LOG_WARNING, "%s", bytes.constData());
-    std::fprintf(stderr, "%s\n", bytes.constData());
-    std::fflush(stderr);
+    SystemLog::say(LOG_WARNING, line);
 }
 
 // Each member a typed value as this store writes them, whatever its type says.
