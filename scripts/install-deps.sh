@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libqt6sql6-sqlite qt6-svg-dev libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev libqrencode-dev zbar-tools
+  libssl-dev libqrencode-dev libtomlplusplus-dev zbar-tools
   fonts-inter fonts-dejavu-core
   dbus git procps lsof python3
   xvfb openbox trayer xdotool x11-utils imagemagick

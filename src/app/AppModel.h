@@ -81,7 +81,7 @@ public:
     MachineStatus statusPayload() const;
 
     // The Claude Code and Codex hook states.
-    const AgentHooks::Status& hooks() const { return hooks_; }
+    const AgentHooks::Status& hooks() const override { return hooks_; }
     void setHooks(const AgentHooks::Status& hooks);
     // Mirror of the program's login-item registration.
     bool launchAtLogin() const override { return launchAtLogin_; }

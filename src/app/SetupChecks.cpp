@@ -1,6 +1,5 @@
 #include "app/SetupChecks.h"
 
-#include "platform/Runtime.h"
 #include "app/Updater.h"
 #include "awake/BatteryMonitor.h"
 #include "cloud/CloudSync.h"
@@ -9,8 +8,8 @@
 #include "platform/Defaults.h"
 #include "platform/LocalNotifications.h"
 #include "platform/LoginItem.h"
+#include "platform/Runtime.h"
 #include "platform/Workspace.h"
-
 
 using Kind = SetupIssue::Kind;
 using Action = SetupIssue::Action;
@@ -150,7 +149,8 @@ SetupIssue SetupChecks::make(Kind kind, int threshold, const QString& syncError)
 
 SetupChecks::Inputs SetupChecks::inputs(const AwakeEngine& engine, const BatteryMonitor& battery,
                                         const JobRegistry& jobs, const Updater& updater,
-                                        bool launchAtLogin, const std::optional<Cloud>& cloud) {
+                                        bool launchAtLogin, const std::optional<Cloud>& cloud,
+                                        const AgentHooks::Status& hooks) {
     Inputs in;
     in.guardrailBlocked = engine.guardrailBlocked();
     in.threshold = battery.threshold();
@@ -160,6 +160,7 @@ SetupChecks::Inputs SetupChecks::inputs(const AwakeEngine& engine, const Battery
     in.cloud = cloud;
     for (const Job& job : jobs.visible())
         if (job.offer == Job::Offer::exactAgentStatus) in.exactAgentStatusOffered = true;
+    in.agentHooksSettable = hooks.anyNotInstalled();
     in.launchAtLogin = launchAtLogin;
     in.updaterEnabled = updater.enabled();
     in.feedError = updater.feedError();
@@ -168,7 +169,7 @@ SetupChecks::Inputs SetupChecks::inputs(const AwakeEngine& engine, const Battery
 
 SetupChecks::Inputs SetupChecks::inputs(const Host& model) {
     return inputs(model.engine(), model.battery(), model.jobs(), model.updater(),
-                  model.launchAtLogin(), cloudOf(model.cloud()));
+                  model.launchAtLogin(), cloudOf(model.cloud()), model.hooks());
 }
 
 std::optional<SetupChecks::Cloud> SetupChecks::cloudOf(const CloudSync* link) {
@@ -241,7 +242,9 @@ std::vector<SetupIssue> SetupChecks::issues(const Inputs& in, bool all) const {
     }
     if (in.cloud)
         if (auto issue = iCloudIssue(*in.cloud)) list.push_back(*issue);
-    if (in.exactAgentStatusOffered) {
+    // Like every issue here, it is left out when its fix could do nothing: with no agent to
+    // set up in this home, "Turn On" would write only the helper and leave the row in place.
+    if (in.exactAgentStatusOffered && in.agentHooksSettable) {
         SetupIssue issue = withAction(make(Kind::agentHooks), QStringLiteral("Turn On"),
                                       Action::of(Action::Case::installAgentHooks));
         issue.dismissible = true;

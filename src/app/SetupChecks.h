@@ -7,6 +7,7 @@
 
 #include "app/SetupIssue.h"
 #include "awake/AwakeEngine.h"
+#include "jobs/AgentHooks.h"
 
 #include <functional>
 #include <optional>
@@ -54,6 +55,9 @@ public:
         // None when there is no cloud sync service: no iCloud row, as while sync is disabled.
         std::optional<Cloud> cloud;
         bool exactAgentStatusOffered = false; // some visible job offers exact agent status
+        // Some agent can still be set up here: its settings folder is in this home and our
+        // hook is not in it. Without one, "Turn On" would do nothing.
+        bool agentHooksSettable = false;
         bool launchAtLogin = false;
         bool updaterEnabled = false;
         std::optional<QString> feedError;
@@ -81,7 +85,7 @@ public:
     // Reads the services' state into inputs.
     static Inputs inputs(const AwakeEngine& engine, const BatteryMonitor& battery,
                          const JobRegistry& jobs, const Updater& updater, bool launchAtLogin,
-                         const std::optional<Cloud>& cloud);
+                         const std::optional<Cloud>& cloud, const AgentHooks::Status& hooks);
 
     // What the checks read and fix: the services, and the model's own login-item mirror and
     // agent hooks. The application model is one.
@@ -94,6 +98,7 @@ public:
         virtual CloudSync* cloud() const = 0;
         virtual bool launchAtLogin() const = 0;
         virtual void setLaunchAtLogin(bool on) = 0;
+        virtual const AgentHooks::Status& hooks() const = 0;
         virtual void installAgentHooks() = 0;
 
     protected:

@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "platform/Bundle.h"
+#include "platform/FolderLock.h"
 #include "platform/MachineIdentity.h"
 
 #include <algorithm>
@@ -141,6 +142,28 @@ std::optional<SingleInstance::Claim> SingleInstance::claimOnBus() {
     return Claim::another;
 }
 
+namespace {
+
+enum class LockPath { ready, folder };
+
+// Makes way for the lock file at `path`: whatever is there that is no plain file and no folder
+// (a link, a FIFO, a socket) is removed, never followed. A folder is left as it is: it may hold
+// the person's things.
+LockPath makeWay(const QString& folder, const QByteArray& path) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || S_ISREG(st.st_mode)) return LockPath::ready;
+    if (S_ISDIR(st.st_mode)) return LockPath::folder;
+    // Looked at again under the folder's lock: of two copies starting at once, one may just
+    // have put its lock file here, and that must not be removed.
+    const FolderLock lock(folder);
+    if (::lstat(path.constData(), &st) != 0 || S_ISREG(st.st_mode)) return LockPath::ready;
+    if (S_ISDIR(st.st_mode)) return LockPath::folder;
+    ::unlink(path.constData());
+    return LockPath::ready;
+}
+
+} // namespace
+
 SingleInstance::Lock SingleInstance::takeLockAt(const QString& folder, const QString& name,
                                                 bool make) {
     if (folder.isEmpty()) return Lock::unavailable;
@@ -149,25 +172,52 @@ SingleInstance::Lock SingleInstance::takeLockAt(const QString& folder, const QSt
         ::mkdir(QFile::encodeName(folder).constData(), 0700);
     }
     const QString path = folder + u'/' + name;
-    // Never through a link someone left there, and never anything but a plain file of ours: a
-    // folder or a FIFO at that path cannot be locked meaningfully (and a FIFO must not block).
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-    if (fd < 0) return Lock::unavailable;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
-        ::close(fd);
-        return Lock::unavailable;
-    }
-    // The kernel lets the lock go with the process, so a copy that was killed leaves none.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    const QByteArray native = QFile::encodeName(path);
+    // Another round when the path changed under this copy (something put there, or the file
+    // removed or replaced after it was opened): a lock on a file no longer at the path would
+    // stop no other copy.
+    for (int round = 0; round < 5; ++round) {
+        if (makeWay(folder, native) == LockPath::folder) {
+            say(QStringLiteral("Tolvenor cannot use %1 as its lock file, as a folder is in its "
+                               "place; remove the folder so that it can tell whether another "
+                               "copy of it runs.")
+                    .arg(path));
+            return Lock::unavailable;
+        }
+        // Never through a link, and never blocking on a FIFO, should one appear meanwhile.
+        const int fd =
+            ::open(native.constData(),
+                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+        if (fd < 0) {
+            if (errno == ELOOP || errno == ENXIO) continue;
+            return Lock::unavailable;
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd); // something else was put there meanwhile: the next round removes it
+            continue;
+        }
+        if (opened.st_uid != ::getuid()) { // another user's file: not this copy's to take
+            ::close(fd);
+            return Lock::unavailable;
+        }
+        // The kernel lets the lock go with the process, so a copy that was killed leaves none.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            ::close(fd);
+            return held ? Lock::held : Lock::unavailable;
+        }
+        struct stat there {};
+        if (::lstat(native.constData(), &there) != 0 || there.st_dev != opened.st_dev ||
+            there.st_ino != opened.st_ino) {
+            ::close(fd);
+            continue;
+        }
         lockFds_.push_back(fd);
         lockPaths_ << path;
         return Lock::taken;
     }
-    const bool held = errno == EWOULDBLOCK;
-    ::close(fd);
-    return held ? Lock::held : Lock::unavailable;
+    return Lock::unavailable;
 }
 
 void SingleInstance::listenForShow() {

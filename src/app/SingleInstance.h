@@ -46,9 +46,11 @@ public:
         another,   // another copy runs and was asked to show itself
         elsewhere, // another copy runs in another session of this person; not asked anything
     };
-    // Takes the place, or asks the copy that has it to show itself. A lock that can be had
-    // nowhere (no writable folder, no plain file) lets this copy run, and it says so once on
-    // standard error; so does `elsewhere`.
+    // Takes the place, or asks the copy that has it to show itself. Whatever sits at a lock
+    // file's path that is neither a plain file nor a folder (a link, a FIFO) is removed and a
+    // plain file made there; a folder there is said on standard error and that lock counts as
+    // one that cannot be had. A lock that can be had nowhere (no writable folder, say) lets
+    // this copy run, and it says so once on standard error; so does `elsewhere`.
     Claim claim();
 
     // Whether the place was taken on the session bus.
@@ -70,6 +72,8 @@ signals:
 private:
     enum class Lock { taken, held, unavailable };
     std::optional<Claim> claimOnBus();
+    // Once locked, the file must still be the one at the path (not removed or replaced
+    // meanwhile), else the lock is taken again.
     Lock takeLockAt(const QString& folder, const QString& name, bool make);
     void releaseLocks();
     void listenForShow();

@@ -2,6 +2,7 @@
 
 #include "platform/LocalNotifications.h"
 #include "platform/Runtime.h"
+#include "platform/ShownText.h"
 
 #include <algorithm>
 #include <QPointer>
@@ -38,12 +39,15 @@ void Notifier::probeService() {
     });
 }
 
-void Notifier::send(const QString& title, const QString& body, const QString& kind, bool critical) {
+void Notifier::send(const QString& rawTitle, const QString& body, const QString& kind,
+                    bool critical) {
     if (kind != QStringLiteral("test") && !budget_.allow(critical, clock_())) return;
+    // Names in a notification (an agent's folder, the process running hot) come from outside.
+    const QString title = ShownText::clean(rawTitle);
 
     const int held = budget_.suppressed;
     budget_.suppressed = 0;
-    QString fullBody = body;
+    QString fullBody = ShownText::clean(body);
     if (held > 0)
         fullBody += QStringLiteral(" (+") + QString::number(held) + QStringLiteral(" more update") +
                     (held == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" in the app)");

@@ -167,12 +167,16 @@ void CloudSync::tick(Done done) {
             }
             run->db = &container->privateDatabase();
             // A database found to be another one than before (its store deleted or replaced)
-            // has none of what was written into the old one once: this machine's registration
-            // and the icons are written again.
+            // has none of what was written into the old one: every record this machine
+            // publishes is written again, the status by this tick itself, the rest once.
             if (const quint64 resets = container->databaseResets(); resets != databaseResets_) {
                 databaseResets_ = resets;
                 registered_ = false;
                 publishedIcons_.clear();
+                signaledKey_.reset();
+                signaledAt_ = distantPast();
+                relayKeyLost_ = true;
+                changesLost_ = lastChanges_.has_value();
             }
             tickSteps(run);
         }));
@@ -198,7 +202,25 @@ void CloudSync::tickSteps(const std::shared_ptr<TickRun>& run) {
         });
     };
     auto keepAlive = [this, db, registration] { widgetPusher_->keepAlive(db, registration); };
-    auto phoneLink = [this, db, keepAlive] { refreshPhoneLink(db, false, keepAlive); };
+    // After a reset: the relay key this machine uses (the same key, never a new one) and the
+    // last changes record go back into the new database.
+    auto restored = [this, db, keepAlive] {
+        auto changes = [this, db, keepAlive] {
+            if (!changesLost_ || !lastChanges_) return keepAlive();
+            db->modify({*lastChanges_}, CloudDatabase::SavePolicy::allKeys, true,
+                       guard([this, keepAlive](const CloudResult<CloudDatabase::PerRecord>& r) {
+                           if (lastChanges_ && saved(r, lastChanges_->recordName()))
+                               changesLost_ = false;
+                           keepAlive();
+                       }));
+        };
+        if (!relayKeyLost_) return changes();
+        widgetPusher_->restoreKey(db, guard([this, changes](bool settled) {
+                                      if (settled) relayKeyLost_ = false;
+                                      changes();
+                                  }));
+    };
+    auto phoneLink = [this, db, restored] { refreshPhoneLink(db, false, restored); };
     auto prefs = [this, db, phoneLink] { refreshAlertPrefs(db, phoneLink); };
     auto signal = [this, db, run, prefs] { signalIfChanged(db, run->snapshot, false, prefs); };
     auto icons = [this, db, run, signal] { publishIcons(db, run->snapshot, signal); };
@@ -406,7 +428,9 @@ void CloudSync::publishChanges(const QString& key, const std::vector<FileChangeI
     record.set(QStringLiteral("ts"), now());
     container_->privateDatabase().modify(
         {record}, CloudDatabase::SavePolicy::allKeys, true,
-        guard([done](const CloudResult<CloudDatabase::PerRecord>&) {
+        guard([this, record, done](const CloudResult<CloudDatabase::PerRecord>& result) {
+            // Kept to be written again should the database lose it.
+            if (saved(result, record.recordName())) lastChanges_ = record;
             if (done) done();
         }));
 }

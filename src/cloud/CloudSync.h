@@ -191,6 +191,11 @@ private:
     // The container's database resets when `registered_` and `publishedIcons_` were last
     // true of its database.
     quint64 databaseResets_ = 0;
+    // Written into the database before a reset and not yet again since: the relay key, and the
+    // last changes record saved (kept as saved, its time included).
+    bool relayKeyLost_ = false;
+    bool changesLost_ = false;
+    std::optional<platform::CloudRecord> lastChanges_;
     WidgetPusher* widgetPusher_ = new WidgetPusher(this);
     std::optional<QString> signaledKey_;
     QDateTime signaledAt_;

@@ -18,8 +18,9 @@ std::optional<QString> keyIn(const platform::CloudRecord& record) {
     return decode(record.string(QStringLiteral("json")));
 }
 
-void create(platform::CloudDatabase* db, const Done& done) {
-    const std::optional<QString> key = generate();
+// Saves `key`, or a new one when none is given, as the account's key.
+void create(platform::CloudDatabase* db, std::optional<QString> key, const Done& done) {
+    if (!key) key = generate();
     if (!key) {
         done(std::nullopt,
              platform::CloudError::other(QStringLiteral("no random key could be made")));
@@ -44,6 +45,21 @@ void create(platform::CloudDatabase* db, const Done& done) {
             if (theirs) return done(theirs, std::nullopt);
             done(std::nullopt, Failure::unreadable);
         });
+}
+
+// The record's key; when there is no record, `key` (or a new one) saved as the account's.
+void loadOrSave(platform::CloudDatabase* db, const std::optional<QString>& key, Done done) {
+    db->fetch(kRecordName,
+              [db, key, done](const platform::CloudResult<platform::CloudRecord>& got) {
+                  if (got.ok()) {
+                      if (const std::optional<QString> found = keyIn(got.value()))
+                          return done(found, std::nullopt);
+                      return done(std::nullopt, Failure::unreadable);
+                  }
+                  if (got.error().is(platform::CloudError::unknownItem))
+                      return create(db, key, done);
+                  done(std::nullopt, got.error());
+              });
 }
 
 } // namespace
@@ -80,15 +96,11 @@ std::optional<QString> decode(const std::optional<QString>& document) {
 }
 
 void loadOrCreate(platform::CloudDatabase* db, Done done) {
-    db->fetch(kRecordName, [db, done](const platform::CloudResult<platform::CloudRecord>& got) {
-        if (got.ok()) {
-            if (const std::optional<QString> key = keyIn(got.value()))
-                return done(key, std::nullopt);
-            return done(std::nullopt, Failure::unreadable);
-        }
-        if (got.error().is(platform::CloudError::unknownItem)) return create(db, done);
-        done(std::nullopt, got.error());
-    });
+    loadOrSave(db, std::nullopt, std::move(done));
+}
+
+void restore(platform::CloudDatabase* db, const QString& key, Done done) {
+    loadOrSave(db, key, std::move(done));
 }
 
 QString describe(const Error& error) {

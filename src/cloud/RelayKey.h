@@ -41,6 +41,11 @@ std::optional<QString> decode(const std::optional<QString>& document);
 // computer have saved one first (code 14), its key wins. A broken record is never replaced.
 void loadOrCreate(platform::CloudDatabase* db, Done done);
 
+// The same, but saving `key` where `loadOrCreate` would make a new one: the key this computer
+// already uses goes back into a database that lost its record (its store was deleted or
+// replaced), so the relay still knows the account. A key found there wins, as above.
+void restore(platform::CloudDatabase* db, const QString& key, Done done);
+
 // A short text for a failed load: "the iCloud record is unreadable", or the cloud link's text
 // for a database error ("offline", "iCloud storage full", "iCloud not signed in",
 // "CloudKit error <n>", or the error's own text).

@@ -446,6 +446,22 @@ void WidgetPusher::routeFor(const std::optional<Config>& config, platform::Cloud
     });
 }
 
+void WidgetPusher::restoreKey(platform::CloudDatabase* db, std::function<void(bool)> done) {
+    if (!userKey_) {
+        done(true);
+        return;
+    }
+    QPointer<WidgetPusher> self(this);
+    RelayKey::restore(db, *userKey_,
+                      [self, done](const std::optional<QString>& key,
+                                   const std::optional<RelayKey::Error>& error) {
+                          if (!self) return;
+                          if (key) self->userKey_ = key;
+                          // A broken record is never replaced: nothing to try again.
+                          done(key || (error && std::holds_alternative<RelayKey::Failure>(*error)));
+                      });
+}
+
 void WidgetPusher::refreshTokens(platform::CloudDatabase* db, bool force,
                                  std::function<void()> done) {
     const QDateTime current = now();

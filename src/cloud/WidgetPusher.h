@@ -185,6 +185,12 @@ public:
     // Never overlaps itself; the direct route is never probed. `done` is called when it ends.
     void keepAlive(platform::CloudDatabase* db, std::function<void()> done = {});
 
+    // After the database lost its records (its store deleted or replaced): writes the relay key
+    // this pusher uses back into it, the same key, so the relay still knows the account; a key
+    // found there is used from then on. `done(settled)` is false when the database could not be
+    // asked or written (try again later); with no key known there is nothing to write.
+    void restoreKey(platform::CloudDatabase* db, std::function<void(bool settled)> done);
+
     // One relay request carrying `tokens` (an empty list for the health probe); calls `done`
     // with its result line after `live` and `liveAt` have been set from the answer.
     void sendViaRelay(const QUrl& url, const Credential& credential,

@@ -4,6 +4,7 @@
 #include "awake/Notifier.h"
 #include "explain/ModelRequest.h"
 #include "platform/Runtime.h"
+#include "platform/ShownText.h"
 #include "process/ProcInfo.h"
 
 #include <cmath>
@@ -72,7 +73,10 @@ void DiagnosisEngine::start() {
 }
 
 void DiagnosisEngine::setActive(const std::optional<QString>& name,
-                                const std::optional<QString>& sentence) {
+                                const std::optional<QString>& said) {
+    // The sentence is shown and names the process; the name itself is matched and stays.
+    const std::optional<QString> sentence =
+        said ? std::optional(ShownText::clean(*said)) : std::nullopt;
     const bool nameChanged = activeName_ != name;
     const bool sentenceChanged = activeSentence_ != sentence;
     activeName_ = name;

@@ -317,6 +317,8 @@ const std::vector<GalleryState>& settingsStates() {
                 m.setup().fixture(Notifications::denied, LoginItem::notRegistered);
                 m.storeLaunchAtLogin(false);
                 cloudLink(m, CloudSync::State::syncing(), Account::available, true, Phone::notSeen);
+                // With no phone nothing is pushed: the pusher has had no answer.
+                m.cloud()->widgetPusher().setLive(WidgetPusher::Connecting{}, std::nullopt);
                 m.updater().setFeedError(QStringLiteral("The request timed out."));
             }));
         s.push_back(settingsState(

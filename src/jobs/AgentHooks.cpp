@@ -2,32 +2,48 @@
 
 #include "jobs/CodexHookKit.h"
 #include "jobs/HookKits.h"
+#include "jobs/HookSpool.h"
 #include "jobs/SettingsFile.h"
 #include "platform/Environment.h"
 #include "platform/Paths.h"
 #include "platform/Runtime.h"
+#include "platform/SystemLog.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <syslog.h>
+#include <sys/stat.h>
 
+// The agent runs the helper for every event and gives it 5 seconds. It must never hang on an
+// input that does not end, never leave an event others can read, and never let its own
+// half-written file pass for an event: it keeps to its own limits (3 seconds, 1 MiB), reads
+// whatever is left of an input past the size limit so the agent meets no broken pipe, and
+// runs only the system's tools.
 const QString AgentHooks::helperScript = QStringLiteral(
     "#!/bin/sh\n"
-    "# Tolvenor: agent status. Drops the event for the app to read; prints nothing,\n"
-    "# answers nothing, never blocks. Remove from the app's Settings.\n"
+    "# Tolvenor: agent status. Drops the event for the app to read, private to you;\n"
+    "# prints nothing, answers nothing, gives up after 3 seconds or 1 MiB.\n"
+    "# Remove from the app's Settings.\n"
+    "PATH=/usr/bin:/bin\n"
+    "umask 077\n"
+    "exec >/dev/null 2>&1\n"
     "d=\"$HOME/Library/Application Support/Tolvenor/agent-events\"\n"
-    "mkdir -p \"$d\" 2>/dev/null || exit 0\n"
+    "mkdir -p \"$d\" || exit 0\n"
     "agent=\"$1\"; shift\n"
     "t=\"$d/.$agent-$$-$(date +%s).tmp\"\n"
     "if [ \"$agent\" = codex ]; then\n"
     "  for last in \"$@\"; do :; done\n"
-    "  printf '%s' \"$last\" > \"$t\" 2>/dev/null\n"
+    "  printf '%s' \"$last\" > \"$t\" || { rm -f \"$t\"; exit 0; }\n"
     "else\n"
-    "  cat > \"$t\" 2>/dev/null\n"
+    "  timeout 3 sh -c 'head -c 1048577 > \"$1\" && cat > /dev/null' sh \"$t\"\n"
+    "  if [ $? -ne 0 ] || [ \"$(wc -c < \"$t\")\" -gt 1048576 ]; then\n"
+    "    rm -f \"$t\"; exit 0\n"
+    "  fi\n"
     "fi\n"
-    "mv \"$t\" \"$d/$agent-$(date +%s)-$$.json\" 2>/dev/null\n"
+    "mv \"$t\" \"$d/$agent-$(date +%s)-$$.json\" || rm -f \"$t\"\n"
     "exit 0");
 
 namespace {
@@ -39,10 +55,20 @@ QString withoutTrailingSlashes(QString path) {
 }
 
 void logLine(const QString& line) {
-    const QByteArray bytes = line.toUtf8();
-    ::syslog(LOG_ERR, "%s", bytes.constData());
-    std::fprintf(stderr, "%s\n", bytes.constData());
-    std::fflush(stderr);
+    SystemLog::say(LOG_ERR, line);
+}
+
+// The helper goes only from folders that are ours: where the support folder or its hooks
+// folder is a link, the folder it names is not ours to delete from, and the helper stays.
+void removeHelper(const QString& supportFolder) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int support = ::open(QFile::encodeName(supportFolder).constData(), flags);
+    if (support < 0) return;
+    const int hooks = ::openat(support, "hooks", flags);
+    ::close(support);
+    if (hooks < 0) return;
+    ::unlinkat(hooks, QFile::encodeName(HookKit::marker).constData(), 0);
+    ::close(hooks);
 }
 
 const AgentHooks::State& absent() {
@@ -157,15 +183,24 @@ AgentHooks::Status AgentHooks::status() const {
 
 std::optional<QString> AgentHooks::writeHelper() const {
     if (auto e = SettingsFile::makeFolder(supportFolder(), mode_t(0700))) return e;
-    if (auto e = SettingsFile::makeFolder(spoolFolder(), mode_t(0700))) return e;
+    if (auto e = HookSpool::makeFolder(spoolFolder())) return e;
     if (auto e = SettingsFile::makeFolder(QFileInfo(helperPath()).absolutePath())) return e;
     return SettingsFile::writeAtomically(helperPath(), helperScript.toUtf8(), mode_t(0755));
 }
 
+std::optional<QString> AgentHooks::updateHelper() const {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(helperPath()).constData(), &st) != 0) return std::nullopt;
+    const SettingsFile::Read current = SettingsFile::read(helperPath());
+    if (S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0755 &&
+        current.status == SettingsFile::Read::Status::ok && current.bytes == helperScript.toUtf8())
+        return std::nullopt;
+    return writeHelper();
+}
+
 void AgentHooks::protectFolders() const {
     for (const QString& folder : {supportFolder(), spoolFolder()})
-        if (QFileInfo(folder).isDir())
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        SettingsFile::protectFolder(folder, mode_t(0700));
 }
 
 AgentHooks::Outcome AgentHooks::install(const QDateTime& now) const {
@@ -193,7 +228,10 @@ AgentHooks::Outcome AgentHooks::remove(const QDateTime& now) const {
     } catch (const HookKit::Failure& f) {
         return {std::nullopt, f.description};
     }
-    QFile::remove(helperPath());
+    bool named = false;
+    for (const HookKit* k : kits_)
+        named = named || k->namesHelper(place_);
+    if (!named) removeHelper(supportFolder());
     return {report, {}};
 }
 

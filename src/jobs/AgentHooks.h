@@ -91,7 +91,8 @@ public:
 
     // Writes the helper and installs into every agent that is `NotInstalled`.
     Outcome install(const QDateTime& now) const;
-    // Removes our entries from every agent that is `Installed` and deletes the helper.
+    // Removes our entries from every agent that is `Installed` and deletes the helper, unless
+    // an agent's settings still name it.
     Outcome remove(const QDateTime& now) const;
     // The person's install and remove actions: do nothing while the process runs inert, and
     // write a failure as one line, "agent hooks install failed: " (or "agent hooks removal
@@ -100,10 +101,15 @@ public:
     Outcome removeReporting(const QDateTime& now) const;
 
     // (Re)writes the helper script with mode 0755, and the support and spool folders with mode
-    // 0700. Absent on success, else the error's description.
+    // 0700 (a link at the spool's path is replaced by a folder; one at the support folder's is
+    // followed, its target's mode left as it is). Absent on success, else the error's
+    // description.
     std::optional<QString> writeHelper() const;
+    // Rewrites a helper that is there but is not this version's (an earlier version installed
+    // it); creates none. Absent when nothing was to be done or it was done, else the error.
+    std::optional<QString> updateHelper() const;
     // Gives existing support and spool folders mode 0700 (creates nothing): they hold raw
-    // hook events (prompts, tool input).
+    // hook events (prompts, tool input). A link at either path keeps what it names as it is.
     void protectFolders() const;
 
 private:

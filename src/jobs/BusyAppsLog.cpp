@@ -69,7 +69,10 @@ void BusyAppsLog::observe(const std::vector<QString>& keys, const QDateTime& now
 bool BusyAppsLog::save() const {
     if (!file_ || Runtime::inert) return false;
     QDir().mkpath(QFileInfo(*file_).absolutePath());
-    const auto error = AtomicFile::replace(*file_, encode(entries_));
+    // The log is the program's own file: a link found at its path is replaced, never written
+    // through (it may name any file of the person's).
+    const auto error =
+        AtomicFile::replace(*file_, encode(entries_), AtomicFile::Options::ownFile());
     if (!error) {
         failureSaid_ = false;
         return true;

@@ -31,7 +31,8 @@ public:
     // poll, also with an empty list. Saves when the last save is more than 300 s ago.
     void observe(const std::vector<QString>& keys, const QDateTime& now);
 
-    // Writes the file atomically; does nothing without a file or while the process is inert.
+    // Writes the file atomically, as a plain file in place of whatever is at its path (a link
+    // is replaced, its target untouched); does nothing without a file or while inert.
     // True when the file now holds every entry. A failure leaves the old file whole and is said
     // on standard error once until a save succeeds again; the next save tries again.
     bool save() const;

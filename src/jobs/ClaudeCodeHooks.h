@@ -16,7 +16,10 @@ public:
         : SpoolDetector(std::move(spool), QStringLiteral("claude"),
                         QStringLiteral("exact:claude-code"), &apply, Table::updated,
                         {{QStringLiteral("session_id"), HookSpool::maxIdentifierLength},
-                         {QStringLiteral("cwd"), HookSpool::maxFolderLength}}) {}
+                         {QStringLiteral("cwd"), HookSpool::maxFolderLength}},
+                        {QStringLiteral("hook_event_name"), QStringLiteral("tool_name"),
+                         QStringLiteral("notification_type"), QStringLiteral("background_tasks")}) {
+    }
 
     // One event against a job table; none when the event is not one this detector acts on.
     static std::optional<JobUpdate> apply(const QJsonObject& payload, const QDateTime& at,

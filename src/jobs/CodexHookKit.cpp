@@ -1,10 +1,10 @@
 #include "jobs/CodexHookKit.h"
 
-#include "process/Blanks.h"
-
+#include "jobs/CodexConfig.h"
 #include "jobs/CodexNotify.h"
 #include "jobs/SettingsFile.h"
 
+#include <algorithm>
 #include <QFileInfo>
 
 const QString CodexHookKit::id = QStringLiteral("codex");
@@ -16,6 +16,13 @@ const QString CodexHookKit::unreadable =
     QStringLiteral("config.toml can't be read, so it's left alone");
 const QString CodexHookKit::readOnly =
     QStringLiteral("config.toml is read-only, so it's left alone");
+const QString CodexHookKit::unsafe =
+    QStringLiteral("config.toml could not be changed safely, so it's left alone");
+
+QString CodexHookKit::notToml(int line) {
+    if (line <= 0) return QStringLiteral("config.toml isn't valid TOML, so it's left alone");
+    return QStringLiteral("config.toml isn't valid TOML (line %1), so it's left alone").arg(line);
+}
 
 namespace {
 
@@ -37,46 +44,85 @@ QString tomlBasicString(const QString& s) {
     return out;
 }
 
+bool isOurs(const CodexConfig::Notify& notify) {
+    if (!notify.strings) return false;
+    for (const QString& s : *notify.strings)
+        if (s.contains(HookKit::marker)) return true;
+    return false;
+}
+
+// Our lines end as the file's first line does, so a file kept with CRLF stays so.
+QByteArray lineEnding(const QByteArray& text) {
+    const qsizetype lf = text.indexOf('\n');
+    return lf > 0 && text[lf - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+}
+
+// The first line starts behind a byte-order mark, which stays the file's first bytes.
+qsizetype lineStart(const QByteArray& text, qsizetype at) {
+    const qsizetype first = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (at <= first) return first;
+    return std::max(first, text.lastIndexOf('\n', at - 1) + 1);
+}
+
+// One past the line feed that ends the line holding `at`; the text's end on a last line.
+qsizetype nextLine(const QByteArray& text, qsizetype at) {
+    const qsizetype lf = text.indexOf('\n', at);
+    return lf < 0 ? text.size() : lf + 1;
+}
+
+bool blank(QByteArrayView s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    return true;
+}
+
+bool isLineEnd(QByteArrayView s) {
+    return s == "\n" || s == "\r\n";
+}
+
 } // namespace
 
 HookKit::State CodexHookKit::state(const Place& place) const {
     if (!QFileInfo(folder(place)).isDir()) return Absent{};
     const QString file = settingsFile(place);
     const SettingsFile::Read r = SettingsFile::read(file);
-    QString text;
     if (r.status == SettingsFile::Read::Status::unreadable) return Blocked{unreadable};
-    if (r.status == SettingsFile::Read::Status::ok) {
-        const auto exact = SettingsFile::exactText(r.bytes);
-        if (!exact) return Blocked{unreadable};
-        text = *exact;
-        if (isReadOnly(file)) return Blocked{readOnly};
+    // A missing file reads as an empty one, which parses.
+    const CodexConfig config(r.bytes);
+    if (!config.parsed()) return Blocked{notToml(config.errorLine())};
+    if (r.status == SettingsFile::Read::Status::ok && isReadOnly(file)) return Blocked{readOnly};
+    const auto notify = config.notify();
+    if (notify && !isOurs(*notify)) return Blocked{otherNotify};
+    // The edit the person's button would make is tried now, so a file it could not change
+    // safely says so in the row rather than after a press.
+    if (notify) {
+        if (!removeNotify(r.bytes)) return Blocked{unsafe};
+        return Installed{};
     }
-    const auto line = notifyLine(text);
-    if (!line) return NotInstalled{};
-    if (line->contains(marker)) return Installed{};
-    return Blocked{otherNotify};
+    if (!addNotify(r.bytes, place.helperPath())) return Blocked{unsafe};
+    return NotInstalled{};
 }
 
 void CodexHookKit::install(const Place& place, Report& report, const QDateTime& now) const {
     const QString file = settingsFile(place);
     const SettingsFile::Read r = SettingsFile::read(file);
-    QString text;
     if (r.status == SettingsFile::Read::Status::unreadable) throw Failure{file + u' ' + unreadable};
-    if (r.status == SettingsFile::Read::Status::ok) {
-        const auto exact = SettingsFile::exactText(r.bytes);
-        if (!exact) throw Failure{file + u' ' + unreadable};
-        text = *exact;
-    }
-    write(addNotify(text, place.helperPath()).toUtf8(), file, report, now);
+    const CodexConfig config(r.bytes);
+    if (!config.parsed()) throw Failure{file + u' ' + notToml(config.errorLine())};
+    const auto edited = addNotify(r.bytes, place.helperPath());
+    if (!edited) throw Failure{file + u' ' + unsafe};
+    write(*edited, file, report, now);
 }
 
 void CodexHookKit::remove(const Place& place, Report& report, const QDateTime& now) const {
     const QString file = settingsFile(place);
     const SettingsFile::Read r = SettingsFile::read(file);
     if (r.status != SettingsFile::Read::Status::ok) return;
-    const auto text = SettingsFile::exactText(r.bytes);
-    if (!text) return;
-    write(removeNotify(*text).toUtf8(), file, report, now);
+    const CodexConfig config(r.bytes);
+    if (!config.parsed()) throw Failure{file + u' ' + notToml(config.errorLine())};
+    const auto edited = removeNotify(r.bytes);
+    if (!edited) throw Failure{file + u' ' + unsafe};
+    write(*edited, file, report, now);
 }
 
 std::shared_ptr<SpoolDetector> CodexHookKit::detector(std::shared_ptr<HookSpool> spool) const {
@@ -85,62 +131,72 @@ std::shared_ptr<SpoolDetector> CodexHookKit::detector(std::shared_ptr<HookSpool>
 
 // ---- text helpers -------------------------------------------------------------------------
 
-std::optional<QString> CodexHookKit::notifyLine(const QString& text) {
-    const QStringList lines = text.split(u'\n');
-    for (const QString& raw : lines) {
-        const QStringView line = Blanks::trimmed(raw);
-        if (line.startsWith(u'[')) return std::nullopt;
-        if (line.startsWith(QStringLiteral("notify")) &&
-            Blanks::trimmed(line.mid(6)).startsWith(u'='))
-            return line.toString();
-    }
-    return std::nullopt;
+std::optional<QString> CodexHookKit::notifyLine(const QByteArray& text) {
+    const CodexConfig config(text);
+    const auto notify = config.notify();
+    if (!notify) return std::nullopt;
+    return QString::fromUtf8(text.mid(notify->keyStart, notify->valueEnd - notify->keyStart));
 }
 
-QString CodexHookKit::addNotify(const QString& text, const QString& helper) {
-    const QString notify =
-        QStringLiteral("notify = [\"") + tomlBasicString(helper) + QStringLiteral("\", \"codex\"]");
-    QStringList lines = text.isEmpty() ? QStringList() : text.split(u'\n');
-    qsizetype header = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (Blanks::trimmed(lines[i]).startsWith(u'[')) {
-            header = i;
-            break;
-        }
-    if (header >= 0) {
-        lines.insert(header, QString());
-        lines.insert(header, notify);
-        lines.insert(header, comment);
+std::optional<QByteArray> CodexHookKit::addNotify(const QByteArray& text, const QString& helper) {
+    const CodexConfig before(text);
+    if (!before.parsed() || before.notify()) return std::nullopt;
+    const QByteArray eol = lineEnding(text);
+    const QByteArray lines = comment.toUtf8() + eol + "notify = [\"" +
+                             tomlBasicString(helper).toUtf8() + "\", \"" + id.toUtf8() + "\"]" +
+                             eol;
+    QByteArray out;
+    // Before the first table, so that notify is a top-level key; with an empty line after it,
+    // so the table's header stays apart.
+    if (const auto table = before.firstTableLine()) {
+        out = text.left(*table) + lines + eol + text.mid(*table);
     } else {
-        qsizetype at = lines.size();
-        if (!lines.isEmpty() && lines.last().isEmpty()) at = lines.size() - 1;
-        lines.insert(at, notify);
-        lines.insert(at, comment);
+        out = text;
+        if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
+        out += lines;
     }
-    QString out = lines.join(u'\n');
-    if (!out.endsWith(u'\n')) out += u'\n';
+    const CodexConfig after(out);
+    const auto notify = after.notify();
+    if (!notify || notify->strings != QStringList({helper, id}) ||
+        !after.sameApartFromNotify(before))
+        return std::nullopt;
     return out;
 }
 
-QString CodexHookKit::removeNotify(const QString& text) {
-    if (text.isEmpty()) return text;
-    QStringList lines = text.split(u'\n');
-    qsizetype found = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines[i].contains(marker) &&
-            Blanks::trimmed(lines[i]).startsWith(QStringLiteral("notify"))) {
-            found = i;
-            break;
-        }
-    if (found < 0) return text;
-    lines.removeAt(found);
-    qsizetype at = found;
-    if (found > 0 && lines[found - 1] == comment) {
-        lines.removeAt(found - 1);
-        at = found - 1;
+std::optional<QByteArray> CodexHookKit::removeNotify(const QByteArray& text) {
+    const CodexConfig before(text);
+    if (!before.parsed()) return std::nullopt;
+    const auto notify = before.notify();
+    if (!notify || !isOurs(*notify)) return text;
+
+    qsizetype from = lineStart(text, notify->keyStart);
+    qsizetype to = nextLine(text, notify->valueEnd);
+    QByteArray kept;
+    if (!blank(QByteArrayView(text).sliced(notify->valueEnd, to - notify->valueEnd))) {
+        // Something after our value on its line is a comment of the person's: it stays there.
+        qsizetype c = notify->valueEnd;
+        while (c < to && (text[c] == ' ' || text[c] == '\t'))
+            ++c;
+        kept = text.mid(from, notify->keyStart - from) + text.mid(c, to - c);
     }
-    if (at < lines.size() && lines[at].isEmpty() && at + 1 < lines.size() &&
-        Blanks::trimmed(lines[at + 1]).startsWith(u'['))
-        lines.removeAt(at);
-    return lines.join(u'\n');
+    if (from > 0) {
+        const qsizetype above = lineStart(text, from - 1);
+        QByteArray line = text.mid(above, from - above);
+        if (line.endsWith('\n')) line.chop(1);
+        if (line.endsWith('\r')) line.chop(1);
+        if (line == comment.toUtf8()) from = above;
+    }
+    if (kept.isEmpty()) {
+        // The empty line that the install put before the first table.
+        const qsizetype after = nextLine(text, to);
+        const auto table = before.firstTableLine();
+        if (table && *table == after && isLineEnd(QByteArrayView(text).sliced(to, after - to)))
+            to = after;
+    }
+    const QByteArray out = text.left(from) + kept + text.mid(to);
+
+    const CodexConfig after(out);
+    if (!after.parsed() || after.notify() || !after.sameApartFromNotify(before))
+        return std::nullopt;
+    return out;
 }

@@ -15,7 +15,8 @@ public:
         : SpoolDetector(std::move(spool), QStringLiteral("codex"), QStringLiteral("exact:codex"),
                         &apply, Table::passed,
                         {{QStringLiteral("thread-id"), HookSpool::maxIdentifierLength},
-                         {QStringLiteral("cwd"), HookSpool::maxFolderLength}}) {}
+                         {QStringLiteral("cwd"), HookSpool::maxFolderLength}},
+                        {QStringLiteral("type")}) {}
 
     // One notification; none unless it is a completed turn of a named thread.
     static std::optional<JobUpdate> apply(const QJsonObject& payload, const QDateTime& at,

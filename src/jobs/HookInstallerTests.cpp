@@ -122,8 +122,9 @@ bool installerTests(const std::function<void(const QString&, bool)>& check) {
             backedUp = backedUp && f.open(QIODevice::ReadOnly);
         }
     check(QStringLiteral("install: both files backed up first"), backedUp);
-    const QString configText = QString::fromUtf8(bytesOf(config));
-    const auto notify = CodexHookKit::notifyLine(configText);
+    const QByteArray configBytes = bytesOf(config);
+    const QString configText = QString::fromUtf8(configBytes);
+    const auto notify = CodexHookKit::notifyLine(configBytes);
     check(QStringLiteral("install: codex notify is top-level, before [profiles.fast]"),
           notify && notify->contains(AgentHooks::marker) &&
               configText.indexOf(QStringLiteral("notify")) <

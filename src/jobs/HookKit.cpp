@@ -41,6 +41,11 @@ QString HookKit::backupPath(const QString& file, const QDateTime& now) {
            QString::number(now.toSecsSinceEpoch());
 }
 
+bool HookKit::namesHelper(const Place& place) const {
+    const SettingsFile::Read r = SettingsFile::read(settingsFile(place));
+    return r.status == SettingsFile::Read::Status::ok && r.bytes.contains(marker.toUtf8());
+}
+
 bool HookKit::isReadOnly(const QString& file) {
     const auto mode = SettingsFile::mode(file);
     return mode && (*mode & S_IWUSR) == 0;

@@ -87,6 +87,11 @@ public:
     virtual void install(const Place& place, Report& report, const QDateTime& now) const = 0;
     virtual void remove(const Place& place, Report& report, const QDateTime& now) const = 0;
 
+    // True while the agent's settings file still mentions our helper, whatever its state (one
+    // we could not change safely, a read-only one): the helper is kept then, so an entry that
+    // could not be taken out never names a missing program.
+    bool namesHelper(const Place& place) const;
+
     // The detector that follows the agent from its events in `spool`.
     virtual std::shared_ptr<SpoolDetector> detector(std::shared_ptr<HookSpool> spool) const = 0;
 

@@ -21,4 +21,7 @@ public:
     // One detection pass on the main thread. `jobs` already holds what the detectors polled
     // before this one reported in the same tick.
     virtual std::vector<JobUpdate> poll(const QDateTime& now, const JobTable& jobs) = 0;
+    // Told once the registry polls on its own timer: from then on a detector may read ahead,
+    // off the main thread, what its polls will take.
+    virtual void started() {}
 };

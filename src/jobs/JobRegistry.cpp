@@ -2,6 +2,7 @@
 
 #include "platform/MachineIdentity.h"
 #include "platform/Runtime.h"
+#include "platform/ShownText.h"
 
 #include <algorithm>
 #include <limits>
@@ -24,6 +25,19 @@ bool isFinished(const Job& job) {
 bool isOngoingState(const Job::State& state) {
     return std::holds_alternative<Job::NeedsYou>(state) ||
            std::holds_alternative<Job::Running>(state) || std::holds_alternative<Job::Stuck>(state);
+}
+
+// A job's texts come from outside (a folder's name, a tool's name from an agent's event, another
+// program's reason for holding the machine awake) and are shown, sent to the phone and notified:
+// none may steer how the text around it reads. What names the job's work (its id, its dedupe
+// key, its output file) is matched and opened, and stays as it came.
+void cleanShownTexts(Job& job) {
+    job.source = ShownText::clean(job.source);
+    job.title = ShownText::clean(job.title);
+    if (job.detail) job.detail = ShownText::clean(*job.detail);
+    if (job.note) job.note = ShownText::clean(*job.note);
+    for (Job::Fact& fact : job.facts)
+        fact.text = ShownText::clean(fact.text);
 }
 
 // True when `inner` lies inside `outer`: it begins with `outer` followed by "/".
@@ -69,7 +83,9 @@ void JobRegistry::setJobs(JobTable jobs) {
 }
 
 void JobRegistry::add(std::shared_ptr<JobDetector> detector) {
-    if (detector) detectors_.push_back(std::move(detector));
+    if (!detector) return;
+    if (timer_) detector->started();
+    detectors_.push_back(std::move(detector));
 }
 
 void JobRegistry::start(double seconds) {
@@ -77,6 +93,8 @@ void JobRegistry::start(double seconds) {
     if (!timer_) {
         timer_ = new QTimer(this);
         connect(timer_, &QTimer::timeout, this, [this] { tick(QDateTime::currentDateTimeUtc()); });
+        for (const auto& detector : detectors_)
+            detector->started();
     }
     // Whole milliseconds, at least one; a value that is not a number counts as the least.
     double ms = seconds * 1000;
@@ -115,6 +133,7 @@ void JobRegistry::apply(const std::vector<JobUpdate>& updates, bool exact) {
             continue;
         }
         Job job = *update.upserted();
+        cleanShownTexts(job);
         if (!exact) {
             job.state.reset();
             job.personAway = false;

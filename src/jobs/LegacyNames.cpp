@@ -82,7 +82,10 @@ Report migrate(const QString& home, const std::optional<QString>& codexHome, con
         const QString path = kit->settingsFile(hooks.place());
         if (rewrite(path, now)) report.rewritten << path;
     }
-    if (!report.rewritten.isEmpty()) hooks.writeHelper();
+    if (!report.rewritten.isEmpty())
+        hooks.writeHelper();
+    else
+        hooks.updateHelper(); // one an earlier version installed
     // A folder moved over keeps the mode it had; the spool holds raw hook events.
     hooks.protectFolders();
     return report;

@@ -2,7 +2,8 @@
 // Carries an installation made under the program's former name over to the current names:
 // the former support folder is moved or merged into the current one, the former helper is
 // deleted, and the former hook commands in the agents' settings are rewritten (after a
-// backup) to run the current helper. Runs at every start; finds nothing to do once done.
+// backup) to run the current helper; a helper an earlier version installed is brought up to
+// date. Runs at every start; finds nothing to do once done.
 
 #include <optional>
 #include <QDateTime>

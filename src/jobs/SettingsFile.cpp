@@ -57,7 +57,10 @@ std::optional<mode_t> mode(const QString& path) {
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes,
                                        std::optional<mode_t> forcedMode) {
     // With a forced mode the path itself is replaced; otherwise the file its links name.
-    return AtomicFile::replace(path, bytes, {.mode = forcedMode, .followLinks = !forcedMode});
+    AtomicFile::Options options;
+    options.mode = forcedMode;
+    options.followLinks = !forcedMode;
+    return AtomicFile::replace(path, bytes, options);
 }
 
 std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, mode_t mode) {
@@ -91,8 +94,22 @@ std::optional<QString> makeFolder(const QString& path, std::optional<mode_t> mod
         return failure(QStringLiteral("cannot create the folder"), clean, errno);
     if (!S_ISDIR(st.st_mode))
         return failure(QStringLiteral("cannot create the folder"), clean, ENOTDIR);
-    if (mode && ::chmod(native(clean).constData(), *mode) != 0)
-        return failure(QStringLiteral("cannot set the mode of"), clean, errno);
+    if (mode) return protectFolder(clean, *mode);
+    return std::nullopt;
+}
+
+std::optional<QString> protectFolder(const QString& path, mode_t mode) {
+    const int fd =
+        ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A link (or nothing) at the path: what it names is not ours to change.
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    bool ok = true;
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 07777) != mode)
+        ok = ::fchmod(fd, mode) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!ok) return failure(QStringLiteral("cannot set the mode of"), path, error);
     return std::nullopt;
 }
 

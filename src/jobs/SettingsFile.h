@@ -39,8 +39,14 @@ std::optional<QString> writeAtomically(const QString& path, const QByteArray& by
 std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, mode_t mode);
 
 // Creates a folder with its missing parents; the last component gets `mode` (also when it
-// already existed). Absent on success, else the error's description.
+// already existed, as `protectFolder` gives it). Absent on success, else the error's
+// description.
 std::optional<QString> makeFolder(const QString& path, std::optional<mode_t> mode = std::nullopt);
+
+// Gives the folder at `path` `mode`, never through a link: a link at the path, or a folder of
+// another user, keeps the mode it has. Absent on success or when there is no such folder, else
+// the error's description.
+std::optional<QString> protectFolder(const QString& path, mode_t mode);
 
 // The bytes as text, when the text gives back exactly these bytes: not for invalid UTF-8 or a
 // byte-order mark, which a rewrite from the text would change.

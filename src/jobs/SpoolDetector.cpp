@@ -46,10 +46,17 @@ bool keepsAlive(const QString& folder, const std::vector<QString>& live, const Q
 
 SpoolDetector::SpoolDetector(std::shared_ptr<HookSpool> spool, QString agent, QString name,
                              Apply apply, Table table,
-                             std::vector<HookSpool::Identifier> identifiers)
+                             std::vector<HookSpool::Identifier> identifiers, QStringList keys)
     : spool_(std::move(spool)), agent_(std::move(agent)), name_(std::move(name)), apply_(apply),
       table_(table) {
-    if (spool_) spool_->want(agent_, std::move(identifiers));
+    if (!spool_) return;
+    // The folder is where the sessions are kept alive or ended, so it is read here too.
+    if (!identifiers.empty() || !keys.isEmpty()) keys << QStringLiteral("cwd");
+    spool_->want(agent_, std::move(identifiers), std::move(keys));
+}
+
+void SpoolDetector::started() {
+    if (spool_) spool_->readAhead();
 }
 
 std::vector<JobUpdate> SpoolDetector::poll(const QDateTime& now, const JobTable& jobs) {

@@ -50,15 +50,19 @@ public:
     };
 
     // `name` is the tag of the detector's jobs ("exact:claude-code"); `identifiers` are the
-    // payload keys that name a session or a folder, which the spool bounds.
+    // payload keys that name a session or a folder, which the spool bounds, and `keys` the
+    // other members `apply` reads (with none of either, events keep their whole payload).
     SpoolDetector(std::shared_ptr<HookSpool> spool, QString agent, QString name, Apply apply,
-                  Table table, std::vector<HookSpool::Identifier> identifiers = {});
+                  Table table, std::vector<HookSpool::Identifier> identifiers = {},
+                  QStringList keys = {});
 
     QString name() const override { return name_; }
     bool isExact() const override { return true; }
     // Takes the agent's events of this tick and applies them in order; then ends the sessions
     // whose agent has gone.
     std::vector<JobUpdate> poll(const QDateTime& now, const JobTable& jobs) override;
+    // The spool is read ahead off the main thread from now on.
+    void started() override;
     const std::shared_ptr<HookSpool>& spool() const { return spool_; }
     // The spool's agent word, which is also the agent's catalogue id.
     const QString& agent() const { return agent_; }

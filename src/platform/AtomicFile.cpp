@@ -1,6 +1,9 @@
 #include "platform/AtomicFile.h"
 
 #include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +38,57 @@ std::optional<QString> resolve(const QString& path) {
     return std::nullopt;
 }
 
+const QString kTempInfix = QStringLiteral(".tolvenor-");
+const QString kTempSuffix = QStringLiteral(".tmp");
+// A save writes its temporary file in well under this; one older was left by a save that was
+// killed. A younger one may be another writer's, mid-save.
+constexpr time_t kStaleSeconds = 60;
+
+QString temporaryName(const QString& fileName) {
+    return u'.' + fileName + kTempInfix +
+           QString::number(QRandomGenerator::system()->generate64(), 36) + kTempSuffix;
+}
+
+// Whether `name` is one of the temporary files `temporaryName(fileName)` makes: nothing but
+// base-36 digits between the file's own name and the suffix, so no other file's temporary
+// file (nor anything of the person's) matches.
+bool isTemporaryOf(const QString& fileName, const QString& name) {
+    const qsizetype head = 1 + fileName.size() + kTempInfix.size();
+    if (name.size() <= head + kTempSuffix.size() || !name.startsWith(u'.') ||
+        !name.endsWith(kTempSuffix) || QStringView(name).mid(1, fileName.size()) != fileName ||
+        QStringView(name).mid(1 + fileName.size(), kTempInfix.size()) != kTempInfix)
+        return false;
+    for (const QChar c : QStringView(name).mid(head, name.size() - head - kTempSuffix.size()))
+        if (!(c >= u'0' && c <= u'9') && !(c >= u'a' && c <= u'z')) return false;
+    return true;
+}
+
+// Removes the temporary files of `fileName` in `folder` that a save left when it was killed:
+// only regular files of this user's, older than a minute. Entries are looked at and removed
+// relative to the open folder and never followed, so a link is at most removed itself.
+void sweepLeftovers(const QString& folder, const QString& fileName) {
+    const int dirFd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    const QByteArray prefix = native(u'.' + fileName + kTempInfix);
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        // Most names are ruled out by their first bytes, without decoding them.
+        if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0) continue;
+        if (!isTemporaryOf(fileName, QFile::decodeName(entry->d_name))) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now - st.st_mtime <= kStaleSeconds)
+            continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir); // closes dirFd too
+}
+
 } // namespace
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -66,12 +120,12 @@ std::optional<QString> replace(const QString& path, const QByteArray& bytes,
     }
     const QFileInfo info(target);
     struct stat old {};
-    const bool keepMode = !options.mode && ::stat(native(target).constData(), &old) == 0;
+    // Only a regular file's mode is kept: not that of a link's target, a FIFO or a device.
+    const bool keepMode =
+        !options.mode && ::lstat(native(target).constData(), &old) == 0 && S_ISREG(old.st_mode);
 
-    const QString temp = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                         QStringLiteral(".tolvenor-") +
-                         QString::number(QRandomGenerator::system()->generate64(), 36) +
-                         QStringLiteral(".tmp");
+    sweepLeftovers(info.absolutePath(), info.fileName());
+    const QString temp = info.absolutePath() + u'/' + temporaryName(info.fileName());
     const QByteArray tempName = native(temp);
     // Until its mode is set the temporary file is the owner's alone: it may hold secrets.
     const mode_t createMode = options.mode || keepMode ? mode_t(0600) : mode_t(0666);

@@ -2,6 +2,8 @@
 // Typed user defaults: a value reads back with the type it was written with, and a value of
 // the wrong type reads as absent.
 
+#include "platform/DefaultsCodec.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -91,12 +93,21 @@ struct SettleWaits {
 // the one last read or written (device, inode, size and modification time tell).
 //
 // A save never replaces a file a person is writing. A file that changed since the last read
-// and now is empty, gone or unparseable is looked at again for a few seconds (an editor that
-// truncates and then writes, or one that is halfway through); one that stays empty after
-// holding keys is left alone this time, and the changes wait for the next save. Just before
-// the new file is renamed into place the file is checked once more, and a file that changed
-// meanwhile is merged again. A write counts only when every byte reached the disk; a failed
-// one leaves the file as it was and its changes wait for the next save.
+// and now is gone or unparseable is looked at again for a few seconds (an editor that writes a
+// new file in place of the old, or one that is halfway through). A file that held keys and now
+// reads empty is never saved over, however long it stays so, nor while it is on its way back
+// (an editor paused between truncating and writing, `cat >` typed by hand): the changes wait in
+// memory and are merged when it holds settings again, and while they wait they are kept beside
+// it in "<file>.unsaved" (a key with its typed value, or null for a key removed), so that a quit
+// writes nothing over it and the next start takes them back. A file deleted, or holding `{}`,
+// starts the settings over. Just before the new file is renamed into place the file is checked
+// once more, and a file that changed meanwhile is merged again. A write counts only when every
+// byte reached the disk; a failed one leaves the file as it was and its changes wait for the
+// next save.
+//
+// A settings file without its owner's write permission, or in a folder without it, is the
+// person's way to say "leave it as it is": it is never written, and changes last until the app
+// quits. The folder is made private (0700) only when the store makes it.
 //
 // The person's file is never lost to a save: a file that cannot be read (damaged, not a JSON
 // object, over the size cap, unreadable) is first copied aside to "<file>.damaged-<seconds>"
@@ -144,6 +155,8 @@ public:
     // Runs on the saving thread after a save has read the file and written the new one, just
     // before it checks the file once more and renames: tests change the file here.
     void setBeforeReplace(std::function<void()> hook);
+    // Where the changes that wait for an emptied file are kept: "<file>.unsaved".
+    QString unsavedPath() const;
     // The file of a domain under $XDG_CONFIG_HOME/Tolvenor (or ~/.config/Tolvenor).
     static QString pathForDomain(const QString& domain);
 
@@ -157,7 +170,12 @@ private:
     // file there is still that one.
     Examined examine(bool forSave, const Examined* known);
     void settleDamage(Examined& e); // keeps a damaged file aside, or finds it cannot be written
+    void leaveReadOnly(Examined& e, const QString& place);
     bool unsettled(const Examined& e) const;
+    bool emptiedByAPerson(const Examined& e) const; // caller holds fileMutex_
+    void keepUnsaved(const Batch& batch);           // caller holds fileMutex_
+    void takeUnsaved(Examined& e);                  // at load
+    void dropUnsaved();                             // caller holds fileMutex_
     bool pause(Deadline until); // false when a flush or the end waits for the file
     Saved write(const Batch& batch, Deadline settleBy); // caller holds fileMutex_
     bool writeWaiting(Deadline settleBy); // takes what waits and writes it; holds fileMutex_
@@ -172,6 +190,8 @@ private:
     // Guarded by fileMutex_: what the file held when it was last read or written.
     std::unique_ptr<Examined> last_;
     std::function<void()> beforeReplace_;
+    // Guarded by fileMutex_: what "<file>.unsaved" holds when it holds changes that wait here.
+    std::optional<QByteArray> unsaved_;
 
     mutable std::mutex mutex_; // the values and what waits to be written
     QVariantMap values_;
@@ -192,9 +212,5 @@ private:
     bool stopping_ = false;
     std::optional<std::chrono::steady_clock::time_point> due_;
 };
-
-// Typed encoding shared by the file store and anyone who needs to write a domain to disk.
-QJsonValue encodeDefaultsValue(const QVariant& value);
-std::optional<QVariant> decodeDefaultsValue(const QJsonValue& json);
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "platform/Defaults.h"
 
 #include "platform/Environment.h"
+#include "platform/FolderLock.h"
 #include "platform/SmallFile.h"
 
 #include <cerrno>
@@ -9,16 +10,13 @@
 #include <fcntl.h>
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QThread>
 #include <stdio.h>  // renameat2
 #include <stdlib.h> // mkostemp
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,27 +151,6 @@ bool takeAway(const QString& file, const Found& found) {
     }
     return true;
 }
-
-// An exclusive lock on a folder while it lives, taken when it can be within two seconds (a
-// file system without locks is used without one).
-class FolderLock {
-public:
-    explicit FolderLock(const QString& folder)
-        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        const QDeadlineTimer deadline(2000);
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
-               !deadline.hasExpired())
-            QThread::msleep(5);
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int fd_;
-};
 
 // Puts a new identity at `file` unless another copy put one there first, and answers what the
 // file then holds (the new identity for this run only when it holds none).

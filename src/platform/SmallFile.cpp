@@ -110,25 +110,34 @@ Result read(const QString& path, qint64 maxBytes) {
         ::close(fd);
         return {S_ISDIR(st.st_mode) ? Outcome::absent : Outcome::refused, {}, {}};
     }
-    Result out;
-    // Read one byte past the cap so that a file that grew since fstat is still refused.
-    out.bytes.resize(qsizetype(maxBytes) + 1);
+    bool tooBig = false;
+    std::optional<QByteArray> bytes = readOpen(fd, maxBytes, &tooBig);
+    ::close(fd);
+    if (!bytes) return tooBig ? Result{Outcome::refused, {}, {}} : Result{};
+    return {Outcome::read, std::move(*bytes), modificationTime(st)};
+}
+
+std::optional<QByteArray> readOpen(int fd, qint64 maxBytes, bool* tooBig) {
+    if (tooBig) *tooBig = false;
+    QByteArray out;
+    // Read one byte past the cap so that a file that grew since it was looked at is still
+    // refused.
+    out.resize(qsizetype(maxBytes) + 1);
     qsizetype got = 0;
-    while (got < out.bytes.size()) {
-        const ssize_t n = ::read(fd, out.bytes.data() + got, size_t(out.bytes.size() - got));
+    while (got < out.size()) {
+        const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return {};
+            return std::nullopt;
         }
         if (n == 0) break;
         got += n;
     }
-    ::close(fd);
-    if (got > maxBytes) return {Outcome::refused, {}, {}};
-    out.bytes.truncate(got);
-    out.outcome = Outcome::read;
-    out.modified = modificationTime(st);
+    if (got > maxBytes) {
+        if (tooBig) *tooBig = true;
+        return std::nullopt;
+    }
+    out.truncate(got);
     return out;
 }
 

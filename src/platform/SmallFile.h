@@ -27,6 +27,10 @@ struct Result {
 
 Result read(const QString& path, qint64 maxBytes);
 
+// Reads an open file from where it stands, at most `maxBytes`; absent when a read fails or the
+// file holds more (then `tooBig`, when given, is set).
+std::optional<QByteArray> readOpen(int fd, qint64 maxBytes, bool* tooBig = nullptr);
+
 // Opens a regular file for reading without blocking on whatever else may sit at the path, and
 // fills `st` from the open file; -1 for anything that is not a regular file.
 int openRegular(const QString& path, struct stat* st);

@@ -51,19 +51,40 @@ std::optional<QString> redactURLPassword(const QString& word) {
     return word.left(start) + mask() + word.mid(at);
 }
 
+// A secret that a program takes as a plain word at its place after a subcommand ("bw unlock
+// <password>", "mc alias set <name> <url> <key> <secret>").
+struct SecretAt {
+    QStringList path;       // the subcommand's words, in order
+    int position = 1;       // which plain word after them is the secret
+    bool pairsCount = true; // false: "name=value" words are settings, not places ("vault login")
+};
+
+// How a plain word of a program carries its secret inside it.
+enum class Shape {
+    none,
+    logon,          // Oracle's "user/password@database": the first plain word
+    userAndPassword // "user:password@host" without a scheme (MySQL Shell)
+};
+
 // The flags of one program that carry a secret. Elsewhere the same letters mean other things
 // ("-p" a port or a path, "-k" an insecure connection, "-w" a whole word, "-N" no command), so
 // each is known only with its program.
 struct ProgramSecrets {
     QString letters = {};      // short flags with a secret glued ("-ppw") or as the next word
     QString gluedLetters = {}; // short flags with a secret only glued; alone they ask for it
-    QStringList flags = {};    // whole flags followed by a secret ("-storepass pw")
+    QStringList flags = {};    // whole flags followed by a secret ("-storepass pw"), or
+                               // with it after "=" ("--body=pw")
     QStringList prefixes = {}; // a secret glued after them ("/p:pw")
-    QString subcommand = {};   // the flags count only once this word has come ("login")
-    bool wrapper = false;      // runs another program after its own flags
+    QStringList subcommand = {}; // the flags count only once these words have come ("login")
+    bool wrapper = false;        // runs another program after its own flags
     // With "-b", the password is the last of the words after the flags (htpasswd's batch mode:
     // "file user pw", or "user pw" with "-n").
     bool batchPassword = false;
+    std::vector<SecretAt> places = {};
+    QStringList valueFlags = {}; // flags (without dashes) whose next word is their value
+    Shape shape = Shape::none;
+    // Flags whose value is cookies when it holds "=" ("-b 'a=1; b=2'") and a file otherwise.
+    QStringList cookieFlags = {};
 };
 
 // The program a word names: its file name, without the shell's opening quote of a command
@@ -79,7 +100,7 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
     static const ProgramSecrets mysql{.letters = "p"};
     static const ProgramSecrets sshpass{.letters = "p", .wrapper = true};
     static const ProgramSecrets redis{.letters = "a"};
-    static const ProgramSecrets registryLogin{.letters = "p", .subcommand = "login"};
+    static const ProgramSecrets registryLogin{.letters = "p", .subcommand = {"login"}};
     static const ProgramSecrets openssl{.flags = {"-k", "-K", "-passin", "-passout"}};
     static const ProgramSecrets ldap{.letters = "w"};
     static const ProgramSecrets ldappasswd{.letters = "wsa"}; // bind, new and old password
@@ -89,10 +110,34 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
     static const ProgramSecrets jarsigner{.flags = {"-storepass", "-keypass"}};
     static const ProgramSecrets zip{.letters = "P"};
     static const ProgramSecrets sevenZip{.gluedLetters = "p"};
+    // RAR's "-p" alone asks for the password; "-hp" also hides the file names.
+    static const ProgramSecrets rar{.gluedLetters = "p", .prefixes = {"-hp"}};
     static const ProgramSecrets sshKeygen{.letters = "NP"}; // new and old passphrase
     static const ProgramSecrets sqlServer{.letters = "P"};
     static const ProgramSecrets freerdp{.prefixes = {"/p:", "/gp:", "/pth:"}};
     static const ProgramSecrets htpasswd{.batchPassword = true};
+    // Database and queue clients whose "-p" or "-P" is the password (for MQTT "-p" is the port).
+    static const ProgramSecrets passwordP{.letters = "p"};
+    static const ProgramSecrets mqtt{.letters = "P"};
+    // IPMI: the password, and the two forms of the key that encrypts the session.
+    static const ProgramSecrets ipmitool{.letters = "Pky"};
+    static const ProgramSecrets doctl{.letters = "t"}; // the access token
+    // SNMP: the community of v1 and v2c, and v3's authentication and privacy passphrases.
+    static const ProgramSecrets snmp{.letters = "cAX"};
+    static const ProgramSecrets curl{.cookieFlags = {"-b", "--cookie"}};
+    static const ProgramSecrets vault{
+        .places = {{.path = {"login"}, .position = 1, .pairsCount = false}},
+        .valueFlags = {"method", "path", "field", "format", "address", "namespace"}};
+    static const ProgramSecrets bitwarden{
+        .places = {{.path = {"unlock"}, .position = 1}, {.path = {"login"}, .position = 2}},
+        .valueFlags = {"method", "code", "session"}};
+    static const ProgramSecrets minioClient{
+        .places = {{.path = {"alias", "set"}, .position = 4},
+                   {.path = {"config", "host", "add"}, .position = 4}},
+        .valueFlags = {"api", "path"}};
+    static const ProgramSecrets github{.flags = {"--body", "-b"}, .subcommand = {"secret", "set"}};
+    static const ProgramSecrets oracle{.shape = Shape::logon};
+    static const ProgramSecrets mysqlShell{.gluedLetters = "p", .shape = Shape::userAndPassword};
     static const std::map<QString, const ProgramSecrets*> programs = {
         {"mysql", &mysql},
         {"mysqldump", &mysql},
@@ -130,6 +175,8 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
         {"7za", &sevenZip},
         {"7zr", &sevenZip},
         {"7zz", &sevenZip},
+        {"rar", &rar},
+        {"unrar", &rar},
         {"ssh-keygen", &sshKeygen},
         {"sqlcmd", &sqlServer},
         {"bcp", &sqlServer},
@@ -140,6 +187,45 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
         {"sdl-freerdp", &freerdp},
         {"sdl-freerdp3", &freerdp},
         {"htpasswd", &htpasswd},
+        {"mongosh", &passwordP},
+        {"mongo", &passwordP},
+        {"mongodump", &passwordP},
+        {"mongorestore", &passwordP},
+        {"mongoexport", &passwordP},
+        {"mongoimport", &passwordP},
+        {"mongostat", &passwordP},
+        {"mongotop", &passwordP},
+        {"mongofiles", &passwordP},
+        {"twine", &passwordP},
+        {"cqlsh", &passwordP},
+        {"mosquitto_pub", &mqtt},
+        {"mosquitto_sub", &mqtt},
+        {"mosquitto_rr", &mqtt},
+        {"ipmitool", &ipmitool},
+        {"doctl", &doctl},
+        {"snmpwalk", &snmp},
+        {"snmpbulkwalk", &snmp},
+        {"snmpget", &snmp},
+        {"snmpgetnext", &snmp},
+        {"snmpbulkget", &snmp},
+        {"snmpset", &snmp},
+        {"snmptable", &snmp},
+        {"snmptrap", &snmp},
+        {"snmpinform", &snmp},
+        {"snmpstatus", &snmp},
+        {"snmpdf", &snmp},
+        {"snmpdelta", &snmp},
+        {"curl", &curl},
+        {"vault", &vault},
+        {"bw", &bitwarden},
+        {"mc", &minioClient},
+        {"mcli", &minioClient},
+        {"gh", &github},
+        {"sqlplus", &oracle},
+        {"sqlldr", &oracle},
+        {"expdp", &oracle},
+        {"impdp", &oracle},
+        {"mysqlsh", &mysqlShell},
     };
     const auto found = programs.find(programName(word));
     return found == programs.end() ? nullptr : found->second;
@@ -158,9 +244,10 @@ std::optional<UserFlag> userFlagOf(const QString& word) {
         QStringLiteral("uU"), {QStringLiteral("user"), QStringLiteral("proxy-user")}, u':'};
     static const UserFlag samba{QStringLiteral("U"), {QStringLiteral("user")}, u'%'};
     static const UserFlag lftp{QStringLiteral("u"), {}, u','};
+    static const UserFlag etcd{QString(), {QStringLiteral("user")}, u':'};
     static const std::map<QString, const UserFlag*> programs = {
         {"curl", &curl},        {"smbclient", &samba}, {"rpcclient", &samba}, {"smbcacls", &samba},
-        {"smbcquotas", &samba}, {"smbget", &samba},    {"lftp", &lftp},
+        {"smbcquotas", &samba}, {"smbget", &samba},    {"lftp", &lftp},       {"etcdctl", &etcd},
     };
     const auto found = programs.find(programName(word));
     if (found == programs.end()) return std::nullopt;
@@ -198,17 +285,67 @@ bool isCookieName(const QString& name) {
     return true;
 }
 
+// How many quote characters a word begins with.
+qsizetype openingQuotes(const QString& word) {
+    qsizetype n = 0;
+    while (n < word.size() && isQuote(word[n]))
+        ++n;
+    return n;
+}
+
 // One word of a secret header's value: "name=value" pairs (cookies) keep their names, any other
-// word is hidden whole; a closing ";" or quote stays.
+// word is hidden whole; the shell's quotes around it and a closing ";" stay.
 QString maskHeaderWord(const QString& word) {
-    const qsizetype quotes = closingQuotes(word);
-    QString core = word.left(word.size() - quotes);
+    const qsizetype opening = openingQuotes(word);
+    const qsizetype quotes = std::min(closingQuotes(word), word.size() - opening);
+    QString core = word.mid(opening, word.size() - opening - quotes);
     const bool more = core.endsWith(u';');
     if (more) core.chop(1);
     const qsizetype eq = core.indexOf(u'=');
     const QString masked =
         eq > 0 && isCookieName(core.left(eq)) ? core.left(eq + 1) + mask() : mask();
-    return masked + (more ? QStringLiteral(";") : QString()) + word.right(quotes);
+    return word.left(opening) + masked + (more ? QStringLiteral(";") : QString()) +
+           word.right(quotes);
+}
+
+// Whether a secret header's value goes on in the next word: this one ends with a ";" that no
+// quote closes ("a=1; b=2").
+bool headerGoesOn(const QString& word) {
+    return closingQuotes(word) == 0 && word.endsWith(u';');
+}
+
+// A cookie flag's value: cookies ("name=value") keep their names; anything else is the file
+// that holds them, and stays.
+QString cookieValue(const QString& word) {
+    return word.contains(u'=') ? maskHeaderWord(word) : word;
+}
+
+// Oracle's logon "user/password@database" (or "user/password"): the password between the first
+// "/" and the last "@" is hidden. "/" alone, "/nolog" and "user@database" hold none.
+std::optional<QString> maskLogon(const QString& word) {
+    const qsizetype opening = openingQuotes(word);
+    const qsizetype end = word.size() - std::min(closingQuotes(word), word.size() - opening);
+    const qsizetype slash = word.indexOf(u'/', opening);
+    if (slash <= opening || slash >= end) return std::nullopt;
+    const qsizetype at = word.lastIndexOf(u'@', end - 1);
+    if (at >= opening && at < slash) return std::nullopt;
+    const qsizetype passwordEnd = at > slash ? at : end;
+    if (passwordEnd == slash + 1) return std::nullopt; // no password: it is asked for
+    return word.left(slash + 1) + mask() + word.mid(passwordEnd);
+}
+
+// "user:password@host" without a scheme (MySQL Shell's connection string): the user and the
+// host stay. A word with a scheme is the URL rule's.
+std::optional<QString> maskUserAndPassword(const QString& word) {
+    if (word.contains(QStringLiteral("://"))) return std::nullopt;
+    const qsizetype opening = openingQuotes(word);
+    const qsizetype at = word.lastIndexOf(u'@');
+    if (at <= opening) return std::nullopt;
+    const QStringView user = QStringView(word).mid(opening, at - opening);
+    if (user.contains(u'/')) return std::nullopt;
+    const qsizetype colon = user.indexOf(u':');
+    if (colon <= 0 || colon + 1 == user.size()) return std::nullopt;
+    return word.left(opening + colon + 1) + mask() + word.mid(at);
 }
 
 // A Slack incoming-webhook address holds its secret as the last of three path parts:
@@ -227,6 +364,37 @@ std::optional<QString> redactWebhook(const QString& word) {
         ++end;
     if (end == second + 1) return std::nullopt;
     return word.left(second + 1) + mask() + word.mid(end);
+}
+
+// A token in a URL's path: a chat bot's "/bot<id>:<token>/" and a webhook's
+// "/webhooks/<id>/<token>". The numeric id stays; the token goes, up to the next "/", "?",
+// "#" or quote.
+std::optional<QString> redactPathToken(const QString& word) {
+    // The marker, and the character that ends the numeric id after it.
+    static const std::pair<QString, QChar> forms[] = {
+        {QStringLiteral("/bot"), u':'},
+        {QStringLiteral("/webhooks/"), u'/'},
+    };
+    QString out = word;
+    bool changed = false;
+    for (const auto& [marker, afterId] : forms) {
+        for (qsizetype at = out.indexOf(marker, 0, Qt::CaseInsensitive); at >= 0;
+             at = out.indexOf(marker, at + 1, Qt::CaseInsensitive)) {
+            const qsizetype id = at + marker.size();
+            qsizetype start = id;
+            while (start < out.size() && out[start] >= u'0' && out[start] <= u'9')
+                ++start;
+            if (start == id || start == out.size() || out[start] != afterId) continue;
+            qsizetype end = ++start;
+            while (end < out.size() && !QStringView(u"/?#\"'").contains(out[end]))
+                ++end;
+            if (end == start) continue;
+            out = out.left(start) + mask() + out.mid(end);
+            changed = true;
+        }
+    }
+    if (!changed) return std::nullopt;
+    return out;
 }
 
 // "key=value;key=value" (a database connection string): each part whose key names a secret
@@ -361,38 +529,51 @@ struct Plain {
     QString word;
     bool maskNext = false;
     bool header = false; // the next words are a secret header's value
+    bool cookie = false; // the next word is cookies, or the file that holds them
 };
 
 Plain redactPlain(const QString& w, bool tokens) {
     // A secret assignment hides all of its value, ";" and all; one inside a longer value
-    // ("DSN=Server=db;Password=pw") hides its own part.
-    const qsizetype eq = w.indexOf(u'=');
-    if (eq > 0 && isSecretName(w.left(eq))) return {w.left(eq) + u'=' + mask()};
+    // ("DSN=Server=db;Password=pw") hides its own part. Handed over in the shell's quotes
+    // ("-var 'db_password=pw'"), the quotes stay around the mask.
+    const qsizetype opening = openingQuotes(w);
+    const qsizetype assigned = w.indexOf(u'=', opening);
+    if (assigned > opening && isSecretName(w.mid(opening, assigned - opening))) {
+        const qsizetype quotes =
+            opening > 0 ? std::min(closingQuotes(w), w.size() - assigned - 1) : 0;
+        return {w.left(assigned + 1) + mask() + w.right(quotes)};
+    }
     if (auto connection = redactConnectionString(w)) return {*connection};
     if (auto hook = redactWebhook(w)) return {*hook};
-    // A URL may carry a password and secret parameters, and a JSON body a URL: each rule runs
-    // on what the one before left.
+    // A URL may carry a password, a token in its path and secret parameters, and a JSON body a
+    // URL: each rule runs on what the one before left.
     QString word = w;
     bool changed = false;
-    if (auto url = redactURLPassword(word)) {
-        word = *url;
-        changed = true;
-    }
-    if (auto parameters = redactParameters(word)) {
-        word = *parameters;
-        changed = true;
+    for (auto rule : {redactURLPassword, redactPathToken, redactParameters}) {
+        if (auto redacted = rule(word)) {
+            word = *redacted;
+            changed = true;
+        }
     }
     if (auto members = redactJSONMembers(word)) return {members->word, members->valueNext};
     if (changed) return {word};
-    // A header may come with the shell's quote before its name ("-H \"Cookie: a=b\"").
-    qsizetype opening = 0;
-    while (opening < w.size() && isQuote(w[opening]))
-        ++opening;
-    const qsizetype colon = w.indexOf(u':', opening);
-    if (colon > opening && isSecretName(w.mid(opening, colon - opening))) {
-        if (colon == w.size() - 1) return {w, true, true};
-        return {w.left(colon + 1) + maskHeaderWord(w.mid(colon + 1))};
-    }
+    // A header whose name is secret, from `from` on: with the shell's quote before its name
+    // ("-H \"Cookie: a=b\""), or as a setting's value ("http.extraHeader=Authorization: ...").
+    const auto header = [&](qsizetype from) -> std::optional<Plain> {
+        while (from < w.size() && isQuote(w[from]))
+            ++from;
+        const qsizetype colon = w.indexOf(u':', from);
+        if (colon <= from || !isSecretName(w.mid(from, colon - from))) return std::nullopt;
+        if (colon == w.size() - 1) return Plain{w, true, true};
+        // A scheme glued to the name: the credential is the next word.
+        const QString glued = w.mid(colon + 1);
+        if (schemes().count(glued.left(glued.size() - closingQuotes(glued)).toLower()))
+            return Plain{w, closingQuotes(glued) == 0, true};
+        return Plain{w.left(colon + 1) + maskHeaderWord(glued)};
+    };
+    if (auto found = header(0)) return *found;
+    if (const qsizetype eq = w.indexOf(u'='); eq > 0)
+        if (auto found = header(eq + 1)) return *found;
     if (tokens && looksLikeSecret(w)) return {mask()};
     return {w};
 }
@@ -425,12 +606,19 @@ class ProgramState {
 public:
     ProgramState() = default;
     explicit ProgramState(const ProgramSecrets* secrets)
-        : secrets_(secrets), armed_(secrets->subcommand.isEmpty()) {}
+        : secrets_(secrets), places_(secrets->places.size()) {}
 
     // A secret flag of this program: the word as shown, and whether the next word is the
     // secret.
     std::optional<Plain> flag(const QString& w) const {
-        if (!secrets_ || !armed_ || w.size() < 2) return std::nullopt;
+        if (!secrets_ || w.size() < 2) return std::nullopt;
+        if (secrets_->cookieFlags.contains(w)) return Plain{w, false, false, true};
+        for (const QString& name : secrets_->cookieFlags)
+            if (w.startsWith(name + u'='))
+                return Plain{w.left(name.size() + 1) + cookieValue(w.mid(name.size() + 1))};
+        if (secrets_->shape == Shape::userAndPassword && w.startsWith(QStringLiteral("--uri=")))
+            return Plain{w.left(6) + maskUserAndPassword(w.mid(6)).value_or(w.mid(6))};
+        if (!armed()) return std::nullopt;
         // What closes a command handed to a shell stays after the mask ("-ppw;", "/p:pw'").
         qsizetype closing = 0;
         while (closing < w.size() &&
@@ -444,7 +632,11 @@ public:
             // "-p" alone hides the next word; "-pSECRET" what is glued to it.
             if (secrets_->letters.contains(w[1])) return w.size() == 2 ? Plain{w, true} : glued(2);
             if (w.size() > 2 && secrets_->gluedLetters.contains(w[1])) return glued(2);
+        }
+        if (w[0] == u'-') {
             if (secrets_->flags.contains(w)) return Plain{w, true};
+            for (const QString& name : secrets_->flags)
+                if (w.startsWith(name + u'=')) return glued(name.size() + 1);
         }
         for (const QString& prefix : secrets_->prefixes)
             if (w.startsWith(prefix, Qt::CaseInsensitive)) return glued(prefix.size());
@@ -453,35 +645,61 @@ public:
 
     // A flag word of this program that changes what its other words are.
     void noteFlag(const QString& w) {
-        if (!secrets_ || !secrets_->batchPassword || w.startsWith(QStringLiteral("--"))) return;
+        if (!secrets_) return;
+        if (!w.contains(u'=')) {
+            qsizetype dashes = 0;
+            while (dashes < w.size() && w[dashes] == u'-')
+                ++dashes;
+            if (secrets_->valueFlags.contains(w.mid(dashes))) skipValue_ = true;
+        }
+        if (!secrets_->batchPassword || w.startsWith(QStringLiteral("--"))) return;
         batch_ = batch_ || w.contains(u'b');
         noFile_ = noFile_ || w.contains(u'n');
         skipValue_ = w.endsWith(u'C') || w.endsWith(u'r'); // a cost or a number of rounds
     }
 
-    // Whether this plain word (lower-cased) is a secret by where it stands: the subcommand
-    // arms the flags, and a wrapper's program ends its own.
-    bool isSecretByPlace(const QString& lower) {
-        if (!secrets_) return false;
-        if (!armed_) {
-            armed_ = lower == secrets_->subcommand;
-            return false;
+    // This plain word as shown when it is a secret, or holds one, by where it stands: the
+    // subcommand arms the flags, a wrapper's program ends its own, and a program's places and
+    // shapes name their secret. None when the word stays.
+    std::optional<QString> byPlace(const QString& w, const QString& lower) {
+        if (!secrets_) return std::nullopt;
+        if (!armed()) {
+            if (lower == secrets_->subcommand[subcommandWords_]) ++subcommandWords_;
+            return std::nullopt;
         }
         if (secrets_->wrapper) {
             *this = {};
-            return false;
+            return std::nullopt;
         }
-        if (!secrets_->batchPassword) return false;
-        if (skipValue_) {
-            skipValue_ = false;
-            return false;
+        if (std::exchange(skipValue_, false)) return std::nullopt;
+        ++positionals_;
+        if (secrets_->batchPassword && batch_ && positionals_ == (noFile_ ? 2 : 3)) return mask();
+        const bool pair = w.contains(u'=');
+        for (size_t i = 0; i < places_.size(); ++i) {
+            const SecretAt& at = secrets_->places[i];
+            Place& place = places_[i];
+            if (place.pathWords < at.path.size()) {
+                if (lower == at.path[place.pathWords]) ++place.pathWords;
+                continue;
+            }
+            if (pair && !at.pairsCount) continue;
+            if (++place.count == at.position) return mask();
         }
-        return ++positionals_ == (noFile_ ? 2 : 3) && batch_;
+        if (secrets_->shape == Shape::logon && positionals_ == 1) return maskLogon(w);
+        if (secrets_->shape == Shape::userAndPassword) return maskUserAndPassword(w);
+        return std::nullopt;
     }
 
 private:
+    struct Place {
+        qsizetype pathWords = 0; // how many words of its path have come
+        int count = 0;           // plain words since the whole path came
+    };
+    bool armed() const { return subcommandWords_ == secrets_->subcommand.size(); }
+
     const ProgramSecrets* secrets_ = nullptr;
-    bool armed_ = false;     // its subcommand has come, or it needs none
+    qsizetype subcommandWords_ = 0; // how many words of the subcommand have come
+    std::vector<Place> places_;
     bool batch_ = false;     // htpasswd's "-b"
     bool noFile_ = false;    // htpasswd's "-n"
     bool skipValue_ = false; // the next word is a flag's value
@@ -497,22 +715,39 @@ bool isSecretKey(QString key) {
     return isSecretName(key.mid(cut + 1));
 }
 
-// Words that say what the next word is, whatever the program: "login <user> password <pw>"
-// (netrc's form, which tools take on their command line), and "config set <key> <value>"
-// ("aws configure set", "npm config set", and npm's own "npm set").
+// A NetworkManager setting that holds a secret ("wifi-sec.psk", "802-1x.password", and the
+// "password" of "nmcli device wifi connect <name> password <pw>").
+bool isNetworkSecretSetting(const QString& lower) {
+    const QString last = lower.section(u'.', -1);
+    const bool wepKey = last.size() == 8 && last.startsWith(QStringLiteral("wep-key")) &&
+                        last[7] >= u'0' && last[7] <= u'3';
+    return last == u"password" || last == u"psk" || last == u"secrets" || last == u"pin" ||
+           last.endsWith(QStringLiteral("-password")) || wepKey;
+}
+
+// Words that say what the next word is: "login <user> password <pw>" (netrc's form, which tools
+// take on their command line), "config set <key> <value>" ("aws configure set", "npm config
+// set", and npm's own "npm set"), rclone's "config create <name> <type> <key> <value>...", and
+// nmcli's "<setting> <value>".
 struct Phrases {
     int login = 0;          // 1: "login" came; 2: and then its user
     bool configSet = false; // from here on, a secret key hides its value
     QString previous;       // the last plain word, lower-cased
+    QString program;        // the command's program, from its first plain word
 
     std::optional<Plain> next(const QString& w, const QString& lower) {
         const QString before = std::exchange(previous, lower);
+        if (const QString named = programName(lower); named == u"nmcli" || named == u"rclone")
+            program = named;
         const int loginStep = std::exchange(login, lower == u"login" ? 1 : login == 1 ? 2 : 0);
         if (loginStep == 2 && isSecretName(w)) return Plain{w, true};
-        if (lower == u"set") {
-            const QString program = programName(before);
-            configSet = configSet || before == u"config" || before == u"configure" ||
-                        program == u"npm" || program == u"pnpm";
+        if (program == u"nmcli" && isNetworkSecretSetting(lower)) return Plain{w, true};
+        const bool rcloneConfig = program == u"rclone" && before == u"config" &&
+                                  (lower == u"create" || lower == u"update");
+        if (lower == u"set" || rcloneConfig) {
+            const QString setter = programName(before);
+            configSet = configSet || rcloneConfig || before == u"config" ||
+                        before == u"configure" || setter == u"npm" || setter == u"pnpm";
             return std::nullopt;
         }
         if (!configSet) return std::nullopt;
@@ -525,6 +760,60 @@ struct Phrases {
         return std::nullopt;
     }
 };
+
+// What the command that follows a "|" reads as a secret from its standard input: a flag that
+// says so ("docker login --password-stdin", "gh auth login --with-token").
+bool readsSecretFromInput(QString flag) {
+    flag.chop(closingQuotes(flag));
+    if (!flag.startsWith(u'-')) return false;
+    qsizetype dashes = 0;
+    while (dashes < flag.size() && flag[dashes] == u'-')
+        ++dashes;
+    const QString body = flag.mid(dashes).toLower();
+    static const QString stdinSuffix = QStringLiteral("-stdin");
+    if (body == u"with-token") return true;
+    return body.endsWith(stdinSuffix) && isSecretName(body.chopped(stdinSuffix.size()));
+}
+
+// The words that "echo <secret> | <program> --password-stdin" writes into the pipe: the
+// arguments of an "echo" or "printf" whose output a program reads as its password.
+std::vector<bool> echoedSecrets(const QStringList& words) {
+    std::vector<bool> secret(words.size(), false);
+    struct Command {
+        qsizetype begin, end;
+        bool piped; // ended by "|"
+    };
+    std::vector<Command> commands;
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (words[i] == u"|") {
+            commands.push_back({begin, i, true});
+            begin = i + 1;
+        } else if (endsCommand(words[i])) {
+            commands.push_back({begin, i + 1, false});
+            begin = i + 1;
+        }
+    }
+    commands.push_back({begin, words.size(), false});
+    for (size_t c = 0; c + 1 < commands.size(); ++c) {
+        const Command& writer = commands[c];
+        if (!writer.piped) continue;
+        // The writer may be the command a shell was handed ("sh -c 'echo pw | ...'").
+        qsizetype echo = writer.begin;
+        while (echo < writer.end && programName(words[echo]) != u"echo" &&
+               programName(words[echo]) != u"printf")
+            ++echo;
+        if (echo == writer.end) continue;
+        const Command& reader = commands[c + 1];
+        bool reads = false;
+        for (qsizetype i = reader.begin; i < reader.end && !reads; ++i)
+            reads = readsSecretFromInput(words[i]);
+        if (!reads) continue;
+        for (qsizetype i = echo + 1; i < writer.end; ++i)
+            secret[size_t(i)] = !startsWithDash(words[i]);
+    }
+    return secret;
+}
 
 } // namespace
 
@@ -551,7 +840,8 @@ const std::set<QString>& schemes() {
 // MYSQLROOTPASSWORD, NPMTOKEN); short ones like "key" or "pass" would catch "monkey".
 const std::vector<QString>& secretEndings() {
     static const std::vector<QString> endings = {
-        "password", "passwd", "passphrase", "secret", "token", "apikey", "accesskey", "privatekey",
+        "password", "passwd",    "passphrase", "secret",     "token",
+        "apikey",   "accesskey", "privatekey", "accountkey", // Azure's "AccountKey="
     };
     return endings;
 }
@@ -624,8 +914,11 @@ QStringList redact(const QStringList& words) {
     ProgramState program;                // the program whose flags are being read
     std::optional<UserFlag> userProgram; // the same for programs with a user flag
     Phrases phrases;
+    bool cookieNext = false; // the next word is cookies or their file
     bool commandEnded = false;
-    for (const QString& w : words) {
+    const std::vector<bool> echoed = echoedSecrets(words);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& w = words[i];
         // A shell's ";", "&&" or "|" in a command handed to it ends one program's words.
         if (commandEnded) {
             program = {};
@@ -634,6 +927,17 @@ QStringList redact(const QStringList& words) {
         }
         commandEnded = endsCommand(w);
         const QString lower = w.toLower();
+        if (echoed[size_t(i)]) {
+            out << mask();
+            maskNext = headerNext = cookieNext = false;
+            userNext.reset();
+            continue;
+        }
+        if (std::exchange(cookieNext, false) && !startsWithDash(w)) {
+            out << cookieValue(w);
+            maskNext = headerNext = w.contains(u'=') && headerGoesOn(w);
+            continue;
+        }
         if (userNext) {
             const QChar separator = *userNext;
             userNext.reset();
@@ -651,9 +955,7 @@ QStringList redact(const QStringList& words) {
                 if (headerNext) {
                     out << maskHeaderWord(w);
                     // "a=1; b=2": the value goes on after a ";".
-                    maskNext =
-                        w.left(w.size() - closingQuotes(w)).endsWith(u';') && closingQuotes(w) == 0;
-                    headerNext = maskNext;
+                    maskNext = headerNext = headerGoesOn(w);
                 } else {
                     out << mask();
                     maskNext = false;
@@ -673,6 +975,7 @@ QStringList redact(const QStringList& words) {
         } else if (const auto flag = program.flag(w)) {
             out << flag->word;
             maskNext = flag->maskNext;
+            cookieNext = flag->cookie;
         } else if (userProgram && w.size() >= 2 && w[0] == u'-' && w[1] != u'-' &&
                    userProgram->letters.contains(w[1])) {
             // "-u me:pw" or "-ume:pw".
@@ -702,7 +1005,8 @@ QStringList redact(const QStringList& words) {
             const qsizetype eq = body.indexOf(u'=');
             if (eq >= 0) {
                 const QString name = body.left(eq);
-                if (isSecretName(name)) {
+                // npm's "--//registry/:_authToken=..." names its setting's key as a path.
+                if (isSecretName(name) || isSecretKey(name)) {
                     out << w.left(dashes) + name + u'=' + mask();
                     maskNext = false;
                 } else {
@@ -722,8 +1026,8 @@ QStringList redact(const QStringList& words) {
             // other word is the program it runs.
             if (const ProgramSecrets* named = programSecretsOf(w))
                 program = ProgramState(named);
-            else if (program.isSecretByPlace(lower)) {
-                out << mask();
+            else if (const std::optional<QString> placed = program.byPlace(w, lower)) {
+                out << *placed;
                 continue;
             }
             if (const auto flag = userFlagOf(w)) userProgram = flag;

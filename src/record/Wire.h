@@ -101,6 +101,42 @@ template <Record T> size_t hash(const T& r, size_t seed) {
     return seed;
 }
 
+// Every text of a record, in nested records, lists and optionals too, handed to
+// `f(QLatin1String key, QString& text)` with the key of the field that holds it, to change in
+// place. A map's values are texts of the map's field; its keys are not handed over.
+namespace detail {
+
+template <class F> void eachText(QString& v, QLatin1String key, F& f) {
+    f(key, v);
+}
+template <class F> void eachText(std::map<QString, QString>& m, QLatin1String key, F& f) {
+    for (auto& entry : m)
+        f(key, entry.second);
+}
+template <class V, class F>
+requires(std::is_arithmetic_v<V>) void eachText(V&, QLatin1String, F&) {}
+template <class V, class F> void eachText(std::optional<V>& v, QLatin1String key, F& f);
+template <class V, class F> void eachText(std::vector<V>& v, QLatin1String key, F& f);
+template <Record T, class F> void eachText(T& r, QLatin1String key, F& f);
+
+template <class V, class F> void eachText(std::optional<V>& v, QLatin1String key, F& f) {
+    if (v) eachText(*v, key, f);
+}
+template <class V, class F> void eachText(std::vector<V>& v, QLatin1String key, F& f) {
+    for (V& e : v)
+        eachText(e, key, f);
+}
+template <Record T, class F> void eachText(T& r, QLatin1String, F& f) {
+    std::apply([&](const auto&... field) { (eachText(r.*(field.member), field.key, f), ...); },
+               T::fields());
+}
+
+} // namespace detail
+
+template <Record T, class F> void eachText(T& r, F f) {
+    detail::eachText(r, QLatin1String(), f);
+}
+
 } // namespace Wire
 
 // Inside a record's body, after its fields: equality and hashing from its field list, and the

@@ -5,7 +5,6 @@
 #include "awake/BatteryMonitor.h"
 #include "awake/ThermalMonitor.h"
 #include "cloud/CloudSync.h"
-#include "platform/MachineIdentity.h"
 #include "machine/AppIcons.h"
 #include "machine/AppParts.h"
 #include "machine/BrowserTabsReader.h"
@@ -18,8 +17,10 @@
 #include "platform/Bundle.h"
 #include "platform/HostName.h"
 #include "platform/HostStatistics.h"
-#include "platform/ProcessTable.h"
+#include "platform/MachineIdentity.h"
 #include "platform/Paths.h"
+#include "platform/ProcessTable.h"
+#include "platform/ShownText.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
 #include "process/Tools.h"
@@ -518,5 +519,10 @@ MachineStatus StatusBuilder::statusPayload() {
         tabs->refresh(false);
         if (!tabs->snapshot().empty()) s.browserTabs = tabs->snapshot();
     }
+    // Everyone who reads the snapshot shows its texts (the panel, the windows, the print-out,
+    // the phone). An app's identifier stays as it is: it names the icon's record and file.
+    Wire::eachText(s, [](QLatin1String key, QString& text) {
+        if (key != QLatin1String("icon")) text = ShownText::clean(text);
+    });
     return s;
 }

@@ -10,6 +10,7 @@
 #include "workspace/WorktreeProcesses.h"
 
 #include "platform/OffMainThread.h"
+#include "platform/ShownText.h"
 
 #include <memory>
 #include <set>
@@ -34,6 +35,15 @@ void offMainThread(AgentScanner* scanner, Work work, Publish publish) {
 QString lastComponent(const QString& path) {
     const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
     return parts.isEmpty() ? QString() : parts.last();
+}
+
+// The phone asks by the name it was shown, which has lost its direction controls; a name asked
+// for as it is still matches.
+bool namedAs(const QString& name, const QString& asked) {
+    return name == asked || ShownText::clean(name) == asked;
+}
+bool namedAs(const std::optional<QString>& name, const QString& asked) {
+    return name && namedAs(*name, asked);
 }
 
 } // namespace
@@ -202,17 +212,18 @@ std::optional<QString> AgentScanner::checkoutRoot(const CheckoutKey& key,
                                                   const std::vector<Workload>& workloads) const {
     if (key.checkout == kMain) {
         const auto repo = std::find_if(repos_.begin(), repos_.end(),
-                                       [&](const auto& r) { return r.name == key.project; });
+                                       [&](const auto& r) { return namedAs(r.name, key.project); });
         if (repo != repos_.end() && !repo->path.isEmpty()) return repo->path;
     }
     const auto server =
         std::find_if(devServers_.begin(), devServers_.end(), [&](const DevServer& s) {
-            return s.project == key.project && s.checkout == key.checkout;
+            return namedAs(s.project, key.project) && namedAs(s.checkout, key.checkout);
         });
     if (server != devServers_.end() && server->root) return server->root;
     // The project is not compared here: a worktree workload knows only its folder.
     for (const Workload& w : workloads)
-        if (w.kind == Workload::Kind::worktree && w.root && lastComponent(*w.root) == key.checkout)
+        if (w.kind == Workload::Kind::worktree && w.root &&
+            namedAs(lastComponent(*w.root), key.checkout))
             return w.root;
     return std::nullopt;
 }

@@ -145,6 +145,34 @@ TEST(Desktop, WithoutATrayTheMainWindowIsTheWayInAndOut) {
     EXPECT_EQ(first.process.exitCode(), 0);
 }
 
+TEST(Desktop, OnASmallScreenTheMainWindowOpensWhollyOnItAtTheSizeThatFits) {
+    // 1024 × 640 is shorter than the window with its title bar: it is made as tall as fits.
+    DisplayRig rig({.trayHost = false, .width = 1024, .height = 640});
+    if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
+    Launched first(rig);
+    if (HasFatalFailure()) return;
+    std::optional<QRect> window;
+    const auto whole = [&] {
+        const std::vector<QRect> shown = windowsOf(rig, first.pid);
+        if (shown.empty()) return false;
+        window = shown.front();
+        // The title bar above it and the frame's edge below it are on the screen too.
+        return window->top() > 0 && window->bottom() < 639 && window->left() >= 0 &&
+               window->right() <= 1023;
+    };
+    EXPECT_TRUE(waitUntil(whole, kStartMs))
+        << (window ? QStringLiteral("at %1,%2 %3x%4")
+                         .arg(window->x())
+                         .arg(window->y())
+                         .arg(window->width())
+                         .arg(window->height())
+                         .toStdString()
+                   : std::string("no window opened"));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->width(), 900);
+    EXPECT_GE(window->height(), 480);
+}
+
 TEST(Desktop, WithATrayAClickOpensThePanelAndASecondLaunchShowsIt) {
     DisplayRig rig;
     if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();

@@ -145,11 +145,19 @@ TEST_F(SetupChecksTest, IssueListFollowsTheRules) {
          Login::enabled,
          {}},
         {"no cloud service", [](auto& in) { in.cloud.reset(); }, std::nullopt, Login::enabled, {}},
-        {"agents offer exact status",
-         [](auto& in) { in.exactAgentStatusOffered = true; },
+        {"agents offer exact status, an agent to set it up in",
+         [](auto& in) {
+             in.exactAgentStatusOffered = true;
+             in.agentHooksSettable = true;
+         },
          std::nullopt,
          Login::enabled,
          {"agentHooks"}},
+        {"agents offer exact status, no agent here to set it up in: no button that does nothing",
+         [](auto& in) { in.exactAgentStatusOffered = true; },
+         std::nullopt,
+         Login::enabled,
+         {}},
         {"login item needs approval: never the launch issue too",
          [](auto& in) { in.launchAtLogin = false; },
          std::nullopt,
@@ -220,6 +228,7 @@ TEST_F(SetupChecksTest, IssueListFollowsTheRules) {
              in.guardrailBlocked = true;
              in.cloud = cloud(Cloud::Account::restricted);
              in.exactAgentStatusOffered = true;
+             in.agentHooksSettable = true;
              in.launchAtLogin = false;
              in.hasBattery = true;
              in.lidSetup = Lid::broken;
@@ -248,6 +257,7 @@ TEST_F(SetupChecksTest, ButtonsUrgencyAndDismissibility) {
     SetupChecks::Inputs in = healthy();
     in.guardrailBlocked = true;
     in.exactAgentStatusOffered = true;
+    in.agentHooksSettable = true;
     in.hasBattery = true;
     in.lidSetup = Lid::broken;
     in.lidOverride = true;

@@ -138,32 +138,59 @@ TEST(SingleInstance, TwoSessionsOfOnePersonShareTheRuntimeLock) {
     EXPECT_EQ(later.claim(), SingleInstance::Claim::first);
 }
 
-TEST(SingleInstance, ALockPathThatIsNoPlainFileLeavesTheConfigFolderLock) {
+// At either lock file's path, a link (to the person's file, or dangling) or a FIFO gives way to
+// a plain file, never followed; a folder is the person's: it stays, is said once, and the other
+// lock decides alone.
+TEST(SingleInstance, ALockPathThatIsNoPlainFileIsMadeOneUnlessAFolder) {
     PrivateBus nowhere(/*startNow=*/false);
     QTemporaryDir elsewhere;
-    const QByteArray target = QFile::encodeName(elsewhere.filePath("target"));
-    QFile(elsewhere.filePath("target")).open(QIODevice::WriteOnly);
+    const QString target = elsewhere.filePath("target");
+    QFile(target).open(QIODevice::WriteOnly);
     using Make = std::function<bool(const QByteArray&)>;
     const std::vector<std::pair<const char*, Make>> kinds{
         {"link",
-         [&](const QByteArray& p) { return ::symlink(target.constData(), p.constData()) == 0; }},
+         [&](const QByteArray& p) {
+             return ::symlink(QFile::encodeName(target).constData(), p.constData()) == 0;
+         }},
         {"dangling link",
          [&](const QByteArray& p) { return ::symlink("/nonexistent/x", p.constData()) == 0; }},
         {"folder", [](const QByteArray& p) { return ::mkdir(p.constData(), 0700) == 0; }},
         {"fifo", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0600) == 0; }},
     };
-    for (const auto& [kind, make] : kinds) {
-        QTemporaryDir runtime, config;
-        ASSERT_TRUE(make(QFile::encodeName(runtime.filePath("tolvenor.lock")))) << kind;
-        const SingleInstance::Place place = placeIn(runtime, config, nowhere.address());
-        SingleInstance first(place);
-        ASSERT_EQ(first.claim(), SingleInstance::Claim::first) << kind;
-        EXPECT_EQ(first.lockPaths(), QStringList{configLock(config)}) << kind;
-        SingleInstance second(place);
-        EXPECT_EQ(second.claim(), SingleInstance::Claim::another) << kind;
+    for (const bool inConfig : {false, true}) {
+        for (const auto& [kind, make] : kinds) {
+            SCOPED_TRACE(std::string(kind) + (inConfig ? " in the config folder" : " at runtime"));
+            QTemporaryDir runtime, config;
+            QDir().mkpath(config.filePath("Tolvenor"));
+            const QString runtimeLock = runtime.filePath("tolvenor.lock");
+            const QString path = inConfig ? configLock(config) : runtimeLock;
+            ASSERT_TRUE(make(QFile::encodeName(path)));
+            const bool folder = QFileInfo(path).isDir();
+            const SingleInstance::Place place = placeIn(runtime, config, nowhere.address());
+
+            testing::internal::CaptureStderr();
+            SingleInstance first(place);
+            ASSERT_EQ(first.claim(), SingleInstance::Claim::first);
+            const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+            EXPECT_EQ(said.count("as a folder is in its place"), folder ? 1 : 0)
+                << said.toStdString();
+            if (folder) {
+                EXPECT_TRUE(said.contains(path)) << said.toStdString();
+                EXPECT_EQ(first.lockPaths(),
+                          QStringList{inConfig ? runtimeLock : configLock(config)});
+            } else {
+                EXPECT_EQ(first.lockPaths(), (QStringList{runtimeLock, configLock(config)}));
+                struct stat st {};
+                ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+            }
+            SingleInstance second(place);
+            EXPECT_EQ(second.claim(), SingleInstance::Claim::another);
+        }
     }
     // The link's target was never written to.
-    EXPECT_EQ(QFileInfo(elsewhere.filePath("target")).size(), 0);
+    EXPECT_EQ(QFileInfo(target).size(), 0);
+    EXPECT_TRUE(QFileInfo(target).isFile());
 }
 
 TEST(SingleInstance, NoLockAnywhereStartsAndSaysSoOnce) {
@@ -285,22 +312,64 @@ TEST(SingleInstance, TheRealProgramWithoutABusAndALinkedLockPathRunsOnce) {
                                   home.path() + "/.local/share/Tolvenor", ::getuid()))));
 }
 
+// Whatever is at the configuration folder's lock path, the copy started without a runtime
+// folder of its own ends, or, where a folder of the person's takes that place, says so.
 TEST(SingleInstance, TheRealProgramRunsOnceWithAnotherRuntimeFolderOrNone) {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QString noBus = "unix:path=" + home.path() + "/no-bus";
-    Program first(home.path(), noBus);
-    ASSERT_TRUE(first.runs());
-    // As from an ssh login without a session of its own: no runtime folder, so the program
-    // would make one in the temporary folder (kept private to this test).
-    QDir().mkpath(home.path() + "/tmp");
-    Program second(home.path(), noBus, [&](QProcessEnvironment& env) {
-        env.remove("XDG_RUNTIME_DIR");
-        env.insert("TMPDIR", home.path() + "/tmp");
-    });
-    ASSERT_TRUE(second.process.waitForFinished(30000));
-    EXPECT_EQ(second.process.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(second.process.readAllStandardError())
-                    .contains("Tolvenor already runs in another session of yours"));
-    EXPECT_EQ(first.process.state(), QProcess::Running);
+    using Make = std::function<bool(const QString& home, const QByteArray& path)>;
+    const std::vector<std::pair<const char*, Make>> kinds{
+        {"nothing", [](const QString&, const QByteArray&) { return true; }},
+        {"fifo",
+         [](const QString&, const QByteArray& p) { return ::mkfifo(p.constData(), 0600) == 0; }},
+        {"link",
+         [](const QString& home, const QByteArray& p) {
+             QFile(home + "/target").open(QIODevice::WriteOnly);
+             return ::symlink(QFile::encodeName(home + "/target").constData(), p.constData()) == 0;
+         }},
+        {"folder",
+         [](const QString&, const QByteArray& p) { return ::mkdir(p.constData(), 0700) == 0; }},
+    };
+    for (const auto& [kind, make] : kinds) {
+        SCOPED_TRACE(kind);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QString lock = home.path() + "/.config/Tolvenor/" +
+                             SingleInstance::configLockName(MachineIdentity::stable(
+                                 MachineIdentity::systemIdFiles(),
+                                 home.path() + "/.local/share/Tolvenor", ::getuid()));
+        QDir().mkpath(QFileInfo(lock).absolutePath());
+        ASSERT_TRUE(make(home.path(), QFile::encodeName(lock)));
+        const bool folder = QFileInfo(lock).isDir();
+
+        const QString noBus = "unix:path=" + home.path() + "/no-bus";
+        Program first(home.path(), noBus);
+        ASSERT_TRUE(first.runs());
+        // As from an ssh login without a session of its own: no runtime folder, so the program
+        // would make one in the temporary folder (kept private to this test).
+        QDir().mkpath(home.path() + "/tmp");
+        Program second(home.path(), noBus, [&](QProcessEnvironment& env) {
+            env.remove("XDG_RUNTIME_DIR");
+            env.insert("TMPDIR", home.path() + "/tmp");
+        });
+        if (folder) {
+            // No lock both can see: each runs, and says why it cannot tell.
+            EXPECT_TRUE(second.runs());
+            for (Program* p : {&first, &second}) {
+                p->process.kill();
+                p->process.waitForFinished(10000);
+                EXPECT_TRUE(QString::fromUtf8(p->process.readAllStandardError())
+                                .contains(lock + " as its lock file, as a folder is in its place"));
+            }
+            EXPECT_TRUE(QFileInfo(lock).isDir());
+            continue;
+        }
+        ASSERT_TRUE(second.process.waitForFinished(30000));
+        EXPECT_EQ(second.process.exitCode(), 0);
+        EXPECT_TRUE(QString::fromUtf8(second.process.readAllStandardError())
+                        .contains("Tolvenor already runs in another session of yours"));
+        EXPECT_EQ(first.process.state(), QProcess::Running);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(QFileInfo(home.path() + "/target").size(), 0);
+    }
 }

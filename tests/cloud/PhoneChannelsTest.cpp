@@ -2,6 +2,7 @@
 // changes, the machine registry, and whether a phone is linked.
 
 #include "cloud/LinkFixture.h"
+#include "cloud/RelayKey.h"
 #include "support/AnswerOf.h"
 
 #include <QFile>
@@ -205,6 +206,15 @@ TEST_F(PhoneChannels, AStoreDeletedWhileSyncingGetsWhatWasPublishedOnceAgain) {
     startSyncing();
     ASSERT_TRUE(read("icon-app.a"));
     ASSERT_TRUE(read("machine-registry"));
+    ASSERT_TRUE(read("fleet-changed"));
+    const auto relayKey = [](const std::optional<CloudRecord>& record) {
+        return record ? RelayKey::decode(record->string("json")) : std::nullopt;
+    };
+    const std::optional<QString> key = relayKey(read("relay-key"));
+    ASSERT_TRUE(key);
+    run([&](auto done) { sync->publishChanges("shop/main", {{"a.cpp", "modified", 3, 1}}, done); });
+    const std::optional<CloudRecord> changes = read("changes-" + id());
+    ASSERT_TRUE(changes);
 
     const QString path = rig.dir.path() + "/cloud.sqlite";
     ASSERT_TRUE(QFile::remove(path));
@@ -226,6 +236,18 @@ TEST_F(PhoneChannels, AStoreDeletedWhileSyncingGetsWhatWasPublishedOnceAgain) {
         const auto icon = there("icon-app.a");
         ASSERT_TRUE(icon.ok());
         EXPECT_EQ(icon.value().bytes("png"), QByteArray("PNG-A"));
+        // The relay key is the one the relay knows, not a new one.
+        const auto relay = there("relay-key");
+        ASSERT_TRUE(relay.ok());
+        EXPECT_EQ(relayKey(relay.value()), key);
+        const auto fleet = there("fleet-changed");
+        ASSERT_TRUE(fleet.ok());
+        EXPECT_EQ(fleet.value().string("json"), id());
+        EXPECT_EQ(fleet.value().date("ts"), clock);
+        const auto changesAgain = there("changes-" + id());
+        ASSERT_TRUE(changesAgain.ok());
+        EXPECT_EQ(changesAgain.value().string("json"), changes->string("json"));
+        EXPECT_EQ(changesAgain.value().date("ts"), changes->date("ts"));
         // The phone's commands reach the program through the new store.
         CloudRecord stop = command("/hold/off", clock.addSecs(1));
         ASSERT_TRUE(answerOf<CloudResult<CloudRecord>>([&](auto reply) {
@@ -241,6 +263,9 @@ TEST_F(PhoneChannels, AStoreDeletedWhileSyncingGetsWhatWasPublishedOnceAgain) {
     tick();
     EXPECT_TRUE(callsStartingWith("modify icon-").isEmpty());
     EXPECT_TRUE(callsStartingWith("fetch machine-registry").isEmpty());
+    EXPECT_TRUE(callsStartingWith("modify fleet-changed").isEmpty());
+    EXPECT_TRUE(callsStartingWith("fetch relay-key").isEmpty());
+    EXPECT_TRUE(callsStartingWith("modify changes-").isEmpty());
 }
 
 TEST_F(PhoneChannels, ChangesReplaceThisMachinesRecord) {

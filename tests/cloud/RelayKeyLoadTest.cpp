@@ -31,6 +31,17 @@ protected:
         return out.value_or(Loaded{});
     }
 
+    Loaded restore(const QString& key) {
+        std::optional<Loaded> out;
+        RelayKey::restore(
+            &rig.cloud->privateDatabase(), key,
+            [&](const std::optional<QString>& found, const std::optional<RelayKey::Error>& error) {
+                out = Loaded{found, error};
+            });
+        EXPECT_TRUE(waitUntil([&] { return out.has_value(); }));
+        return out.value_or(Loaded{});
+    }
+
     static CloudRecord keyRecord(const std::optional<QString>& json) {
         CloudRecord record("MachineStatus", "relay-key");
         if (json) record.set("json", *json);
@@ -165,4 +176,18 @@ TEST_F(RelayKeyLoad, AFailedFetchCreatesNothingAndIsDescribed) {
         EXPECT_EQ(rig.cloud->calls(), QStringList{"fetch relay-key"});
     }
     EXPECT_FALSE(rig.cloud->read("relay-key"));
+}
+
+// A database that lost its record gets the key this computer uses, never a new one; one that
+// holds a key already (another computer was first) gives that one, and nothing is written.
+TEST_F(RelayKeyLoad, RestoringSavesTheKnownKeyUnlessTheDatabaseHoldsOne) {
+    const QString mine = QString(43, u'm');
+    EXPECT_EQ(restore(mine).key, mine);
+    EXPECT_EQ(rig.cloud->calls(), (QStringList{"fetch relay-key", "modify relay-key"}));
+    EXPECT_EQ(rig.cloud->read("relay-key")->string("json"), RelayKey::encode(mine));
+
+    ASSERT_TRUE(rig.cloud->seed(keyRecord(RelayKey::encode(kOther))));
+    rig.cloud->clearCalls();
+    EXPECT_EQ(restore(mine).key, kOther);
+    EXPECT_EQ(rig.cloud->calls(), QStringList{"fetch relay-key"});
 }

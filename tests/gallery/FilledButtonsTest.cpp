@@ -1,14 +1,29 @@
-// Every button drawn on a plate of colour, in every state of the gallery, light and dark: its
-// label reads on its plate at 4.5:1 or better. The colours are the ones the button paints with,
-// asked of the button itself; a fault names the state, the scheme, the button and the ratio.
+// Every control drawn on a plate of colour, in every state of the gallery, light and dark: its
+// label reads at 4.5:1 or better on its plate as a person sees it, laid over whatever the
+// control sits on (a card, a table). The colours are the ones the control paints with, asked of
+// the control itself, and the backdrop is drawn from the widgets under it; a fault names the
+// state, the scheme, the control and the ratio.
 
 #include "gallery/StateGallery.h"
 #include "GalleryRig.h"
 #include "ui/panel/FilledButton.h"
+#include "ui/panel/SegmentedControl.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QSet>
+
+namespace {
+
+// What a person calls the control: its label.
+QString labelOf(const QWidget* control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+    if (const auto* segments = qobject_cast<const SegmentedControl*>(control))
+        return segments->segments().value(segments->selected());
+    return control->objectName();
+}
+
+} // namespace
 
 TEST(FilledButtons, EveryLabelReadsOnItsPlateInEveryStateAndScheme) {
     GalleryRig rig;
@@ -23,26 +38,28 @@ TEST(FilledButtons, EveryLabelReadsOnItsPlateInEveryStateAndScheme) {
         for (bool dark : {false, true}) {
             // Laid out and themed exactly as for its picture.
             ASSERT_TRUE(StateGallery::png(view.get(), dark)) << id.toStdString();
-            for (QAbstractButton* b : view->findChildren<QAbstractButton*>()) {
-                const auto* filled = dynamic_cast<const FilledButton*>(b);
-                if (!filled || !b->isVisibleTo(view.get())) continue;
+            for (QWidget* w : view->findChildren<QWidget*>()) {
+                const auto* filled = dynamic_cast<const FilledButton*>(w);
+                if (!filled || !w->isVisibleTo(view.get())) continue;
                 // A part of a tree may be drawn in a scheme of its own (a badge).
-                const Scheme scheme = Theme::of(b).scheme();
+                const Scheme scheme = Theme::of(w).scheme();
                 const auto face = filled->filledFace(scheme);
                 if (!face) continue;
                 ++checked;
-                labels.insert(b->text());
-                const double ratio = FilledButton::contrast(*face, scheme);
-                EXPECT_GE(ratio, 4.5)
-                    << id.toStdString() << (dark ? " (dark)" : " (light)") << ": \""
-                    << b->text().toStdString() << "\" " << face->label.name().toStdString()
-                    << " on " << face->fill.name(QColor::HexArgb).toStdString() << " reads at "
-                    << ratio << ":1";
+                labels.insert(labelOf(w));
+                const QColor backdrop = FilledButton::backdropOf(w);
+                const double ratio = FilledButton::contrast(*face, backdrop);
+                EXPECT_GE(ratio, FilledButton::minimumContrast)
+                    << id.toStdString() << (dark ? " (dark)" : " (light)") << ": "
+                    << w->metaObject()->className() << " \"" << labelOf(w).toStdString() << "\" "
+                    << face->label.name(QColor::HexArgb).toStdString() << " on "
+                    << face->fill.name(QColor::HexArgb).toStdString() << " over "
+                    << backdrop.name().toStdString() << " reads at " << ratio << ":1";
             }
         }
     }
-    // The buttons whose labels were once hard to read are among those checked.
+    // The controls whose labels were once hard to read are among those checked.
     EXPECT_GT(checked, 0);
-    for (const char* label : {"Stop", "Get Started"})
+    for (const char* label : {"Stop", "Get Started", "Open", "While agents run"})
         EXPECT_TRUE(labels.contains(QLatin1String(label))) << label;
 }

@@ -305,7 +305,8 @@ TEST_F(SetupStatesTest, OnboardingStatesStartFromAMachineWaitingForItsPhone) {
 }
 
 // The settings window is drawn at each state's own height; the widget states differ from the
-// calm one only in the pusher's health and the time of its last answer.
+// calm one only in the pusher's health and the time of its last answer. With no phone, as in
+// the state with issues, nothing has been pushed, so the relay has not answered.
 TEST_F(SetupStatesTest, SettingsStatesHaveTheirHeightsAndFixtures) {
     const struct {
         const char* id;
@@ -317,8 +318,8 @@ TEST_F(SetupStatesTest, SettingsStatesHaveTheirHeightsAndFixtures) {
         {"all-clear", 1120, 3, true, {}},
         {"with-issues",
          1290,
-         3,
-         true,
+         2,
+         false,
          {Kind::notifications, Kind::launchAtLogin, Kind::updateFeed}},
         {"widget-connecting", 1180, 2, false, {}},
         {"widget-unreachable", 1200, 4, true, {}},

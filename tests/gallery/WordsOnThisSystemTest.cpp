@@ -139,7 +139,7 @@ std::vector<Source> modelTexts() {
 
     // The onboarding, with a tray and without one.
     for (bool inTray : {true, false}) {
-        const WelcomeStepModel welcome = WelcomeStepModel::make(inTray);
+        const WelcomeStepModel welcome = WelcomeStepModel::make(inTray, true);
         add(s, "welcome", welcome.header.lead);
         add(s, "welcome", welcome.hint);
         for (auto mode : {Onboarding::AwakeMode::automatic, Onboarding::AwakeMode::always,
@@ -192,15 +192,19 @@ std::vector<Source> modelTexts() {
         }
     for (const WidgetPusher::Live& live : std::vector<WidgetPusher::Live>{
              WidgetPusher::Refused{403}, WidgetPusher::NoKey{"none"}, WidgetPusher::Connecting{},
-             WidgetPusher::On{}, WidgetPusher::Unreachable{}}) {
-        const auto row = SettingsModel::widgetLive(live);
-        add(s, "widget live row", row.title + u' ' + row.detail.value_or(QString()));
+             WidgetPusher::On{}, WidgetPusher::Unreachable{}, WidgetPusher::NoRoute{"bad"}}) {
+        for (Phone phone : {Phone::unknown, Phone::connected}) {
+            const auto row = SettingsModel::widgetLive(live, phone);
+            add(s, "widget live row", row.title + u' ' + row.detail.value_or(QString()));
+        }
     }
     for (const auto& status :
          {AgentHooks::Status{{"claude", AgentHooks::Absent{}}, {"codex", AgentHooks::Absent{}}},
           AgentHooks::Status{{"claude", AgentHooks::NotInstalled{}},
-                             {"codex", AgentHooks::Installed{}}}})
+                             {"codex", AgentHooks::Installed{}}}}) {
         add(s, "agent hooks row", AgentHooksRowModel::line(status));
+        add(s, "agent hooks row", AgentHooksRowModel::setUpHint(status, {}).value_or(QString()));
+    }
     add(s, "agent hooks row", AgentHooksRowModel::explanation);
 
     // The panel and the window.

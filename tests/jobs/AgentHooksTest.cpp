@@ -64,6 +64,23 @@ bool runQuietly(const QString& home, const QStringList& args, const QByteArray& 
            p.readAllStandardOutput().isEmpty() && p.readAllStandardError().isEmpty();
 }
 
+// One agent's settings (`relative` in a fresh home) that must not be touched: the state gives
+// `reason`, install reports it, and neither install nor remove writes the file or a backup.
+void expectLeftAlone(const QString& relative, const QByteArray& bytes, const QString& reason) {
+    TempHome home;
+    const QString file = home.write(relative, bytes);
+    const AgentHooks hooks(home.path(), std::nullopt);
+    const QString agent = relative.startsWith(".claude") ? "claude" : "codex";
+    EXPECT_EQ(reasonOf(hooks.state(agent)), reason);
+    const auto outcome = hooks.install(T);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome.report->blocked, QStringList{reason});
+    EXPECT_TRUE(outcome.report->written.isEmpty());
+    ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+    EXPECT_EQ(bytesOf(file), bytes);
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
 QStringList spoolFiles(const AgentHooks& hooks) {
     return QDir(hooks.spoolFolder())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -219,6 +236,7 @@ TEST(AgentHooks, HelperPathWithQuotesIsQuotedForTheShell) {
                                "tolvenor-agent-event\", \"codex\"]"))
         << codex.toStdString();
     EXPECT_TRUE(CodexHookKit::addNotify("", "/a\\b\nc")
+                    .value_or("")
                     .contains("notify = [\"/a\\\\b\\u000ac\", \"codex\"]"));
 }
 
@@ -272,17 +290,7 @@ TEST(AgentHooks, SettingsThatCannotTakeOurHooksSafelyAreBlocked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempHome home;
-        const QString settings = home.write(".claude/settings.json", c.bytes);
-        const AgentHooks hooks(home.path(), std::nullopt);
-        EXPECT_EQ(reasonOf(hooks.state("claude")), c.reason);
-        auto outcome = hooks.install(T);
-        ASSERT_TRUE(outcome);
-        EXPECT_EQ(outcome.report->blocked, QStringList{c.reason});
-        EXPECT_TRUE(outcome.report->written.isEmpty());
-        ASSERT_TRUE(hooks.remove(T));
-        EXPECT_EQ(bytesOf(settings), c.bytes);
-        EXPECT_EQ(QDir(home.file(".claude")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        expectLeftAlone(".claude/settings.json", c.bytes, c.reason);
     }
 }
 
@@ -385,7 +393,7 @@ TEST(AgentHooks, UnreadableSettingsAreBlockedAndNeverWritten) {
     QFile::link(home.file("nowhere/settings.json"), hooks.settingsFile("claude"));
     home.write(".codex/config.toml", "model = \"\xFF\"\n");
     EXPECT_EQ(reasonOf(hooks.state("claude")), ClaudeHookKit::unreadable);
-    EXPECT_EQ(reasonOf(hooks.state("codex")), CodexHookKit::unreadable);
+    EXPECT_EQ(reasonOf(hooks.state("codex")), CodexHookKit::notToml(1));
     outcome = hooks.install(T);
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome.report->written.isEmpty());
@@ -412,49 +420,140 @@ TEST(AgentHooks, UnreadableSettingsAreBlockedAndNeverWritten) {
     EXPECT_EQ(bytesOf(hooks.settingsFile("codex")), C1);
 }
 
-TEST(AgentHooks, CodexNotifyLines) {
+// Our comment and notify as the install writes them, ending lines with `eol`.
+QByteArray codexLines(const AgentHooks& hooks, const QByteArray& eol = "\n") {
+    return CodexHookKit::comment.toUtf8() + eol + "notify = [\"" + hooks.helperPath().toUtf8() +
+           "\", \"codex\"]" + eol;
+}
+
+TEST(AgentHooks, CodexNotifyGoesBeforeTheFirstTableAndComesOutAgain) {
     struct Case {
+        const char* name;
         QByteArray config;
-        const char* state; // "not installed", "blocked" or "installed"
+        const char* before; // the line our lines go in front of; null: at the end
     };
     const Case cases[] = {
-        {"model = \"o3\"\n[tui]\nnotify = [\"/x\"]\n", "not installed"},
-        {"notify = [\"/usr/local/bin/their-notifier\"]\nmodel = \"o3\"\n", "blocked"},
-        {"  notify\t=[\"/x\"]\n", "blocked"},
-        {"notifyx = 1\nnotify_me = true\n", "not installed"},
-        {"", "not installed"},
-        {"model = \"o3\"", "not installed"},
-        {"a = 1\r\n\r\n[t]\r\nb = 2\r\n", "not installed"},
+        {"a top-level key, then a table", C1, "[profiles.fast]"},
+        // A line of a multi-line string that starts with "[" is no table.
+        {"a multi-line string with a [ line",
+         "prompt = \"\"\"\nfirst\n[not a table]\nlast\"\"\"\nmodel = \"o3\"\n\n[profiles.fast]\n"
+         "model = \"o4-mini\"\n",
+         "[profiles.fast]"},
+        {"a literal multi-line string with a [ line, no table", "x = '''\n  [y]\n'''\n", nullptr},
+        {"an inline table holding brackets", "t = { a = \"[x]\" }\n", nullptr},
+        {"an array of tables first", "# mine\n[[servers]]\nname = \"a\"\n", "[[servers]]"},
+        {"an indented header after a multi-line array",
+         "models = [\n  \"a\",\n  \"[b]\",\n]\n  [t]\nk = 1\n", "  [t]"},
+        // A dotted key makes a table on its own line, which is still the top level.
+        {"a dotted key before any header", "tui.theme = \"dark\"\n[profiles.fast]\nmodel = 1\n",
+         "tui.theme"},
+        {"a notify inside a table does not count", "model = \"o3\"\n[tui]\nnotify = [\"/x\"]\n",
+         "[tui]"},
+        {"keys that merely begin with notify", "notifyx = 1\nnotify_me = true\n", nullptr},
+        {"not-a-number stays the same setting", "x = nan\n[t]\n", "[t]"},
+        {"empty", "", nullptr},
+        {"no final line feed", "model = \"o3\"", nullptr},
+        {"CRLF", "a = 1\r\n\r\n[t]\r\nb = 2\r\n", "[t]"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempHome home;
         const QString config = home.write(".codex/config.toml", c.config);
         const AgentHooks hooks(home.path(), std::nullopt);
-        const AgentHooks::State before = hooks.state("codex");
+        EXPECT_TRUE(isNotInstalled(hooks.state("codex")));
         const auto outcome = hooks.install(T);
-        ASSERT_TRUE(outcome) << c.config.constData();
-        if (QByteArray(c.state) == "blocked") {
-            EXPECT_EQ(reasonOf(before), CodexHookKit::otherNotify) << c.config.constData();
-            EXPECT_EQ(outcome.report->blocked, QStringList{CodexHookKit::otherNotify});
-            EXPECT_EQ(bytesOf(config), c.config);
-            continue;
-        }
-        EXPECT_TRUE(isNotInstalled(before)) << c.config.constData();
-        const QString text = QString::fromUtf8(bytesOf(config));
-        const auto line = CodexHookKit::notifyLine(text);
-        ASSERT_TRUE(line) << text.toStdString();
-        EXPECT_EQ(*line, "notify = [\"" + hooks.helperPath() + "\", \"codex\"]");
-        const qsizetype header = text.indexOf("\n[");
-        if (header >= 0) {
-            EXPECT_LT(text.indexOf(CodexHookKit::comment), header);
-            EXPECT_TRUE(text.contains(*line + "\n\n["));
-        }
-        EXPECT_TRUE(isInstalled(hooks.state("codex")));
-        ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+        ASSERT_TRUE(outcome) << outcome.error.toStdString();
+
+        const QByteArray eol = c.config.contains("\r\n") ? "\r\n" : "\n";
         QByteArray expected = c.config;
-        if (!expected.isEmpty() && !expected.endsWith('\n')) expected += '\n';
-        EXPECT_EQ(bytesOf(config), expected);
+        if (c.before) {
+            const qsizetype at = c.config.startsWith(c.before)
+                                     ? 0
+                                     : c.config.indexOf("\n" + QByteArray(c.before)) + 1;
+            ASSERT_GT(at, -1);
+            expected.insert(at, codexLines(hooks, eol) + eol);
+        } else {
+            if (!expected.isEmpty() && !expected.endsWith('\n')) expected += eol;
+            expected += codexLines(hooks, eol);
+        }
+        const QByteArray installed = bytesOf(config);
+        EXPECT_EQ(installed, expected);
+        EXPECT_EQ(CodexHookKit::notifyLine(installed),
+                  "notify = [\"" + hooks.helperPath() + "\", \"codex\"]");
+        EXPECT_TRUE(isInstalled(hooks.state("codex")));
+
+        ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+        QByteArray back = c.config;
+        if (!back.isEmpty() && !back.endsWith('\n')) back += '\n';
+        EXPECT_EQ(bytesOf(config), back);
+        EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
     }
+    // A helper path that TOML cannot hold as given would read back as another program: the
+    // edit is refused, and the row says so before anyone presses a button.
+    EXPECT_FALSE(CodexHookKit::addNotify("a = 1\n", QString(QChar(0xD800)) + "/h"));
+    TempHome temp;
+    const AgentHooks odd(temp.path() + "/" + QChar(0xD800), std::nullopt);
+    const QString config = temp.write(".codex/config.toml", C1);
+    QDir().mkpath(odd.folder("codex"));
+    QFile::copy(config, odd.settingsFile("codex"));
+    ASSERT_EQ(bytesOf(odd.settingsFile("codex")), C1);
+    EXPECT_EQ(reasonOf(odd.state("codex")), CodexHookKit::unsafe);
+    const auto outcome = odd.install(T);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome.report->blocked, QStringList{CodexHookKit::unsafe});
+    EXPECT_EQ(bytesOf(odd.settingsFile("codex")), C1);
+}
+
+TEST(AgentHooks, CodexConfigsThatMustNotChangeAreLeftByteForByte) {
+    struct Case {
+        const char* name;
+        QByteArray config;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"their notify", "notify = [\"/usr/local/bin/their-notifier\"]\nmodel = \"o3\"\n",
+         CodexHookKit::otherNotify},
+        {"their notify, spaced", "  notify\t=[\"/x\"]\n", CodexHookKit::otherNotify},
+        {"their notify, quoted key", "\"notify\" = [\"/usr/bin/my-notifier\"]\n",
+         CodexHookKit::otherNotify},
+        {"their notify, literal key", "model = \"o3\"\n'notify' = [\"/x\"]\n[t]\n",
+         CodexHookKit::otherNotify},
+        {"their notify, escaped key", "\"no\\u0074ify\" = [\"/x\"]\n", CodexHookKit::otherNotify},
+        {"a key given twice", "model = \"o3\"\nmodel = \"o4\"\n", CodexHookKit::notToml(2)},
+        {"an unclosed header", "a = 1\n[profiles\nmodel = 1\n", CodexHookKit::notToml(2)},
+        {"an unclosed string", "a = \"\"\"\n[t]\n", CodexHookKit::notToml(2)},
+        {"not UTF-8", "model = \"\xFF\"\n", CodexHookKit::notToml(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectLeftAlone(".codex/config.toml", c.config, c.reason);
+    }
+}
+
+TEST(AgentHooks, CodexRemovalKeepsWhatIsThePersonsAndTheHelperItCannotUnhook) {
+    TempHome home;
+    const AgentHooks hooks(home.path(), std::nullopt);
+    const QString config = home.write(".codex/config.toml", C1);
+    ASSERT_TRUE(hooks.install(T));
+    const QByteArray installed = bytesOf(config);
+
+    // Broken by hand after the install: our entry cannot be taken out, so the helper it names
+    // stays, and the row says why.
+    home.write(".codex/config.toml", installed + "oops\n");
+    EXPECT_EQ(reasonOf(hooks.state("codex")), CodexHookKit::notToml(8));
+    ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+    EXPECT_EQ(bytesOf(config), installed + "oops\n");
+    EXPECT_TRUE(QFileInfo::exists(hooks.helperPath()));
+
+    // A comment the person wrote after our value stays where it was.
+    QByteArray commented = installed;
+    commented.replace("\"codex\"]\n", "\"codex\"]  # mine\n");
+    home.write(".codex/config.toml", commented);
+    EXPECT_TRUE(isInstalled(hooks.state("codex")));
+    ASSERT_TRUE(hooks.remove(T.addSecs(2)));
+    EXPECT_EQ(bytesOf(config),
+              "model = \"o3\"\n\n# mine\n\n[profiles.fast]\nmodel = \"o4-mini\"\n");
+    EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
 }
 
 TEST(AgentHooks, CodexHomeComesFromTheEnvironment) {
@@ -587,4 +686,112 @@ TEST(AgentHooks, AbsentAgentsAndInertProcess) {
     ASSERT_TRUE(outcome);
     EXPECT_EQ(*outcome.report, AgentHooks::Report{});
     EXPECT_TRUE(QFileInfo(hooks.helperPath()).isExecutable());
+}
+
+namespace {
+
+// The installed helper run as an agent runs it, with a PATH that holds none of its tools.
+class HelperRun : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(hooks.writeHelper()); }
+
+    void start(QProcess& p, const QStringList& args) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent"));
+        p.setProcessEnvironment(env);
+        p.start(hooks.helperPath(), args);
+        ASSERT_TRUE(p.waitForStarted(5000));
+    }
+    // Waits (generously: this is about ending at all, not speed) and checks it ended quietly.
+    void expectQuietEnd(QProcess& p) {
+        ASSERT_TRUE(p.waitForFinished(20000)) << "the helper hangs";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(p.readAllStandardError().isEmpty());
+    }
+
+    TempHome home;
+    const AgentHooks hooks{home.path(), std::nullopt};
+};
+
+} // namespace
+
+TEST_F(HelperRun, DropsOneEventPrivatelyAndMakesAMissingSpoolPrivate) {
+    // Removed while the program runs: the helper makes it again, private to the person.
+    ASSERT_TRUE(QDir(hooks.spoolFolder()).removeRecursively());
+    const QByteArray claudeEvent = "{\"hook_event_name\":\"Stop\",\"prompt\":\"secret\"}\n";
+    QProcess claude;
+    start(claude, {"claude"});
+    claude.write(claudeEvent);
+    claude.closeWriteChannel();
+    expectQuietEnd(claude);
+    QProcess codex;
+    start(codex, {"codex", "first", "{\"type\":\"agent-turn-complete\"}"});
+    codex.closeWriteChannel();
+    expectQuietEnd(codex);
+
+    EXPECT_EQ(modeOf(hooks.spoolFolder()), mode_t(0700));
+    const QStringList files = spoolFiles(hooks);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    for (const QString& file : files)
+        EXPECT_EQ(modeOf(hooks.spoolFolder() + "/" + file), mode_t(0600)) << file.toStdString();
+    EXPECT_EQ(bytesOf(hooks.spoolFolder() + "/" + files[0]), claudeEvent);
+    EXPECT_EQ(bytesOf(hooks.spoolFolder() + "/" + files[1]), "{\"type\":\"agent-turn-complete\"}");
+}
+
+TEST_F(HelperRun, GivesUpOnAnInputThatNeverEnds) {
+    QProcess p;
+    start(p, {"claude"});
+    p.write("{\"hook_event_name\":\"Stop\"");
+    ASSERT_TRUE(p.waitForBytesWritten(5000));
+    // The input stays open: the helper ends on its own, leaving nothing behind.
+    expectQuietEnd(p);
+    EXPECT_EQ(spoolFiles(hooks), QStringList());
+}
+
+TEST_F(HelperRun, DropsAnInputPastOneMiBAndReadsTheRestAway) {
+    QProcess p;
+    start(p, {"claude"});
+    bool brokenPipe = false;
+    QObject::connect(&p, &QProcess::errorOccurred,
+                     [&](QProcess::ProcessError e) { brokenPipe |= e == QProcess::WriteError; });
+    const QByteArray input = "{\"pad\":\"" + QByteArray(3 << 20, 'x') + "\"}";
+    p.write(input);
+    p.closeWriteChannel();
+    expectQuietEnd(p);
+    EXPECT_FALSE(brokenPipe);
+    EXPECT_EQ(p.bytesToWrite(), 0);
+    EXPECT_EQ(spoolFiles(hooks), QStringList());
+}
+
+TEST(AgentHooks, LinksAtTheSupportFoldersKeepTheirTargetsModes) {
+    TempHome home;
+    QDir().mkpath(home.file("elsewhere/agent-events-of-mine"));
+    for (const char* folder : {"elsewhere", "elsewhere/agent-events-of-mine"})
+        ASSERT_EQ(::chmod(QFile::encodeName(home.file(folder)).constData(), 0755), 0);
+    const QString mine = home.write("elsewhere/agent-events-of-mine/claude-1-1.json", "{}");
+    QDir().mkpath(home.file("Library/Application Support"));
+    const AgentHooks hooks(home.path(), std::nullopt);
+    // The support folder is a link the installed hooks may name: kept, its target's mode too.
+    ASSERT_TRUE(QFile::link(home.file("elsewhere"), hooks.supportFolder()));
+    ASSERT_TRUE(QFile::link(home.file("elsewhere/agent-events-of-mine"), hooks.spoolFolder()));
+
+    hooks.protectFolders();
+    EXPECT_EQ(modeOf(home.file("elsewhere")), mode_t(0755));
+    EXPECT_EQ(modeOf(home.file("elsewhere/agent-events-of-mine")), mode_t(0755));
+
+    ASSERT_FALSE(hooks.writeHelper());
+    EXPECT_TRUE(QFileInfo(hooks.supportFolder()).isSymLink());
+    EXPECT_EQ(modeOf(home.file("elsewhere")), mode_t(0755));
+    // The spool's own path gets a private folder; the folder it named is left whole.
+    EXPECT_FALSE(QFileInfo(hooks.spoolFolder()).isSymLink());
+    EXPECT_EQ(modeOf(hooks.spoolFolder()), mode_t(0700));
+    EXPECT_EQ(modeOf(home.file("elsewhere/agent-events-of-mine")), mode_t(0755));
+    EXPECT_EQ(bytesOf(mine), "{}");
+
+    // Nothing is deleted through the linked support folder, the helper included.
+    ASSERT_TRUE(hooks.remove(QDateTime::currentDateTimeUtc()));
+    EXPECT_TRUE(QFileInfo::exists(home.file("elsewhere/hooks/") + HookKit::marker));
 }

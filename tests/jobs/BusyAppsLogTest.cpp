@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <sys/stat.h>
@@ -135,6 +136,31 @@ TEST(BusyAppsLog, UnreadableFilesStartOverAndAreReplaced) {
     BusyAppsLog empty(file);
     empty.observe({}, t0);
     EXPECT_EQ(contents(file), "{\n}\n");
+}
+
+// The log is the program's own file: a link at its path (to the person's notes, say) is
+// replaced by a plain file, and the file it named is left byte for byte as it was.
+TEST(BusyAppsLog, ALinkAtItsPathIsReplacedNeverWrittenThrough) {
+    TempHome home;
+    const QByteArray notes = "my notes\n{\"not\": \"the log\"}\n";
+    const QString mine = home.write("mine.txt", notes);
+    ASSERT_EQ(::chmod(QFile::encodeName(mine).constData(), 0604), 0);
+    const QString file = home.file("Library/Application Support/Tolvenor/busy-apps.json");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    ASSERT_TRUE(QFile::link(mine, file));
+
+    BusyAppsLog log(file);
+    log.observe({"a"}, t0);
+    EXPECT_EQ(contents(mine), notes);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0604));
+    ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(st.st_mode & 07777, mode_t(0604)); // nor was the notes' mode taken
+    const auto saved = BusyAppsLog::decode(contents(file));
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->count("a"));
 }
 
 // A log that cannot be saved (here: a file where its folder should be) says so once, and is

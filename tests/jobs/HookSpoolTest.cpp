@@ -1,20 +1,31 @@
 #include "jobs/HookSpool.h"
 
+#include "support/WaitUntil.h"
+
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMap>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
 class HookSpoolTest : public ::testing::Test {
 protected:
+    // Written as the helper writes: whole, then renamed into place, so a reader at work meanwhile
+    // never sees half of it.
     QString put(const QString& name, const QByteArray& content,
                 std::optional<QDateTime> modified = std::nullopt) {
         const QString path = dir_.filePath(name);
-        QFile f(path);
+        const QString temporary = dir_.filePath(".put-in-progress");
+        QFile f(temporary);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(content);
         f.close();
@@ -22,8 +33,11 @@ protected:
             const qint64 ms = modified->toMSecsSinceEpoch();
             struct timeval times[2];
             times[0] = times[1] = timeval{time_t(ms / 1000), suseconds_t((ms % 1000) * 1000)};
-            ::utimes(QFile::encodeName(path).constData(), times);
+            ::utimes(QFile::encodeName(temporary).constData(), times);
         }
+        EXPECT_EQ(
+            ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()),
+            0);
         return path;
     }
     QStringList names() const {
@@ -154,31 +168,209 @@ TEST_F(HookSpoolTest, APipeNamedLikeAnEventDoesNotBlock) {
 
 TEST_F(HookSpoolTest, ADrainReadsAFewMiBOldestFirstAndLeavesTheRestForTheNextTick) {
     HookSpool spool(dir_.path());
-    // Ten events of a quarter of a drain each, written in an order their times do not follow.
+    // Events of almost 1 MiB, written in an order their times do not follow: one drain reads
+    // as many as fit its budget.
     const QByteArray head = "{\"n\":%1,\"pad\":\"";
-    const qint64 size = HookSpool::maxDrainBytes / 4 - 1000;
+    const qint64 size = HookSpool::maxEventBytes - 1000;
+    const int perDrain = int(HookSpool::maxDrainBytes / size);
+    const int count = perDrain + perDrain / 2;
     const QDateTime ten = QDateTime::fromString("2024-05-01T10:00:00Z", Qt::ISODate);
-    for (int n : {7, 2, 9, 0, 5, 1, 8, 3, 6, 4}) {
+    std::vector<int> written(count);
+    std::iota(written.begin(), written.end(), 0);
+    std::reverse(written.begin(), written.end());
+    std::rotate(written.begin(), written.begin() + 3, written.end());
+    for (int n : written) {
         const QByteArray start = QString::fromLatin1(head).arg(n).toLatin1();
         put(QString("claude-1-%1.json").arg(n),
             start + QByteArray(size - start.size() - 2, 'x') + "\"}", ten.addSecs(n));
     }
     QList<int> order;
     QList<qsizetype> left;
-    for (int tick = 0; tick < 3; ++tick) {
+    for (int tick = 0; tick < 2; ++tick) {
         for (const auto& event : spool.take("claude", t0.addSecs(5 * tick)))
             order << event.payload.value("n").toInt();
         left << names().size();
     }
-    EXPECT_EQ(order, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_EQ(left, QList<qsizetype>({6, 2, 0}));
+    QList<int> expected(count);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(left, QList<qsizetype>({count - perDrain, 0}));
 
     // Empty files count too: a flood of them is opened a bounded number at a time.
-    const qint64 perDrain = HookSpool::maxDrainBytes / HookSpool::minFileCost;
-    for (int i = 0; i < perDrain + 10; ++i)
+    const qint64 files = HookSpool::maxDrainBytes / HookSpool::minFileCost;
+    for (int i = 0; i < files + 10; ++i)
         put(QString("claude-2-%1.json").arg(i), "{}");
-    EXPECT_EQ(qint64(spool.take("claude", t0.addSecs(15)).size()), perDrain);
+    EXPECT_EQ(qint64(spool.take("claude", t0.addSecs(15)).size()), files);
     EXPECT_EQ(names().size(), 10);
+}
+
+TEST_F(HookSpoolTest, EventsKeepOnlyWhatTheirDetectorReads) {
+    HookSpool spool(dir_.path());
+    spool.want("claude", {{"session_id", HookSpool::maxIdentifierLength}}, {"hook_event_name"});
+    // A tool's whole output rides along with every event; held until the tick, it would cost
+    // its size again for every event waiting.
+    const QByteArray output(HookSpool::maxEventBytes - 200, 'o');
+    put("claude-1-1.json",
+        "{\"session_id\":\"s\",\"hook_event_name\":\"PostToolUse\",\"tool_response\":\"" + output +
+            "\"}");
+    put("gemini-1-2.json", "{\"session_id\":\"g\",\"anything\":[1]}");
+    const auto claude = spool.take("claude", t0);
+    ASSERT_EQ(claude.size(), 1u);
+    EXPECT_EQ(claude[0].payload,
+              (QJsonObject{{"session_id", "s"}, {"hook_event_name", "PostToolUse"}}));
+    // An agent that named nothing keeps everything.
+    ASSERT_EQ(spool.pending().size(), 1u);
+    EXPECT_EQ(spool.pending()[0].payload,
+              (QJsonObject{{"session_id", "g"}, {"anything", QJsonArray{1}}}));
+}
+
+TEST_F(HookSpoolTest, ALinkedSpoolIsReplacedAndWhatItNamesIsLeftWhole) {
+    // The person's folder, and a link to it where the spool belongs.
+    QTemporaryDir mine;
+    QMap<QString, QByteArray> theirs;
+    for (int i = 0; i < 12; ++i)
+        theirs[QString("claude-1-%1.json").arg(i)] =
+            QString(R"({"session_id":"s%1","hook_event_name":"Stop"})").arg(i).toUtf8();
+    theirs["notes.txt"] = "mine";
+    theirs[".claude-1-100.tmp"] = "{}";
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it) {
+        QFile f(mine.filePath(it.key()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(it.value());
+        // Old enough that a sweep of the spool's litter would take it.
+        f.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1),
+                      QFileDevice::FileModificationTime);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(mine.path()).constData(), 0755), 0);
+    const QString spoolPath = dir_.filePath("agent-events");
+    ASSERT_TRUE(QFile::link(mine.path(), spoolPath));
+
+    HookSpool spool(spoolPath);
+    EXPECT_TRUE(spool.take("claude", t0).empty());
+
+    // Every file is there byte for byte, and the folder keeps its mode.
+    const QStringList left =
+        QDir(mine.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left.size(), theirs.size());
+    for (auto it = theirs.cbegin(); it != theirs.cend(); ++it) {
+        QFile f(mine.filePath(it.key()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << it.key().toStdString();
+        EXPECT_EQ(f.readAll(), it.value());
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(mine.path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+
+    // The spool is a private folder of its own now, and works as one.
+    ASSERT_EQ(::lstat(QFile::encodeName(spoolPath).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    QFile event(spoolPath + "/claude-2-1.json");
+    ASSERT_TRUE(event.open(QIODevice::WriteOnly));
+    event.write(R"({"session_id":"x","hook_event_name":"Stop"})");
+    event.close();
+    EXPECT_EQ(spool.take("claude", t0.addSecs(5)).size(), 1u);
+}
+
+TEST_F(HookSpoolTest, WhatSitsUnderAnEventsNameIsRemovedNeverFollowed) {
+    QTemporaryDir elsewhere;
+    const QString notes = elsewhere.filePath("notes.json");
+    {
+        QFile f(notes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"session_id":"mine","hook_event_name":"Stop"})");
+    }
+    ASSERT_TRUE(QFile::link(notes, dir_.filePath("claude-1-1.json")));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), dir_.filePath("claude-1-2.json")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath("claude-1-3.json")).constData(), 0600), 0);
+
+    HookSpool spool(dir_.path());
+    EXPECT_TRUE(spool.take("claude", t0).empty());
+    EXPECT_TRUE(names().isEmpty()) << names().join(' ').toStdString();
+    QFile f(notes);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), R"({"session_id":"mine","hook_event_name":"Stop"})");
+    EXPECT_TRUE(QFileInfo(elsewhere.path()).isDir());
+}
+
+TEST_F(HookSpoolTest, AKilledHelpersTemporaryFilesGoAfterAMinute) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 old = now.addSecs(-2 * HookSpool::staleTemporarySeconds).toSecsSinceEpoch();
+    const qint64 fresh = now.toSecsSinceEpoch();
+    const struct {
+        QString name;
+        QDateTime modified;
+        bool stays;
+    } cases[] = {
+        {QString(".claude-7-%1.tmp").arg(old), now.addSecs(-120), false},
+        {QString(".codex-12-%1.tmp").arg(old), now.addDays(-3), false},
+        // Started now, or still being written: the helper may be at work.
+        {QString(".claude-8-%1.tmp").arg(fresh), now.addSecs(-120), true},
+        {QString(".claude-9-%1.tmp").arg(old), now, true},
+        // Not the helper's names.
+        {".notes.tmp", now.addDays(-3), true},
+        {QString(".claude-%1.tmp").arg(old), now.addDays(-3), true},
+        {QString(".claude-x-%1.tmp").arg(old), now.addDays(-3), true},
+        {QString(".claude-7-%1.json").arg(old), now.addDays(-3), true},
+    };
+    for (const auto& c : cases)
+        put(c.name, "{", c.modified);
+    QDir(dir_.path()).mkdir(QString(".claude-10-%1.tmp").arg(old));
+
+    HookSpool spool(dir_.path());
+    spool.take("claude", t0);
+    const QStringList left = names();
+    for (const auto& c : cases)
+        EXPECT_EQ(left.contains(c.name), c.stays) << c.name.toStdString();
+    EXPECT_TRUE(left.contains(QString(".claude-10-%1.tmp").arg(old)));
+}
+
+TEST_F(HookSpoolTest, AFolderOfAnotherUserIsLeftAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can hand a folder to another user";
+    const QString path = put("claude-1-1.json", R"({"session_id":"s","hook_event_name":"Stop"})");
+    ASSERT_EQ(::chown(QFile::encodeName(dir_.path()).constData(), 65534, 65534), 0);
+    HookSpool spool(dir_.path());
+    EXPECT_TRUE(spool.take("claude", t0).empty());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    ASSERT_EQ(::chown(QFile::encodeName(dir_.path()).constData(), 0, 0), 0);
+}
+
+TEST_F(HookSpoolTest, ReadAheadHandsOverAtTheTickInOrderAndWithinItsRoom) {
+    HookSpool spool(dir_.path());
+    spool.readAhead();
+    ASSERT_TRUE(spool.readsAhead());
+    // Twice the room of events an agent names no keys for, so each keeps its whole payload:
+    // nothing takes them between ticks, and the reader stops once they fill the room.
+    const QByteArray head = "{\"n\":%1,\"pad\":\"";
+    const qint64 size = HookSpool::maxEventBytes - 1000;
+    const int count = int(2 * HookSpool::maxHeldBytes / size);
+    const QDateTime ten = QDateTime::fromString("2024-05-01T10:00:00Z", Qt::ISODate);
+    for (int n = 0; n < count; ++n) {
+        const QByteArray start = QString::fromLatin1(head).arg(n).toLatin1();
+        put(QString("claude-1-%1.json").arg(n),
+            start + QByteArray(size - start.size() - 2, 'x') + "\"}", ten.addSecs(n));
+    }
+    // The reader works between ticks, without one.
+    ASSERT_TRUE(waitUntil([&] { return names().size() < count; }, 10000));
+    EXPECT_TRUE(spool.pending().empty());
+
+    QList<int> order;
+    int tick = 0;
+    qsizetype most = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto events = spool.take("claude", t0.addSecs(5 * ++tick));
+            most = std::max(most, qsizetype(events.size()));
+            for (const auto& event : events)
+                order << event.payload.value("n").toInt();
+            return order.size() >= count;
+        },
+        20000));
+    QList<int> expected(count);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+    EXPECT_LE(most, HookSpool::maxHeldBytes / size + 1);
+    EXPECT_TRUE(names().isEmpty());
 }
 
 TEST(HookSpoolText, FreeTextIsCutToFitAScreen) {

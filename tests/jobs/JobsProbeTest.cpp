@@ -6,6 +6,7 @@
 #include "platform/fake/FakeSleepHolders.h"
 
 #include "support/ChildProcess.h"
+#include "support/OwnPathNamesAnAgent.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ TEST(JobsProbe, DurationFromTheCommandLine) {
 }
 
 TEST(JobsProbe, ZeroSecondsPrintsOnlyTheHoldersAndExits) {
+    SKIP_WHERE_OWN_PATH_NAMES_AN_AGENT();
     ChildProcess holder("/bin/sleep", {"30"});
     platform::FakeSleepHolders fake;
     fake.set({holder.pid()});

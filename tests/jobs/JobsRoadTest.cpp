@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QThread>
+#include <sys/time.h>
 
 namespace {
 
@@ -211,4 +212,48 @@ TEST(JobsRoad, BadSpoolInputIsDroppedQuietly) {
     EXPECT_EQ(registry.jobs().at("claude:ok").dedupeKey, "path:");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{".claude-7-100.tmp", "notes.txt"}));
+}
+
+TEST(JobsRoad, ASmallEventBehindABacklogOfLargeOnesArrivesAndEachSessionKeepsItsOrder) {
+    TempHome home;
+    const AgentHooks hooks = AgentHooks::live();
+    ASSERT_FALSE(hooks.writeHelper());
+    auto spool = std::make_shared<HookSpool>(hooks.spoolFolder());
+    JobRegistry registry({std::make_shared<ClaudeCodeHooks>(spool)});
+    registry.setMachine([] { return QStringLiteral("m"); });
+
+    // Four sessions' tool runs, each carrying almost 1 MiB of output, more than a few drains
+    // read; each session's last word is that its turn ended. Behind them, a fifth asks.
+    const QDateTime t0 = QDateTime::currentDateTimeUtc().addSecs(-60);
+    int n = 0;
+    const auto put = [&](const QByteArray& event, const QDateTime& at) {
+        const QString name =
+            QStringLiteral("claude-%1-%2.json").arg(at.toSecsSinceEpoch()).arg(++n);
+        const QString path =
+            home.write("Library/Application Support/Tolvenor/agent-events/.w", event);
+        const time_t seconds = time_t(at.toSecsSinceEpoch());
+        const struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+        ASSERT_TRUE(QFile::rename(path, hooks.spoolFolder() + "/" + name));
+    };
+    const auto event = [&](const QString& session, const QString& name, QJsonObject extra) {
+        extra.insert("session_id", session);
+        extra.insert("cwd", home.path());
+        extra.insert("hook_event_name", name);
+        return QJsonDocument(extra).toJson(QJsonDocument::Compact);
+    };
+    const QString output(int(HookSpool::maxEventBytes) - 1000, u'o');
+    for (int i = 0; i < 48; ++i)
+        put(event(QString("big%1").arg(i % 4), "PostToolUse", {{"tool_response", output}}),
+            t0.addSecs(i));
+    for (int s = 0; s < 4; ++s)
+        put(event(QString("big%1").arg(s), "Stop", {}), t0.addSecs(48));
+    put(event("asks", "PermissionRequest", {{"tool_name", "Bash"}}), t0.addSecs(49));
+
+    registry.start(0.05);
+    ASSERT_TRUE(waitUntil([&] { return registry.needingYou() == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return registry.jobs().size() == 5; }, 20000));
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(registry.jobs().at(QString("claude:big%1").arg(s)).state, Job::done());
+    EXPECT_TRUE(waitUntil([&] { return QDir(hooks.spoolFolder()).isEmpty(); }));
 }

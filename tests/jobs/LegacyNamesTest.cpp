@@ -119,3 +119,19 @@ TEST(LegacyNames, SettingsThatWouldNotSurviveAsTextAreSkipped) {
     EXPECT_TRUE(report.rewritten.isEmpty());
     EXPECT_EQ(bytesOf(settings), content);
 }
+
+TEST(LegacyNames, AHelperAnEarlierVersionInstalledIsBroughtUpToDate) {
+    TempHome home;
+    const AgentHooks hooks(home.path(), std::nullopt);
+    // None installed: none made.
+    LegacyNames::migrate(home.path(), std::nullopt, T);
+    EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
+
+    const QString helper =
+        home.write("Library/Application Support/Tolvenor/hooks/tolvenor-agent-event",
+                   "#!/bin/sh\ncat > \"$t\"\n");
+    ::chmod(QFile::encodeName(helper).constData(), 0644);
+    LegacyNames::migrate(home.path(), std::nullopt, T);
+    EXPECT_EQ(bytesOf(helper), AgentHooks::helperScript.toUtf8());
+    EXPECT_EQ(modeOf(helper), mode_t(0755));
+}

@@ -9,6 +9,7 @@
 #include "process/ProcInfo.h"
 
 #include "support/ChildProcess.h"
+#include "support/OwnPathNamesAnAgent.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -166,6 +167,7 @@ TEST(LiveSystem, GoneProcessesAndFilesGiveNothing) {
 }
 
 TEST(LiveSystem, HoldersLeaveOutAgentsAndStandInForKeepAwakeWrappers) {
+    SKIP_WHERE_OWN_PATH_NAMES_AN_AGENT();
     Folder f;
     const QString withCommand = f.copy("/bin/sh", "cmd/caffeinate");
     const QString inhibit = f.copy("/bin/sh", "cmd/systemd-inhibit");

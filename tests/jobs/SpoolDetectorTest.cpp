@@ -269,6 +269,35 @@ TEST_F(SessionsTest, OutsideTextIsBoundedBeforeAJobKeepsIt) {
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
+// A folder or a tool whose name holds a right-to-left override would read as another name
+// ("exe.png" for "gnp.exe"): the texts the job shows and sends lose their direction controls,
+// and the session is still kept alive by the folder its agent runs in, as the folder is.
+TEST_F(SessionsTest, DirectionControlsNeverReachAJobsShownTexts) {
+    const QString folder = QStringLiteral("/p/\u202egnp.exe");
+    agents.folders = std::vector<QString>{folder};
+    const QDateTime t = now.addSecs(-30);
+    put("s", folder, "UserPromptSubmit", t);
+    put("s", folder, "PermissionRequest", t.addSecs(1),
+        {{"tool_name", QStringLiteral("Ba\u202esh")}});
+    registry.tick(now);
+
+    const Job& job = registry.jobs().at("claude:s");
+    EXPECT_EQ(job.title, "gnp.exe");
+    EXPECT_EQ(job.detail, "/p/gnp.exe");
+    EXPECT_EQ(job.note, "Wants to use Bash");
+    EXPECT_EQ(job.dedupeKey, "path:" + folder);
+    const QJsonArray wire = registry.wire();
+    ASSERT_EQ(wire.size(), 1);
+    EXPECT_EQ(wire[0]["title"], "gnp.exe");
+    EXPECT_EQ(wire[0]["detail"], "/p/gnp.exe");
+    EXPECT_EQ(wire[0]["note"], "Wants to use Bash");
+    const QString json = QString::fromUtf8(QJsonDocument(wire).toJson());
+    EXPECT_FALSE(json.contains(QChar(0x202e))) << json.toStdString();
+
+    registry.tick(now.addSecs(SpoolDetector::graceSeconds + 60));
+    EXPECT_EQ(stateOf("claude:s"), "needs-you");
+}
+
 TEST(SpoolDetector, WhereAnAgentKeepsASessionAlive) {
     const QString home = "/home/me";
     struct Case {

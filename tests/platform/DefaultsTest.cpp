@@ -3,10 +3,13 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +19,7 @@
 #include <QThread>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -308,6 +312,122 @@ QByteArray manyKeys(int count) {
 
 } // namespace
 
+namespace {
+
+// Everything in a folder, names and bytes: what a store that writes nothing leaves as it was.
+std::map<QString, QByteArray> folderContents(const QString& folder) {
+    std::map<QString, QByteArray> out;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                      QDir::System | QDir::NoDotAndDotDot))
+        out[name] = contents(folder + "/" + name);
+    return out;
+}
+
+} // namespace
+
+// A settings file without its owner's write permission, or in a folder without it, is the
+// person's "leave it as it is", whoever the program runs as: nothing is written there (no
+// save, no copy of a damaged file, no temporary file), modes stay, it is said once, and the
+// changes last for this run.
+TEST(Defaults, ReadOnlySettingsAreNeverWritten) {
+    const QByteArray settings = "{\"launchAtLogin\":" + typed("bool", "true") + "}";
+    struct Case {
+        const char* name;
+        const char* file;   // the settings file's path in the home, or where its link points
+        mode_t fileMode;    // 0: no file
+        const char* folder; // the folder whose mode is set
+        mode_t folderMode;
+        QByteArray bytes = {};     // the file's bytes, when not the settings above
+        bool whileRunning = false; // made read-only after the store started
+    };
+    const std::vector<Case> cases = {
+        {"a read-only file", ".config/Tolvenor/app.json", 0400, ".config/Tolvenor", 0700},
+        {"a read-only folder", ".config/Tolvenor/app.json", 0600, ".config/Tolvenor", 0500},
+        {"no file in a read-only folder", ".config/Tolvenor/app.json", 0, ".config/Tolvenor", 0555},
+        {"a link to a read-only file", "dotfiles/app.json", 0444, "dotfiles", 0755},
+        {"a link into a read-only folder", "dotfiles/app.json", 0644, "dotfiles", 0555},
+        {"a damaged read-only file", ".config/Tolvenor/app.json", 0400, ".config/Tolvenor", 0700,
+         "{\"launchAtLogin\":" + typed("bool", "true") + ",\"cut"},
+        {"made read-only while it runs",
+         ".config/Tolvenor/app.json",
+         0400,
+         ".config/Tolvenor",
+         0700,
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString path = home.file(".config/Tolvenor/app.json");
+        const QString file = home.file(c.file);
+        const QString folder = home.file(c.folder);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QDir().mkpath(folder);
+        if (c.fileMode) home.write(c.file, c.bytes.isEmpty() ? settings : c.bytes);
+        if (file != path) {
+            ASSERT_TRUE(QFile::link(file, path));
+        }
+        const auto lock = [&] {
+            if (c.fileMode) ::chmod(QFile::encodeName(file).constData(), c.fileMode);
+            ::chmod(QFile::encodeName(folder).constData(), c.folderMode);
+        };
+        if (!c.whileRunning) lock();
+        std::map<QString, QByteArray> before = folderContents(folder);
+
+        testing::internal::CaptureStderr();
+        {
+            JsonFileDefaults d(path, 20, brief);
+            if (c.whileRunning) {
+                d.set("first", true);
+                ASSERT_TRUE(d.flush());
+                lock();
+                before = folderContents(folder);
+            }
+            EXPECT_EQ(d.boolValue("launchAtLogin").has_value(), c.fileMode != 0);
+            for (int i = 0; i < 3; ++i) {
+                d.set("machineID", QStringLiteral("m%1").arg(i));
+                EXPECT_FALSE(d.flush());
+            }
+            QThread::msleep(60); // the writer's own saves fall due too
+            EXPECT_FALSE(d.writable());
+            EXPECT_EQ(d.stringValue("machineID"), QStringLiteral("m2")); // kept for this run
+        }
+        const QString said = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(said.count("read-only"), 1) << said.toStdString();
+        EXPECT_EQ(folderContents(folder), before);
+        if (c.fileMode) {
+            EXPECT_EQ(modeOf(file) & 07777, c.fileMode);
+        }
+        EXPECT_EQ(modeOf(folder) & 07777, c.folderMode);
+        ::chmod(QFile::encodeName(folder).constData(), 0700); // so that the home can go
+    }
+}
+
+TEST(Defaults, TheSettingsFolderKeepsItsModeUnlessTheStoreMadeIt) {
+    TempHome home;
+    const QString path = home.file(".config/Tolvenor/app.json");
+    {
+        JsonFileDefaults d(path, never);
+        d.set("a", 1);
+        ASSERT_TRUE(d.flush());
+    }
+    // Made by the store: private, as is the folder above it that it made too.
+    EXPECT_EQ(modeOf(home.file(".config/Tolvenor")) & 07777, 0700u);
+    EXPECT_EQ(modeOf(home.file(".config")) & 07777, 0700u);
+
+    // Opened up by the person: every later save leaves it so, a file made again included.
+    ::chmod(QFile::encodeName(home.file(".config/Tolvenor")).constData(), 0750);
+    JsonFileDefaults d(path, never);
+    d.set("a", 2);
+    ASSERT_TRUE(d.flush());
+    QFile::remove(path);
+    d.set("a", 3);
+    ASSERT_TRUE(d.flush());
+    EXPECT_EQ(modeOf(home.file(".config/Tolvenor")) & 07777, 0750u);
+    EXPECT_EQ(JsonFileDefaults(path).intValue("a"), 3);
+}
+
 TEST(Defaults, ASaveAppliesOnlyThisProgramsChangesOverTheFileAsItIsNow) {
     TempHome home;
     const QString path =
@@ -509,12 +629,16 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
 }
 
-bool waitForSaves(const JsonFileDefaults& d, int count) {
+bool eventually(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
-    while (d.saves() < count && clock.elapsed() < 20'000)
+    while (!done() && clock.elapsed() < 20'000)
         QThread::msleep(10);
-    return d.saves() >= count;
+    return done();
+}
+
+bool waitForSaves(const JsonFileDefaults& d, int count) {
+    return eventually([&] { return d.saves() >= count; });
 }
 
 } // namespace
@@ -546,34 +670,182 @@ TEST(Defaults, ASaveWaitsForAFileBeingWrittenInPlace) {
     }
 }
 
-TEST(Defaults, AFileThatStaysEmptyIsLeftAloneOnceThenTakenAsItIs) {
+namespace {
+
+ino_t inodeOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+
+ino_t inodeAt(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+QJsonValue valueOf(const QJsonObject& root, const char* key) {
+    return root.value(key).toObject().value("value");
+}
+
+} // namespace
+
+// Emptied through an open descriptor and written back long after any wait for a settling file
+// (an editor paused between truncating and writing, `cat >` typed by hand), while saves fall
+// due again and again: nothing replaces the file meanwhile, so the late write lands in it, and
+// the program's changes are merged into what comes back.
+TEST(Defaults, AnEmptiedFileIsNeverSavedOverHoweverLongItStaysSo) {
+    const QByteArray all = manyKeys(61);
+    // Written back all at once, or half first and the rest after a further pause.
+    for (const qsizetype firstPart : {qsizetype(0), all.size() / 2}) {
+        SCOPED_TRACE(firstPart);
+        TempHome home;
+        const QString path = home.write(".config/Tolvenor/app.json", all);
+        // A save every 20 ms and 100 ms of waiting for a file to settle: the file stays empty
+        // (or half written) twenty times that wait, over some hundred saves.
+        JsonFileDefaults d(path, 20, {100, 100, 10});
+        const int fd = truncated(path);
+        ASSERT_GE(fd, 0);
+        testing::internal::CaptureStderr();
+        for (int round = 0; round < 100; ++round) {
+            if (round == 50) {
+                ASSERT_TRUE(writeAll(fd, all.left(firstPart)));
+            }
+            d.set("mine", round);
+            QThread::msleep(20);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(d.saves(), 0);
+        EXPECT_EQ(inodeAt(path), inodeOf(fd)); // never renamed over
+        EXPECT_EQ(QFileInfo(path).size(), firstPart);
+        EXPECT_NE(said.find("was emptied"), std::string::npos) << said;
+        // Kept beside it while they wait, so that a crash loses nothing either.
+        EXPECT_TRUE(eventually([&] { return valueOf(rootOf(d.unsavedPath()), "mine") == "99"; }));
+
+        ASSERT_TRUE(writeAll(fd, all.mid(firstPart)));
+        ::close(fd);
+        ASSERT_TRUE(waitForSaves(d, 1));
+        const QJsonObject root = rootOf(path);
+        EXPECT_EQ(root.size(), 62);
+        EXPECT_EQ(valueOf(root, "machineID"), "m-1");
+        EXPECT_EQ(valueOf(root, "mine"), "99");
+        EXPECT_FALSE(QFileInfo::exists(d.unsavedPath()));
+        EXPECT_TRUE(copiesBeside(path).isEmpty()); // the half-written file was no damaged one
+    }
+}
+
+// A quit while the file is still empty writes nothing over it: the changes are kept beside it,
+// a start while it is still empty keeps them waiting, and the first start after the editor's
+// late write merges them in.
+TEST(Defaults, AQuitWhileTheFileIsEmptyKeepsTheChangesBesideItForTheNextStart) {
+    const QByteArray all = manyKeys(61);
+    TempHome home;
+    const QString path = home.write(".config/Tolvenor/app.json", all);
+    int fd = -1;
+    QString unsaved;
+    {
+        JsonFileDefaults d(path, never, brief);
+        unsaved = d.unsavedPath();
+        fd = truncated(path);
+        ASSERT_GE(fd, 0);
+        d.set("mine", true);
+        d.remove("key1");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(d.flush()); // at quit; the destructor flushes once more
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("kept in " + unsaved.toStdString()), std::string::npos) << said;
+    }
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_EQ(inodeAt(path), inodeOf(fd));
+    EXPECT_EQ(modeOf(unsaved) & 0777, 0600u);
+    QJsonObject kept = rootOf(unsaved);
+    EXPECT_EQ(kept.size(), 2);
+    EXPECT_EQ(valueOf(kept, "mine"), true);
+    EXPECT_TRUE(kept.value("key1").isNull()); // removed
+
+    {
+        // Started again while it is still empty: the changes apply and still wait.
+        testing::internal::CaptureStderr();
+        JsonFileDefaults d(path, never, brief);
+        EXPECT_EQ(d.boolValue("mine"), true);
+        d.set("later", 2);
+        EXPECT_FALSE(d.flush());
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_EQ(rootOf(unsaved).size(), 3);
+
+    // The editor's late write lands in the file at the path.
+    ASSERT_TRUE(writeAll(fd, all));
+    ::close(fd);
+    EXPECT_EQ(contents(path), all);
+    {
+        JsonFileDefaults d(path, never, brief);
+        EXPECT_EQ(d.intValue("later"), 2);
+        ASSERT_TRUE(d.flush());
+    }
+    const QJsonObject root = rootOf(path);
+    EXPECT_EQ(root.size(), 62);
+    EXPECT_EQ(valueOf(root, "machineID"), "m-1");
+    EXPECT_EQ(valueOf(root, "mine"), true);
+    EXPECT_EQ(valueOf(root, "later"), "2");
+    EXPECT_FALSE(root.contains("key1"));
+    EXPECT_FALSE(QFileInfo::exists(unsaved));
+}
+
+TEST(Defaults, DeletingAnEmptiedFileOrWritingBracesInItStartsTheSettingsOver) {
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "{}");
+        TempHome home;
+        const QString path = home.write(".config/Tolvenor/app.json", manyKeys(61));
+        JsonFileDefaults d(path, never, brief);
+        ::close(truncated(path));
+        d.set("mine", true);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(d.flush());
+        testing::internal::GetCapturedStderr();
+        if (deleted)
+            QFile::remove(path);
+        else
+            writeFile(path, "{}");
+        ASSERT_TRUE(d.flush());
+        EXPECT_EQ(rootOf(path).keys(), QStringList{"mine"});
+        EXPECT_FALSE(QFileInfo::exists(d.unsavedPath()));
+    }
+}
+
+// A whole-domain restore (the gallery's) and a change after it wait together for a file being
+// written, and both reach it.
+TEST(Defaults, ARestoreThatWaitsKeepsTheChangesMadeAfterIt) {
     TempHome home;
     const QString path = home.write(".config/Tolvenor/app.json", manyKeys(61));
     JsonFileDefaults d(path, never, brief);
-    ::close(truncated(path));
-    d.set("mine", true);
+    const int fd = truncated(path);
+    d.replaceAll({{"restored", true}});
+    d.set("after", 2);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(d.flush());
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("was emptied"), std::string::npos) << said;
-    EXPECT_EQ(QFileInfo(path).size(), 0);
-    EXPECT_TRUE(copiesBeside(path).isEmpty());
-
-    // Still empty at the next save: the person meant it, and the changes wait no longer.
-    ASSERT_TRUE(d.flush());
-    EXPECT_EQ(rootOf(path).keys(), QStringList{"mine"});
-
-    // A save on the writer that waits for the file makes way for a flush (at quit), which
-    // waits only its own short while: without that the flush would wait a minute, and then
-    // find the empty file settled and write.
-    const QString other = home.write(".config/Tolvenor/other.json", manyKeys(61));
-    JsonFileDefaults waiting(other, 20, {60'000, 200, 20});
-    ::close(truncated(other));
-    waiting.set("mine", true);
-    QThread::msleep(100);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(waiting.flush());
     testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(writeAll(fd, manyKeys(61)));
+    ::close(fd);
+    ASSERT_TRUE(d.flush());
+    const QJsonObject root = rootOf(path);
+    EXPECT_EQ(root.keys(), (QStringList{"after", "restored"}));
+}
+
+// A save on the writer that waits for the file makes way for a flush (at quit), which waits
+// only its own short while: without that the flush would wait a minute behind it.
+TEST(Defaults, AFlushDoesNotWaitBehindASaveThatWaitsForTheFile) {
+    TempHome home;
+    const QString path = home.write(".config/Tolvenor/app.json", manyKeys(61));
+    JsonFileDefaults d(path, 20, {60'000, 200, 20});
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> byCaller = false;
+    d.setBeforeReplace([&] { byCaller = std::this_thread::get_id() == caller; });
+    QFile::remove(path); // as an editor that writes a new file does, for a moment
+    d.set("mine", true);
+    QThread::msleep(100); // the writer's save now waits for the file to come back
+    ASSERT_TRUE(d.flush());
+    EXPECT_TRUE(byCaller);
+    EXPECT_EQ(rootOf(path).keys(), QStringList{"mine"});
 }
 
 // Hand edits land between a save's read and its rename, once in every save, half of them

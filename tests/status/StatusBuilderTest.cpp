@@ -474,3 +474,35 @@ TEST_F(StatusBuilderTest, ReadingsThatAreNotNumbersAreLeftOut) {
     EXPECT_FALSE(s.uptimeMinutes);
     EXPECT_TRUE(s.encode());
 }
+
+// Names from outside (the host's, a process's file name, an app's) may hold direction controls
+// that make them read as other names; no text of the snapshot keeps one. An app's identifier
+// names its icon's record and file, and stays as it is.
+TEST_F(StatusBuilderTest, DirectionControlsReachNoShownText) {
+    const QChar rlo(0x202e);
+    rig.hostName.name = QStringLiteral("Ada's \u202eWorkstation");
+    rig.put(5000, QStringLiteral("/opt/x/\u202egnp.exe"), std::nullopt, 3 * StatusRig::GiB);
+    rig.apps.putApp("/usr/bin/term",
+                    {QStringLiteral("org.example.T\u202eerm"), QStringLiteral("T\u202eerm"), true});
+    rig.put(700, "/usr/bin/term", std::nullopt);
+    rig.readMemory();
+    rig.sampleProcesses();
+    rig.process->setWorkloads({app(QStringLiteral("\u202egnp.exe"), 5, {5000}),
+                               app(QStringLiteral("T\u202eerm"), 1, {700})});
+
+    MachineStatus s = build();
+    std::vector<QString> icons;
+    Wire::eachText(s, [&](QLatin1String key, QString& text) {
+        if (key == QLatin1String("icon"))
+            icons.push_back(text);
+        else
+            EXPECT_FALSE(text.contains(rlo)) << key.data() << ": " << text.toStdString();
+    });
+    EXPECT_EQ(s.host, "Ada's Workstation");
+    ASSERT_FALSE(s.ram.top.empty());
+    EXPECT_EQ(s.ram.top.front().name, "gnp.exe");
+    ASSERT_TRUE(s.apps);
+    ASSERT_EQ(s.apps->size(), 2u);
+    EXPECT_EQ(s.apps->front().title, "gnp.exe");
+    EXPECT_EQ(icons, std::vector<QString>{QStringLiteral("org.example.T\u202eerm")});
+}

@@ -51,18 +51,40 @@ TEST(LongWords, OnlyAWordWiderThanTheLineIsCutAtTheEndAsked) {
     }
 }
 
-TEST(LongWords, AParagraphCutsAHugeWordToOneLine) {
+TEST(LongWords, AParagraphStartsAHugeWordWhereItStandsAndCutsItWhereTheLinesRunOut) {
+    // A tool's name longer than the line shares the first line with "Wants to use" and runs on
+    // into the next, never moved whole onto a line of its own.
+    const QString name = "mcp__storefront_checkout__" + huge(u'T');
     for (int maxLines : {2, 0}) {
-        PanelParagraph note("Wants to use " + huge(u'T'), 10.5);
+        SCOPED_TRACE(maxLines);
+        PanelParagraph note("Wants to use " + name, 10.5);
         note.setMaximumLines(maxLines);
+        const QFontMetricsF metrics(note.font());
         const QStringList lines = note.lines(kWidth);
-        ASSERT_EQ(lines.size(), 2) << maxLines;
-        EXPECT_EQ(lines[0], "Wants to use");
-        EXPECT_TRUE(lines[1].startsWith("TTT"));
-        EXPECT_TRUE(lines[1].endsWith(kEllipsis));
-        const qreal lineHeight = QFontMetricsF(note.font()).lineSpacing();
-        EXPECT_EQ(note.heightForWidth(kWidth), int(std::ceil(2 * lineHeight)));
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_TRUE(lines[0].startsWith("Wants to use mcp__storefront")) << lines[0].toStdString();
+        EXPECT_GT(metrics.horizontalAdvance(lines[0]), kWidth * 0.8) << "the first line is used";
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), kWidth);
+            EXPECT_FALSE(line.contains(LongWords::softBreak));
+        }
+        EXPECT_TRUE(lines[1].endsWith("TTT") || lines[1].endsWith(QString("TTT") + kEllipsis))
+            << lines[1].toStdString();
+        EXPECT_TRUE(lines.last().endsWith(kEllipsis));
+        // Two lines allowed: cut where they run out, the second one full.
+        if (maxLines == 2) {
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_GT(metrics.horizontalAdvance(lines[1]), kWidth * 0.8);
+        }
+        const qreal lineHeight = metrics.lineSpacing();
+        EXPECT_EQ(note.heightForWidth(kWidth), int(std::ceil(lines.size() * lineHeight)));
     }
+    // A word that fits its line still moves whole to the next one.
+    PanelParagraph shortName("Wants to use a_tool_name_of_moderate_length", 10.5);
+    const QStringList lines = shortName.lines(kWidth);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Wants to use");
+    EXPECT_EQ(lines[1], "a_tool_name_of_moderate_length");
 }
 
 TEST(LongWords, TheLastLineAllowedReadsAsIfEveryLineWereLaidOut) {
@@ -82,7 +104,13 @@ TEST(LongWords, TheLastLineAllowedReadsAsIfEveryLineWereLaidOut) {
         ASSERT_GT(every.size(), 2) << text.left(40).toStdString();
         PanelParagraph two(text, 10.5);
         two.setMaximumLines(2);
-        const QString rest = every.mid(1).join(u' ');
+        // Lines join with a space, but where the long word runs on from one to the next.
+        QString rest = every[1];
+        for (qsizetype i = 2; i < every.size(); ++i) {
+            const bool runsOn = every[i - 1].endsWith(u'w') &&
+                                (every[i].startsWith(u'w') || every[i].startsWith(kEllipsis));
+            rest += (runsOn ? QString() : QStringLiteral(" ")) + every[i];
+        }
         EXPECT_EQ(two.lines(kWidth),
                   QStringList({every[0],
                                QFontMetricsF(two.font()).elidedText(rest, Qt::ElideRight, kWidth)}))

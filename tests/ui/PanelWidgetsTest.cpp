@@ -6,6 +6,7 @@
 #include "machine/AppIcons.h"
 #include "platform/fake/FakeDesktopApps.h"
 #include "ui/panel/AppIconView.h"
+#include "ui/panel/FilledButton.h"
 #include "ui/panel/model/AwakeState.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelCard.h"
@@ -386,6 +387,35 @@ TEST(PanelWidgets, OverlayBarShowsOnlyWhenThereIsMoreAndNeverNarrowsTheContent) 
     EXPECT_EQ(bar->value(), 40);
 }
 
+TEST(PanelWidgets, AControlsBackdropIsWhatTheWidgetsUnderItPaint) {
+    // A see-through plate shows the card under it, not the bare window: the check that laid
+    // the plate over the window passed while the screen did not.
+    for (Scheme scheme : {Scheme::light, Scheme::dark}) {
+        const Theme theme(scheme);
+        QWidget window;
+        auto* content = new QWidget;
+        auto* onCard = new PanelButton(QStringLiteral("On the card"), content);
+        auto* inner = new QVBoxLayout(content);
+        inner->setContentsMargins(12, 12, 12, 12);
+        inner->addWidget(onCard);
+        auto* onWindow = new PanelButton(QStringLiteral("On the window"));
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(new PanelCard(content, 10));
+        column->addWidget(onWindow);
+        Theme::apply(&window, scheme);
+        WidgetImage::render(&window);
+
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+                   std::abs(a.blue() - b.blue()) <= 1;
+        };
+        const QColor card = FilledButton::backdropOf(onCard);
+        EXPECT_TRUE(near(card, PanelCard::plateOverWindow(theme))) << card.name().toStdString();
+        const QColor bare = FilledButton::backdropOf(onWindow);
+        EXPECT_TRUE(near(bare, theme.windowBackground())) << bare.name().toStdString();
+    }
+}
+
 TEST(PanelWidgets, ATintedButtonsLabelReadsOnEveryTintInBothSchemes) {
     // White on the dark scheme's light glow read at under 2:1; the label takes the darkest text
     // wherever white would not read.
@@ -398,7 +428,8 @@ TEST(PanelWidgets, ATintedButtonsLabelReadsOnEveryTintInBothSchemes) {
             const auto face = button.filledFace(scheme);
             ASSERT_TRUE(face);
             EXPECT_EQ(face->fill, Theme(scheme).color(tint));
-            EXPECT_GE(FilledButton::contrast(*face, scheme), FilledButton::minimumContrast)
+            EXPECT_GE(FilledButton::contrast(*face, Theme(scheme).windowBackground()),
+                      FilledButton::minimumContrast)
                 << paletteColorName(tint).toStdString()
                 << (scheme == Scheme::dark ? " dark" : " light");
         }

@@ -8,12 +8,14 @@
 #include "LogRecorder.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "ui/panel/PanelButton.h"
+#include "ui/panel/PanelFont.h"
 #include "ui/panel/model/PanelFixtures.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelRunning.h"
 #include "ui/panel/PanelServerRow.h"
 #include "ui/panel/PanelServiceRow.h"
 #include "ui/panel/RowActionButton.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/StopConfirmButtons.h"
 #include "ui/panel/Theme.h"
 #include "ui/WidgetImage.h"
@@ -21,15 +23,21 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 
 namespace {
+
+std::string hex(const QColor& colour) {
+    return colour.name(QColor::HexArgb).toStdString();
+}
 
 QImage render(QWidget& widget, Scheme scheme, const QString& name, int width = 312) {
     Theme::apply(&widget, scheme);
@@ -317,4 +325,33 @@ TEST(RunningWidgets, GalleryRowStartsWithItsQuestionOnlyWhileInert) {
     }
     Runtime::inert = false;
     PanelFixtures::confirmStopPort.reset();
+}
+
+TEST(RunningWidgets, MenusOpenedFromTheViewsTakeTheirSchemeAndFont) {
+    // The row's own menu and the menu Qt makes for a text field, over a light and a dark tree;
+    // a menu with no view under it (the tray's) stays as the desktop draws it.
+    SchemeFollower::shared();
+    const QPalette desktop = QApplication::palette();
+    for (Scheme scheme : {Scheme::light, Scheme::dark}) {
+        const Theme theme(scheme);
+        Card c;
+        c.show({server("vite", 5173, 4101)});
+        QLineEdit field(&c.card);
+        Theme::apply(&c.card, scheme);
+        std::unique_ptr<QMenu> row(c.row(0)->makeMenu());
+        std::unique_ptr<QMenu> text(field.createStandardContextMenu());
+        for (QMenu* menu : {row.get(), text.get()}) {
+            menu->ensurePolished();
+            EXPECT_EQ(Theme::of(menu).scheme(), scheme);
+            EXPECT_EQ(hex(menu->palette().color(QPalette::Window)), hex(theme.windowBackground()));
+            EXPECT_EQ(hex(menu->palette().color(QPalette::Text)), hex(theme.text()));
+            EXPECT_EQ(menu->font().family(), PanelFont::family());
+            // What cannot be chosen now (Copy with nothing selected) is greyed.
+            EXPECT_NE(menu->palette().color(QPalette::Disabled, QPalette::Text), theme.text());
+        }
+    }
+    QMenu tray;
+    tray.ensurePolished();
+    EXPECT_EQ(hex(tray.palette().color(QPalette::Window)), hex(desktop.color(QPalette::Window)));
+    EXPECT_EQ(tray.font(), QApplication::font("QMenu"));
 }

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <QScreen>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -510,6 +511,12 @@ TEST(VitalWidgets, TappingACellOpensOneGraphAtATime) {
     auto* graph = first->findChild<PanelVitalGraph*>();
     ASSERT_TRUE(graph);
     EXPECT_EQ(graph->width(), 360);
+    // As wide as its sheet with the border around it, and wholly on the cell's screen, as tall
+    // as that screen at most (the sheet scrolls inside it then).
+    EXPECT_EQ(first->width(), 362);
+    const QRect screen = strip.cell(Vital::cpu)->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(first->geometry()))
+        << first->geometry().y() << "+" << first->height() << " on " << screen.height();
     EXPECT_EQ(graph->sheet()->model().title, "CPU");
     // The graph reads the monitors through the model: none yet.
     EXPECT_TRUE(graph->sheet()->model().values.empty());

@@ -348,10 +348,11 @@ TEST(AgentScannerDetails, OverlappingRefreshesEndWithTheLastStartedAndSurviveThe
 TEST(AgentScanner, CheckoutRootAnswersFromReposThenServersThenWorktrees) {
     AgentScanner scanner;
     AgentScannerProbe::setRepos(scanner, {repoStatus("shop", "/r/shop"), repoStatus("api", "")});
-    AgentScannerProbe::setDevServers(scanner, {server(1, "api", "main", "/s/api"),
-                                               server(2, "shop", "fix", std::nullopt),
-                                               server(3, "shop", "fix", "/s/shop-fix-later"),
-                                               server(4, "web", "feat", "/s/web-feat")});
+    AgentScannerProbe::setDevServers(
+        scanner,
+        {server(1, "api", "main", "/s/api"), server(2, "shop", "fix", std::nullopt),
+         server(3, "shop", "fix", "/s/shop-fix-later"), server(4, "web", "feat", "/s/web-feat"),
+         server(5, QStringLiteral("\u202eweb"), QStringLiteral("f\u2067x"), "/s/rtl")});
     const std::vector<Workload> workloads{Workload{}, worktreeWorkload("a", std::nullopt),
                                           worktreeWorkload("fix", "/w/other/fix/"),
                                           worktreeWorkload("lone", "/w/lone")};
@@ -365,6 +366,9 @@ TEST(AgentScanner, CheckoutRootAnswersFromReposThenServersThenWorktrees) {
         {{"web", "feat"}, "/s/web-feat"},
         {{"elsewhere", "lone"}, "/w/lone"}, // a worktree's project is not compared
         {{"web", "main"}, std::nullopt},
+        // The phone asks by the name it was shown, without the direction controls.
+        {{"web", "fx"}, "/s/rtl"},
+        {{QStringLiteral("\u202eweb"), QStringLiteral("f\u2067x")}, "/s/rtl"},
         {{"x", "nothing"}, std::nullopt},
     };
     for (const auto& c : cases)

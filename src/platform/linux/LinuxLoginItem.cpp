@@ -3,11 +3,14 @@
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/Environment.h"
+#include "platform/SmallFile.h"
 
+#include <cstdio>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -70,10 +73,26 @@ QString LinuxLoginItem::program() const {
 }
 
 bool LinuxLoginItem::enabled() {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QString path = entryPath();
+    // Read as any file others may have put there: a regular file of a sane size, opened
+    // without blocking, so a FIFO, a device or a huge file cannot stall the start or fill the
+    // memory.
+    SmallFile::Result entry = SmallFile::read(path, maxEntryBytes);
+    if (entry.outcome != SmallFile::Outcome::read) {
+        if (SmallFile::exists(path) && !std::exchange(refusalSaid_, true)) {
+            std::fprintf(stderr, "%s\n",
+                         qUtf8Printable(QStringLiteral("the autostart entry %1 is not a regular "
+                                                       "file of at most %2 KB; launch at login "
+                                                       "counts as off")
+                                            .arg(path)
+                                            .arg(maxEntryBytes / 1024)));
+            std::fflush(stderr);
+        }
+        return false;
+    }
+    refusalSaid_ = false;
     // An entry that is hidden or switched off does not start anything.
-    for (const QByteArray& raw : file.readAll().split('\n')) {
+    for (const QByteArray& raw : entry.bytes.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return false;
     }
@@ -86,7 +105,8 @@ std::optional<QString> LinuxLoginItem::registerApp() {
     if (!text) return QStringLiteral("the program's path cannot be written in an autostart entry");
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) return QStringLiteral("could not create ") + folder;
-    return AtomicFile::replace(path, *text);
+    // The entry is the program's own: a link at its path is replaced, never written through.
+    return AtomicFile::replace(path, *text, AtomicFile::Options::ownFile());
 }
 
 std::optional<QString> LinuxLoginItem::unregisterApp() {

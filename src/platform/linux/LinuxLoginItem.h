@@ -14,6 +14,9 @@ public:
     // The entry starts `program` (the running executable when empty).
     explicit LinuxLoginItem(QString program = {}) : program_(std::move(program)) {}
 
+    // Whether a regular file of at most `maxEntryBytes` is at the entry's path and does not
+    // switch itself off. Anything else there counts as off, said once on standard error until
+    // the entry reads again.
     bool enabled() override;
     std::optional<QString> registerApp() override;
     std::optional<QString> unregisterApp() override;
@@ -27,10 +30,14 @@ public:
     // desktop entry format and then its string escapes.
     static QString execValue(const QString& program);
 
+    // Ours is a few hundred bytes; an entry a person wrote by hand is still far smaller.
+    static constexpr qint64 maxEntryBytes = 64 * 1024;
+
 private:
     QString program() const;
 
     QString program_;
+    bool refusalSaid_ = false;
 };
 
 } // namespace platform

@@ -84,7 +84,9 @@ void OnboardingView::refresh() {
     flow_ = OnboardingFlowModel::make(inputs());
     dots_->setDots(flow_.dotCount, flow_.wideDot, flow_.dotsLabel);
     if (flow_.buttons != barShown_) rebuildBar();
-    if (auto* s = qobject_cast<StayAwakeStep*>(stepView_))
+    if (auto* w = qobject_cast<WelcomeStep*>(stepView_))
+        w->refresh();
+    else if (auto* s = qobject_cast<StayAwakeStep*>(stepView_))
         s->refresh();
     else if (auto* l = qobject_cast<LidStep*>(stepView_))
         l->refresh();
@@ -103,7 +105,7 @@ void OnboardingView::buildStep() {
     }
     switch (step_) {
     case Step::welcome:
-        stepView_ = new WelcomeStep;
+        stepView_ = new WelcomeStep(model_);
         break;
     case Step::stayAwake:
         stepView_ = new StayAwakeStep(model_);

@@ -1,11 +1,13 @@
 #include "ui/panel/AnalyticsLogSheet.h"
 
 #include "analytics/Analytics.h"
+#include "ui/panel/OverlayScrollBar.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/SymbolIcon.h"
 #include "ui/panel/Theme.h"
+#include "ui/WindowOpening.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -81,8 +83,8 @@ AnalyticsLogSheet::AnalyticsLogSheet(Analytics& analytics, QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    OverlayScrollBar::attach(scroll);
     listHost_ = new QWidget;
     list_ = new QVBoxLayout(listHost_);
     list_->setContentsMargins(0, 0, 0, 0);
@@ -116,6 +118,8 @@ AnalyticsLogSheet* AnalyticsLogSheet::present(Analytics& analytics, QWidget* own
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(sheet->model().title);
     if (owner) Theme::apply(sheet, Theme::of(owner).scheme());
+    // Over what opened it and wholly on the screen, like every window the program opens.
+    WindowOpening::place(sheet, owner ? owner->window() : nullptr);
     sheet->open();
     return sheet;
 }

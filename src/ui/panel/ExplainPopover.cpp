@@ -2,8 +2,9 @@
 
 #include "ui/panel/PanelExplain.h"
 #include "ui/panel/Theme.h"
+#include "ui/window/model/WindowPlacement.h"
 
-#include <algorithm>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -24,41 +25,21 @@ ExplainPopover::ExplainPopover(PanelExplain* content, QWidget* parent)
     setAutoFillBackground(true);
 }
 
-QPoint ExplainPopover::placement(const QRect& a, const QSize& s, Qt::Edge edge,
-                                 const QRect& screen) {
-    QPoint p;
-    switch (edge) {
-    case Qt::RightEdge:
-        p = {a.right() + 1 + kGap, a.center().y() - s.height() / 2};
-        break;
-    case Qt::LeftEdge:
-        p = {a.left() - kGap - s.width(), a.center().y() - s.height() / 2};
-        break;
-    case Qt::BottomEdge:
-        p = {a.center().x() - s.width() / 2, a.bottom() + 1 + kGap};
-        break;
-    case Qt::TopEdge:
-        p = {a.center().x() - s.width() / 2, a.top() - kGap - s.height()};
-        break;
-    }
-    if (screen.isValid()) {
-        p.setX(std::clamp(p.x(), screen.left(),
-                          std::max(screen.left(), screen.right() + 1 - s.width())));
-        p.setY(std::clamp(p.y(), screen.top(),
-                          std::max(screen.top(), screen.bottom() + 1 - s.height())));
-    }
-    return p;
-}
-
 void ExplainPopover::showBeside(const QWidget* anchor, Qt::Edge edge) {
     adjustSize();
-    QRect screen;
-    QRect global;
+    QRect at(pos(), size());
     if (anchor) {
-        global = QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-        if (const QScreen* s = anchor->screen()) screen = s->availableGeometry();
+        WindowPlacement::PopoverRequest request;
+        request.anchor = QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        request.size = size();
+        request.edge = edge;
+        request.gap = kGap;
+        for (const QScreen* screen : QGuiApplication::screens())
+            request.screens.push_back(screen->availableGeometry());
+        at = WindowPlacement::popover(request);
     }
-    move(placement(global, size(), edge, screen));
+    // Its content keeps its own size; a screen too small for it shows what fits.
+    move(at.topLeft());
     show();
 }
 

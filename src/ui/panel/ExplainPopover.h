@@ -17,11 +17,8 @@ public:
 
     // Shows the popover beside `anchor`: on its trailing side for Qt::RightEdge, its leading
     // side for Qt::LeftEdge, below it for Qt::BottomEdge and above it for Qt::TopEdge, kept on
-    // the anchor's screen.
+    // the anchor's screen: on the other side when there is no room on that one.
     void showBeside(const QWidget* anchor, Qt::Edge edge);
-    // Where the popover goes for an anchor's global rectangle on a screen's available area.
-    static QPoint placement(const QRect& anchor, const QSize& size, Qt::Edge edge,
-                            const QRect& screen);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

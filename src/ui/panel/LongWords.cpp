@@ -45,15 +45,11 @@ QString fitWord(QStringView word, const QFontMetricsF& metrics, qreal width,
     return metrics.elidedText(candidate, mode, width);
 }
 
-} // namespace
-
-QString fitted(const QString& text, const QFontMetricsF& metrics, qreal width,
-               Qt::TextElideMode mode) {
-    width = std::max<qreal>(1, width);
-    // A run of no more characters than this many of the font's widest glyph surely fits.
-    const qsizetype surelyFits = qsizetype(width / std::max<qreal>(1, metrics.maxWidth()));
+// `text` with each unbreakable run (its trailing spaces aside) of more than `surelyFits`
+// characters replaced by what `replace` gives for it, or kept where that gives it back as it is.
+template <typename Replace>
+QString replaceLongRuns(const QString& text, qsizetype surelyFits, Replace replace) {
     if (text.size() <= surelyFits) return text;
-
     QString out;
     qsizetype copied = 0; // what comes before this is in `out` already
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
@@ -66,10 +62,10 @@ QString fitted(const QString& text, const QFontMetricsF& metrics, qreal width,
             --wordEnd;
         if (wordEnd - start > surelyFits) {
             const QStringView word = QStringView(text).mid(start, wordEnd - start);
-            const QString fit = fitWord(word, metrics, width, mode);
-            if (fit != word) {
+            const QString replaced = replace(word);
+            if (replaced != word) {
                 out += QStringView(text).mid(copied, start - copied);
-                out += fit;
+                out += replaced;
                 copied = wordEnd;
             }
         }
@@ -78,6 +74,42 @@ QString fitted(const QString& text, const QFontMetricsF& metrics, qreal width,
     if (copied == 0) return text;
     out += QStringView(text).mid(copied);
     return out;
+}
+
+// A run of no more characters than this many of the font's widest glyph surely fits `width`.
+qsizetype surelyFitting(const QFontMetricsF& metrics, qreal width) {
+    return qsizetype(width / std::max<qreal>(1, metrics.maxWidth()));
+}
+
+} // namespace
+
+QString fitted(const QString& text, const QFontMetricsF& metrics, qreal width,
+               Qt::TextElideMode mode) {
+    width = std::max<qreal>(1, width);
+    return replaceLongRuns(text, surelyFitting(metrics, width),
+                           [&](QStringView word) { return fitWord(word, metrics, width, mode); });
+}
+
+QString breakable(const QString& text, const QFontMetricsF& metrics, qreal width) {
+    width = std::max<qreal>(1, width);
+    return replaceLongRuns(text, surelyFitting(metrics, width), [&](QStringView word) {
+        // No glyph is narrower than a pixel: a run of more characters than the line has pixels
+        // is wider than it without being measured.
+        if (word.size() <= qsizetype(width) && metrics.horizontalAdvance(word.toString()) <= width)
+            return word.toString();
+        QString out;
+        out.reserve(word.size() * 2);
+        const QString whole = word.toString();
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, whole);
+        qsizetype from = 0;
+        for (qsizetype to = graphemes.toNextBoundary(); to > 0 && to <= whole.size();
+             to = graphemes.toNextBoundary()) {
+            if (from > 0) out += softBreak;
+            out += QStringView(whole).mid(from, to - from);
+            from = to;
+        }
+        return out;
+    });
 }
 
 } // namespace LongWords

@@ -16,4 +16,13 @@ namespace LongWords {
 QString fitted(const QString& text, const QFontMetricsF& metrics, qreal width,
                Qt::TextElideMode mode);
 
+// The character `breakable` puts in: it takes no room and marks a place where a line may end.
+inline constexpr QChar softBreak{0x200B};
+
+// `text` with a `softBreak` between the characters of every unbreakable run wider than `width`,
+// so that a line breaker starts such a run where it stands and breaks it where the line ends,
+// rather than moving it whole onto a line of its own. Runs are measured as `fitted` measures
+// them; a run it has not cut first is measured whole.
+QString breakable(const QString& text, const QFontMetricsF& metrics, qreal width);
+
 } // namespace LongWords

@@ -1,14 +1,14 @@
 #include "ui/panel/OverlayScrollBar.h"
 
 #include <algorithm>
+#include <QAbstractScrollArea>
 #include <QEvent>
-#include <QScrollArea>
 
-OverlayScrollBar* OverlayScrollBar::attach(QScrollArea* area, QWidget* margin) {
+OverlayScrollBar* OverlayScrollBar::attach(QAbstractScrollArea* area, QWidget* margin) {
     return area ? new OverlayScrollBar(area, margin) : nullptr;
 }
 
-OverlayScrollBar::OverlayScrollBar(QScrollArea* area, QWidget* margin)
+OverlayScrollBar::OverlayScrollBar(QAbstractScrollArea* area, QWidget* margin)
     : QScrollBar(Qt::Vertical, margin ? margin : area), area_(area), margin_(margin) {
     setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { width: 7px; background: transparent; margin: 0; border: none; }"
@@ -17,6 +17,7 @@ OverlayScrollBar::OverlayScrollBar(QScrollArea* area, QWidget* margin)
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // The area's own bar still carries the range and the position; this one mirrors it.
     QScrollBar* inner = area->verticalScrollBar();

@@ -29,12 +29,18 @@ void PanelParagraph::setElideMode(Qt::TextElideMode mode) {
     update();
 }
 
-QStringList PanelParagraph::wrapped(const QString& text, int width, int upTo) const {
+QStringList PanelParagraph::wrapped(const QString& text, int width, int upTo,
+                                    QList<bool>* runOn) const {
     QStringList out;
-    // A word wider than the line is cut to it (in the paragraph's elide mode) rather than
-    // broken over as many lines as it takes; what is left to break anywhere is a rounding.
-    const QString fitted =
-        LongWords::fitted(text, QFontMetricsF(font()), std::max(1, width), elide_);
+    const QFontMetricsF metrics(font());
+    const int line = std::max(1, width);
+    // A word wider than a few lines is cut to them first (in the paragraph's elide mode), so
+    // that no more of it is laid out than could show; a word wider than one line then starts
+    // where it stands and runs on across the lines, broken wherever a line ends, rather than
+    // being moved whole onto a line of its own.
+    const int wordLines = std::max(maxLines_, kWordLines);
+    const QString fitted = LongWords::breakable(
+        LongWords::fitted(text, metrics, qreal(line) * wordLines, elide_), metrics, line);
     QTextLayout layout(fitted, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -42,10 +48,13 @@ QStringList PanelParagraph::wrapped(const QString& text, int width, int upTo) co
     layout.beginLayout();
     qsizetype restSize = 0; // characters in the lines from the `upTo`th on
     for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(std::max(1, width));
-        out << fitted.mid(line.textStart(), line.textLength()).trimmed();
+        QTextLine textLine = layout.createLine();
+        if (!textLine.isValid()) break;
+        textLine.setLineWidth(line);
+        QString shown = fitted.mid(textLine.textStart(), textLine.textLength());
+        // A line that ends inside a word (not at a space or a line's end) runs on into the next.
+        if (runOn) runOn->append(!shown.isEmpty() && !shown.back().isSpace());
+        out << shown.remove(LongWords::softBreak).trimmed();
         if (upTo <= 0 || out.size() < upTo) continue;
         // No glyph is narrower than a pixel: once the rest holds more characters than the line
         // has pixels, more of it would be cut away unseen.
@@ -61,7 +70,8 @@ QStringList PanelParagraph::lines(int width) const {
     // Cut at its end, the last line allowed shows only the start of the rest, so the rest is
     // laid out no further than that start.
     const int upTo = maxLines_ > 0 && elide_ != Qt::ElideMiddle ? maxLines_ : 0;
-    const QStringList all = wrapped(text_, width, upTo);
+    QList<bool> runOn;
+    const QStringList all = wrapped(text_, width, upTo, &runOn);
     if (maxLines_ <= 0 || all.size() <= maxLines_) return all;
     if (elide_ == Qt::ElideMiddle) {
         // Keep as much of both ends as still wraps into the lines allowed.
@@ -81,9 +91,14 @@ QStringList PanelParagraph::lines(int width) const {
         }
         return best;
     }
-    // The last line allowed holds the rest, cut at its end.
+    // The last line allowed holds the rest, cut at its end: the lines after it joined as they
+    // read, a word that runs on from one line to the next kept whole.
     QStringList out = all.mid(0, maxLines_ - 1);
-    const QString rest = all.mid(maxLines_ - 1).join(u' ');
+    QString rest;
+    for (qsizetype i = maxLines_ - 1; i < all.size(); ++i) {
+        rest += all[i];
+        if (i + 1 < all.size() && !runOn.value(i)) rest += u' ';
+    }
     out << QFontMetricsF(font()).elidedText(rest, Qt::ElideRight, std::max(1, width));
     return out;
 }

@@ -31,8 +31,13 @@ protected:
 
 private:
     // The lines of `text` at `width`: all of them, or with `upTo` above 0 the first `upTo` and
-    // only as many after them as the last line allowed, cut at its end, could show.
-    QStringList wrapped(const QString& text, int width, int upTo = 0) const;
+    // only as many after them as the last line allowed, cut at its end, could show. `runOn`
+    // gets, for each line, whether it ends inside a word that the next line goes on with.
+    QStringList wrapped(const QString& text, int width, int upTo = 0,
+                        QList<bool>* runOn = nullptr) const;
+
+    // A word is cut to no fewer lines than this, however many the paragraph may take.
+    static constexpr int kWordLines = 2;
 
     int maxLines_ = 0;
     Qt::TextElideMode elide_ = Qt::ElideRight;

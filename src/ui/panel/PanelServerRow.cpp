@@ -1,5 +1,6 @@
 #include "ui/panel/PanelServerRow.h"
 
+#include "ui/panel/MenuStyle.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PlainToolTip.h"
 #include "ui/panel/RowActionButton.h"
@@ -179,6 +180,7 @@ void PanelServerRow::showPage() {
 
 QMenu* PanelServerRow::makeMenu() {
     auto* menu = new QMenu;
+    MenuStyle::apply(menu, this);
     if (asking_) return menu;
     using Action = PanelServerRowModel::MenuAction;
     for (const auto& entry : view_.menu) {

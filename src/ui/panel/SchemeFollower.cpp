@@ -1,6 +1,7 @@
 #include "ui/panel/SchemeFollower.h"
 
 #include "platform/Appearance.h"
+#include "ui/panel/MenuStyle.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -28,6 +29,9 @@ bool SchemeFollower::eventFilter(QObject* watched, QEvent* event) {
     if (watched == QCoreApplication::instance() &&
         event->type() == QEvent::ApplicationPaletteChange)
         recheck();
+    // The menus Qt's own widgets make (a text field's) are styled as they are first polished,
+    // before they take their size.
+    if (event->type() == QEvent::Polish) MenuStyle::polishing(watched);
     return QObject::eventFilter(watched, event);
 }
 

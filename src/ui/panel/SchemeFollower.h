@@ -1,7 +1,8 @@
 #pragma once
 // The person's light or dark scheme, kept as it changes: the desktop's stated preference as the
 // desktop announces it, else the application palette's window colour whenever that palette
-// changes. Nothing waits on the desktop; the views it keeps themed switch in place.
+// changes. Nothing waits on the desktop; the views it keeps themed switch in place. The menus
+// that Qt's own widgets open in those views (a text field's) take the views' scheme too.
 
 #include "ui/panel/Theme.h"
 

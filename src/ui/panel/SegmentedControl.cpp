@@ -15,6 +15,14 @@ constexpr qreal kInset = 2;
 constexpr qreal kRadius = 6;
 constexpr qreal kTextSize = 12;
 constexpr int kTextPadding = 10;
+
+QColor track(const Theme& theme) {
+    return theme.primary(theme.isDark() ? 0.1 : 0.06);
+}
+
+QColor pill(const Theme& theme) {
+    return theme.isDark() ? QColor(255, 255, 255, 56) : QColor(Qt::white);
+}
 } // namespace
 
 SegmentedControl::SegmentedControl(const QString& label, const QStringList& segments,
@@ -51,6 +59,17 @@ QSize SegmentedControl::minimumSizeHint() const {
     return sizeHint();
 }
 
+std::optional<FilledButton::Face> SegmentedControl::filledFace(Scheme scheme) const {
+    if (selected_ < 0 || selected_ >= int(segments_.size())) return std::nullopt;
+    const Theme theme(scheme);
+    // The usual text colour is see-through and greyed on the dark scheme's lit pill to below
+    // 4.5:1, so the selected label is full white there; on the light scheme's white pill the
+    // usual text reads well.
+    const QColor plate = pill(theme);
+    const QColor label = theme.isDark() ? theme.primary() : theme.text();
+    return Face{over(plate, track(theme)), label};
+}
+
 QRectF SegmentedControl::segmentRect(int index) const {
     // Each segment as wide as its label needs, the room left over shared out equally.
     const std::vector<qreal> widths = naturalWidths();
@@ -71,27 +90,23 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Theme theme = Theme::of(this);
-    p.fillPath(RoundedShape::continuous(rect(), kRadius),
-               theme.primary(theme.isDark() ? 0.1 : 0.06));
+    p.fillPath(RoundedShape::continuous(rect(), kRadius), track(theme));
+    const std::optional<Face> face = filledFace(theme.scheme());
 
     for (int i = 0; i < int(segments_.size()); ++i) {
         const QRectF r = segmentRect(i);
         const bool on = i == selected_;
         if (on) {
-            const QPainterPath pill = RoundedShape::continuous(r, kRadius - kInset);
-            if (theme.isDark()) {
-                p.fillPath(pill, QColor(255, 255, 255, 56));
-            } else {
-                p.fillPath(pill.translated(0, 0.5), QColor(0, 0, 0, 28));
-                p.fillPath(pill, Qt::white);
-            }
+            const QPainterPath shape = RoundedShape::continuous(r, kRadius - kInset);
+            if (!theme.isDark()) p.fillPath(shape.translated(0, 0.5), QColor(0, 0, 0, 28));
+            p.fillPath(shape, pill(theme));
         } else if (i > 0 && i != selected_ + 1) {
             // A faint divider between two unselected segments.
             p.setPen(QPen(theme.primary(0.12), 1));
             p.drawLine(QPointF(r.left(), r.top() + 4), QPointF(r.left(), r.bottom() - 4));
         }
         p.setFont(PanelFont::make(kTextSize, on ? FontWeight::medium : FontWeight::regular));
-        p.setPen(theme.text());
+        p.setPen(on && face ? face->label : theme.text());
         p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, segments_[i]);
     }
     if (hasFocus()) {

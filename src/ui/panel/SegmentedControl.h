@@ -1,13 +1,16 @@
 #pragma once
 // A row of segments of which one is selected, each as wide as its label plus an equal share of
 // the room left over. Like the switch it shows what it is told: picking a segment asks for it
-// (`picked`), and the selection moves when it is set.
+// (`picked`), and the selection moves when it is set. The selected segment is a plate of its
+// own, lit over the control's track, with its label drawn on it.
+
+#include "ui/panel/FilledButton.h"
 
 #include <QStringList>
 #include <QWidget>
 #include <vector>
 
-class SegmentedControl : public QWidget {
+class SegmentedControl : public QWidget, public FilledButton {
     Q_OBJECT
 public:
     // `label` is not drawn; it names the control for accessibility.
@@ -22,6 +25,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The selected segment's plate (its pill over the track, as one colour) and its label.
+    std::optional<Face> filledFace(Scheme scheme) const override;
 
 signals:
     void picked(int index);

@@ -1,41 +1,84 @@
 #include "ui/panel/VitalPopover.h"
 
+#include "ui/panel/OverlayScrollBar.h"
 #include "ui/panel/Theme.h"
+#include "ui/window/model/WindowPlacement.h"
 
 #include <algorithm>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kGap = 6; // between the anchor and the popover
+constexpr int kGap = 6;    // between the anchor and the popover
+constexpr int kBorder = 1; // the popover's hairline, drawn inside its edge
 
 } // namespace
 
 VitalPopover::VitalPopover(QWidget* content, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), content_(content) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
-    layout->addWidget(content_);
+    layout->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setWidget(content_);
+    OverlayScrollBar::attach(scroll_);
+    layout->addWidget(scroll_);
+    // A view that grows while open (its lists filled in) makes the popover grow with it.
+    content_->installEventFilter(this);
 }
 
 void VitalPopover::popUp(QWidget* anchor) {
+    anchor_ = anchor;
     if (anchor) Theme::apply(this, Theme::of(anchor).scheme());
-    adjustSize();
-    if (anchor) {
-        const QPoint top = anchor->mapToGlobal(QPoint(anchor->width() / 2, 0));
-        const QPoint bottom = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-        QPoint at(top.x() - width() / 2, top.y() - kGap - height());
-        if (const QScreen* screen = anchor->screen()) {
-            const QRect room = screen->availableGeometry();
-            if (at.y() < room.top()) at.setY(bottom.y() + kGap);
-            at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-        }
-        move(at);
-    }
+    fit();
     show();
+}
+
+QSize VitalPopover::wantedSize() const {
+    if (QLayout* layout = content_->layout()) layout->activate();
+    // A view of fixed width may hint at a wider one: its height is the one at the width it has.
+    QSize hint =
+        content_->sizeHint().expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
+    if (content_->hasHeightForWidth())
+        hint.setHeight(std::max(hint.height(), content_->heightForWidth(hint.width())));
+    return hint + QSize(2 * kBorder, 2 * kBorder);
+}
+
+void VitalPopover::fit() {
+    const QSize wanted = wantedSize();
+    QRect at(pos(), wanted);
+    if (anchor_) {
+        WindowPlacement::PopoverRequest request;
+        request.anchor = QRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
+        request.size = wanted;
+        request.edge = Qt::TopEdge;
+        request.gap = kGap;
+        for (const QScreen* screen : QGuiApplication::screens())
+            request.screens.push_back(screen->availableGeometry());
+        at = WindowPlacement::popover(request);
+    }
+    setFixedSize(at.size());
+    move(at.topLeft());
+}
+
+bool VitalPopover::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest && isVisible()) {
+        // Only ever larger: a popover that shrank under the pointer while it drags over the
+        // chart would move the chart away from it.
+        const QSize wanted = wantedSize();
+        if (wanted.height() > height() || wanted.width() > width()) fit();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void VitalPopover::paintEvent(QPaintEvent*) {

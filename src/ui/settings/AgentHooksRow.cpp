@@ -28,6 +28,9 @@ AgentHooksRow::AgentHooksRow(AppModel& model, bool compact, QWidget* parent)
     line_->setObjectName(QStringLiteral("hooksLine"));
     texts->addWidget(title);
     texts->addWidget(line_);
+    hint_ = SettingsStyle::caption(QString(), SettingsModel::Ink::secondary, this);
+    hint_->setObjectName(QStringLiteral("hooksHint"));
+    texts->addWidget(hint_);
     top->addLayout(texts, 1);
     if (compact_) {
         button_ = new PanelButton(QString(), this);
@@ -58,8 +61,11 @@ void AgentHooksRow::showEvent(QShowEvent* event) {
 
 void AgentHooksRow::refresh() {
     if (shown_) shown_->upToDate();
-    view_ = AgentHooksRowModel::make(model_.hooks(), compact_);
+    view_ = AgentHooksRowModel::make(model_.hooks(), compact_,
+                                     AgentHooksRowModel::folders(AgentHooks::live()));
     line_->setText(view_.statusLine);
+    hint_->setText(view_.hint.value_or(QString()));
+    hint_->setVisible(view_.hint.has_value());
     button_->setVisible(view_.action.has_value());
     if (view_.action) {
         button_->setText(AgentHooksRowModel::label(*view_.action));

@@ -21,6 +21,8 @@ public:
 
     const AgentHooksRowModel& viewModel() const { return view_; }
     QLabel* statusLabel() const { return line_; }
+    // How an agent comes to be set up here; hidden while the row offers a button.
+    QLabel* hintLabel() const { return hint_; }
     // Absent (hidden) when the states call for no button. Compact (in the onboarding), it is
     // drawn like the onboarding's other buttons, else like the settings window's.
     QAbstractButton* button() const { return button_; }
@@ -38,6 +40,7 @@ private:
     bool compact_;
     AgentHooksRowModel view_;
     QLabel* line_;
+    QLabel* hint_;
     QAbstractButton* button_;
     QLabel* paragraph_ = nullptr;
 };

@@ -4,6 +4,10 @@
 // names are picked, and Done (Return). Every tick is saved by the watcher at once, which then
 // looks again; closing discards nothing.
 //
+// The sheet is a window of its own: it takes the person's scheme when it opens and follows a
+// switch while it is open, as the settings window under it does. Its list is drawn in the
+// program's look: rows of rounded checkboxes on a card, with the slim scroll bar.
+//
 // The process table is read once per opening, on the thread pool, so a machine with thousands
 // of processes never holds up the window; the list fills in when the read is back.
 
@@ -39,12 +43,15 @@ signals:
 protected:
     // Return and Enter, wherever the focus is, are Done.
     void keyPressEvent(QKeyEvent* event) override;
+    // A new scheme recolours the count.
+    void changeEvent(QEvent* event) override;
 
 private:
     void fill(const QStringList& names);
     void rebuild();
     void refreshChecks();
     void itemChanged(QListWidgetItem* item);
+    void paintCount();
 
     AppModel& model_;
     WhileShown* shown_ = nullptr;
@@ -52,6 +59,6 @@ private:
     bool loaded_ = false;
     QLineEdit* search_;
     QListWidget* list_;
-    QLabel* count_;
+    QLabel* count_ = nullptr;
     QAbstractButton* done_;
 };

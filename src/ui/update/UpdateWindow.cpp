@@ -3,6 +3,7 @@
 #include "app/Updater.h"
 #include "platform/SiteLinks.h"
 #include "platform/Workspace.h"
+#include "ui/panel/OverlayScrollBar.h"
 #include "ui/panel/PushButton.h"
 #include "ui/panel/SchemeFollower.h"
 #include "ui/WindowOpening.h"
@@ -38,6 +39,7 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     notes_ = new QPlainTextEdit(this);
     notes_->setReadOnly(true);
     notes_->setMinimumHeight(160);
+    OverlayScrollBar::attach(notes_);
 
     download_ = new PushButton(QString(), PushButton::Size::regular, this);
     download_->setDefault(true);

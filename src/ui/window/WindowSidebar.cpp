@@ -1,5 +1,6 @@
 #include "ui/window/WindowSidebar.h"
 
+#include "ui/panel/OverlayScrollBar.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/SymbolView.h"
 #include "ui/panel/Theme.h"
@@ -56,7 +57,8 @@ WindowSidebar::WindowSidebar(QWidget* parent) : QWidget(parent) {
     list_ = new QListWidget;
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // On a short window the rows scroll under the slim bar, as the pages do.
+    OverlayScrollBar::attach(list_);
     list_->setBackgroundRole(QPalette::Base);
     list_->setItemDelegate(new RowDelegate(list_));
     // The rows' widgets are placed when the list lays its items out; that happens at once on

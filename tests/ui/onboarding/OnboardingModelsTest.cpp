@@ -248,11 +248,26 @@ TEST(OnboardingModels, CopyLabel) {
     EXPECT_EQ(later.copySymbol, "checkmark");
 }
 
+TEST(OnboardingModels, TheWelcomeHintSaysWhereItLivesAndCountsTheChoicesThatFollow) {
+    // The lid step comes only with a battery: without one, two choices follow, not three.
+    const struct {
+        bool inTray, hasBattery;
+        const char* hint;
+    } cases[] = {
+        {true, true, "It lives in the tray. Three quick choices and you're set."},
+        {true, false, "It lives in the tray. Two quick choices and you're set."},
+        {false, true, "It lives in its own window. Three quick choices and you're set."},
+        {false, false, "It lives in its own window. Two quick choices and you're set."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WelcomeStepModel::make(c.inTray, c.hasBattery).hint, c.hint);
+}
+
 TEST(OnboardingModels, TheWelcomePromisesThePhoneOnlyOnceOneCanLink) {
     // No phone can link to this computer yet: the first screen says what the program does here
     // and names the phone only as what follows once one can.
     for (bool inTray : {true, false}) {
-        const QString lead = WelcomeStepModel::make(inTray).header.lead;
+        const QString lead = WelcomeStepModel::make(inTray, true).header.lead;
         EXPECT_TRUE(lead.startsWith("It keeps this computer awake")) << lead.toStdString();
         for (const QString& sentence : lead.split(QStringLiteral(". "))) {
             if (sentence.contains(QLatin1String("iPhone"))) {

@@ -31,11 +31,11 @@
 #include "ui/WidgetImage.h"
 
 #include <gtest/gtest.h>
-#include <QLabel>
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 
 using Onboarding::Step;
 
@@ -89,7 +89,16 @@ TEST(OnboardingView, DesktopFlowWithFourDots) {
     ASSERT_NE(welcome, nullptr);
     EXPECT_EQ(welcome->header()->symbol(), nullptr);
     EXPECT_TRUE(welcome->mark()->hasImage());
+    EXPECT_TRUE(welcome->hint()->text().endsWith("Two quick choices and you're set."));
     EXPECT_EQ(v.size(), QSize(500, 460));
+    // A battery brings the lid step, and a third choice.
+    v.show();
+    laptop(*r.model);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(welcome->hint()->text().endsWith("Three quick choices and you're set."));
+    r.model->battery().fixture(false, 0, true, false);
+    QCoreApplication::processEvents();
+    v.hide();
 
     pressReturn(v);
     EXPECT_EQ(v.step(), Step::stayAwake);
@@ -211,7 +220,8 @@ TEST(OnboardingView, DoneStepRowsAndItsWayBackToThePhone) {
     QStringList hookTexts;
     for (QLabel* l : done->hooksRow()->findChildren<QLabel*>())
         if (l->isVisibleTo(done)) hookTexts << l->text();
-    EXPECT_TRUE(hookTexts.join('|').contains("Exact agent status")) << hookTexts.join('|').toStdString();
+    EXPECT_TRUE(hookTexts.join('|').contains("Exact agent status"))
+        << hookTexts.join('|').toStdString();
     // Its button is drawn like every other button of the onboarding, not as the desktop's
     // square push button.
     EXPECT_NE(qobject_cast<PanelButton*>(done->hooksRow()->button()), nullptr);

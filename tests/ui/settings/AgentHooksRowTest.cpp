@@ -3,6 +3,7 @@
 
 #include "ui/settings/AgentHooksRow.h"
 #include "jobs/ClaudeHookKit.h"
+#include "jobs/CodexHookKit.h"
 #include "platform/Runtime.h"
 #include "SettingsRig.h"
 
@@ -43,6 +44,29 @@ TEST(AgentHooksRowModel, LineAndButtonByState) {
             AgentHooksRowModel::make({{"claude", c.claude}, {"codex", c.codex}}, true).paragraph);
     }
     EXPECT_EQ(AgentHooksRowModel::label(Button::remove), "Remove");
+
+    // With no button, how an agent that is not here comes to be set up: where it keeps its
+    // settings, and that Set Up follows once it has run.
+    const AgentHooksRowModel::Folders moved{{"codex", "/srv/codex"}};
+    const struct {
+        S claude, codex;
+        std::optional<QString> hint;
+    } hints[] = {
+        {gone, gone,
+         "Claude Code and Codex each make their settings folder (~/.claude, /srv/codex) the "
+         "first time they run. Set Up appears here once one does."},
+        {blocked, gone,
+         "Codex makes its settings folder (/srv/codex) the first time it runs. Set Up appears "
+         "here once it does."},
+        {blocked, blocked, std::nullopt},
+        {off, gone, std::nullopt}, // Set Up is there already
+        {on, gone, std::nullopt},  // only Remove: setting Codex up is not one press away
+    };
+    for (const auto& h : hints) {
+        const AgentHooks::Status status{{"claude", h.claude}, {"codex", h.codex}};
+        EXPECT_EQ(AgentHooksRowModel::make(status, false, moved).hint, h.hint);
+        EXPECT_FALSE(AgentHooksRowModel::make(status, true, moved).hint);
+    }
     EXPECT_EQ(AgentHooksRowModel::label(Button::setUp), "Set Up");
 }
 
@@ -63,6 +87,9 @@ TEST_F(HooksRow, ReadsTheAgentsSettingsEachTimeItIsShown) {
     EXPECT_EQ(row->statusLabel()->text(),
               "Neither Claude Code nor Codex is set up on this computer");
     EXPECT_TRUE(row->button()->isHidden());
+    EXPECT_FALSE(row->hintLabel()->isHidden());
+    EXPECT_TRUE(row->hintLabel()->text().contains("(~/.claude, ~/.codex)"))
+        << row->hintLabel()->text().toStdString();
 
     // Both agents appear by hand while the row is hidden; showing it again reads them.
     row->hide();
@@ -72,6 +99,7 @@ TEST_F(HooksRow, ReadsTheAgentsSettingsEachTimeItIsShown) {
     EXPECT_EQ(row->statusLabel()->text(), "Claude Code: off \u00B7 Codex: off");
     EXPECT_FALSE(row->button()->isHidden());
     EXPECT_EQ(row->button()->text(), "Set Up");
+    EXPECT_TRUE(row->hintLabel()->isHidden());
 
     row->button()->click();
     EXPECT_EQ(row->statusLabel()->text(), "Claude Code: on \u00B7 Codex: on");
@@ -95,6 +123,13 @@ TEST_F(HooksRow, SettingsThatAreNotJSONAreBlockedWithTheirReason) {
     EXPECT_EQ(row->statusLabel()->text(), "Claude Code: " + ClaudeHookKit::notPlainJson);
     EXPECT_TRUE(row->button()->isHidden());
     EXPECT_TRUE(std::holds_alternative<AgentHooks::Blocked>(rig.model().hooks().of("claude")));
+}
+
+TEST_F(HooksRow, ACodexConfigThatIsNotTomlShowsWhereItBreaks) {
+    home().write(".codex/config.toml", "model = \"o3\"\nmodel = \"o4\"\n");
+    auto row = show();
+    EXPECT_EQ(row->statusLabel()->text(), "Codex: " + CodexHookKit::notToml(2));
+    EXPECT_TRUE(row->button()->isHidden());
 }
 
 TEST_F(HooksRow, AnEmptyCodexHomeMeansTheUsualFolder) {

@@ -5,6 +5,9 @@
 #include "SettingsRig.h"
 #include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
+#include "ui/panel/FilledButton.h"
+#include "ui/panel/SchemeFollower.h"
+#include "ui/panel/Theme.h"
 #include "ui/settings/model/ProcessPickerModel.h"
 #include "ui/settings/ProcessPickerView.h"
 
@@ -15,18 +18,36 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QUuid>
 
 namespace {
+
+std::string hex(const QColor& colour) {
+    return colour.name(QColor::HexArgb).toStdString();
+}
 
 // Lets the event loop run for a while.
 void pause(int ms) {
     waitUntil([] { return false; }, ms);
 }
 
+void press(QWidget* target, int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
 void pressReturn(QWidget* target) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
+    press(target, Qt::Key_Return);
+}
+
+void click(QWidget* widget, QPoint at) {
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
 }
 
 TEST(ProcessPickerModel, SearchIgnoresCaseAndKeepsOrder) {
@@ -180,6 +201,78 @@ TEST_F(Picker, ReturnClosesTheSheetAndAProgramStartedLaterWaitsForTheNextOpening
     ProcessPickerView again(rig.model());
     ASSERT_TRUE(waitUntil([&] { return again.loaded(); }));
     EXPECT_TRUE(again.names().contains(later));
+}
+
+// A program whose name holds a right-to-left override would read as another name: its row
+// shows the name without it, and ticking it picks the name as it runs.
+TEST_F(Picker, ARowShowsNoDirectionControlsAndPicksTheNameAsItRuns) {
+    const QString disguised = name + QStringLiteral("-\u202egnp.exe");
+    const QString path = tools.path() + "/" + disguised;
+    ASSERT_TRUE(QFile::copy("/bin/sleep", path));
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    ChildProcess other(path, QStringList{"30"});
+    ASSERT_TRUE(other.started());
+
+    ProcessPickerView sheet(rig.model());
+    ASSERT_TRUE(waitUntil([&] { return sheet.loaded(); }));
+    ASSERT_TRUE(sheet.names().contains(disguised));
+    QListWidgetItem* item = row(sheet, name + "-gnp.exe");
+    ASSERT_NE(item, nullptr);
+    item->setCheckState(Qt::Checked);
+    EXPECT_EQ(rig.model().watcher().pickedProcesses(), QStringList{disguised});
+    EXPECT_EQ(item->checkState(), Qt::Checked);
+}
+
+TEST_F(Picker, ARowTicksByAClickAnywhereOnItOrBySpace) {
+    AgentWatcher& watcher = rig.model().watcher();
+    ProcessPickerView sheet(rig.model());
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&] { return sheet.loaded(); }));
+    sheet.searchField()->setText(name);
+    ASSERT_EQ(sheet.list()->count(), 1);
+    QListWidget* list = sheet.list();
+    const QRect rect = list->visualItemRect(list->item(0));
+    ASSERT_FALSE(rect.isEmpty());
+
+    // On the name, well clear of the box: a checkbox's label ticks it too.
+    click(list->viewport(), QPoint(rect.right() - 20, rect.center().y()));
+    EXPECT_EQ(watcher.pickedProcesses(), QStringList{name});
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    click(list->viewport(), QPoint(rect.left() + 15, rect.center().y()));
+    EXPECT_TRUE(watcher.pickedProcesses().isEmpty());
+
+    list->setFocus();
+    list->setCurrentRow(0);
+    press(list, Qt::Key_Space);
+    EXPECT_EQ(watcher.pickedProcesses(), QStringList{name});
+    press(list, Qt::Key_Space);
+    EXPECT_TRUE(watcher.pickedProcesses().isEmpty());
+    EXPECT_EQ(sheet.countLabel()->text(), "0 picked");
+}
+
+TEST_F(Picker, OpensInThePersonsSchemeFollowsASwitchAndItsCountReadsInBoth) {
+    SchemeFollower& follower = SchemeFollower::shared();
+    const Scheme person = follower.scheme();
+    ProcessPickerView sheet(rig.model());
+    EXPECT_EQ(Theme::of(&sheet).scheme(), person);
+    for (Scheme scheme : {Scheme::dark, Scheme::light, person}) {
+        emit follower.schemeChanged(scheme);
+        const Theme theme(scheme);
+        const std::string which = theme.isDark() ? "dark" : "light";
+        // The sheet, its field and its list all in the one scheme (the sheet once stayed light
+        // under a dark caption).
+        EXPECT_EQ(Theme::of(sheet.list()).scheme(), scheme) << which;
+        const QColor sheetColour = sheet.palette().color(QPalette::Window);
+        EXPECT_EQ(hex(sheetColour), hex(theme.windowBackground())) << which;
+        EXPECT_EQ(hex(sheet.searchField()->palette().color(QPalette::Base)),
+                  hex(theme.palette().color(QPalette::Base)))
+            << which;
+        EXPECT_EQ(hex(sheet.searchField()->palette().color(QPalette::Text)), hex(theme.text()))
+            << which;
+        const QColor count = FilledButton::over(
+            sheet.countLabel()->palette().color(QPalette::WindowText), sheetColour);
+        EXPECT_GE(Theme::contrast(count, sheetColour), 4.5) << which;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@ namespace {
 using Ink = SettingsModel::Ink;
 using Form = SettingsModel::LidRow::Form;
 using Lid = AwakeEngine::LidSetup;
+using Phone = CloudSync::PhoneLink;
 
 TEST(SettingsModel, WatchStatusLine) {
     const QDateTime soon = QDateTime::currentDateTimeUtc().addSecs(120);
@@ -59,7 +60,6 @@ TEST(SettingsModel, LidRowTakesTheFirstFormThatHolds) {
 
 TEST(SettingsModel, CloudLineAndColour) {
     using State = CloudSync::State;
-    using Phone = CloudSync::PhoneLink;
     struct Case {
         State state;
         Phone phone;
@@ -115,7 +115,26 @@ TEST(SettingsModel, WidgetLive) {
           Ink::glow}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SettingsModel::widgetLive(c.live), c.out) << c.out.title.toStdString();
+        EXPECT_EQ(SettingsModel::widgetLive(c.live, Phone::connected), c.out)
+            << c.out.title.toStdString();
+
+    // No phone linked, none can link here: no widget is refreshed, whatever the relay last
+    // said, and never "on". A hand-written route that was refused is still named.
+    const SettingsModel::WidgetLive untilLinked{"Widget live updates: off until an iPhone links",
+                                                std::nullopt, Ink::secondary};
+    for (const Case& c : cases) {
+        for (Phone phone : {Phone::unknown, Phone::notSeen}) {
+            const SettingsModel::WidgetLive row = SettingsModel::widgetLive(c.live, phone);
+            if (std::holds_alternative<WidgetPusher::NoRoute>(c.live))
+                EXPECT_EQ(row, (SettingsModel::WidgetLive{
+                                   "Widget live updates: off",
+                                   "widget-push.json was not used: topic holds a control "
+                                   "character.",
+                                   Ink::glow}));
+            else
+                EXPECT_EQ(row, untilLinked) << c.out.title.toStdString();
+        }
+    }
 }
 
 TEST(SettingsModel, VersionLine) {

@@ -10,6 +10,8 @@
 #include "awake/AwakeEngine.h"
 #include "awake/BatteryMonitor.h"
 #include "cloud/CloudSync.h"
+#include "jobs/AgentHooks.h"
+#include "jobs/JobRegistry.h"
 #include "machine/BrowserTabsReader.h"
 #include "SettingsRig.h"
 #include "support/RecordingWindowRouter.h"
@@ -29,6 +31,8 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QUrlQuery>
 
@@ -290,6 +294,10 @@ TEST(SettingsView, CloudLineAndWidgetRowFollowTheSync) {
     EXPECT_EQ(text(view, "cloudLine"), "No iPhone can link yet");
     ASSERT_NE(control<QWidget>(view, "widgetLiveRow"), nullptr);
     EXPECT_EQ(view.viewModel().widgetLiveRow->title,
+              "Widget live updates: off until an iPhone links");
+    cloud.setPhone(CloudSync::PhoneLink::connected);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.viewModel().widgetLiveRow->title,
               "Widget live updates: relay refused this computer");
 
     // A store that cannot be used is named by its whole path: the line wraps inside the form,
@@ -355,6 +363,42 @@ TEST(SettingsView, IssuesShowDismissedOnesAndAFailedOpenLeavesTheIssue) {
     QWidget* fix = row->actionButton();
     EXPECT_GT(fix->geometry().left(), row->width() / 2);
     EXPECT_LT(fix->geometry().top(), 8);
+}
+
+TEST(SettingsView, TurnOnForExactStatusOnlyWhileAnAgentCanBeSetUpHere) {
+    SettingsRig rig;
+    AppModel& model = rig.model();
+    Job agent;
+    agent.id = "agent:storefront";
+    agent.source = "Agent";
+    agent.title = "storefront";
+    agent.kind = Job::Kind::agent;
+    agent.state = Job::Running{};
+    agent.startedAt = agent.since = QDateTime::currentDateTimeUtc();
+    agent.offer = Job::Offer::exactAgentStatus;
+    model.jobs().fixture({agent});
+    SettingsView view(model, 560);
+    view.show();
+    QCoreApplication::processEvents();
+    // Neither agent keeps its settings in this home: "Turn On" would do nothing, so it is not
+    // offered, and the Agents section says how an agent comes to be set up.
+    EXPECT_EQ(control<PanelIssueRow>(view, "issue:agentHooks"), nullptr);
+    auto* hint = view.findChild<QLabel*>("hooksHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisibleTo(&view));
+
+    // Claude Code has run once here: now there is something to turn on.
+    QDir().mkpath(rig.home.file(".claude"));
+    model.setHooks(AgentHooks::live().status());
+    QCoreApplication::processEvents();
+    auto* row = control<PanelIssueRow>(view, "issue:agentHooks");
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->actionButton(), nullptr);
+    EXPECT_EQ(row->actionButton()->text(), "Turn On");
+    row->actionButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(rig.home.file(".claude/settings.json")));
+    EXPECT_EQ(control<PanelIssueRow>(view, "issue:agentHooks"), nullptr);
 }
 
 TEST(SettingsView, ShowingTheFormRefreshesTheSetupChecks) {

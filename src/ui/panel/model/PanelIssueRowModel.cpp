@@ -51,6 +51,7 @@ void PanelIssueRowModel::observe(const AppModel& model, QObject* context,
     for (auto signal : {&Updater::feedErrorChanged, &Updater::enabledChanged})
         QObject::connect(&model.updater(), signal, context, changed);
     QObject::connect(&model, &AppModel::launchAtLoginChanged, context, changed);
+    QObject::connect(&model, &AppModel::hooksChanged, context, changed);
 
     // The cloud-link problems follow the link as it signs in, fails or recovers; a link made
     // later is followed from then on.

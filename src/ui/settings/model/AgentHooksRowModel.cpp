@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "jobs/HookKits.h"
+#include "jobs/JobTitles.h"
 #include "platform/Runtime.h"
 
 #include <QStringList>
@@ -41,10 +42,42 @@ QString AgentHooksRowModel::label(Button button) {
     return button == Button::remove ? QStringLiteral("Remove") : QStringLiteral("Set Up");
 }
 
-AgentHooksRowModel AgentHooksRowModel::make(const AgentHooks::Status& status, bool compact) {
+AgentHooksRowModel::Folders AgentHooksRowModel::folders(const AgentHooks& hooks) {
+    Folders out;
+    for (const HookKit* kit : hooks.kits())
+        out[kit->agent()] = JobTitles::homeRelative(hooks.folder(kit->agent()));
+    return out;
+}
+
+std::optional<QString> AgentHooksRowModel::setUpHint(const AgentHooks::Status& status,
+                                                     const Folders& folders) {
+    if (button(status)) return std::nullopt;
+    QStringList names, paths;
+    const HookKit::Place byDefault{QStringLiteral("~"), {}};
+    for (const HookKit* kit : HookKits::all()) {
+        if (!isAbsent(status.of(kit->agent()))) continue;
+        names << kit->name();
+        const auto folder = folders.find(kit->agent());
+        paths << (folder != folders.end() ? folder->second : kit->folder(byDefault));
+    }
+    if (names.isEmpty()) return std::nullopt;
+    const QString where = QStringLiteral(" (") + paths.join(QStringLiteral(", ")) +
+                          QStringLiteral(") the first time ");
+    if (names.size() == 1)
+        return names[0] + QStringLiteral(" makes its settings folder") + where +
+               QStringLiteral("it runs. Set Up appears here once it does.");
+    const QString all = names.mid(0, names.size() - 1).join(QStringLiteral(", ")) +
+                        QStringLiteral(" and ") + names.last();
+    return all + QStringLiteral(" each make their settings folder") + where +
+           QStringLiteral("they run. Set Up appears here once one does.");
+}
+
+AgentHooksRowModel AgentHooksRowModel::make(const AgentHooks::Status& status, bool compact,
+                                            const Folders& folders) {
     AgentHooksRowModel m;
     m.statusLine = line(status);
     m.action = button(status);
+    if (!compact) m.hint = setUpHint(status, folders);
     if (!compact) m.paragraph = explanation;
     return m;
 }

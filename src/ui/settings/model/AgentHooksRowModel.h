@@ -4,6 +4,7 @@
 
 #include "jobs/AgentHooks.h"
 
+#include <map>
 #include <optional>
 #include <QString>
 
@@ -14,12 +15,22 @@ struct AgentHooksRowModel {
 
     QString title = QStringLiteral("Exact agent status");
     QString statusLine;
-    std::optional<Button> action;     // the button shown, if any
+    std::optional<Button> action; // the button shown, if any
+    // While there is nothing to set up: how an agent not on this computer comes to be, so the
+    // person knows why no button shows and when one will. Left out in the compact form.
+    std::optional<QString> hint;
     std::optional<QString> paragraph; // left out in the compact form
 
     bool operator==(const AgentHooksRowModel&) const = default;
 
-    static AgentHooksRowModel make(const AgentHooks::Status& status, bool compact);
+    // Each hook agent's settings folder as the person reads it ("~/.claude"), by agent id.
+    using Folders = std::map<QString, QString>;
+    // The folders of `hooks`, under "~" where they are in the home.
+    static Folders folders(const AgentHooks& hooks);
+
+    // An agent missing from `folders` is taken to keep its folder where it does by default.
+    static AgentHooksRowModel make(const AgentHooks::Status& status, bool compact,
+                                   const Folders& folders = {});
 
     // "<name>: off", "<name>: on", "<name>: <reason>"; nothing for an absent agent.
     static std::optional<QString> word(const AgentHooks::State& state, const QString& name);
@@ -29,6 +40,10 @@ struct AgentHooksRowModel {
     // "Remove" while any agent is hooked, else "Set Up" while any could be; else none.
     static std::optional<Button> button(const AgentHooks::Status& status);
     static QString label(Button button);
+    // Absent while a button shows or every agent is here: an agent makes its settings folder
+    // the first time it runs, and "Set Up" shows from then on.
+    static std::optional<QString> setUpHint(const AgentHooks::Status& status,
+                                            const Folders& folders);
 
     // Reads every state afresh from the agents' settings into the model, so a change made by
     // hand shows when the row is shown again. Nothing while the process runs inert.

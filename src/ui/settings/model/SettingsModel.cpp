@@ -102,7 +102,20 @@ SettingsModel::Ink SettingsModel::cloudColor(const CloudSync::State& state) {
     return state.isSyncing() ? Ink::okGreen : Ink::secondary;
 }
 
-SettingsModel::WidgetLive SettingsModel::widgetLive(const WidgetPusher::Live& live) {
+SettingsModel::WidgetLive SettingsModel::widgetLive(const WidgetPusher::Live& live,
+                                                    CloudSync::PhoneLink phone) {
+    if (phone != CloudSync::PhoneLink::connected) {
+        // No phone, no widget: nothing is pushed until one links, whatever the relay last
+        // said. A hand-written route that was refused is still named: the person wrote the
+        // file to be used.
+        if (const auto* noRoute = std::get_if<WidgetPusher::NoRoute>(&live))
+            return {QStringLiteral("Widget live updates: off"),
+                    QStringLiteral("widget-push.json was not used: ") + noRoute->text +
+                        QStringLiteral("."),
+                    Ink::glow};
+        return {QStringLiteral("Widget live updates: off until an iPhone links"), std::nullopt,
+                Ink::secondary};
+    }
     if (const auto* refused = std::get_if<WidgetPusher::Refused>(&live)) {
         if (refused->status == 403)
             return {QStringLiteral("Widget live updates: relay refused this computer"),
@@ -125,8 +138,7 @@ SettingsModel::WidgetLive SettingsModel::widgetLive(const WidgetPusher::Live& li
                 QStringLiteral("widget-push.json was not used: ") + noRoute->text +
                     QStringLiteral(". ") + kStillRefreshes,
                 Ink::glow};
-    // Nothing has gone to a widget yet. Whichever way it will go, no push is on its way until a
-    // phone's widget is known, which here may be never: nothing is said to be under way.
+    // Nothing has gone to the phone's widget yet: nothing is said to be under way.
     if (std::holds_alternative<WidgetPusher::Connecting>(live))
         return {QStringLiteral("Widget live updates: no push sent yet"), std::nullopt,
                 Ink::secondary};
@@ -219,7 +231,7 @@ SettingsModel SettingsModel::make(const Inputs& in) {
     m.cloudInk = cloudColor(in.cloudState);
     m.showGetIPhoneApp = in.phone != CloudSync::PhoneLink::connected;
     m.pairingText = pairingCaption(in.phone);
-    if (in.cloudState.isSyncing()) m.widgetLiveRow = widgetLive(in.live);
+    if (in.cloudState.isSyncing()) m.widgetLiveRow = widgetLive(in.live, in.phone);
 
     m.allInPlace = in.issues.empty();
     for (const SetupIssue& issue : in.issues) {

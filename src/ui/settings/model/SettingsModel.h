@@ -152,7 +152,9 @@ struct SettingsModel {
                          bool setupRemovable);
     static QString cloudLine(const CloudSync::State& state, CloudSync::PhoneLink phone);
     static Ink cloudColor(const CloudSync::State& state);
-    static WidgetLive widgetLive(const WidgetPusher::Live& live);
+    // The widget refresh row for the pusher's health; while no phone is linked, that nothing is
+    // refreshed until one links (or why a hand-written route was not used).
+    static WidgetLive widgetLive(const WidgetPusher::Live& live, CloudSync::PhoneLink phone);
     // "Version 1.4.0", or "Version 1.4.0 Beta (build 212)" in a beta.
     static QString versionLine(const QString& version, bool isBeta, const QString& build);
     // A new message to `address` with the subject and the body of the feedback mail; the bare

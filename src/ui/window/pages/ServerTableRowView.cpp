@@ -1,6 +1,7 @@
 #include "ui/window/pages/ServerTableRowView.h"
 
 #include "ui/panel/CapsuleButton.h"
+#include "ui/panel/PanelCard.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PlainToolTip.h"
@@ -22,14 +23,15 @@ constexpr int kGap = 8;
 constexpr qreal kLogo = 20;
 
 // "Open" on a faint capsule, in the moonlight colour (taken a little further from the plate
-// where that alone would not read on it); the whole capsule takes the click.
+// where that alone would not read on it); the whole capsule takes the click. The capsule is
+// see-through and the table's card lies under it, so the word is measured on the two together.
 CapsuleButton* openCapsule(const QString& title) {
     return new CapsuleButton(
         title, PanelFont::make(11, FontWeight::medium),
         [](const Theme& theme, bool down) { return theme.primary(down ? 0.12 : 0.07); },
         [](const Theme& theme) {
             return FilledButton::legibleOn(theme.color(PaletteColor::moonlight),
-                                           theme.primary(0.07), theme.scheme());
+                                           theme.primary(0.07), PanelCard::plateOverWindow(theme));
         },
         QSize(9, 0), 20);
 }

@@ -1,0 +1,184 @@
+#include "platform/DefaultsHandEdits.h"
+
+#include "platform/AtomicFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace platform::settingsfile {
+
+bool readAll(int fd, char* buffer, size_t size, ssize_t* got) {
+    for (;;) {
+        *got = ::read(fd, buffer, size);
+        if (*got < 0 && errno == EINTR) continue;
+        return *got >= 0;
+    }
+}
+
+bool eachChunk(int fd, const std::function<bool(const char* data, qsizetype size)>& take) {
+    std::vector<char> buffer(65536);
+    for (;;) {
+        ssize_t got = 0;
+        if (!readAll(fd, buffer.data(), buffer.size(), &got)) return false;
+        if (got == 0 || !take(buffer.data(), qsizetype(got))) return true;
+    }
+}
+
+Identity identityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+std::optional<Identity> identityAt(const QString& path, bool* other) {
+    struct stat st {};
+    *other = false;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode)) {
+        *other = true;
+        return std::nullopt;
+    }
+    return identityOf(st);
+}
+
+Read readIdentified(const QString& path, qint64 maxBytes) {
+    Read r;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        r = Read();
+        struct stat before {};
+        const int fd = SmallFile::openRegular(path, &before);
+        if (fd < 0) return r;
+        r.identity = identityOf(before);
+        if (before.st_size > maxBytes) {
+            ::close(fd);
+            r.outcome = SmallFile::Outcome::refused;
+            return r;
+        }
+        bool ok = eachChunk(fd, [&](const char* data, qsizetype size) {
+            r.bytes.append(data, size);
+            return r.bytes.size() <= maxBytes;
+        });
+        struct stat after {};
+        ok = ok && ::fstat(fd, &after) == 0;
+        ::close(fd);
+        if (!ok) return Read();
+        if (r.bytes.size() > maxBytes) {
+            r.bytes.clear();
+            r.outcome = SmallFile::Outcome::refused;
+            return r;
+        }
+        r.outcome = SmallFile::Outcome::read;
+        if (identityOf(after) == *r.identity) return r;
+        r.identity = identityOf(after);
+    }
+    return r;
+}
+
+} // namespace platform::settingsfile
+
+namespace platform {
+
+// Whether the file looks like one being written right now: another file than the one last
+// read, and empty, gone or unparseable. Editors that truncate and then write, or that write a
+// new file in place of the old, pass through these states for a moment.
+bool JsonFileDefaults::unsettled(const Examined& e) const {
+    if (last_ && e.sameFile(*last_)) return false;
+    const bool gone = !e.exists && last_ && last_->exists;
+    return e.blank || gone || !e.damage.isEmpty();
+}
+
+bool JsonFileDefaults::pause(Deadline until) {
+    std::unique_lock lock(mutex_);
+    const bool onWriter = std::this_thread::get_id() == writer_.get_id();
+    const auto hurried = [&] { return stopping_ || (onWriter && flushesWaiting_ > 0); };
+    const Deadline end = std::min(until, std::chrono::steady_clock::now() +
+                                             std::chrono::milliseconds(waits_.pollMs));
+    return !hurry_.wait_until(lock, end, hurried);
+}
+
+// Whether the file is one a person emptied and may be writing still: it held keys when last
+// read or written and now reads empty, or it has read empty since and does not parse yet. An
+// editor paused between truncating and writing, or `cat >` typed by hand, writes its bytes
+// through a descriptor it opened before: a save renamed over the file then would leave them
+// in a file no longer there, so such a file is never saved over, however long it stays so.
+// Deleting the file or writing `{}` is how a person starts the settings over.
+bool JsonFileDefaults::emptiedByAPerson(const Examined& e) const {
+    if (!last_ || !e.exists || e.target != last_->target) return false;
+    if (last_->emptied) return e.blank || !e.damage.isEmpty();
+    return e.blank && !last_->root.isEmpty();
+}
+
+QString JsonFileDefaults::unsavedPath() const {
+    return path_ + QStringLiteral(".unsaved");
+}
+
+// The changes that wait for an emptied file are kept beside it whenever they change, so that
+// neither a quit nor a crash loses them and nothing is written over the file meanwhile. A
+// replacement of everything waits there as its members.
+void JsonFileDefaults::keepUnsaved(const Batch& batch) {
+    QJsonObject changes = batch.replacement.value_or(QJsonObject());
+    for (const auto& [key, value] : batch.changes)
+        changes.insert(key, value ? *value : QJsonValue(QJsonValue::Null));
+    if (changes.isEmpty()) return;
+    const QByteArray bytes = QJsonDocument(changes).toJson(QJsonDocument::Indented);
+    if (unsaved_ == bytes) return;
+    AtomicFile::Options options = AtomicFile::Options::ownFile();
+    options.mode = mode_t(0600);
+    if (const auto error = AtomicFile::replace(unsavedPath(), bytes, options)) {
+        tellOnce(QStringLiteral("unsaved-failed"),
+                 QStringLiteral("settings file %1 is empty, and the app's changes that wait for "
+                                "it could not be kept beside it (%2); they last until the app "
+                                "quits unless it holds settings again before")
+                     .arg(path_, *error));
+        return;
+    }
+    unsaved_ = bytes;
+    tellOnce(QStringLiteral("unsaved"),
+             QStringLiteral("settings file %1 is still empty, so the app's changes that wait for "
+                            "it are kept in %2 until it holds settings again")
+                 .arg(path_, unsavedPath()));
+}
+
+// Changes kept beside the file while it was empty at an earlier quit wait for it still: they
+// load over the file's values and are merged into it at the first save that finds it holding
+// settings (or deleted: started over). While it still reads empty, it is still the person's.
+void JsonFileDefaults::takeUnsaved(Examined& e) {
+    const settingsfile::Read r = settingsfile::readIdentified(unsavedPath(), maxFileBytes);
+    if (r.outcome == SmallFile::Outcome::absent && !QFileInfo(unsavedPath()).exists()) return;
+    const QJsonDocument doc =
+        r.outcome == SmallFile::Outcome::read ? QJsonDocument::fromJson(r.bytes) : QJsonDocument();
+    if (!doc.isObject()) {
+        tellOnce(QStringLiteral("unsaved-unreadable"),
+                 QStringLiteral("%1 does not hold changes the app can read, so it's left as it is")
+                     .arg(unsavedPath()));
+        return;
+    }
+    unsaved_ = r.bytes;
+    if (e.blank) e.emptied = true;
+    const QJsonObject changes = doc.object();
+    std::lock_guard lock(mutex_);
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it->isNull()) {
+            values_.remove(it.key());
+            pending_[it.key()] = std::nullopt;
+            continue;
+        }
+        // A value this program cannot decode is still written as it was kept.
+        if (auto v = decodeDefaultsValue(*it)) values_.insert(it.key(), *v);
+        pending_[it.key()] = *it;
+    }
+}
+
+// The changes kept beside the file are in it now.
+void JsonFileDefaults::dropUnsaved() {
+    if (!unsaved_) return;
+    unsaved_.reset();
+    ::unlink(QFile::encodeName(unsavedPath()).constData());
+}
+
+} // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+// Text from outside (a folder's name, a tool's name from an agent's event, a process's name) as
+// it may be shown or sent to the phone: without the invisible characters that change how the
+// text around them reads. A right-to-left override makes "/tmp/<RLO>gnp.exe" read "exe.png", so
+// a name could pass for another. Only shown texts are cleaned: what the program matches on (a
+// folder, a session id, a process name it groups by) stays as it came.
+
+#include <QString>
+
+namespace ShownText {
+
+// Whether `c` steers the direction of the text around it without being seen: the embeddings and
+// overrides (U+202A..U+202E), the isolates (U+2066..U+2069) and the marks (U+200E, U+200F,
+// U+061C). The joiners and other format characters stay: emoji and many scripts need them.
+bool isDirectionControl(QChar c);
+
+// `text` without its direction controls; the same string, unchanged, when it holds none.
+QString clean(const QString& text);
+
+} // namespace ShownText
