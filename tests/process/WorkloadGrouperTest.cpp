@@ -205,8 +205,10 @@ TEST_F(WorkloadGrouping, DeepChainsReachElevenAncestorsWhateverTheOrder) {
     for (int i = 0; i <= 11; ++i)
         expected.push_back(500 + i);
     EXPECT_EQ(inside, expected);
-    // Each process asks about its executable folder (shared here) and working folder once.
-    EXPECT_EQ(calls["/usr/bin"], 14);
+    // A folder is asked about once per grouping, however many processes share it.
+    EXPECT_EQ(calls["/usr/bin"], 1);
+    for (const auto& [folder, n] : calls)
+        EXPECT_EQ(n, 1) << folder.toStdString();
 }
 
 TEST(Workload, KeysAndCulpritLabels) {
