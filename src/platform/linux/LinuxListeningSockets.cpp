@@ -61,9 +61,14 @@ bool readDump(int fd, uint32_t sequence, bool ipv6,
               std::map<uint64_t, LinuxListeningSockets::Socket>& out) {
     alignas(nlmsghdr) char buf[32 * 1024];
     for (;;) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        sockaddr_nl from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n =
+            ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
+        // Only the kernel answers; another process may address this socket too.
+        if (from.nl_family != AF_NETLINK || from.nl_pid != 0) continue;
         int left = int(n);
         for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left);
              h = NLMSG_NEXT(h, left)) {
