@@ -140,7 +140,7 @@ void BM_SnapshotCold(benchmark::State& state) {
     const Machine& m = machine();
     for (auto _ : state) {
         AppIcons::forgetAll();
-        AppParts::forgetCommands();
+        AppParts::forgetKinds();
         snapshot(m);
     }
     state.counters["apps"] = kApps;
@@ -149,7 +149,7 @@ void BM_SnapshotCold(benchmark::State& state) {
 void BM_SnapshotWarm(benchmark::State& state) {
     const Machine& m = machine();
     AppIcons::forgetAll();
-    AppParts::forgetCommands();
+    AppParts::forgetKinds();
     snapshot(m);
     for (auto _ : state)
         snapshot(m);

@@ -264,22 +264,22 @@ public:
 private:
     void loop() {
         const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        std::string filler(bytes_, 'x');
+        const std::string filler(bytes_, '0');
         std::unique_lock lock(mutex_);
         while (!stopped_) {
             lock.unlock();
             for (int i = 0; i < 10; ++i) {
-                std::string argument = "20";
+                // The sleep keeps its argument for its 20 s: "0.000…0<n>" adds nothing to the
+                // time it sleeps, and no two are alike.
+                std::string argument = "0";
                 if (bytes_ > 0) {
-                    // A sleep of 20 s written so that no two arguments are alike.
-                    const std::string unique = std::to_string(++started_) + "x";
-                    filler.replace(0, unique.size(), unique);
-                    argument = filler;
+                    const std::string unique = std::to_string(++started_);
+                    argument = "0." + filler.substr(0, bytes_ - 2 - unique.size()) + unique;
                 } else {
                     ++started_;
                 }
-                const char* argv[] = {"/bin/sh",        "-c",   "exec /bin/sleep 20", "churn",
-                                      argument.c_str(), nullptr};
+                const char* argv[] = {"/bin/sh",        "-c",   "exec /bin/sleep 20 \"$1\"",
+                                      "churn",          argument.c_str(), nullptr};
                 if (pid_t pid = spawn(argv, devNull); pid > 0) alive_.push_back(pid);
             }
             std::erase_if(alive_,

@@ -108,7 +108,7 @@ void BM_StatusPayloadCold(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         AppIcons::forgetAll();
-        AppParts::forgetCommands();
+        AppParts::forgetKinds();
         benchmark::DoNotOptimize(StatusBuilder(f.rig.sources()).statusPayload());
     }
 }

@@ -14,9 +14,16 @@ namespace {
 
 constexpr size_t kCacheLimit = 2000;
 
-// Command lines of helper processes by pid. Only the main thread reads and writes it.
-std::unordered_map<int32_t, QString>& commands() {
-    static std::unordered_map<int32_t, QString> cache;
+// The kind of each helper process whose command line was read, by pid, with the table's stamp
+// of its program: a pid that runs another program since (a reused pid, an exec) is read
+// again. A kind is one short word, so the cache stays small however long the command lines
+// are. Only the main thread reads and writes it.
+struct KnownKind {
+    uint64_t stamp = 0;
+    QString kind;
+};
+std::unordered_map<int32_t, KnownKind>& kinds() {
+    static std::unordered_map<int32_t, KnownKind> cache;
     return cache;
 }
 
@@ -59,7 +66,7 @@ QString kind(const QString& path, const QString& command) {
 std::optional<std::vector<AppPart>> of(const std::vector<int32_t>& pids,
                                        const std::map<int32_t, ProcRecord>& records) {
     if (pids.size() < 2) return std::nullopt;
-    auto& cache = commands();
+    auto& cache = kinds();
 
     // Helpers here run the app's own executable again, so an executable that two processes of
     // the workload share marks helpers as surely as a helper's own file name does.
@@ -69,6 +76,11 @@ std::optional<std::vector<AppPart>> of(const std::vector<int32_t>& pids,
         if (auto it = records.find(pid); it != records.end() && counted.insert(pid).second)
             ++runs[it->second.path];
 
+    const auto knownKind = [&cache](const ProcRecord& r) -> const QString* {
+        const auto it = cache.find(r.pid);
+        return it != cache.end() && it->second.stamp == r.programStamp ? &it->second.kind
+                                                                      : nullptr;
+    };
     std::vector<int32_t> missing;
     std::unordered_set<int32_t> asked;
     for (int32_t pid : pids) {
@@ -76,12 +88,17 @@ std::optional<std::vector<AppPart>> of(const std::vector<int32_t>& pids,
         if (it == records.end()) continue;
         const QString& path = it->second.path;
         const bool helper = isHelper(path) || (!path.isEmpty() && runs[path] > 1);
-        if (helper && !cache.count(pid) && asked.insert(pid).second) missing.push_back(pid);
+        if (helper && !knownKind(it->second) && asked.insert(pid).second) missing.push_back(pid);
     }
-    if (!missing.empty())
+    if (!missing.empty()) {
         // Asked on the UI thread: only what the shared pass over the table already read.
-        for (auto& [pid, line] : Shell::knownCommands(missing))
-            cache[pid] = std::move(line);
+        for (const auto& [pid, line] : Shell::knownCommands(missing)) {
+            const auto it = records.find(pid);
+            if (it == records.end()) continue;
+            cache.insert_or_assign(pid,
+                                   KnownKind{it->second.programStamp, kind(it->second.path, line)});
+        }
+    }
 
     if (cache.size() > kCacheLimit) {
         for (auto it = cache.begin(); it != cache.end();) {
@@ -102,8 +119,8 @@ std::optional<std::vector<AppPart>> of(const std::vector<int32_t>& pids,
         auto it = records.find(pid);
         if (it == records.end()) continue;
         const ProcRecord& r = it->second;
-        auto cached = cache.find(pid);
-        const QString k = kind(r.path, cached == cache.end() ? QString() : cached->second);
+        const QString* known = knownKind(r);
+        const QString k = known ? *known : kind(r.path, QString());
         auto s =
             std::find_if(sums.begin(), sums.end(), [&](const auto& e) { return e.first == k; });
         if (s == sums.end()) s = sums.insert(sums.end(), {k, Sum{}});
@@ -169,11 +186,11 @@ bool selfTest() {
     return all;
 }
 
-void forgetCommands() {
-    commands().clear();
+void forgetKinds() {
+    kinds().clear();
 }
-size_t cachedCommands() {
-    return commands().size();
+size_t cachedKinds() {
+    return kinds().size();
 }
 
 } // namespace AppParts

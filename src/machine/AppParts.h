@@ -15,9 +15,9 @@
 namespace AppParts {
 
 // The parts of the workload with these pids, busiest first; nothing for a workload of fewer
-// than two processes or of a single kind. The command lines of helper processes are read with
-// one `ps` run for all those not yet known. Main thread only (the command-line cache has no
-// lock).
+// than two processes or of a single kind. The command lines of helper processes are taken
+// from the shared pass for all those whose kind is not yet known; only the kind is kept, by pid
+// and program stamp. Main thread only (the cache has no lock).
 std::optional<std::vector<AppPart>> of(const std::vector<int32_t>& pids,
                                        const std::map<int32_t, ProcRecord>& records);
 
@@ -28,9 +28,9 @@ QString kind(const QString& path, const QString& command);
 // pass.
 bool selfTest();
 
-// Empties the command-line cache (tests, benchmarks).
-void forgetCommands();
-// How many command lines the cache holds (tests).
-size_t cachedCommands();
+// Empties the cache of helpers' kinds (tests, benchmarks).
+void forgetKinds();
+// How many helpers' kinds the cache holds (tests).
+size_t cachedKinds();
 
 } // namespace AppParts

@@ -30,7 +30,7 @@ ProcRecord record(int32_t pid, const QString& path, double cpu, double gb) {
 class PartsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppParts::forgetCommands();
+        AppParts::forgetKinds();
         runner.setHandler(
             [this](const QString&,
                    const QStringList& args) -> std::optional<platform::CommandResult> {
@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override {
         platform::CommandRunner::install(nullptr);
-        AppParts::forgetCommands();
+        AppParts::forgetKinds();
     }
 
     std::map<int32_t, ProcRecord> table(const std::vector<ProcRecord>& records) {
@@ -145,6 +145,33 @@ TEST_F(PartsFixture, OnlyHelpersCostACommandLineReadAndOnlyOnce) {
     EXPECT_EQ(runner.calls().size(), 1u); // all known now
 }
 
+TEST_F(PartsFixture, APidRunningAnotherProgramIsReadAgain) {
+    // The kind is kept by pid and the table's stamp of the program: a pid reused by another
+    // helper (or one that ran exec) is asked about again, never taken for the old one.
+    auto stamped = [](ProcRecord r, uint64_t stamp) {
+        r.programStamp = stamp;
+        return r;
+    };
+    lines = {{2, "--type=renderer"}};
+    const auto first = AppParts::of(
+        {1, 2}, table({stamped(record(1, kMain, 5, 0), 7), stamped(record(2, kHelper, 3, 0), 8)}));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, (std::vector<AppPart>{{"app", 5, 0, 1}, {"pages", 3, 0, 1}}));
+
+    lines = {{2, "--type=gpu-process"}};
+    const auto same = AppParts::of(
+        {1, 2}, table({stamped(record(1, kMain, 5, 0), 7), stamped(record(2, kHelper, 3, 0), 8)}));
+    EXPECT_EQ(runner.calls().size(), 1u);
+    EXPECT_EQ(*same, *first);
+
+    const auto reused = AppParts::of(
+        {1, 2}, table({stamped(record(1, kMain, 5, 0), 7), stamped(record(2, kHelper, 3, 0), 9)}));
+    EXPECT_EQ(runner.calls().size(), 2u);
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(*reused, (std::vector<AppPart>{{"app", 5, 0, 1}, {"graphics", 3, 0, 1}}));
+    EXPECT_EQ(AppParts::cachedKinds(), 1u);
+}
+
 TEST_F(PartsFixture, ProcessesSharingTheAppsExecutableAreHelpers) {
     const QString chrome = "/opt/google/chrome/chrome";
     lines = {{1, chrome},
@@ -172,7 +199,7 @@ TEST_F(PartsFixture, WhenPsFailsHelpersAreClassifiedByTheirFiles) {
     ASSERT_TRUE(parts);
     EXPECT_EQ(*parts,
               (std::vector<AppPart>{{"app", 3, 0, 1}, {"pages", 2, 0, 1}, {"helpers", 1, 0, 1}}));
-    EXPECT_EQ(AppParts::cachedCommands(), 0u);
+    EXPECT_EQ(AppParts::cachedKinds(), 0u);
 }
 
 TEST_F(PartsFixture, TheCacheIsCutBackPast2000ToTheCurrentRecords) {
@@ -186,14 +213,14 @@ TEST_F(PartsFixture, TheCacheIsCutBackPast2000ToTheCurrentRecords) {
     records.push_back(record(3000, kMain, 1, 0));
     pids.push_back(3000);
     AppParts::of(pids, table(records));
-    EXPECT_EQ(AppParts::cachedCommands(), 2000u);
+    EXPECT_EQ(AppParts::cachedKinds(), 2000u);
 
     // One more helper passes the limit: only the pids of this call stay.
     lines[5000] = "--type=renderer";
     AppParts::of({3000, 5000, 1, 2},
                  table({record(3000, kMain, 1, 0), record(5000, kRenderer, 1, 0),
                         record(1, kHelper, 0, 0), record(2, kHelper, 0, 0)}));
-    EXPECT_EQ(AppParts::cachedCommands(), 3u);
+    EXPECT_EQ(AppParts::cachedKinds(), 3u);
 }
 
 TEST(AppPart, Line) {

@@ -80,13 +80,13 @@ struct StatusRig {
                 return platform::CommandResult{out, 0};
             });
         AppIcons::forgetAll();
-        AppParts::forgetCommands();
+        AppParts::forgetKinds();
         make();
     }
     ~StatusRig() {
         forget();
         AppIcons::forgetAll();
-        AppParts::forgetCommands();
+        AppParts::forgetKinds();
     }
     // Fresh services over the fakes as they are now (the installed memory is read when the
     // memory monitor is made).
