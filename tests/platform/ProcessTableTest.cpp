@@ -217,7 +217,8 @@ TEST(LinuxProcessTable, ArgumentListsFromRawCommandLines) {
 
 TEST(LinuxProcessTable, AFolderRenamedAboveAWaitingProcessIsSeenAtTheNextPass) {
     // A process that waits while the folder it stands in is renamed: it does not run at all,
-    // yet its working folder changed. Its other readings are kept; its folder is not.
+    // yet its working folder changed. Its other readings are kept; its folder is not, nor its
+    // owner, which the second pass reads from its stat file.
     QTemporaryDir folder;
     const QString base = QFileInfo(folder.path()).canonicalFilePath();
     ASSERT_TRUE(QDir().mkpath(base + "/before"));
@@ -227,10 +228,12 @@ TEST(LinuxProcessTable, AFolderRenamedAboveAWaitingProcessIsSeenAtTheNextPass) {
     ASSERT_TRUE(child.started());
     LinuxProcessTable table;
     uint64_t stamp = 0;
+    std::optional<uint32_t> owner;
     auto cwdOf = [&]() -> QString {
         const auto all = table.readAll(100000);
         const auto* r = all ? find(*all, child.pid()) : nullptr;
         stamp = r ? r->programStamp : 0;
+        owner = r ? r->uid : std::nullopt;
         return r && r->cwd ? *r->cwd : QString();
     };
     // Until it waits on the FIFO, the shell runs.
@@ -239,10 +242,12 @@ TEST(LinuxProcessTable, AFolderRenamedAboveAWaitingProcessIsSeenAtTheNextPass) {
     ASSERT_EQ(cwdOf(), base + "/before");
     const uint64_t first = stamp;
     EXPECT_NE(first, 0u);
+    EXPECT_EQ(owner, uint32_t(::getuid()));
 
     ASSERT_TRUE(QDir().rename(base + "/before", base + "/after"));
     EXPECT_EQ(cwdOf(), base + "/after");
     EXPECT_EQ(stamp, first); // the same program, known from the last pass
+    EXPECT_EQ(owner, uint32_t(::getuid()));
 }
 
 TEST(LinuxProcessTable, AProcessThatMovesToAnotherFolderIsSeenThereOnceItHasRun) {

@@ -39,13 +39,20 @@ std::optional<QByteArray> readProcFile(const QByteArray& path) {
 // Reads a /proc file below `dirFd` with a single read: these files are produced whole on the
 // first read, so one call into a buffer larger than the file gets all of it. Returns the
 // length, or -1 when the file cannot be opened or read.
-ssize_t readAt(int dirFd, const char* name, char* buf, size_t cap) {
+// With `owner`, the file's owner too, read from the open file: every file of a process's folder
+// in /proc belongs to the process's owner, and this costs no second look-up of its path.
+ssize_t readAt(int dirFd, const char* name, char* buf, size_t cap,
+               std::optional<uid_t>* owner = nullptr) {
     int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     ssize_t n;
     do
         n = ::read(fd, buf, cap - 1);
     while (n < 0 && errno == EINTR);
+    if (owner) {
+        struct stat st {};
+        if (n >= 0 && ::fstat(fd, &st) == 0) *owner = st.st_uid;
+    }
     ::close(fd);
     if (n >= 0) buf[n] = '\0';
     return n;
@@ -460,9 +467,10 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         // since and kept their pages, and then nothing else of theirs is read but their
         // working folder and owner (their folder in /proc is not even opened).
         bool unchanged = false;
+        std::optional<uid_t> owner;
         if (known != kept_.end()) {
             std::memcpy(name + folderLength, "/stat", sizeof "/stat");
-            n = readAt(procFd, name, buf, sizeof buf);
+            n = readAt(procFd, name, buf, sizeof buf, &owner);
             if (n <= 0 || !parseRawStat(buf, size_t(n), st) || (st.flags & kKernelThreadFlag))
                 continue;
             name[folderLength] = '\0';
@@ -549,13 +557,14 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
         // running long enough to be charged a tick (a shell that changed folder and waits at
         // its prompt), or without it running at all (a folder renamed above it): read on
         // every pass.
-        struct stat owner {};
         ssize_t folder = -1;
         if (pidFd >= 0) {
-            if (::fstat(pidFd, &owner) == 0) r.uid = owner.st_uid;
+            struct stat folderStat {};
+            if (::fstat(pidFd, &folderStat) == 0) r.uid = folderStat.st_uid;
             folder = ::readlinkat(pidFd, "cwd", buf, sizeof buf);
         } else {
-            if (::fstatat(procFd, name, &owner, 0) == 0) r.uid = owner.st_uid;
+            // Unchanged: the owner came with the stat line just read.
+            if (owner) r.uid = *owner;
             std::memcpy(name + folderLength, "/cwd", sizeof "/cwd");
             folder = ::readlinkat(procFd, name, buf, sizeof buf);
         }
