@@ -190,6 +190,24 @@ TEST(LinuxProcessTable, TheKeptCommandLineFollowsAnExecOfTheSameProgram) {
     EXPECT_NE(stamp, before);
 }
 
+TEST(LinuxProcessTable, ALongCommandLineIsKeptToItsFirst4KBAtACharactersEnd) {
+    // "/bin/sh\0-c\0sleep 300\0" is 21 bytes, so the two bytes of "é" stand at 4095 and 4096:
+    // the cut falls inside it, and the character goes whole.
+    const QString filler(4095 - 21, u'x');
+    ChildProcess child("/bin/sh", {"-c", "sleep 300", filler + QStringLiteral("é") +
+                                                         QString(100 * 1024, u'y')});
+    ASSERT_TRUE(child.started());
+    for (int i = 0; i < 200 && stateOf(child.pid()) != 'S'; ++i)
+        ::usleep(25'000);
+    LinuxProcessTable table;
+    const auto all = table.readAll(100000);
+    const auto* r = all ? find(*all, child.pid()) : nullptr;
+    ASSERT_TRUE(r && r->arguments && r->command);
+    EXPECT_EQ(*r->arguments, (QStringList{"/bin/sh", "-c", "sleep 300", filler}));
+    EXPECT_EQ(*r->command, "/bin/sh -c sleep 300 " + filler);
+    EXPECT_EQ(table.commandLine(child.pid()), *r->command);
+}
+
 TEST(LinuxProcessTable, CommandColumnFromRawCommandLines) {
     EXPECT_EQ(LinuxProcessTable::commandText(QByteArray("node\0server.js\0--port\0", 22), "x"),
               QStringLiteral("node server.js --port"));

@@ -65,23 +65,41 @@ std::optional<QString> readLinkAt(int dirFd, const char* name) {
     return QString::fromUtf8(buf, n);
 }
 
-// A command line longer than this is cut; the process lister's own limit is of the same order.
-constexpr qsizetype kMaxCommandBytes = 128 * 1024;
+// A command line longer than this is cut (at a character's end), as kernels before 4.2 cut it:
+// every reader keeps what the pass read for as long as the process lives, and a few hundred
+// processes with 100 KB of arguments each would otherwise hold hundreds of megabytes. What the
+// program looks for in a command line (the program, the script it runs, the flags that name a
+// tool or a secret) stands well inside it.
+constexpr qsizetype kMaxCommandBytes = 4096;
 
-// The whole cmdline file below `dirFd` (it can be longer than one read gives).
+// The length of `bytes` without a UTF-8 sequence that the cut left unfinished at its end.
+qsizetype wholeCharacters(const char* bytes, qsizetype size) {
+    qsizetype start = size;
+    // Back over continuation bytes to the sequence's first byte (a sequence has at most four).
+    while (start > 0 && size - start < 4 && (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0) return size;
+    const auto lead = static_cast<unsigned char>(bytes[start - 1]);
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length == 1) return size;
+    return size - (start - 1) < length ? start - 1 : size;
+}
+
+// The cmdline file below `dirFd`, up to its first kMaxCommandBytes.
 QByteArray readCmdlineAt(int dirFd) {
     const int fd = ::openat(dirFd, "cmdline", O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return {};
-    QByteArray out;
-    char buf[4096];
-    while (out.size() < kMaxCommandBytes) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+    char buf[kMaxCommandBytes + 1];
+    qsizetype size = 0;
+    while (size < qsizetype(sizeof buf)) {
+        const ssize_t n = ::read(fd, buf + size, sizeof buf - size_t(size));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        out.append(buf, n);
+        size += n;
     }
     ::close(fd);
-    return out.left(kMaxCommandBytes);
+    if (size > kMaxCommandBytes) size = wholeCharacters(buf, kMaxCommandBytes);
+    return QByteArray(buf, size);
 }
 
 std::optional<QString> readLink(const QByteArray& path) {
