@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -94,7 +95,12 @@ void makeFolders(const QString& folder) {
             if (errno == EEXIST) continue; // made by someone else meanwhile: theirs
             return;                        // the save that follows says why it cannot write
         }
-        ::chmod(encoded.constData(), 0700); // the umask may have taken more than the others' bits
+        // The umask may have taken more than the others' bits. Set through the folder just
+        // made, never through a link another program put at its name since.
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return;
+        ::fchmod(fd, 0700);
+        ::close(fd);
     }
 }
 
