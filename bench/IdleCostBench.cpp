@@ -278,8 +278,9 @@ private:
                 } else {
                     ++started_;
                 }
-                const char* argv[] = {"/bin/sh",        "-c",   "exec /bin/sleep 20 \"$1\"",
-                                      "churn",          argument.c_str(), nullptr};
+                const char* argv[] = {
+                    "/bin/sh",        "-c",   "exec /bin/sleep 20 \"$1\"", "churn",
+                    argument.c_str(), nullptr};
                 if (pid_t pid = spawn(argv, devNull); pid > 0) alive_.push_back(pid);
             }
             std::erase_if(alive_,

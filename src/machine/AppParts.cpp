@@ -78,8 +78,7 @@ std::optional<std::vector<AppPart>> of(const std::vector<int32_t>& pids,
 
     const auto knownKind = [&cache](const ProcRecord& r) -> const QString* {
         const auto it = cache.find(r.pid);
-        return it != cache.end() && it->second.stamp == r.programStamp ? &it->second.kind
-                                                                      : nullptr;
+        return it != cache.end() && it->second.stamp == r.programStamp ? &it->second.kind : nullptr;
     };
     std::vector<int32_t> missing;
     std::unordered_set<int32_t> asked;

@@ -76,7 +76,8 @@ constexpr qsizetype kMaxCommandBytes = 4096;
 qsizetype wholeCharacters(const char* bytes, qsizetype size) {
     qsizetype start = size;
     // Back over continuation bytes to the sequence's first byte (a sequence has at most four).
-    while (start > 0 && size - start < 4 && (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80)
+    while (start > 0 && size - start < 4 &&
+           (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80)
         --start;
     if (start == 0) return size;
     const auto lead = static_cast<unsigned char>(bytes[start - 1]);
