@@ -98,12 +98,15 @@ struct SettleWaits {
 // reads empty is never saved over, however long it stays so, nor while it is on its way back
 // (an editor paused between truncating and writing, `cat >` typed by hand): the changes wait in
 // memory and are merged when it holds settings again, and while they wait they are kept beside
-// it in "<file>.unsaved" (a key with its typed value, or null for a key removed), so that a quit
-// writes nothing over it and the next start takes them back. A file deleted, or holding `{}`,
-// starts the settings over. Just before the new file is renamed into place the file is checked
-// once more, and a file that changed meanwhile is merged again. A write counts only when every
-// byte reached the disk; a failed one leaves the file as it was and its changes wait for the
-// next save.
+// it in "<file>.unsaved" (a key with its typed value, or null for a key removed, and what the
+// file held for the key when the program last read it), so that a quit writes nothing over it
+// and the next start takes them back. A change never beats the person: it is merged only where
+// the file still holds what the program last read for its key, or lacks the key; where someone
+// wrote another value since, theirs stays and is what the store reads. A file deleted, or
+// holding `{}`, at a start starts the settings over: the changes kept beside it are dropped.
+// Just before the new file is renamed into place the file is checked once more, and a file that
+// changed meanwhile is merged again. A write counts only when every byte reached the disk; a
+// failed one leaves the file as it was and its changes wait for the next save.
 //
 // A settings file without its owner's write permission, or in a folder without it, is the
 // person's way to say "leave it as it is": it is never written, and changes last until the app
@@ -163,6 +166,13 @@ public:
 private:
     struct Batch;
     struct Examined;
+    // A change this program made that waits to be saved.
+    struct Change {
+        std::optional<QJsonValue> value; // set (a value) or removed
+        // What the file held for the key when the program last read it, before the change:
+        // undefined when it lacked the key (a null member is a value of its own).
+        QJsonValue base = QJsonValue(QJsonValue::Undefined);
+    };
     enum class Saved { written, failed, deferred, leftAlone };
     using Deadline = std::chrono::steady_clock::time_point;
     void load();
@@ -176,6 +186,11 @@ private:
     void keepUnsaved(const Batch& batch);           // caller holds fileMutex_
     void takeUnsaved(Examined& e);                  // at load
     void dropUnsaved();                             // caller holds fileMutex_
+    // Records a change made now over what the file held when last read; caller holds mutex_.
+    void pend(const QString& key, std::optional<QJsonValue> value);
+    // After a save that found the file holding `root`: `theirs` are the keys whose changes
+    // gave way to a value someone wrote since.
+    void settle(const Batch& batch, const QJsonObject& root, const QStringList& theirs);
     bool pause(Deadline until); // false when a flush or the end waits for the file
     Saved write(const Batch& batch, Deadline settleBy); // caller holds fileMutex_
     bool writeWaiting(Deadline settleBy); // takes what waits and writes it; holds fileMutex_
@@ -195,8 +210,11 @@ private:
 
     mutable std::mutex mutex_; // the values and what waits to be written
     QVariantMap values_;
-    std::map<QString, std::optional<QJsonValue>> pending_; // set (a value) or removed
-    std::optional<QJsonObject> replacement_;               // replaceAll: the whole file
+    std::map<QString, Change> pending_;
+    std::optional<QJsonObject> replacement_; // replaceAll: the whole file
+    // The file's members as this program last read them or saved them (a file found emptied by
+    // a person leaves them as they were): what a change is made over.
+    QJsonObject lastRead_;
     bool copyAside_ = false;
     bool writable_ = true;
     QString keptAside_;

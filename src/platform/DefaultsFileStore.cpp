@@ -130,6 +130,7 @@ JsonFileDefaults::Examined JsonFileDefaults::examine(bool forSave, const Examine
             // A first start: the first save makes the file.
             e.usable = true;
             e.clean = true;
+            e.absent = true;
             const QString place = readOnlyPlace(path_, nullptr);
             if (!place.isEmpty()) leaveReadOnly(e, place);
             return e;
@@ -251,6 +252,7 @@ void JsonFileDefaults::load() {
         // A value this program cannot decode stays in the file as it was; the rest loads.
         for (auto it = e.root.begin(); it != e.root.end(); ++it)
             if (auto v = decodeDefaultsValue(*it)) values_.insert(it.key(), *v);
+        lastRead_ = e.root;
     }
     takeUnsaved(e);
     if (e.usable) last_ = std::make_unique<Examined>(e);
@@ -318,13 +320,23 @@ JsonFileDefaults::Saved JsonFileDefaults::write(const Batch& batch, Deadline set
         }
 
         QJsonObject root = batch.replacement ? *batch.replacement : e.root;
-        for (const auto& [key, value] : batch.changes) {
-            if (value)
-                root.insert(key, *value);
+        QStringList theirs;
+        for (const auto& [key, change] : batch.changes) {
+            // A value written by hand since the program last read the file beats its change;
+            // what the program replaced as a whole is its own.
+            if (!batch.replacement && !changeStands(change.base, e.root.value(key))) {
+                theirs << key;
+                continue;
+            }
+            if (change.value)
+                root.insert(key, *change.value);
             else
                 root.remove(key);
         }
-        if (e.exists && e.clean && root == e.root) return Saved::written; // nothing to change
+        if (e.exists && e.clean && root == e.root) { // nothing to change
+            settle(batch, root, theirs);
+            return Saved::written;
+        }
 
         if (!e.exists) makeFolders(QFileInfo(e.target).absolutePath());
         bool changed = false;
@@ -357,6 +369,7 @@ JsonFileDefaults::Saved JsonFileDefaults::write(const Batch& batch, Deadline set
         saved.root = root;
         saved.identity = written;
         last_ = std::make_unique<Examined>(saved);
+        settle(batch, root, theirs);
         std::lock_guard lock(mutex_);
         ++saves_;
         return Saved::written;
@@ -389,13 +402,47 @@ bool JsonFileDefaults::writeWaiting(Deadline settleBy) {
     // since leaves nothing of the batch.
     if (!replacement_) {
         replacement_ = batch.replacement;
-        for (const auto& [key, value] : batch.changes)
-            pending_.try_emplace(key, value);
+        for (const auto& [key, change] : batch.changes) {
+            // Changed again since: the newer value, made over what the file held before both.
+            const auto [it, fresh] = pending_.try_emplace(key, change);
+            if (!fresh) it->second.base = change.base;
+        }
     }
     copyAside_ = copyAside_ || batch.copyAside;
     // A file being written settles soon: its save comes round again by itself.
     if (saved == Saved::deferred) schedule();
     return false;
+}
+
+void JsonFileDefaults::pend(const QString& key, std::optional<QJsonValue> value) {
+    // A key changed again before its save keeps what the file held before the first change.
+    const auto [it, fresh] = pending_.try_emplace(key, Change{{}, lastRead_.value(key)});
+    it->second.value = std::move(value);
+}
+
+void JsonFileDefaults::settle(const Batch& batch, const QJsonObject& root,
+                              const QStringList& theirs) {
+    std::lock_guard lock(mutex_);
+    lastRead_ = root;
+    // The person's value is the setting now, unless the program changed it again since.
+    for (const QString& key : theirs) {
+        if (pending_.count(key)) continue;
+        if (auto v = decodeDefaultsValue(root.value(key)))
+            values_.insert(key, *v);
+        else
+            values_.remove(key); // a value of the wrong type reads as absent
+    }
+    // A key changed again while this save ran was changed over what it wrote, which is no
+    // edit of anyone else's.
+    const auto rebase = [&](const QString& key) {
+        if (const auto it = pending_.find(key); it != pending_.end())
+            it->second.base = root.value(key);
+    };
+    for (const auto& [key, change] : batch.changes)
+        rebase(key);
+    if (batch.replacement)
+        for (auto it = batch.replacement->begin(); it != batch.replacement->end(); ++it)
+            rebase(it.key());
 }
 
 void JsonFileDefaults::schedule() {
@@ -492,14 +539,14 @@ void JsonFileDefaults::set(const QString& key, const QVariant& value) {
         values_.remove(key);
     else
         values_.insert(key, value);
-    pending_[key] = removed ? std::nullopt : std::optional<QJsonValue>(encoded);
+    pend(key, removed ? std::nullopt : std::optional<QJsonValue>(encoded));
     schedule();
 }
 
 void JsonFileDefaults::remove(const QString& key) {
     std::lock_guard lock(mutex_);
     values_.remove(key);
-    pending_[key] = std::nullopt;
+    pend(key, std::nullopt);
     schedule();
 }
 

@@ -79,6 +79,10 @@ Read readIdentified(const QString& path, qint64 maxBytes) {
     return r;
 }
 
+bool changeStands(const QJsonValue& base, const QJsonValue& now) {
+    return now.isUndefined() || now == base;
+}
+
 } // namespace platform::settingsfile
 
 namespace platform {
@@ -117,15 +121,40 @@ QString JsonFileDefaults::unsavedPath() const {
     return path_ + QStringLiteral(".unsaved");
 }
 
+namespace {
+
+// "<file>.unsaved" holds {"version": 2, "changes": {key: typed value, or null for a key
+// removed}, "lastRead": {key: what the file held for it}}, a key missing from "lastRead" being
+// one the file lacked. An earlier version kept the changes alone, as the whole object; its
+// members are never numbers, so the version tells the two apart.
+constexpr int unsavedVersion = 2;
+
+} // namespace
+
 // The changes that wait for an emptied file are kept beside it whenever they change, so that
 // neither a quit nor a crash loses them and nothing is written over the file meanwhile. A
 // replacement of everything waits there as its members.
 void JsonFileDefaults::keepUnsaved(const Batch& batch) {
-    QJsonObject changes = batch.replacement.value_or(QJsonObject());
-    for (const auto& [key, value] : batch.changes)
-        changes.insert(key, value ? *value : QJsonValue(QJsonValue::Null));
+    QJsonObject changes;
+    QJsonObject lastRead;
+    if (batch.replacement) {
+        std::lock_guard lock(mutex_);
+        for (auto it = batch.replacement->begin(); it != batch.replacement->end(); ++it) {
+            changes.insert(it.key(), *it);
+            if (lastRead_.contains(it.key())) lastRead.insert(it.key(), lastRead_.value(it.key()));
+        }
+    }
+    for (const auto& [key, change] : batch.changes) {
+        changes.insert(key, change.value ? *change.value : QJsonValue(QJsonValue::Null));
+        if (change.base.isUndefined())
+            lastRead.remove(key);
+        else
+            lastRead.insert(key, change.base);
+    }
     if (changes.isEmpty()) return;
-    const QByteArray bytes = QJsonDocument(changes).toJson(QJsonDocument::Indented);
+    const QJsonObject kept{
+        {"version", unsavedVersion}, {"changes", changes}, {"lastRead", lastRead}};
+    const QByteArray bytes = QJsonDocument(kept).toJson(QJsonDocument::Indented);
     if (unsaved_ == bytes) return;
     AtomicFile::Options options = AtomicFile::Options::ownFile();
     options.mode = mode_t(0600);
@@ -144,34 +173,70 @@ void JsonFileDefaults::keepUnsaved(const Batch& batch) {
                  .arg(path_, unsavedPath()));
 }
 
-// Changes kept beside the file while it was empty at an earlier quit wait for it still: they
-// load over the file's values and are merged into it at the first save that finds it holding
-// settings (or deleted: started over). While it still reads empty, it is still the person's.
+// Changes kept beside the file while it was empty at an earlier quit. While the file still
+// reads empty it is still the person's: they load over its values and wait. A file that holds
+// settings again takes each change only where it still holds what the program last read for
+// the key, or lacks the key: a value written since is the person's and stays. A file deleted
+// or holding `{}` is the person starting over, and the changes go.
 void JsonFileDefaults::takeUnsaved(Examined& e) {
     const settingsfile::Read r = settingsfile::readIdentified(unsavedPath(), maxFileBytes);
     if (r.outcome == SmallFile::Outcome::absent && !QFileInfo(unsavedPath()).exists()) return;
     const QJsonDocument doc =
         r.outcome == SmallFile::Outcome::read ? QJsonDocument::fromJson(r.bytes) : QJsonDocument();
-    if (!doc.isObject()) {
+    // Kept by an earlier version (no version), which did not keep what the file held: each
+    // change is taken as made over a key the file lacked, so it lands only where the file
+    // lacks the key still.
+    QJsonObject changes = doc.object();
+    QJsonObject lastRead;
+    bool readable = doc.isObject();
+    if (readable && changes.value("version").isDouble()) {
+        const QJsonObject kept = doc.object();
+        readable = kept.value("version").toInt() == unsavedVersion &&
+                   kept.value("changes").isObject() && kept.value("lastRead").isObject();
+        changes = kept.value("changes").toObject();
+        lastRead = kept.value("lastRead").toObject();
+    }
+    if (!readable) {
         tellOnce(QStringLiteral("unsaved-unreadable"),
                  QStringLiteral("%1 does not hold changes the app can read, so it's left as it is")
                      .arg(unsavedPath()));
         return;
     }
     unsaved_ = r.bytes;
-    if (e.blank) e.emptied = true;
-    const QJsonObject changes = doc.object();
-    std::lock_guard lock(mutex_);
-    for (auto it = changes.begin(); it != changes.end(); ++it) {
-        if (it->isNull()) {
-            values_.remove(it.key());
-            pending_[it.key()] = std::nullopt;
-            continue;
-        }
-        // A value this program cannot decode is still written as it was kept.
-        if (auto v = decodeDefaultsValue(*it)) values_.insert(it.key(), *v);
-        pending_[it.key()] = *it;
+    const bool startedOver =
+        e.absent || (e.exists && !e.blank && e.damage.isEmpty() && e.root.isEmpty());
+    if (startedOver) {
+        tellOnce(QStringLiteral("unsaved-dropped"),
+                 QStringLiteral("settings file %1 was started over, so the changes kept in %2 "
+                                "are dropped")
+                     .arg(path_, unsavedPath()));
+        // Nothing is removed beside a file that is never written either.
+        if (e.usable)
+            dropUnsaved();
+        else
+            unsaved_.reset();
+        return;
     }
+    if (e.blank) e.emptied = true;
+    bool waiting = false;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            Change change;
+            if (!it->isNull()) change.value = *it;
+            change.base = lastRead.value(it.key());
+            if (!e.blank && !settingsfile::changeStands(change.base, e.root.value(it.key())))
+                continue;
+            waiting = true;
+            if (!change.value)
+                values_.remove(it.key());
+            else if (auto v = decodeDefaultsValue(*change.value)) // else written as it was kept
+                values_.insert(it.key(), *v);
+            pending_[it.key()] = change;
+        }
+    }
+    // Every change gave way to the person's values: nothing waits any more.
+    if (!waiting && e.usable) dropUnsaved();
 }
 
 // The changes kept beside the file are in it now.

@@ -13,6 +13,7 @@
 #include <optional>
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <sys/types.h>
 
@@ -56,13 +57,19 @@ struct Read {
 // changes while it is read (someone writes it now) is read again, a few times at most.
 Read readIdentified(const QString& path, qint64 maxBytes);
 
+// Whether a change the program made over `base` (what the file held for its key when the
+// program last read it; undefined when it lacked the key) may be merged into a file that holds
+// `now` for that key: only where no one wrote another value since. A key the file lacks holds
+// no value of anyone's.
+bool changeStands(const QJsonValue& base, const QJsonValue& now);
+
 } // namespace platform::settingsfile
 
 namespace platform {
 
 // What a save takes from the store: the changes since the last save, in effect order.
 struct JsonFileDefaults::Batch {
-    std::map<QString, std::optional<QJsonValue>> changes;
+    std::map<QString, Change> changes;
     std::optional<QJsonObject> replacement;
     bool copyAside = false;
     bool empty() const { return changes.empty() && !replacement && !copyAside; }
@@ -72,6 +79,7 @@ struct JsonFileDefaults::Batch {
 struct JsonFileDefaults::Examined {
     bool usable = false;   // a save may write `target`
     bool exists = false;   // a file is there
+    bool absent = false;   // nothing at all is at the path
     bool clean = false;    // `root` is exactly what the file holds (or there is no file)
     bool blank = false;    // a file is there and holds nothing but white space
     QString target;        // the path, or the regular file its link names

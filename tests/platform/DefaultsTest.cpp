@@ -1,4 +1,5 @@
 #include "platform/Defaults.h"
+#include "platform/DefaultsCodec.h"
 
 #include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
@@ -10,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +24,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 using platform::JsonFileDefaults;
 using platform::MemoryDefaults;
@@ -686,6 +689,11 @@ QJsonValue valueOf(const QJsonObject& root, const char* key) {
     return root.value(key).toObject().value("value");
 }
 
+// The changes kept beside a file while they wait for it.
+QJsonObject keptChanges(const QString& unsaved) {
+    return rootOf(unsaved).value("changes").toObject();
+}
+
 } // namespace
 
 // Emptied through an open descriptor and written back long after any wait for a settling file
@@ -718,7 +726,8 @@ TEST(Defaults, AnEmptiedFileIsNeverSavedOverHoweverLongItStaysSo) {
         EXPECT_EQ(QFileInfo(path).size(), firstPart);
         EXPECT_NE(said.find("was emptied"), std::string::npos) << said;
         // Kept beside it while they wait, so that a crash loses nothing either.
-        EXPECT_TRUE(eventually([&] { return valueOf(rootOf(d.unsavedPath()), "mine") == "99"; }));
+        EXPECT_TRUE(
+            eventually([&] { return valueOf(keptChanges(d.unsavedPath()), "mine") == "99"; }));
 
         ASSERT_TRUE(writeAll(fd, all.mid(firstPart)));
         ::close(fd);
@@ -756,10 +765,14 @@ TEST(Defaults, AQuitWhileTheFileIsEmptyKeepsTheChangesBesideItForTheNextStart) {
     EXPECT_EQ(QFileInfo(path).size(), 0);
     EXPECT_EQ(inodeAt(path), inodeOf(fd));
     EXPECT_EQ(modeOf(unsaved) & 0777, 0600u);
-    QJsonObject kept = rootOf(unsaved);
+    const QJsonObject kept = keptChanges(unsaved);
     EXPECT_EQ(kept.size(), 2);
     EXPECT_EQ(valueOf(kept, "mine"), true);
     EXPECT_TRUE(kept.value("key1").isNull()); // removed
+    // With what the file held for each when the program read it: nothing for a key it lacked.
+    const QJsonObject lastRead = rootOf(unsaved).value("lastRead").toObject();
+    EXPECT_EQ(lastRead.keys(), QStringList{"key1"});
+    EXPECT_EQ(valueOf(lastRead, "key1"), "7");
 
     {
         // Started again while it is still empty: the changes apply and still wait.
@@ -771,7 +784,7 @@ TEST(Defaults, AQuitWhileTheFileIsEmptyKeepsTheChangesBesideItForTheNextStart) {
         testing::internal::GetCapturedStderr();
     }
     EXPECT_EQ(QFileInfo(path).size(), 0);
-    EXPECT_EQ(rootOf(unsaved).size(), 3);
+    EXPECT_EQ(keptChanges(unsaved).size(), 3);
 
     // The editor's late write lands in the file at the path.
     ASSERT_TRUE(writeAll(fd, all));
@@ -810,6 +823,167 @@ TEST(Defaults, DeletingAnEmptiedFileOrWritingBracesInItStartsTheSettingsOver) {
         EXPECT_EQ(rootOf(path).keys(), QStringList{"mine"});
         EXPECT_FALSE(QFileInfo::exists(d.unsavedPath()));
     }
+}
+
+namespace {
+
+// A person's settings: `shared` holds `value` (left out when undefined), beside another key.
+QByteArray settingsWith(const QJsonValue& shared) {
+    QJsonObject root{{"other", QJsonObject{{"type", "int"}, {"value", "7"}}}};
+    if (!shared.isUndefined()) root.insert("shared", shared);
+    return QJsonDocument(root).toJson();
+}
+
+const QJsonValue absent(QJsonValue::Undefined);
+const QJsonValue original = platform::encodeDefaultsValue(QStringLiteral("original"));
+const QJsonValue fromPerson = platform::encodeDefaultsValue(QStringLiteral("fromperson"));
+const QJsonValue fromProgram = platform::encodeDefaultsValue(QStringLiteral("fromprogram"));
+
+} // namespace
+
+// The program changes `shared` while the file is empty and quits; the person then writes the
+// file back. The next start takes the change only where the person left what the program had
+// read for the key, or left the key out; a value of theirs stays, and starting over drops it.
+TEST(Defaults, AChangeKeptAsideNeverBeatsWhatThePersonWroteSince) {
+    const QJsonValue null(QJsonValue::Null);
+    struct Case {
+        const char* name;
+        QJsonValue before;              // `shared` when the program read the file
+        QVariant change;                // what the program sets (invalid: removes the key)
+        std::optional<QByteArray> back; // what the person writes; none: deletes the file
+        QJsonValue after;               // `shared` in the file once the next start saved
+    };
+    const std::vector<Case> cases = {
+        {"another value over a key that was not there", absent, "fromprogram",
+         settingsWith(fromPerson), fromPerson},
+        {"another value", original, "fromprogram", settingsWith(fromPerson), fromPerson},
+        {"the value read", original, "fromprogram", settingsWith(original), fromProgram},
+        {"the key left out", original, "fromprogram", settingsWith(absent), fromProgram},
+        {"a Boolean, the key still left out", absent, true, settingsWith(absent),
+         platform::encodeDefaultsValue(true)},
+        {"removed, the value read", original, QVariant(), settingsWith(original), absent},
+        {"removed, another value", original, QVariant(), settingsWith(fromPerson), fromPerson},
+        {"a null member read and written back", null, "fromprogram", settingsWith(null),
+         fromProgram},
+        {"a null member where none was", absent, "fromprogram", settingsWith(null), null},
+        {"{}", original, "fromprogram", QByteArray("{}"), absent},
+        {"deleted", original, "fromprogram", std::nullopt, absent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString path = home.write(".config/Tolvenor/app.json", settingsWith(c.before));
+        QString unsaved;
+        testing::internal::CaptureStderr();
+        {
+            JsonFileDefaults d(path, never, brief);
+            unsaved = d.unsavedPath();
+            ::close(truncated(path));
+            d.set("shared", c.change);
+            EXPECT_FALSE(d.flush());
+        } // quit
+        ASSERT_TRUE(QFileInfo::exists(unsaved));
+        if (c.back)
+            writeFile(path, *c.back);
+        else
+            QFile::remove(path);
+        {
+            JsonFileDefaults d(path, never, brief);
+            const std::optional<QVariant> expected = platform::decodeDefaultsValue(c.after);
+            const std::optional<QVariant> got = d.object("shared");
+            ASSERT_EQ(got.has_value(), expected.has_value());
+            if (got) {
+                EXPECT_EQ(*got, *expected);
+                EXPECT_EQ(got->typeId(), expected->typeId());
+            }
+            ASSERT_TRUE(d.flush());
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rootOf(path).value("shared"), c.after);
+        EXPECT_EQ(QFileInfo::exists(path), c.back.has_value()); // nothing brought back
+        EXPECT_FALSE(QFileInfo::exists(unsaved));
+    }
+}
+
+// An earlier version kept the changes alone, without what the file held: each lands only where
+// the file lacks its key, so whatever the person holds there stays.
+TEST(Defaults, ChangesKeptByAnEarlierVersionLandOnlyWhereTheFileLacksTheirKey) {
+    TempHome home;
+    const QString path = home.write(".config/Tolvenor/app.json", settingsWith(fromPerson));
+    const QString unsaved =
+        home.write(".config/Tolvenor/app.json.unsaved",
+                   "{\"shared\":" + typed("string", "\"fromprogram\"") +
+                       ",\"added\":" + typed("bool", "true") + ",\"other\":null}");
+    {
+        JsonFileDefaults d(path, never, brief);
+        EXPECT_EQ(d.stringValue("shared"), QStringLiteral("fromperson"));
+        EXPECT_EQ(d.boolValue("added"), true);
+        EXPECT_EQ(d.intValue("other"), 7);
+        ASSERT_TRUE(d.flush());
+    }
+    const QJsonObject root = rootOf(path);
+    EXPECT_EQ(root.value("shared"), fromPerson);
+    EXPECT_EQ(valueOf(root, "added"), true);
+    EXPECT_EQ(valueOf(root, "other"), "7");
+    EXPECT_FALSE(QFileInfo::exists(unsaved));
+}
+
+// While the program runs the same holds: a change that waits for a file someone emptied, or one
+// not saved yet when someone edits its key, gives way to the value they wrote since, and the
+// store reads theirs from then on.
+TEST(Defaults, AChangeMergedWhileTheProgramRunsGivesWayToAValueWrittenSince) {
+    struct Case {
+        const char* name;
+        bool emptied; // emptied and written back through the same descriptor
+        QJsonValue back;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"emptied, another value", true, fromPerson, "fromperson"},
+        {"emptied, the value read", true, original, "fromprogram"},
+        {"edited, another value", false, fromPerson, "fromperson"},
+        {"edited, the key left out", false, absent, "fromprogram"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString path = home.write(".config/Tolvenor/app.json", settingsWith(original));
+        JsonFileDefaults d(path, never, brief);
+        const int fd = c.emptied ? truncated(path) : -1;
+        d.set("shared", QStringLiteral("fromprogram"));
+        d.set("mine", true);
+        if (c.emptied) {
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(d.flush());
+            testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(writeAll(fd, settingsWith(c.back)));
+            ::close(fd);
+        } else {
+            writeFile(path, settingsWith(c.back));
+        }
+        ASSERT_TRUE(d.flush());
+        const QJsonObject root = rootOf(path);
+        EXPECT_EQ(valueOf(root, "shared"), c.expected);
+        EXPECT_EQ(valueOf(root, "mine"), true);
+        EXPECT_EQ(d.stringValue("shared"), QString::fromLatin1(c.expected));
+        EXPECT_FALSE(QFileInfo::exists(d.unsavedPath()));
+    }
+
+    // Changed again while a save runs: what that save wrote is the program's own, not an edit
+    // the newer change gives way to.
+    TempHome home;
+    const QString path = home.write(".config/Tolvenor/app.json", settingsWith(original));
+    JsonFileDefaults d(path, never);
+    bool changedAgain = false;
+    d.setBeforeReplace([&] {
+        if (!std::exchange(changedAgain, true)) d.set("shared", QStringLiteral("second"));
+    });
+    d.set("shared", QStringLiteral("first"));
+    ASSERT_TRUE(d.flush());
+    EXPECT_EQ(valueOf(rootOf(path), "shared"), "first");
+    ASSERT_TRUE(d.flush());
+    EXPECT_EQ(valueOf(rootOf(path), "shared"), "second");
+    EXPECT_EQ(d.stringValue("shared"), QStringLiteral("second"));
 }
 
 // A whole-domain restore (the gallery's) and a change after it wait together for a file being
