@@ -4,11 +4,13 @@
 #include "ui/window/model/WindowPlacement.h"
 
 #include <chrono>
+#include <optional>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -26,6 +28,13 @@ QMargins margins(const QWidget* w) {
                     frame.right() - inner.right(), frame.bottom() - inner.bottom());
 }
 
+// Whether Qt knows of a frame around the window that can be the window manager's: not before
+// the window is framed, and at times another rectangle after (a frame one pixel square).
+bool framed(const QWidget* w) {
+    const QMargins m = margins(w);
+    return !m.isNull() && WindowPlacement::canBeFrame(m);
+}
+
 // Every screen's free area, as it is now.
 std::vector<QRect> screens() {
     std::vector<QRect> areas;
@@ -37,14 +46,11 @@ std::vector<QRect> screens() {
 // A window that has not been on screen has no title bar yet: its frame is guessed from one
 // that has (the opener), else a title bar's usual height is allowed for.
 QMargins guessMargins(const QWidget* window, const QWidget* opener) {
-    if (window->isVisible() || window->testAttribute(Qt::WA_WState_Created)) {
-        const QMargins own = margins(window);
-        if (!own.isNull() && WindowPlacement::canBeFrame(own)) return own;
-    }
-    if (opener && opener->isVisible() && !(opener->windowFlags() & Qt::FramelessWindowHint)) {
-        const QMargins theirs = margins(opener);
-        if (!theirs.isNull() && WindowPlacement::canBeFrame(theirs)) return theirs;
-    }
+    if ((window->isVisible() || window->testAttribute(Qt::WA_WState_Created)) && framed(window))
+        return margins(window);
+    if (opener && opener->isVisible() && !(opener->windowFlags() & Qt::FramelessWindowHint) &&
+        framed(opener))
+        return margins(opener);
     return QMargins(0, 32, 0, 0);
 }
 
@@ -56,8 +62,10 @@ QMargins guessMargins(const QWidget* window, const QWidget* opener) {
 // so a window the person moves stays where they put it.
 class FrameCheck : public QObject {
 public:
-    FrameCheck(QWidget* window, const WindowPlacement::Request& request, QMargins guessed)
-        : QObject(window), window_(window), look_(request, guessed) {
+    // `opener`: the window it is placed over, if any.
+    FrameCheck(QWidget* window, const WindowPlacement::Request& request, QMargins guessed,
+               QWidget* opener)
+        : QObject(window), window_(window), opener_(opener), look_(request, guessed) {
         // Placed again before it showed: only the newest placement is checked.
         for (QObject* older :
              window->findChildren<QObject*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly))
@@ -93,7 +101,10 @@ protected:
             settling_ = true;
             QTimer::singleShot(kSettle, this, [this] { end(); });
         }
-        const auto move = look_.report(window_->frameGeometry(), real, screens());
+        // Over the opener where it is now.
+        const auto move =
+            look_.report({window_->frameGeometry(), real, screens(),
+                          opener_ ? std::optional(opener_->geometry()) : std::nullopt});
         if (!move) return false;
         if (move->inner != window_->size()) window_->resize(move->inner);
         if (move->frame.topLeft() != window_->frameGeometry().topLeft())
@@ -111,6 +122,7 @@ private:
     }
 
     QWidget* window_;
+    QPointer<QWidget> opener_;
     SecondLook look_;
     bool settling_ = false;
 };
@@ -141,14 +153,16 @@ void place(QWidget* window, QWidget* from) {
     if (from && popup)
         request.near = from->frameGeometry();
     else if (from)
-        request.over = from->frameGeometry();
+        // Its own rectangle in the frame this window is taken to get: what Qt reports of its
+        // frame is at times another rectangle.
+        request.over = from->geometry().marginsAdded(frameMargins);
     request.pointer = QCursor::pos();
     // Too large for its screen, it opens at the size that fits, down to its own minimum.
     const QRect frame = WindowPlacement::frame(request);
     const QSize inner = frame.size().shrunkBy(frameMargins);
     if (inner != window->size()) window->resize(inner);
     window->move(frame.topLeft());
-    if (!window->isVisible()) new FrameCheck(window, request, frameMargins);
+    if (!window->isVisible()) new FrameCheck(window, request, frameMargins, popup ? nullptr : from);
 
     // A platform that places windows itself keeps a window over its transient parent. The
     // panel is no parent: it closes as soon as the new window takes the focus.

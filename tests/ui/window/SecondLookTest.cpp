@@ -7,11 +7,15 @@
 
 namespace {
 
-// 1920 × 1080 with no desktop panel; a window manager drawing a 1-pixel border and a 22-pixel
+// 1920 × 1080 with no desktop panel; a window manager drawing a 1-pixel border and a 20-pixel
 // title bar.
 const QRect kScreen(0, 0, 1920, 1080);
-const QMargins kFrame(1, 22, 1, 1);
+const QMargins kFrame(1, 20, 1, 1), kGuess(0, 32, 0, 0);
 const QSize kSettings(440, 560), kPicker(300, 380);
+
+QRect at(QPoint topLeft, QSize inner, QMargins margins) {
+    return QRect(topLeft, inner.grownBy(margins));
+}
 
 // The settings window as the window manager framed it, centred on the screen.
 QRect settingsFrame() {
@@ -20,121 +24,154 @@ QRect settingsFrame() {
     return frame;
 }
 
-// The picker, guessed to have its settings window's frame, over it.
-WindowPlacement::Request picker() {
+// The picker, over its settings window: `over` is what was known of that window's frame.
+WindowPlacement::Request picker(QMargins guessed, QRect over) {
     WindowPlacement::Request request;
-    request.frame = kPicker.grownBy(kFrame);
+    request.frame = kPicker.grownBy(guessed);
     request.minimum = request.frame;
     request.screens = {kScreen};
-    request.over = settingsFrame();
+    request.over = over;
     return request;
 }
 
 // The settings window, opened from the tray with no title bar known yet.
-WindowPlacement::Request settings(QMargins guessed) {
+WindowPlacement::Request settings() {
     WindowPlacement::Request request;
-    request.frame = kSettings.grownBy(guessed);
+    request.frame = kSettings.grownBy(kGuess);
     request.minimum = request.frame;
     request.screens = {kScreen};
     request.pointer = QPoint(1900, 10);
     return request;
 }
 
-QRect at(QPoint topLeft, QSize inner, QMargins margins) {
-    return QRect(topLeft, inner.grownBy(margins));
-}
-
 } // namespace
 
 TEST(SecondLook, PutsTheWindowWhereItBelongsWhateverFrameIsReported) {
-    const QMargins guessed(0, 32, 0, 0);
-    const QRect placedPicker = WindowPlacement::frame(picker());
-    const QRect placedSettings = WindowPlacement::frame(settings(guessed));
+    const QRect placedPicker = WindowPlacement::frame(picker(kFrame, settingsFrame()));
+    const QRect placedSettings = WindowPlacement::frame(settings());
+    // The settings window's own rectangle, and that in the frame guessed for the picker.
+    const QRect settingsInner = settingsFrame().marginsRemoved(kFrame);
+    const QRect guessedOver = settingsInner.marginsAdded(kGuess);
     const QMargins thick(4, 30, 4, 4);
     struct Case {
         const char* what;
-        bool isPicker;
-        QRect frame;
-        QMargins margins;
+        WindowPlacement::Request request;
+        QMargins guessed;
+        SecondLook::Report report;
         bool moves;
-        QMargins kept; // the frame it is placed for
     } cases[] = {
-        {"the picker framed where it was placed, as guessed", true, placedPicker, kFrame, false,
-         kFrame},
-        {"the picker put where the window manager chose", true, at({591, 89}, kPicker, kFrame),
-         kFrame, true, kFrame},
-        {"the picker in a thicker frame than its opener's", true,
-         at(placedPicker.topLeft(), kPicker, thick), thick, true, thick},
-        {"the picker with margins no frame has (negative)", true,
-         QRect(placedPicker.topLeft() + QPoint(300, 380), QSize(0, 0)), QMargins(-300, -380, 0, 0),
-         true, kFrame},
-        {"the picker with the whole screen taken for its frame", true, kScreen,
-         QMargins(810, 350, 810, 350), true, kFrame},
-        {"the settings window in its real frame, a title bar thinner than guessed", false,
-         at(placedSettings.topLeft(), kSettings, kFrame), kFrame, true, kFrame},
-        {"the settings window put at the screen's middle, its bottom off the screen", false,
-         at({959, 539}, kSettings, kFrame), kFrame, true, kFrame},
-        {"the settings window with margins read from a window 959 pixels to its left", false,
-         at({959, 539}, kSettings, QMargins(959, 539, 0, 0)), QMargins(959, 539, 0, 0), true,
-         guessed},
+        {"the picker framed where it was placed, as guessed",
+         picker(kFrame, settingsFrame()),
+         kFrame,
+         {placedPicker, kFrame, {}, settingsInner},
+         false},
+        {"the picker put where the window manager chose",
+         picker(kFrame, settingsFrame()),
+         kFrame,
+         {at({591, 89}, kPicker, kFrame), kFrame, {}, std::nullopt},
+         true},
+        {"the picker in a thicker frame than its opener's",
+         picker(kFrame, settingsFrame()),
+         kFrame,
+         {at(placedPicker.topLeft(), kPicker, thick), thick, {}, std::nullopt},
+         true},
+        // Placed before either frame was known, over its opener in the frame guessed; the
+        // opener is taken to be framed as the picker turns out to be.
+        {"the picker and its opener framed thinner than guessed",
+         picker(kGuess, guessedOver),
+         kGuess,
+         {at(WindowPlacement::place(picker(kGuess, guessedOver)), kPicker, kFrame),
+          kFrame,
+          {},
+          settingsInner},
+         true},
+        {"the picker reported at 0,0 while the window manager takes it over",
+         picker(kFrame, settingsFrame()),
+         kFrame,
+         {at({0, 0}, kPicker, kFrame), kFrame, {}, {}},
+         true},
+        {"the settings window in its real frame, a title bar thinner than guessed",
+         settings(),
+         kGuess,
+         {at(placedSettings.topLeft(), kSettings, kFrame), kFrame, {}, {}},
+         true},
+        {"the settings window put at the screen's middle, its bottom off the screen",
+         settings(),
+         kGuess,
+         {at({959, 539}, kSettings, kFrame), kFrame, {}, {}},
+         true},
+        // Not the window's frame: it says nothing of where the window is. Taken for one, it once
+        // put the window at 959,539 (a frame 1 pixel square, centred).
+        {"a frame one pixel square (negative margins)",
+         settings(),
+         kGuess,
+         {QRect(740, 244, 1, 1), QMargins(0, 0, -439, -559), {}, {}},
+         false},
+        {"margins of the whole screen",
+         settings(),
+         kGuess,
+         {kScreen, QMargins(740, 260, 740, 260), {}, {}},
+         false},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
-        SecondLook look(t.isPicker ? picker() : settings(guessed), t.isPicker ? kFrame : guessed);
-        const auto move = look.report(t.frame, t.margins);
+        SecondLook look(t.request, t.guessed);
+        const auto move = look.report(t.report);
         ASSERT_EQ(move.has_value(), t.moves);
         if (!move) continue;
-        const QSize inner = t.isPicker ? kPicker : kSettings;
+        const QSize inner = t.request.over ? kPicker : kSettings;
         EXPECT_EQ(move->inner, inner);
-        EXPECT_EQ(move->frame.size(), inner.grownBy(t.kept));
+        EXPECT_EQ(move->frame.size(), inner.grownBy(t.report.margins));
         EXPECT_TRUE(kScreen.contains(move->frame))
             << move->frame.x() << "," << move->frame.y() << " " << move->frame.width() << "×"
             << move->frame.height();
-        // Centred on its opener, else on its screen, to the pixel that rounding leaves.
-        const QPoint centre = t.isPicker ? settingsFrame().center() : kScreen.center();
-        EXPECT_LE((move->frame.center() - centre).manhattanLength(), 2)
+        // Centred on its opener's frame, else on its screen, to the pixel rounding leaves.
+        const QPoint centre = t.request.over ? settingsFrame().center() : kScreen.center();
+        EXPECT_LE((move->frame.center() - centre).manhattanLength(), 1)
             << move->frame.center().x() << "," << move->frame.center().y();
         // Reported where it was sent, it stays.
-        EXPECT_FALSE(look.report(move->frame, t.kept));
+        EXPECT_FALSE(look.report({move->frame, t.report.margins, {}, t.report.opener}));
     }
 }
 
 TEST(SecondLook, HeedsALateReportButDoesNotFightAWindowManagerThatInsists) {
-    const QRect placed = WindowPlacement::frame(picker());
-    SecondLook look(picker(), kFrame);
+    const auto request = picker(kFrame, settingsFrame());
+    const QRect placed = WindowPlacement::frame(request);
+    SecondLook look(request, kFrame);
     // Framed where it was placed: nothing to do; then the window manager moves it to a place of
-    // its own, late.
-    EXPECT_FALSE(look.report(placed, kFrame));
+    // its own, late; a report that is no frame between them changes nothing.
+    EXPECT_FALSE(look.report({placed, kFrame, {}, {}}));
+    EXPECT_FALSE(look.report({QRect(0, 0, 1, 1), QMargins(0, 0, -299, -379), {}, {}}));
     const QRect own = at({591, 89}, kPicker, kFrame);
-    const auto back = look.report(own, kFrame);
+    const auto back = look.report({own, kFrame, {}, {}});
     ASSERT_TRUE(back);
     EXPECT_EQ(back->frame, placed);
-    EXPECT_FALSE(look.report(placed, kFrame));
+    EXPECT_FALSE(look.report({placed, kFrame, {}, {}}));
     // A window manager that puts it back each time is given way to after a few tries.
     for (int i = 1; i < SecondLook::maxMoves; ++i)
-        EXPECT_TRUE(look.report(own, kFrame)) << i;
-    EXPECT_FALSE(look.report(own, kFrame));
+        EXPECT_TRUE(look.report({own, kFrame, {}, {}})) << i;
+    EXPECT_FALSE(look.report({own, kFrame, {}, {}}));
 }
 
 TEST(SecondLook, ATallerFrameOnASmallScreenShrinksTheWindowOntoItsScreen) {
     // 1024 × 640 with a 24-pixel tray at the bottom; the main window at its smallest fits only
     // in the frame it was guessed to have.
     const QRect small(0, 0, 1024, 616);
-    const QMargins guessed(0, 32, 0, 0), real(2, 40, 2, 6);
+    const QMargins real(2, 40, 2, 6);
     WindowPlacement::Request request;
-    request.frame = QSize(900, 620).grownBy(guessed);
-    request.minimum = QSize(720, 480).grownBy(guessed);
+    request.frame = QSize(900, 620).grownBy(kGuess);
+    request.minimum = QSize(720, 480).grownBy(kGuess);
     request.screens = {small};
     request.pointer = QPoint(500, 300);
-    SecondLook look(request, guessed);
-    const auto move = look.report(at({62, 0}, QSize(900, 584), real), real);
+    SecondLook look(request, kGuess);
+    const auto move = look.report({at({62, 0}, QSize(900, 584), real), real, {}, {}});
     ASSERT_TRUE(move);
     EXPECT_EQ(move->frame, QRect(60, 0, 904, 616));
     EXPECT_EQ(move->inner, QSize(900, 570));
     // Screens that changed since: placed on those.
-    SecondLook again(request, guessed);
+    SecondLook again(request, kGuess);
     const QRect wide(0, 0, 1920, 1080);
-    const auto moved = again.report(at({62, 0}, QSize(900, 584), guessed), guessed, {wide});
+    const auto moved = again.report({at({62, 0}, QSize(900, 584), kGuess), kGuess, {wide}, {}});
     ASSERT_TRUE(moved);
     EXPECT_TRUE(wide.contains(moved->frame));
     EXPECT_EQ(moved->inner, QSize(900, 620));

@@ -5,18 +5,17 @@
 SecondLook::SecondLook(WindowPlacement::Request request, QMargins guessed)
     : request_(std::move(request)), guessed_(guessed) {}
 
-std::optional<SecondLook::Move> SecondLook::report(const QRect& frame, const QMargins& margins,
-                                                   std::vector<QRect> screens) {
+std::optional<SecondLook::Move> SecondLook::report(Report now) {
+    if (!WindowPlacement::canBeFrame(now.margins)) return std::nullopt;
     WindowPlacement::Request request = request_;
-    if (!screens.empty()) request.screens = std::move(screens);
-    // Margins no frame has were read from something else: the window is placed for the frame
-    // it was guessed to have, which is the best known.
-    const QMargins real = WindowPlacement::canBeFrame(margins) ? margins : guessed_;
-    request.frame = request_.frame.shrunkBy(guessed_).grownBy(real);
-    if (request_.minimum) request.minimum = request_.minimum->shrunkBy(guessed_).grownBy(real);
+    if (!now.screens.empty()) request.screens = std::move(now.screens);
+    if (request.over && now.opener) request.over = now.opener->marginsAdded(now.margins);
+    request.frame = request_.frame.shrunkBy(guessed_).grownBy(now.margins);
+    if (request_.minimum)
+        request.minimum = request_.minimum->shrunkBy(guessed_).grownBy(now.margins);
     const QRect target = WindowPlacement::frame(request);
-    const QSize inner = target.size().shrunkBy(real);
-    if (frame.topLeft() == target.topLeft() && frame.size().shrunkBy(margins) == inner)
+    const QSize inner = target.size().shrunkBy(now.margins);
+    if (now.frame.topLeft() == target.topLeft() && now.frame.size().shrunkBy(now.margins) == inner)
         return std::nullopt;
     if (moves_ == maxMoves) return std::nullopt;
     ++moves_;
