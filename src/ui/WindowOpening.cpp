@@ -29,7 +29,7 @@ QMargins margins(const QWidget* w) {
 }
 
 // Whether Qt knows of a frame around the window that can be the window manager's: not before
-// the window is framed, and at times another rectangle after (a frame one pixel square).
+// the window is framed, nor while Qt reports another rectangle for it (one pixel square).
 bool framed(const QWidget* w) {
     const QMargins m = margins(w);
     return !m.isNull() && WindowPlacement::canBeFrame(m);
