@@ -18,6 +18,7 @@
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelController.h"
 #include "ui/panel/PanelLink.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/SwitchControl.h"
 #include "ui/WidgetImage.h"
 
@@ -183,6 +184,14 @@ TEST(AnalyticsViews, LogSheetShowsWaitingThenSentEntries) {
     EXPECT_FALSE(sheet->isExpanded(0));
     sheet->rowButtons()[0]->click();
     EXPECT_TRUE(sheet->isExpanded(0));
+    // The person's scheme switching while the sheet is open switches the sheet.
+    SchemeFollower& follower = SchemeFollower::shared();
+    for (Scheme scheme : {Scheme::dark, Scheme::light}) {
+        emit follower.schemeChanged(scheme);
+        EXPECT_EQ(Theme::of(sheet->rowButtons()[0]).scheme(), scheme);
+        EXPECT_EQ(sheet->palette().color(QPalette::Window), Theme(scheme).windowBackground());
+    }
+    emit follower.schemeChanged(follower.scheme());
     if (const QString dir = qEnvironmentVariable("TOLVENOR_RENDER_DIR"); !dir.isEmpty()) {
         QCoreApplication::processEvents();
         WidgetImage::render(sheet, 2).save(dir + "/analytics-log.png");

@@ -3,23 +3,23 @@
 // leaves exactly the address on the clipboard, and an attached card reaches the desktop and the
 // process monitor (whose refusals change nothing on screen).
 
-#include "platform/Runtime.h"
 #include "AppRig.h"
 #include "LogRecorder.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "platform/Runtime.h"
+#include "ui/panel/model/PanelFixtures.h"
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelFont.h"
-#include "ui/panel/model/PanelFixtures.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelRunning.h"
 #include "ui/panel/PanelServerRow.h"
 #include "ui/panel/PanelServiceRow.h"
+#include "ui/panel/PlainToolTip.h"
 #include "ui/panel/RowActionButton.h"
 #include "ui/panel/SchemeFollower.h"
 #include "ui/panel/StopConfirmButtons.h"
 #include "ui/panel/Theme.h"
 #include "ui/WidgetImage.h"
-#include "ui/panel/PlainToolTip.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -328,9 +328,10 @@ TEST(RunningWidgets, GalleryRowStartsWithItsQuestionOnlyWhileInert) {
 }
 
 TEST(RunningWidgets, MenusOpenedFromTheViewsTakeTheirSchemeAndFont) {
-    // The row's own menu and the menu Qt makes for a text field, over a light and a dark tree;
-    // a menu with no view under it (the tray's) stays as the desktop draws it.
-    SchemeFollower::shared();
+    // The row's own menu and the menu Qt makes for a text field, over a light and a dark tree,
+    // and through a switch of the person's scheme while they are open; a menu with no view
+    // under it (the tray's) stays as the desktop draws it.
+    SchemeFollower& follower = SchemeFollower::shared();
     const QPalette desktop = QApplication::palette();
     for (Scheme scheme : {Scheme::light, Scheme::dark}) {
         const Theme theme(scheme);
@@ -349,6 +350,17 @@ TEST(RunningWidgets, MenusOpenedFromTheViewsTakeTheirSchemeAndFont) {
             // What cannot be chosen now (Copy with nothing selected) is greyed.
             EXPECT_NE(menu->palette().color(QPalette::Disabled, QPalette::Text), theme.text());
         }
+        const Scheme switched = scheme == Scheme::dark ? Scheme::light : Scheme::dark;
+        emit follower.schemeChanged(switched);
+        for (QMenu* menu : {row.get(), text.get()}) {
+            const Theme now(switched);
+            EXPECT_EQ(Theme::of(menu).scheme(), switched);
+            EXPECT_EQ(hex(menu->palette().color(QPalette::Window)), hex(now.windowBackground()));
+            EXPECT_EQ(hex(menu->palette().color(QPalette::Text)), hex(now.text()));
+            EXPECT_NE(menu->palette().color(QPalette::Disabled, QPalette::Text), now.text());
+            EXPECT_EQ(menu->font().family(), PanelFont::family());
+        }
+        emit follower.schemeChanged(follower.scheme());
     }
     QMenu tray;
     tray.ensurePolished();

@@ -4,12 +4,14 @@
 #include "support/DesktopServices.h"
 #include "support/PrivateBus.h"
 #include "support/WaitUntil.h"
+#include "ui/panel/PanelFont.h"
 #include "ui/panel/SchemeFollower.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDBusVariant>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -218,5 +220,51 @@ TEST(SchemeFollower, KeepsFollowedTreesInTheDesktopsScheme) {
         EXPECT_EQ(Theme::of(&root).scheme(), Scheme::light);
     }
     QApplication::setPalette(saved);
+    platform::Appearance::install(nullptr);
+}
+
+TEST(SchemeFollower, AViewOpenedOverAnotherOpensInItsSchemeAndTakesEverySwitch) {
+    // A popover over a followed panel, one over a tree kept dark on purpose (as the gallery
+    // keeps its pictures), one with no opener, and a context menu, all open through a switch
+    // of the desktop's scheme each way.
+    platform::FakeAppearance appearance;
+    appearance.dark = false;
+    platform::Appearance::install(&appearance);
+    {
+        SchemeFollower follower;
+        QWidget panel, dark;
+        auto* anchor = new QWidget(&panel);
+        auto* darkAnchor = new QWidget(&dark);
+        follower.follow(&panel);
+        Theme::apply(&dark, Scheme::dark);
+        QWidget popover(&panel, Qt::Popup), overDark(&dark, Qt::Popup), alone(nullptr, Qt::Popup);
+        auto* inside = new QWidget(&popover);
+        QMenu menu;
+        follower.follow(&popover, anchor);
+        follower.follow(&overDark, darkAnchor);
+        follower.follow(&alone, nullptr);
+        follower.follow(&menu, anchor);
+
+        const auto expectAll = [&](Scheme scheme, Scheme forOverDark) {
+            for (QWidget* view : {static_cast<QWidget*>(&popover), inside, &overDark, &alone,
+                                  static_cast<QWidget*>(&menu)}) {
+                const Scheme want = view == &overDark ? forOverDark : scheme;
+                EXPECT_EQ(Theme::of(view).scheme(), want);
+                // The colours drawn, not only the name of the scheme.
+                EXPECT_EQ(view->palette().color(QPalette::Window), Theme(want).windowBackground());
+                EXPECT_EQ(view->palette().color(QPalette::WindowText), Theme(want).text());
+            }
+            // The menu keeps its greyed entries and its face through every switch.
+            EXPECT_EQ(menu.palette().color(QPalette::Disabled, QPalette::Text),
+                      Theme(scheme).primary(0.3));
+            EXPECT_EQ(menu.font().family(), PanelFont::family());
+        };
+        expectAll(Scheme::light, Scheme::dark);
+        appearance.set(true);
+        expectAll(Scheme::dark, Scheme::dark);
+        // From then on the person's scheme, like every view that follows it.
+        appearance.set(false);
+        expectAll(Scheme::light, Scheme::light);
+    }
     platform::Appearance::install(nullptr);
 }

@@ -11,11 +11,13 @@
 #include "ui/panel/ChartPaint.h"
 #include "ui/panel/ExplainPopover.h"
 #include "ui/panel/model/LocalVitals.h"
+#include "ui/panel/model/VitalSheet.h"
 #include "ui/panel/PanelExplain.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelVitalGraph.h"
 #include "ui/panel/PanelVitalsStrip.h"
 #include "ui/panel/ProcessList.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Sparkline.h"
 #include "ui/panel/Theme.h"
 #include "ui/panel/UsageListView.h"
@@ -24,17 +26,16 @@
 #include "ui/panel/VitalChart.h"
 #include "ui/panel/VitalHistorySheet.h"
 #include "ui/panel/VitalLegend.h"
-#include "ui/panel/model/VitalSheet.h"
 #include "ui/WidgetImage.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
-#include <QScreen>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -583,6 +584,68 @@ TEST(VitalWidgets, WarmTemperatureAsksWhyOnlyWhereTheModelExists) {
         strip.setStatus(s);
         EXPECT_EQ(strip.model().cells[2].level, Reading::harm);
         EXPECT_FALSE(strip.cell(Vital::temperature)->heatButton()->isVisibleTo(&strip));
+    }
+    model.close();
+    ModelRequest::pool().waitForDone();
+    QCoreApplication::processEvents();
+    platform::LanguageModel::install(nullptr);
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().toStdString();
+}
+
+TEST(VitalWidgets, OpenPopoversFollowASwitchOfTheSchemeLikeThePanel) {
+    // A history popover and a question popover open over a panel that follows the person's
+    // scheme; the desktop switches each way while they are open.
+    LogRecorder log;
+    platform::FakeLanguageModel model;
+    model.hold();
+    platform::LanguageModel::install(&model);
+    SchemeFollower& follower = SchemeFollower::shared();
+    const Scheme person = follower.scheme();
+    const Scheme other = person == Scheme::dark ? Scheme::light : Scheme::dark;
+    {
+        AppRig rig;
+        PanelVitalsStrip strip;
+        follower.follow(&strip);
+        MachineStatus s = busyStatus();
+        strip.setStatus(s);
+        strip.attach(*rig.model);
+        LocalVitals vitals;
+        vitals.cpuHistory = {10, 20, 30, 40, 50};
+        strip.setModel(VitalsStripModel::make(s, vitals, false));
+        strip.show();
+        tap(strip.cell(Vital::cpu));
+        QPointer<QWidget> graph = strip.graphPopover();
+        ASSERT_TRUE(graph);
+        QWidget* heatButton = strip.cell(Vital::temperature)->heatButton();
+        const QPointF centre = QRectF(heatButton->rect()).center();
+        press(heatButton, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+        press(heatButton, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+        QPointer<ExplainPopover> heat = strip.findChild<ExplainPopover*>();
+        ASSERT_TRUE(heat);
+        ASSERT_TRUE(graph->isVisible() && heat->isVisible());
+
+        const auto expectIn = [&](Scheme scheme) {
+            const std::string which = scheme == Scheme::dark ? "dark" : "light";
+            for (QWidget* popover : {graph.data(), static_cast<QWidget*>(heat.data())}) {
+                EXPECT_EQ(Theme::of(popover).scheme(), scheme) << which;
+                // What is drawn: the plate just inside the hairline.
+                EXPECT_EQ(popover->grab().toImage().pixelColor(2, 2),
+                          Theme(scheme).windowBackground())
+                    << which;
+            }
+            auto* sheet = graph->findChild<VitalHistorySheet*>();
+            ASSERT_TRUE(sheet);
+            EXPECT_EQ(Theme::of(sheet).scheme(), scheme) << which;
+            EXPECT_EQ(Theme::of(heat->content()).scheme(), scheme) << which;
+        };
+        expectIn(person);
+        emit follower.schemeChanged(other);
+        expectIn(other);
+        emit follower.schemeChanged(person);
+        expectIn(person);
+        heat->close();
+        graph->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     model.close();
     ModelRequest::pool().waitForDone();

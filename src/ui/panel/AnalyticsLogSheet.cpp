@@ -5,6 +5,7 @@
 #include "ui/panel/PanelButton.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelLabel.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/SymbolIcon.h"
 #include "ui/panel/Theme.h"
 #include "ui/WindowOpening.h"
@@ -117,7 +118,8 @@ AnalyticsLogSheet* AnalyticsLogSheet::present(Analytics& analytics, QWidget* own
     auto* sheet = new AnalyticsLogSheet(analytics, owner ? owner->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(sheet->model().title);
-    if (owner) Theme::apply(sheet, Theme::of(owner).scheme());
+    // In the scheme of what opened it, and the person's at a switch while it is open.
+    SchemeFollower::shared().follow(sheet, owner);
     // Over what opened it and wholly on the screen, like every window the program opens.
     WindowOpening::place(sheet, owner ? owner->window() : nullptr);
     sheet->open();

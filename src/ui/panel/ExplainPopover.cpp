@@ -1,6 +1,7 @@
 #include "ui/panel/ExplainPopover.h"
 
 #include "ui/panel/PanelExplain.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/window/model/WindowPlacement.h"
 
@@ -20,8 +21,8 @@ ExplainPopover::ExplainPopover(PanelExplain* content, QWidget* parent)
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content_);
-    // Light or dark like whatever opened it.
-    Theme::apply(this, parent ? Theme::of(parent).scheme() : Theme::systemScheme());
+    // Light or dark like whatever opened it, and like it at a switch while it is open.
+    SchemeFollower::shared().follow(this, parent);
     setAutoFillBackground(true);
 }
 

@@ -1,7 +1,6 @@
 #include "ui/panel/MenuStyle.h"
 
 #include "ui/panel/PanelFont.h"
-#include "ui/panel/Theme.h"
 
 #include <QMenu>
 
@@ -13,10 +12,10 @@ constexpr qreal kTextSize = 13; // the default text size
 constexpr qreal kDisabledOpacity = 0.3;
 } // namespace
 
-void apply(QMenu* menu, const QWidget* opener) {
+void apply(QMenu* menu, Scheme scheme) {
     if (!menu) return;
-    const Theme theme = Theme::of(opener);
-    Theme::apply(menu, theme.scheme());
+    const Theme theme(scheme);
+    Theme::apply(menu, scheme);
     QPalette palette = menu->palette();
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, theme.primary(kDisabledOpacity));
@@ -25,11 +24,6 @@ void apply(QMenu* menu, const QWidget* opener) {
     palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     menu->setPalette(palette);
     menu->setFont(PanelFont::make(kTextSize));
-}
-
-void polishing(QObject* object) {
-    auto* menu = qobject_cast<QMenu*>(object);
-    if (menu && menu->parentWidget()) apply(menu, menu->parentWidget());
 }
 
 } // namespace MenuStyle

@@ -1,9 +1,9 @@
 #include "ui/panel/PanelServerRow.h"
 
-#include "ui/panel/MenuStyle.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PlainToolTip.h"
 #include "ui/panel/RowActionButton.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/ServerMarks.h"
 #include "ui/panel/ServerMemoryText.h"
 #include "ui/panel/StopConfirmButtons.h"
@@ -180,7 +180,8 @@ void PanelServerRow::showPage() {
 
 QMenu* PanelServerRow::makeMenu() {
     auto* menu = new QMenu;
-    MenuStyle::apply(menu, this);
+    // In the row's scheme, and the person's if it switches while the menu is open.
+    SchemeFollower::shared().follow(menu, this);
     if (asking_) return menu;
     using Action = PanelServerRowModel::MenuAction;
     for (const auto& entry : view_.menu) {

@@ -1,6 +1,7 @@
 #include "ui/panel/VitalPopover.h"
 
 #include "ui/panel/OverlayScrollBar.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/panel/Theme.h"
 #include "ui/window/model/WindowPlacement.h"
 
@@ -39,7 +40,8 @@ VitalPopover::VitalPopover(QWidget* content, QWidget* parent)
 
 void VitalPopover::popUp(QWidget* anchor) {
     anchor_ = anchor;
-    if (anchor) Theme::apply(this, Theme::of(anchor).scheme());
+    // Light or dark like its control, and like the panel at a switch while it is open.
+    SchemeFollower::shared().follow(this, anchor);
     fit();
     show();
 }

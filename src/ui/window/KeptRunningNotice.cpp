@@ -5,7 +5,7 @@
 #include "awake/Notifier.h"
 #include "platform/LocalNotifications.h"
 #include "platform/Runtime.h"
-#include "ui/panel/Theme.h"
+#include "ui/panel/SchemeFollower.h"
 #include "ui/window/KeptRunningMessage.h"
 #include "ui/window/model/KeptRunningModel.h"
 #include "ui/WindowOpening.h"
@@ -62,7 +62,7 @@ void KeptRunningNotice::personClosed(QWidget* window, AppModel& app) {
     }
 
     KeptRunningMessage box(*notice, window);
-    Theme::apply(&box, Theme::of(window).scheme());
+    SchemeFollower::shared().follow(&box, window);
     WindowOpening::place(&box, window);
     if (messageHook) messageHook(box);
     box.exec();

@@ -236,6 +236,9 @@ TEST(SettingsView, WatchingOffHidesTheLineAndThePickerButtonButNotAnOpenSheet) {
     press(view, "choosePicker");
     ASSERT_NE(view.picker(), nullptr);
     EXPECT_TRUE(view.picker()->isVisible());
+    // Centred on the settings window it was opened from.
+    const QPoint off = view.picker()->geometry().center() - view.geometry().center();
+    EXPECT_LE(off.manhattanLength(), 1) << off.x() << "," << off.y();
     press(view, "watchEnabled");
     EXPECT_EQ(control<QLabel>(view, "watchStatusLine"), nullptr);
     EXPECT_EQ(control(view, "choosePicker"), nullptr);

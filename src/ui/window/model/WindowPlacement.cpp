@@ -84,6 +84,13 @@ QPoint place(const Request& request) {
     return frame(request).topLeft();
 }
 
+bool canBeFrame(const QMargins& m) {
+    // Well above a title bar at twice the usual scale.
+    constexpr int thickest = 160;
+    return std::min({m.left(), m.top(), m.right(), m.bottom()}) >= 0 &&
+           std::max({m.left(), m.top(), m.right(), m.bottom()}) <= thickest;
+}
+
 QRect popover(const PopoverRequest& r) {
     const QRect& a = r.anchor;
     const bool acrossX = r.edge == Qt::TopEdge || r.edge == Qt::BottomEdge;

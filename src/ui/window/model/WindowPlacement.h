@@ -12,6 +12,7 @@
 // be; never taller or wider than the screen (what it holds then scrolls).
 
 #include <optional>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -39,6 +40,10 @@ std::optional<size_t> screenAt(const std::vector<QRect>& screens, const QPoint& 
 QRect frame(const Request& request);
 // `frame(request).topLeft()`.
 QPoint place(const Request& request);
+
+// Whether `margins` can be a window manager's frame around a window: no side negative, none
+// thicker than any title bar or border is. What is not was read from something else.
+bool canBeFrame(const QMargins& margins);
 
 struct PopoverRequest {
     QRect anchor;                // the control it belongs to, in screen coordinates
