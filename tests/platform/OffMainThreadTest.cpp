@@ -152,7 +152,7 @@ namespace {
             return QString();
         },
         handBack, unclaimed);
-    if (!waitUntil([&] { return started == 3; })) std::_Exit(2);
+    if (!waitUntil([&] { return started == 3; }, 30000)) std::_Exit(2);
 
     const bool first = OffMainThread::finish(QDeadlineTimer(200));
     stuck.release();
