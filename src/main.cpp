@@ -12,6 +12,8 @@
 #include "app/SingleInstance.h"
 #include "gallery/PanelRenderer.h"
 #include "platform/Bundle.h"
+#include "platform/Defaults.h"
+#include "platform/OffMainThread.h"
 #include "ui/onboarding/OnboardingWindow.h"
 #include "ui/panel/PanelController.h"
 #include "ui/settings/SettingsWindow.h"
@@ -28,7 +30,6 @@
 #include <QApplication>
 #include <QProcessEnvironment>
 #include <QSystemTrayIcon>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
         std::fflush(stderr);
-        QThreadPool::globalInstance()->waitForDone(5000);
+        OffMainThread::finish(QDeadlineTimer(OffMainThread::endWaitMs));
         std::_Exit(128 + (caught && caught->lastSignal() ? caught->lastSignal() : SIGTERM));
     });
     caught = &delegate;
@@ -151,7 +152,15 @@ int main(int argc, char** argv) {
     eventLoopRunning = false;
     KeptRunningNotice::setTrayShown({});
 
-    // Work still running on the shared pool reports to the services; let it end before they go.
-    QThreadPool::globalInstance()->waitForDone();
+    // Work still running off the main thread calls the facilities and reports to the services:
+    // it ends before they go. Work stuck past the wait must neither keep the program from ending
+    // nor run on while the destructors pull objects from under it, so the end then skips them
+    // (the tools were ended and the settings written at quit).
+    if (!OffMainThread::finish(QDeadlineTimer(OffMainThread::endWaitMs))) {
+        platform::Defaults::standard().flush();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(0);
+    }
     return 0;
 }

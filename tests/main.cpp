@@ -3,7 +3,10 @@
 
 #include "cloud/WidgetPusher.h"
 #include "platform/Defaults.h"
+#include "platform/OffMainThread.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -35,5 +38,14 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left running off the main thread ends while the facilities it calls (the
+    // defaults above, the real backends the process keeps until its end) still exist. Work
+    // still stuck after a minute would run on into their destructors: the run fails instead.
+    if (!OffMainThread::finish(QDeadlineTimer(60'000))) {
+        std::fputs("work still running off the main thread a minute after the tests\n", stderr);
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    return result;
 }

@@ -12,6 +12,7 @@
 #include "jobs/JobsProbe.h"
 #include "platform/CommandRunner.h"
 #include "platform/Defaults.h"
+#include "platform/OffMainThread.h"
 
 #include <algorithm>
 #include <climits>
@@ -21,7 +22,6 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLocale>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace DebugCLI {
@@ -122,7 +122,7 @@ void endAfterModelSwitch(AppModel& model, int code) {
     // The tools the services still run end with the switch, and the settings it changed (the
     // machine's identifier on a first run) are written before the end skips the destructors.
     platform::CommandRunner::current().endAll();
-    QThreadPool::globalInstance()->waitForDone(5000);
+    OffMainThread::finish(QDeadlineTimer(OffMainThread::endWaitMs));
     platform::Defaults::standard().flush();
     std::fflush(stdout);
     std::fflush(stderr);

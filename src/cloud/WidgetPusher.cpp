@@ -63,13 +63,8 @@ QString bodyText(const QByteArray& body) {
 // the reads were asked for: overlapping route lookups then behave as if each read were
 // immediate.
 QThreadPool& fileReader() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(30000);
-        return p;
-    }();
-    return *pool;
+    static QThreadPool& pool = OffMainThread::ownPool(1);
+    return pool;
 }
 
 bool hasControlCharacter(const QString& text) {

@@ -37,13 +37,8 @@ Explanation explain(platform::LanguageModel& model,
 }
 
 QThreadPool& pool() {
-    static QThreadPool* shared = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(4);
-        p->setExpiryTimeout(30'000);
-        return p;
-    }();
-    return *shared;
+    static QThreadPool& shared = OffMainThread::ownPool(4);
+    return shared;
 }
 
 } // namespace ModelRequest

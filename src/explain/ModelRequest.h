@@ -33,8 +33,8 @@ Explanation explain(platform::LanguageModel& model,
                     const platform::LanguageModel::Request& request, const QString& whatKey,
                     const QString& whyKey, const std::atomic<bool>& cancelled);
 
-// The pool the model requests run on. Never destroyed: a request that ignores cancellation
-// must not hold up the end of the process.
+// The pool the model requests run on, one of the program's own: the end of the program waits
+// for a request that ignores cancellation only as long as it waits for any other work.
 QThreadPool& pool();
 
 // Runs `work` on the model pool and hands its result to `then` on the main thread, unless

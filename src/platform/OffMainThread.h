@@ -1,13 +1,16 @@
 #pragma once
 // The one way work that can wait on another program (a bus call, a process, a slow file) leaves
 // the main thread: it runs on the shared thread pool and its result is applied on the main
-// thread, where the program's state lives. Nothing here blocks the caller.
+// thread, where the program's state lives. Nothing here blocks the caller, and at the end of
+// the program `finish` waits for every pool the program keeps, so no work runs on while the
+// facilities it calls are torn down.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -23,6 +26,27 @@ inline constexpr int userInitiated = 1;
 inline constexpr int utility = 0;
 inline constexpr int background = -1;
 
+// How long the end of the program waits for work still running off the main thread. A tool
+// still running was ended at quit, so only work stuck on something else (a bus call that never
+// answers, a hung mount) takes the whole wait.
+inline constexpr int endWaitMs = 5000;
+
+// A pool of the program's own, for work that must not hold back the shared pool (a stop's
+// grace period, a hung model, reads that must stay in order). Made for the whole run, never
+// destroyed, and waited for by `finish` with the shared pool. A pool that an object owns and
+// joins itself is not made here.
+QThreadPool& ownPool(int maxThreads);
+
+// The program is ending: work not yet started is dropped, and no result is handed back to the
+// main thread any more. Then waits until the shared pool and every pool of the program's own
+// are idle, or the deadline passes; true when they are. Called on the main thread once its
+// event loop is done, while the services and the facilities still exist; never from work on
+// a pool.
+bool finish(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
+// Whether the end has begun. Any thread.
+bool finishing();
+
 inline bool onMainThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
@@ -32,8 +56,9 @@ inline bool onMainThread() {
 // When the receiver is gone by then, `unclaimed(result)` gets it instead, so a result that owns
 // something (a hold, a descriptor) can still be given back. `work` must not touch the receiver.
 // Work that returns nothing is followed by `apply(receiver)` (or `unclaimed()`). A pool of the
-// caller's own keeps slow work (a stop's grace period, a hung model) from holding back the
-// shared pool, and a pool of one thread applies results in the order they were asked for.
+// caller's own (`ownPool`, or one an object owns and joins) keeps slow work (a stop's grace
+// period, a hung model) from holding back the shared pool, and a pool of one thread applies
+// results in the order they were asked for.
 // A result that belongs to the whole program rather than to one object takes the application
 // as its receiver.
 template <typename Receiver, typename Work, typename Apply, typename Unclaimed>
@@ -44,10 +69,12 @@ void run(Receiver* receiver, QThreadPool& pool, int priority, Work work, Apply a
     pool.start(
         [self, work = std::move(work), apply = std::move(apply),
          unclaimed = std::move(unclaimed)]() mutable {
+            // Asked for before the end but not started: nobody is left to take its result.
+            if (finishing()) return;
             if constexpr (std::is_void_v<Result>) {
                 work();
                 QCoreApplication* app = QCoreApplication::instance();
-                if (!app) return;
+                if (!app || finishing()) return;
                 QMetaObject::invokeMethod(
                     app,
                     [self, apply = std::move(apply), unclaimed = std::move(unclaimed)]() mutable {
@@ -60,7 +87,7 @@ void run(Receiver* receiver, QThreadPool& pool, int priority, Work work, Apply a
             } else {
                 auto result = std::make_shared<Result>(work());
                 QCoreApplication* app = QCoreApplication::instance();
-                if (!app) return;
+                if (!app || finishing()) return;
                 // The pointer is only looked at on the main thread, where the receiver lives.
                 QMetaObject::invokeMethod(
                     app,
@@ -142,7 +169,7 @@ public:
         // The state outlives its owner until the reading is back, so nothing dangles.
         QThreadPool::globalInstance()->start(
             [state, ticket] {
-                state->store(ticket, state->read());
+                if (!finishing()) state->store(ticket, state->read());
                 state->endRefresh();
             },
             utility);

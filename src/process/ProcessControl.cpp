@@ -238,13 +238,8 @@ int ProcessControl::terminate(const std::vector<int32_t>& pids,
 void ProcessControl::runDetached(std::function<void()> work, std::function<void()> ending) {
     // A stop can wait out its whole grace period; on a pool of its own it never holds back
     // the sampler's readings on a machine with few cores.
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(4);
-        p->setExpiryTimeout(30'000);
-        return p;
-    }();
-    OffMainThread::run(QCoreApplication::instance(), *pool, OffMainThread::userInitiated,
+    static QThreadPool& pool = OffMainThread::ownPool(4);
+    OffMainThread::run(QCoreApplication::instance(), pool, OffMainThread::userInitiated,
                        std::move(work), [ending = std::move(ending)](QCoreApplication*) {
                            if (ending) ending();
                        });

@@ -1,11 +1,15 @@
-// The one way work leaves the main thread: where the work runs, where its result lands, and
-// what becomes of a result whose receiver is gone.
+// The one way work leaves the main thread: where the work runs, where its result lands, what
+// becomes of a result whose receiver is gone, and what the end of the program does to work
+// still off the main thread.
 
 #include "platform/OffMainThread.h"
 
+#include "platform/fake/FakeHostName.h"
 #include "support/WaitUntil.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -99,4 +103,75 @@ TEST(OffMainThread, NewestWinsOverASlowEarlierReading) {
     EXPECT_TRUE(latest.wins(second));
     EXPECT_FALSE(latest.wins(first)); // came back late: dropped
     EXPECT_TRUE(latest.wins(latest.begin()));
+}
+
+namespace {
+
+// The end of a program with work under way on the shared pool and on a pool of its own, each
+// calling a facility only once the end has begun, more work queued behind, and one piece stuck
+// until the first wait has given up. Says on one line what became of it all, then ends the
+// process: the end cannot be undone.
+[[noreturn]] void endWithWorkUnderWay() {
+    QObject receiver;
+    auto name = std::make_unique<platform::FakeHostName>();
+    name->name = QStringLiteral("host");
+    platform::HostName::install(name.get());
+    QThreadPool& own = OffMainThread::ownPool(1);
+    QThreadPool& stuckPool = OffMainThread::ownPool(1);
+    std::atomic<int> started{0}, lateStarts{0}, handedBack{0};
+    QSemaphore stuck;
+
+    // Slower than the rest: an end that did not wait for it has torn the facility down by then.
+    auto callsOnceTheEndBegan = [&](unsigned long ms) {
+        return [&, ms] {
+            ++started;
+            while (!OffMainThread::finishing())
+                QThread::msleep(1);
+            QThread::msleep(ms);
+            return platform::HostName::current().localizedName().value_or(QString());
+        };
+    };
+    auto handBack = [&](QObject*, const QString&) { ++handedBack; };
+    auto unclaimed = [&](const QString&) { ++handedBack; };
+    OffMainThread::run(&receiver, OffMainThread::utility, callsOnceTheEndBegan(20), handBack,
+                       unclaimed);
+    OffMainThread::run(&receiver, own, OffMainThread::utility, callsOnceTheEndBegan(100), handBack,
+                       unclaimed);
+    OffMainThread::run(
+        &receiver, own, OffMainThread::utility,
+        [&] {
+            ++lateStarts;
+            return QString();
+        },
+        handBack, unclaimed);
+    OffMainThread::run(
+        &receiver, stuckPool, OffMainThread::utility,
+        [&] {
+            ++started;
+            stuck.acquire();
+            return QString();
+        },
+        handBack, unclaimed);
+    if (!waitUntil([&] { return started == 3; }, 30000)) std::_Exit(2);
+
+    const bool first = OffMainThread::finish(QDeadlineTimer(200));
+    stuck.release();
+    const bool second = OffMainThread::finish();
+    const int calls = name->reads;
+    platform::HostName::install(nullptr);
+    name.reset();
+    QCoreApplication::processEvents();
+    std::fprintf(stderr,
+                 "first wait %d, second %d; facility calls %d; late starts %d; handed back %d\n",
+                 int(first), int(second), calls, lateStarts.load(), handedBack.load());
+    std::_Exit(0);
+}
+
+} // namespace
+
+TEST(OffMainThreadDeathTest, TheEndWaitsForWorkUnderWayDropsTheRestAndHandsNothingBack) {
+    // The pools of the parent process run threads: the end is tried in a fresh process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endWithWorkUnderWay(), ::testing::ExitedWithCode(0),
+                "first wait 0, second 1; facility calls 2; late starts 0; handed back 0");
 }
