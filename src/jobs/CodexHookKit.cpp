@@ -13,7 +13,7 @@ const QString CodexHookKit::comment =
 const QString CodexHookKit::otherNotify =
     QStringLiteral("another notify program is set, so it's left as is");
 const QString CodexHookKit::unreadable =
-    QStringLiteral("config.toml can't be read, so it's left alone");
+    *notRead(SettingsFile::Read::Status::unreadable, QStringLiteral("config.toml"));
 const QString CodexHookKit::readOnly =
     QStringLiteral("config.toml is read-only, so it's left alone");
 const QString CodexHookKit::unsafe =
@@ -86,7 +86,7 @@ HookKit::State CodexHookKit::state(const Place& place) const {
     if (!QFileInfo(folder(place)).isDir()) return Absent{};
     const QString file = settingsFile(place);
     const SettingsFile::Read r = SettingsFile::read(file);
-    if (r.status == SettingsFile::Read::Status::unreadable) return Blocked{unreadable};
+    if (auto why = notRead(r.status, fileName())) return Blocked{*why};
     // A missing file reads as an empty one, which parses.
     const CodexConfig config(r.bytes);
     if (!config.parsed()) return Blocked{notToml(config.errorLine())};
@@ -106,7 +106,7 @@ HookKit::State CodexHookKit::state(const Place& place) const {
 void CodexHookKit::install(const Place& place, Report& report, const QDateTime& now) const {
     const QString file = settingsFile(place);
     const SettingsFile::Read r = SettingsFile::read(file);
-    if (r.status == SettingsFile::Read::Status::unreadable) throw Failure{file + u' ' + unreadable};
+    if (auto why = notRead(r.status, file)) throw Failure{*why};
     const CodexConfig config(r.bytes);
     if (!config.parsed()) throw Failure{file + u' ' + notToml(config.errorLine())};
     const auto edited = addNotify(r.bytes, place.helperPath());

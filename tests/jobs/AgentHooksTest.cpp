@@ -5,6 +5,7 @@
 #include "jobs/CodexHookKit.h"
 #include "jobs/HookInstallerTests.h"
 #include "jobs/JSONTextEdit.h"
+#include "jobs/SettingsFile.h"
 #include "platform/Paths.h"
 #include "platform/Runtime.h"
 #include "platform/StrictJSON.h"
@@ -418,6 +419,75 @@ TEST(AgentHooks, UnreadableSettingsAreBlockedAndNeverWritten) {
     ::chmod(QFile::encodeName(hooks.settingsFile("codex")).constData(), 0600);
     EXPECT_EQ(bytesOf(hooks.settingsFile("claude")), S1);
     EXPECT_EQ(bytesOf(hooks.settingsFile("codex")), C1);
+}
+
+TEST(AgentHooks, SettingsTooLargeOrNotAFileAreLeftAloneUnread) {
+    struct Case {
+        const char* name;
+        QString relative;
+        bool pipe; // else a sparse file of 2 GB, which costs no disk
+        QString reason;
+    };
+    const Case cases[] = {
+        {"settings.json of 2 GB", ".claude/settings.json", false,
+         "settings.json is too large to read, so it's left alone"},
+        {"settings.json a pipe", ".claude/settings.json", true,
+         "settings.json isn't a regular file, so it's left alone"},
+        {"config.toml of 2 GB", ".codex/config.toml", false,
+         "config.toml is too large to read, so it's left alone"},
+        {"config.toml a pipe", ".codex/config.toml", true,
+         "config.toml isn't a regular file, so it's left alone"},
+    };
+    const qint64 huge = (qint64(2) << 30) + 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString file = home.file(c.relative);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(huge));
+        }
+        const AgentHooks hooks(home.path(), std::nullopt);
+        const QString agent = c.relative.startsWith(".claude") ? "claude" : "codex";
+        EXPECT_EQ(reasonOf(hooks.state(agent)), c.reason);
+        const auto installed = hooks.install(T);
+        ASSERT_TRUE(installed) << installed.error.toStdString();
+        EXPECT_EQ(installed.report->blocked, QStringList{c.reason});
+        EXPECT_TRUE(installed.report->written.isEmpty());
+        ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+
+        // Still the same thing, never written, and no backup beside it.
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+        if (c.pipe) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        } else {
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(qint64(st.st_size), huge);
+        }
+        EXPECT_EQ(
+            QDir(QFileInfo(file).path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(file).fileName()});
+    }
+
+    // A file at the cap is read whole; one byte more is too large.
+    TempHome home;
+    const QString file = home.write("settings.json", "");
+    for (const qint64 size : {SettingsFile::maxBytes, SettingsFile::maxBytes + 1}) {
+        ASSERT_TRUE(QFile(file).resize(size));
+        const SettingsFile::Read r = SettingsFile::read(file);
+        if (size == SettingsFile::maxBytes) {
+            EXPECT_EQ(r.status, SettingsFile::Read::Status::ok);
+            EXPECT_EQ(r.bytes.size(), size);
+        } else {
+            EXPECT_EQ(r.status, SettingsFile::Read::Status::tooLarge);
+        }
+    }
 }
 
 // Our comment and notify as the install writes them, ending lines with `eol`.
