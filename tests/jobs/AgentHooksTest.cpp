@@ -811,6 +811,26 @@ TEST_F(HelperRun, DropsOneEventPrivatelyAndMakesAMissingSpoolPrivate) {
     EXPECT_EQ(bytesOf(hooks.spoolFolder() + "/" + files[1]), "{\"type\":\"agent-turn-complete\"}");
 }
 
+TEST_F(HelperRun, WritesNoEventThroughALinkAtTheSpool) {
+    const QString target = home.file("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_TRUE(QDir(hooks.spoolFolder()).removeRecursively());
+    ASSERT_TRUE(QFile::link(target, hooks.spoolFolder()));
+    QProcess claude;
+    start(claude, {"claude"});
+    claude.write("{\"hook_event_name\":\"Stop\"}\n");
+    claude.closeWriteChannel();
+    expectQuietEnd(claude);
+    QProcess codex;
+    start(codex, {"codex", "{\"type\":\"agent-turn-complete\"}"});
+    codex.closeWriteChannel();
+    expectQuietEnd(codex);
+
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_TRUE(QFileInfo(hooks.spoolFolder()).isSymLink());
+}
+
 TEST_F(HelperRun, GivesUpOnAnInputThatNeverEnds) {
     QProcess p;
     start(p, {"claude"});
