@@ -150,10 +150,13 @@ std::optional<QByteArray> CodexHookKit::addNotify(const QByteArray& text, const 
     // so the table's header stays apart.
     if (const auto table = before.firstTableLine()) {
         out = text.left(*table) + lines + eol + text.mid(*table);
+    } else if (!text.isEmpty() && !text.endsWith('\n')) {
+        // A file that ends without a line feed keeps ending so: our lines go on a line of their
+        // own and the last of them ends where the file did, so taking them out gives back its
+        // last byte too.
+        out = text + eol + lines.chopped(eol.size());
     } else {
-        out = text;
-        if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
-        out += lines;
+        out = text + lines;
     }
     const CodexConfig after(out);
     const auto notify = after.notify();
@@ -185,6 +188,12 @@ std::optional<QByteArray> CodexHookKit::removeNotify(const QByteArray& text) {
         if (line.endsWith('\n')) line.chop(1);
         if (line.endsWith('\r')) line.chop(1);
         if (line == comment.toUtf8()) from = above;
+    }
+    if (kept.isEmpty() && to == text.size() && !text.endsWith('\n') && from > 0 &&
+        text[from - 1] == '\n') {
+        // Our lines end the file without a line feed: the line end before them was ours too.
+        --from;
+        if (from > 0 && text[from - 1] == '\r') --from;
     }
     if (kept.isEmpty()) {
         // The empty line that the install put before the first table.

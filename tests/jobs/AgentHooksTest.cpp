@@ -523,7 +523,10 @@ TEST(AgentHooks, CodexNotifyGoesBeforeTheFirstTableAndComesOutAgain) {
         {"not-a-number stays the same setting", "x = nan\n[t]\n", "[t]"},
         {"empty", "", nullptr},
         {"no final line feed", "model = \"o3\"", nullptr},
+        {"a comment last, no final line feed", "model = \"o3\"\n# mine", nullptr},
+        {"a table, no final line feed", "model = \"o3\"\n\n[t]\nx = 1", "[t]"},
         {"CRLF", "a = 1\r\n\r\n[t]\r\nb = 2\r\n", "[t]"},
+        {"CRLF, a comment last, no final line end", "a = 1\r\n# mine", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,8 +545,10 @@ TEST(AgentHooks, CodexNotifyGoesBeforeTheFirstTableAndComesOutAgain) {
                                      : c.config.indexOf("\n" + QByteArray(c.before)) + 1;
             ASSERT_GT(at, -1);
             expected.insert(at, codexLines(hooks, eol) + eol);
+        } else if (!expected.isEmpty() && !expected.endsWith('\n')) {
+            // Our lines end the file as it ended: without a line end.
+            expected += eol + codexLines(hooks, eol).chopped(eol.size());
         } else {
-            if (!expected.isEmpty() && !expected.endsWith('\n')) expected += eol;
             expected += codexLines(hooks, eol);
         }
         const QByteArray installed = bytesOf(config);
@@ -553,9 +558,7 @@ TEST(AgentHooks, CodexNotifyGoesBeforeTheFirstTableAndComesOutAgain) {
         EXPECT_TRUE(isInstalled(hooks.state("codex")));
 
         ASSERT_TRUE(hooks.remove(T.addSecs(1)));
-        QByteArray back = c.config;
-        if (!back.isEmpty() && !back.endsWith('\n')) back += '\n';
-        EXPECT_EQ(bytesOf(config), back);
+        EXPECT_EQ(bytesOf(config), c.config);
         EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
     }
     // A helper path that TOML cannot hold as given would read back as another program: the
