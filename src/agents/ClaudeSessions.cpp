@@ -2,8 +2,7 @@
 
 #include "agents/SessionFiles.h"
 #include "platform/Paths.h"
-
-#include <QFile>
+#include "platform/SmallFile.h"
 
 namespace ClaudeSessions {
 
@@ -32,11 +31,11 @@ std::optional<Transcript> newestTranscript(const QString& folder) {
 }
 
 std::optional<QString> cwd(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const qint64 size = f.size();
-    f.seek(size >= tailBytes ? size - tailBytes : 0);
-    return SessionFiles::lastCwd(f.readAll());
+    // Only the tail, read without blocking: a transcript grows while it is read, and whatever
+    // sits at its name (a pipe) must not hold the watcher up.
+    const std::optional<QByteArray> tail = SmallFile::tail(file, tailBytes);
+    if (!tail) return std::nullopt;
+    return SessionFiles::lastCwd(*tail);
 }
 
 std::vector<AgentCatalog::Session> recent(const QDateTime& since) {

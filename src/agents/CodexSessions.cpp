@@ -2,9 +2,9 @@
 
 #include "agents/SessionFiles.h"
 #include "platform/Paths.h"
+#include "platform/SmallFile.h"
 
 #include <QDate>
-#include <QFile>
 #include <QFileInfo>
 
 namespace CodexSessions {
@@ -43,8 +43,8 @@ std::optional<QString> CwdCache::cwd(const QString& file) {
         if (it != known_.constEnd()) return *it;
     }
     std::optional<QString> folder;
-    QFile f(file);
-    if (f.open(QIODevice::ReadOnly)) folder = SessionFiles::firstCwd(f.read(headBytes));
+    // Opened without blocking on whatever sits at the name (a pipe).
+    if (const auto head = SmallFile::head(file, headBytes)) folder = SessionFiles::firstCwd(*head);
 
     std::lock_guard guard(lock_);
     if (known_.size() > limit) known_.clear();

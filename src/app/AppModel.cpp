@@ -32,6 +32,7 @@
 #include "machine/UsageHistory.h"
 #include "platform/DistantPast.h"
 #include "platform/LoginItem.h"
+#include "platform/OffMainThread.h"
 #include "platform/Runtime.h"
 #include "process/ProcessMonitor.h"
 #include "process/ProcInfo.h"
@@ -52,8 +53,13 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
     jobs_ = factory.makeJobs();
 
     // The hook states are read before the legacy migration may rewrite the agents' files, so
-    // they show what the person had. An inert model reads nothing.
-    if (!inert) hooks_ = factory.readHooks();
+    // they show what the person had; both run off the main thread, one after the other. An
+    // inert model reads nothing and knows both agents as absent.
+    std::function<AgentHooks::Status()> readHooks;
+    if (inert)
+        hooksRead_ = true;
+    else
+        readHooks = factory.readHooks();
 
     browserTabs_ = factory.makeBrowserTabs();
     // Built inert too: an inert process gives it no key, so it counts as not configured.
@@ -61,7 +67,9 @@ AppModel::AppModel(ServiceFactory& factory, QObject* parent)
 
     // The former identifier's settings come over even in an inert model.
     factory.migratePreferences();
-    if (!inert) factory.migrateLegacyNames(QDateTime::currentDateTimeUtc());
+    if (!inert)
+        readAgentFiles(std::move(readHooks),
+                       factory.migrateLegacyNames(QDateTime::currentDateTimeUtc()));
 
     engine_ = factory.makeEngine();
     notifier_ = factory.makeNotifier();
@@ -204,7 +212,10 @@ void AppModel::wireJobs() {
     };
     auto plans = [agentWorkloads] { return AgentWorkloads::plans(agentWorkloads()); };
     auto groups = [agentWorkloads] { return AgentWorkloads::groups(agentWorkloads()); };
-    auto offerExact = [model] { return model && AgentWorkloads::offerExact(model->hooks()); };
+    // Nothing is offered while the hook states are not known yet.
+    auto offerExact = [model] {
+        return model && model->hooksRead() && AgentWorkloads::offerExact(model->hooks());
+    };
 
     // One hook detector per hook agent, first among the detectors. They end sessions that
     // ended without a word once no process of their agent runs where the session worked; they
@@ -245,9 +256,38 @@ void AppModel::setCloud(std::unique_ptr<CloudSync> cloud) {
 }
 
 void AppModel::setHooks(const AgentHooks::Status& hooks) {
-    if (hooks_ == hooks) return;
+    storeHooks(hookReadings_.begin(), hooks);
+}
+
+void AppModel::storeHooks(uint64_t ticket, const AgentHooks::Status& hooks) {
+    // A reading started before another that has landed already is out of date.
+    if (!hookReadings_.wins(ticket)) return;
+    if (hooksRead_ && hooks_ == hooks) return;
     hooks_ = hooks;
+    hooksRead_ = true;
     emit hooksChanged();
+}
+
+void AppModel::readAgentFiles(std::function<AgentHooks::Status()> read,
+                              std::function<void()> then) {
+    const uint64_t ticket = hookReadings_.begin();
+    ++hookReadingsUnderWay_;
+    OffMainThread::run(
+        this, OffMainThread::userInitiated,
+        [read = std::move(read), then = std::move(then)] {
+            AgentHooks::Status status = read();
+            if (then) then();
+            return status;
+        },
+        [ticket](AppModel* model, AgentHooks::Status status) {
+            --model->hookReadingsUnderWay_;
+            model->storeHooks(ticket, status);
+        });
+}
+
+void AppModel::rereadHooks() {
+    if (Runtime::inert.load()) return;
+    readAgentFiles([hooks = AgentHooks::live()] { return hooks.status(); }, {});
 }
 
 void AppModel::storeLaunchAtLogin(bool on) {

@@ -10,6 +10,7 @@
 #include "app/LiveMode.h"
 #include "app/SetupChecks.h"
 #include "jobs/AgentHooks.h"
+#include "platform/OffMainThread.h"
 
 #include <functional>
 #include <memory>
@@ -80,9 +81,18 @@ public:
     // The status snapshot of this machine as the phone receives it (see StatusBuilder).
     MachineStatus statusPayload() const;
 
-    // The Claude Code and Codex hook states.
+    // The Claude Code and Codex hook states. Until `hooksRead()` they are not known yet (the
+    // start reads them off the main thread) and every agent counts as absent.
     const AgentHooks::Status& hooks() const override { return hooks_; }
+    bool hooksRead() const { return hooksRead_; }
+    // True while a reading of the states is under way.
+    bool readingHooks() const { return hookReadingsUnderWay_ > 0; }
+    // Stores states read elsewhere (the install's read-back, the gallery's fixtures); a reading
+    // under way when it is called is dropped when it lands.
     void setHooks(const AgentHooks::Status& hooks);
+    // Reads both states afresh off the main thread and stores them once read, unless a newer
+    // reading has landed by then. Nothing while the process runs inert.
+    void rereadHooks();
     // Mirror of the program's login-item registration.
     bool launchAtLogin() const override { return launchAtLogin_; }
     // Stores the mirror only, registering nothing (the state gallery's fixtures).
@@ -140,6 +150,9 @@ private:
     // Notifies on every assignment.
     void setCloud(std::unique_ptr<CloudSync> cloud);
     void refreshHooks();
+    void storeHooks(uint64_t ticket, const AgentHooks::Status& hooks);
+    // Runs `read` and then `then` on a thread of the pool and stores what `read` gave.
+    void readAgentFiles(std::function<AgentHooks::Status()> read, std::function<void()> then);
     // Gives the job registry its detectors and its change callback.
     void wireJobs();
     // The feature switches sent with the daily analytics details.
@@ -164,6 +177,9 @@ private:
     std::shared_ptr<UsageHistory> usage_;
     std::unique_ptr<BrowserTabsReader> browserTabs_;
     AgentHooks::Status hooks_;
+    bool hooksRead_ = false;
+    int hookReadingsUnderWay_ = 0;
+    OffMainThread::Latest hookReadings_;
     bool launchAtLogin_ = false;
     std::unique_ptr<Analytics> analytics_;
     QDateTime liveUntil_;

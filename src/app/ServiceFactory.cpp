@@ -51,12 +51,15 @@ std::unique_ptr<BrowserTabsReader> ServiceFactory::makeBrowserTabs() {
     return std::make_unique<BrowserTabsReader>();
 }
 
-AgentHooks::Status ServiceFactory::readHooks() {
-    return AgentHooks::live().status();
+std::function<AgentHooks::Status()> ServiceFactory::readHooks() {
+    // Where the files are is settled here, on the main thread; only the reading moves.
+    return [hooks = AgentHooks::live()] { return hooks.status(); };
 }
 
-void ServiceFactory::migrateLegacyNames(const QDateTime& now) {
-    LegacyNames::migrate(Paths::home(), AgentHooks::live().codexHome(), now);
+std::function<void()> ServiceFactory::migrateLegacyNames(const QDateTime& now) {
+    return [home = Paths::home(), codexHome = AgentHooks::live().codexHome(), now] {
+        LegacyNames::migrate(home, codexHome, now);
+    };
 }
 
 std::unique_ptr<Analytics> ServiceFactory::makeAnalytics() {

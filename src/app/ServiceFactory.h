@@ -6,6 +6,7 @@
 #include "cloud/CloudSync.h"
 #include "jobs/AgentHooks.h"
 
+#include <functional>
 #include <memory>
 #include <QDateTime>
 
@@ -38,10 +39,13 @@ public:
     virtual std::unique_ptr<JobRegistry> makeJobs();
     // The browser-tab count, with the person's switch as it was left.
     virtual std::unique_ptr<BrowserTabsReader> makeBrowserTabs();
-    // The Claude Code state, then the Codex state, from the current user's files.
-    virtual AgentHooks::Status readHooks();
-    // Carries an installation under the former product name over; the outcome is not used.
-    virtual void migrateLegacyNames(const QDateTime& now);
+    // Reading the Claude Code state, then the Codex state, from the current user's files. Made
+    // here, run on a thread of the pool: an agent's file may be slow to read, and the start
+    // never waits on one.
+    virtual std::function<AgentHooks::Status()> readHooks();
+    // Carrying an installation under the former product name over (the outcome is not used).
+    // Made here, run on the same thread as the hook states' reading, after it.
+    virtual std::function<void()> migrateLegacyNames(const QDateTime& now);
     // Over the user defaults, with the build's key, host and details switch.
     virtual std::unique_ptr<Analytics> makeAnalytics();
     // Copies the settings of the app's former identifier into its defaults, once.

@@ -21,7 +21,8 @@
 // input that does not end, never leave an event others can read, and never let its own
 // half-written file pass for an event: it keeps to its own limits (3 seconds, 1 MiB), reads
 // whatever is left of an input past the size limit so the agent meets no broken pipe, and
-// runs only the system's tools.
+// runs only the system's tools. Its spool is the program's own folder: where something else
+// stands at that path (a link), no event is written through it into the folder it names.
 const QString AgentHooks::helperScript = QStringLiteral(
     "#!/bin/sh\n"
     "# Tolvenor: agent status. Drops the event for the app to read, private to you;\n"
@@ -32,6 +33,7 @@ const QString AgentHooks::helperScript = QStringLiteral(
     "exec >/dev/null 2>&1\n"
     "d=\"$HOME/Library/Application Support/Tolvenor/agent-events\"\n"
     "mkdir -p \"$d\" || exit 0\n"
+    "[ -d \"$d\" ] && [ ! -L \"$d\" ] || exit 0\n"
     "agent=\"$1\"; shift\n"
     "t=\"$d/.$agent-$$-$(date +%s).tmp\"\n"
     "if [ \"$agent\" = codex ]; then\n"

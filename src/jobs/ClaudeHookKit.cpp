@@ -22,7 +22,7 @@ const QStringList ClaudeHookKit::events = {
 const QString ClaudeHookKit::notPlainJson =
     QStringLiteral("settings.json isn't plain JSON, so it's left alone");
 const QString ClaudeHookKit::unreadable =
-    QStringLiteral("settings.json can't be read, so it's left alone");
+    *notRead(SettingsFile::Read::Status::unreadable, QStringLiteral("settings.json"));
 const QString ClaudeHookKit::twoHooks =
     QStringLiteral("settings.json has two \"hooks\" keys, so it's left alone");
 const QString ClaudeHookKit::hooksNotObject =
@@ -66,7 +66,7 @@ HookKit::State ClaudeHookKit::state(const Place& place) const {
     const QString file = settingsFile(place);
     const SettingsFile::Read r = SettingsFile::read(file);
     if (r.status == SettingsFile::Read::Status::missing) return NotInstalled{};
-    if (r.status == SettingsFile::Read::Status::unreadable) return Blocked{unreadable};
+    if (auto why = notRead(r.status, fileName())) return Blocked{*why};
     const auto settings = StrictJSON::object(r.bytes);
     if (!settings) return Blocked{notPlainJson};
     if (auto problem = shapeProblem(r.bytes)) return Blocked{*problem};
@@ -78,7 +78,7 @@ void ClaudeHookKit::install(const Place& place, Report& report, const QDateTime&
     const QString file = settingsFile(place);
     const SettingsFile::Read r = SettingsFile::read(file);
     // Only a missing file starts empty: one that exists but cannot be read is never replaced.
-    if (r.status == SettingsFile::Read::Status::unreadable) throw Failure{file + u' ' + unreadable};
+    if (auto why = notRead(r.status, file)) throw Failure{*why};
     QByteArray text = r.bytes;
     bool wasStrict = StrictJSON::isValid(text);
     if (text.trimmed().isEmpty()) {

@@ -13,7 +13,7 @@ const QString CodexHookKit::comment =
 const QString CodexHookKit::otherNotify =
     QStringLiteral("another notify program is set, so it's left as is");
 const QString CodexHookKit::unreadable =
-    QStringLiteral("config.toml can't be read, so it's left alone");
+    *notRead(SettingsFile::Read::Status::unreadable, QStringLiteral("config.toml"));
 const QString CodexHookKit::readOnly =
     QStringLiteral("config.toml is read-only, so it's left alone");
 const QString CodexHookKit::unsafe =
@@ -86,7 +86,7 @@ HookKit::State CodexHookKit::state(const Place& place) const {
     if (!QFileInfo(folder(place)).isDir()) return Absent{};
     const QString file = settingsFile(place);
     const SettingsFile::Read r = SettingsFile::read(file);
-    if (r.status == SettingsFile::Read::Status::unreadable) return Blocked{unreadable};
+    if (auto why = notRead(r.status, fileName())) return Blocked{*why};
     // A missing file reads as an empty one, which parses.
     const CodexConfig config(r.bytes);
     if (!config.parsed()) return Blocked{notToml(config.errorLine())};
@@ -106,7 +106,7 @@ HookKit::State CodexHookKit::state(const Place& place) const {
 void CodexHookKit::install(const Place& place, Report& report, const QDateTime& now) const {
     const QString file = settingsFile(place);
     const SettingsFile::Read r = SettingsFile::read(file);
-    if (r.status == SettingsFile::Read::Status::unreadable) throw Failure{file + u' ' + unreadable};
+    if (auto why = notRead(r.status, file)) throw Failure{*why};
     const CodexConfig config(r.bytes);
     if (!config.parsed()) throw Failure{file + u' ' + notToml(config.errorLine())};
     const auto edited = addNotify(r.bytes, place.helperPath());
@@ -150,10 +150,13 @@ std::optional<QByteArray> CodexHookKit::addNotify(const QByteArray& text, const 
     // so the table's header stays apart.
     if (const auto table = before.firstTableLine()) {
         out = text.left(*table) + lines + eol + text.mid(*table);
+    } else if (!text.isEmpty() && !text.endsWith('\n')) {
+        // A file that ends without a line feed keeps ending so: our lines go on a line of their
+        // own and the last of them ends where the file did, so taking them out gives back its
+        // last byte too.
+        out = text + eol + lines.chopped(eol.size());
     } else {
-        out = text;
-        if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
-        out += lines;
+        out = text + lines;
     }
     const CodexConfig after(out);
     const auto notify = after.notify();
@@ -185,6 +188,12 @@ std::optional<QByteArray> CodexHookKit::removeNotify(const QByteArray& text) {
         if (line.endsWith('\n')) line.chop(1);
         if (line.endsWith('\r')) line.chop(1);
         if (line == comment.toUtf8()) from = above;
+    }
+    if (kept.isEmpty() && to == text.size() && !text.endsWith('\n') && from > 0 &&
+        text[from - 1] == '\n') {
+        // Our lines end the file without a line feed: the line end before them was ours too.
+        --from;
+        if (from > 0 && text[from - 1] == '\r') --from;
     }
     if (kept.isEmpty()) {
         // The empty line that the install put before the first table.

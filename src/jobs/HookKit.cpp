@@ -41,6 +41,22 @@ QString HookKit::backupPath(const QString& file, const QDateTime& now) {
            QString::number(now.toSecsSinceEpoch());
 }
 
+std::optional<QString> HookKit::notRead(SettingsFile::Read::Status status, const QString& what) {
+    using Status = SettingsFile::Read::Status;
+    switch (status) {
+    case Status::ok:
+    case Status::missing:
+        return std::nullopt;
+    case Status::unreadable:
+        return what + QStringLiteral(" can't be read, so it's left alone");
+    case Status::tooLarge:
+        return what + QStringLiteral(" is too large to read, so it's left alone");
+    case Status::notAFile:
+        return what + QStringLiteral(" isn't a regular file, so it's left alone");
+    }
+    return std::nullopt;
+}
+
 bool HookKit::namesHelper(const Place& place) const {
     const SettingsFile::Read r = SettingsFile::read(settingsFile(place));
     return r.status == SettingsFile::Read::Status::ok && r.bytes.contains(marker.toUtf8());
@@ -55,8 +71,7 @@ void HookKit::write(const QByteArray& data, const QString& file, Report& report,
                     const QDateTime& now) {
     const SettingsFile::Read current = SettingsFile::read(file);
     if (current.status == SettingsFile::Read::Status::ok && current.bytes == data) return;
-    if (current.status == SettingsFile::Read::Status::unreadable)
-        throw Failure{file + QStringLiteral(" can't be read, so it's left alone")};
+    if (auto why = notRead(current.status, file)) throw Failure{*why};
     if (current.status == SettingsFile::Read::Status::ok && isReadOnly(file))
         throw Failure{file + QStringLiteral(" is read-only, so it's left alone")};
     if (current.status == SettingsFile::Read::Status::missing) {

@@ -8,6 +8,8 @@
 // settings, key order, indentation and line ends stay as they were. A file that would not
 // change is not rewritten; one that changes is backed up first (`write`).
 
+#include "jobs/SettingsFile.h"
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -98,6 +100,11 @@ public:
     // The backup of a settings file rewritten at `now`, beside it:
     // "<file>.tolvenor-agent-event-backup-<whole Unix seconds>".
     static QString backupPath(const QString& file, const QDateTime& now);
+
+    // Why a settings file that is there was not read, after `what` (its name or path): "can't
+    // be read", "is too large to read" or "isn't a regular file", then ", so it's left alone".
+    // Absent when it was read or is missing.
+    static std::optional<QString> notRead(SettingsFile::Read::Status status, const QString& what);
 
 protected:
     // The folder below the home when the environment does not move it (".claude"), and the

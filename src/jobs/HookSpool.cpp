@@ -43,7 +43,11 @@ struct HookSpool::Shared {
     // the reading thread's own.
     int wake = -1;
     int notify = -1;
-    int watch = -1;
+    int watch = -1; // the spool folder
+    // While there is no spool folder: the nearest folder above it that there is, and the name
+    // in it that leads down to the spool.
+    int above = -1;
+    QByteArray awaited;
 
     ~Shared() {
         if (wake >= 0) ::close(wake);
@@ -56,20 +60,47 @@ struct HookSpool::Shared {
     }
 
     // Watches the folder as it stands at its path now (no link followed), for events landing
-    // in it and for its going away; none while there is no folder there.
-    void follow(const Rules& rules) {
-        if (notify < 0) return;
+    // in it and for its going away. While there is no folder there, the nearest folder above
+    // it is watched instead, for the next one down being made: the helper makes every missing
+    // folder on the way before it writes the first event, which is then read at once, not a
+    // tick later. True when the spool's watch is new: what landed before it went unreported.
+    bool follow(const Rules& rules) {
+        if (notify < 0) return false;
         const QByteArray path = rules.parent + '/' + rules.leaf;
         const int now = ::inotify_add_watch(notify, path.constData(),
                                             IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE_SELF |
                                                 IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW);
+        const bool fresh = now >= 0 && now != watch;
         if (watch >= 0 && now != watch) ::inotify_rm_watch(notify, watch);
         watch = now;
+        followAbove(now >= 0 ? QByteArray() : path);
+        return fresh;
     }
 
-    // Whether what the watch reported since the last look calls for a drain: a file whose name
-    // is not hidden was written or moved in (the helper's temporary files are hidden), or the
-    // folder went away.
+    // Watches the nearest folder above `missing` that there is; none for an empty path.
+    void followAbove(const QByteArray& missing) {
+        int now = -1;
+        QByteArray name;
+        QByteArray folder = missing;
+        while (!folder.isEmpty() && folder != "/") {
+            const qsizetype slash = folder.lastIndexOf('/');
+            if (slash < 0) break;
+            name = folder.mid(slash + 1);
+            folder = slash == 0 ? QByteArray("/") : folder.left(slash);
+            if (name.isEmpty()) continue; // a doubled slash
+            now = ::inotify_add_watch(notify, folder.constData(),
+                                      IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                          IN_ONLYDIR);
+            if (now >= 0 || (errno != ENOENT && errno != ENOTDIR)) break;
+        }
+        if (above >= 0 && now != above) ::inotify_rm_watch(notify, above);
+        above = now;
+        awaited = now >= 0 ? name : QByteArray();
+    }
+
+    // Whether what the watches reported since the last look calls for a drain: a file whose
+    // name is not hidden was written or moved into the spool (the helper's temporary files are
+    // hidden), a folder on the way to it was made, or a watched folder went away.
     bool landed() {
         alignas(inotify_event) char buffer[16384];
         bool any = false;
@@ -78,23 +109,31 @@ struct HookSpool::Shared {
             if (n <= 0) break;
             for (const char* p = buffer; p < buffer + n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(p);
-                if (e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_Q_OVERFLOW)) {
-                    any = true;
-                    if ((e->mask & IN_IGNORED) && e->wd == watch) watch = -1;
-                } else if (e->len > 0 && e->name[0] != '.') {
-                    any = true;
-                }
                 p += sizeof(inotify_event) + e->len;
+                const bool gone = e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF);
+                if (e->mask & IN_Q_OVERFLOW) {
+                    any = true;
+                } else if (e->wd == watch) {
+                    if (gone || (e->len > 0 && e->name[0] != '.')) any = true;
+                    if (e->mask & IN_IGNORED) watch = -1;
+                } else if (e->wd == above) {
+                    if (gone || (e->len > 0 && awaited == static_cast<const char*>(e->name)))
+                        any = true;
+                    if (e->mask & IN_IGNORED) above = -1;
+                }
+                // Anything else is of a watch let go of already.
             }
         }
         return any;
     }
 
-    // Blocks until an event lands in the folder, a tick asks, or the spool goes.
+    // Blocks until an event lands in the folder, a tick asks, or the spool goes; at once when
+    // the spool's watch is new, so that the drain after it finds what landed before.
     void waitForChange(const Rules& rules) {
-        follow(rules);
+        if (follow(rules)) return;
         for (;;) {
-            pollfd fds[2] = {{wake, POLLIN, 0}, {watch >= 0 ? notify : -1, POLLIN, 0}};
+            const bool watching = watch >= 0 || above >= 0;
+            pollfd fds[2] = {{wake, POLLIN, 0}, {watching ? notify : -1, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {
                 if (errno == EINTR) continue;
                 return;
@@ -296,11 +335,13 @@ void HookSpool::startReading(bool wait) {
     OffMainThread::run(
         anchor_.get(), *pool_, OffMainThread::utility,
         [rules = rules_, shared = shared_, left, wait] {
-            if (wait) shared->waitForChange(*rules);
+            // Watched before the drain, so that nothing lands unseen between the two.
+            if (wait)
+                shared->waitForChange(*rules);
+            else
+                shared->follow(*rules);
             if (shared->stopping) return Drained{};
-            Drained drained = drain(*rules, left, *shared);
-            shared->follow(*rules);
-            return drained;
+            return drain(*rules, left, *shared);
         },
         [this](QObject*, Drained drained) { finishReading(std::move(drained)); });
 }

@@ -8,8 +8,10 @@
 // Once told to read ahead (when the registry runs on its timer), the folder is read on a thread
 // of the spool's own as soon as an event lands there, so a tick only hands over what was read
 // and parsed already: a minute of large events costs the main thread nothing, and the small
-// event behind them is there at the next tick. Without that, each new tick drains the folder
-// on the caller's thread.
+// event behind them is there at the next tick. The folder is watched from the start, also
+// while it is not there yet (the helper makes it with its first event), so the first events
+// are there at the next tick too. Without that, each new tick drains the folder on the
+// caller's thread.
 //
 // The folder is the program's, reached at a path other programs can change: it is opened once
 // per drain without following a link at its own path, must belong to this user, and every file

@@ -2,13 +2,15 @@
 
 #include "jobs/JobTitles.h"
 #include "platform/Paths.h"
+#include "platform/SmallFile.h"
 
 #include <cmath>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,19 +70,33 @@ std::vector<JobUpdate> MediaEncoderLog::poll(const QDateTime& now, const JobTabl
     if (!armed_) return updates;
 
     for (const QString& path : logs_()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        const qint64 size = file.size();
-        const uint64_t end = size > 0 ? uint64_t(size) : 0;
+        // Opened without blocking on whatever sits at the log's name (a pipe is skipped).
+        struct stat st {};
+        const int file = SmallFile::openRegular(path, &st);
+        if (file < 0) continue;
+        const uint64_t end = st.st_size > 0 ? uint64_t(st.st_size) : 0;
         const auto stored = offsets_.find(path);
         // Text already in a log when it is first seen is never read.
-        const uint64_t start = stored != offsets_.end() ? stored->second : end;
+        uint64_t start = stored != offsets_.end() ? stored->second : end;
         offsets_[path] = end;
         // A log that shrank was started over: nothing is read now, and the offset follows it.
-        if (start >= end || !file.seek(qint64(start))) continue;
+        if (start >= end) {
+            ::close(file);
+            continue;
+        }
+        // A log that gained more than a poll's worth keeps its newest text, from the first
+        // whole line on: the results the encoder wrote last.
+        // (The byte before the cut comes along, so a line that begins right there is kept.)
+        const bool cut = end - start > uint64_t(maxReadBytes);
+        if (cut) start = end - uint64_t(maxReadBytes) - 1;
         // Only up to the end just stored: whatever the encoder appends meanwhile is read at
         // the next poll, once, not now and again then.
-        const QByteArray bytes = file.read(qint64(end - start));
+        QByteArray bytes = SmallFile::readAt(file, qint64(start), qint64(end - start));
+        ::close(file);
+        if (cut) {
+            const qsizetype lineEnd = bytes.indexOf('\n');
+            bytes = lineEnd < 0 ? QByteArray() : bytes.mid(lineEnd + 1);
+        }
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString text = utf8.decode(bytes);
         for (Job& job : parse(text, now))

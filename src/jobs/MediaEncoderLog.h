@@ -19,6 +19,9 @@ public:
     // `logs` left empty reads the logs that `findLogs()` finds at each poll.
     explicit MediaEncoderLog(Logs logs = {});
 
+    // What one poll reads of a log at most: the newest text of a log that gained more.
+    static constexpr qint64 maxReadBytes = 1 << 20;
+
     QString name() const override { return QStringLiteral("exact:media-encoder-log"); }
     bool isExact() const override { return true; }
 

@@ -32,14 +32,21 @@ Read read(const QString& path) {
             errno == ENOENT || errno == ENOTDIR ? Read::Status::missing : Read::Status::unreadable;
         return r;
     }
-    // Read without blocking, so a pipe put in the file's place cannot hang the caller.
-    std::optional<QByteArray> bytes = SmallFile::whole(path);
-    if (!bytes) {
+    // The type and the size are checked again on the open file, which is opened without
+    // blocking, so a pipe or a large file put in the file's place cannot hang the caller.
+    SmallFile::Result file = SmallFile::read(path, maxBytes);
+    switch (file.outcome) {
+    case SmallFile::Outcome::read:
+        r.status = Read::Status::ok;
+        r.bytes = std::move(file.bytes);
+        break;
+    case SmallFile::Outcome::refused:
+        r.status = file.tooLarge ? Read::Status::tooLarge : Read::Status::notAFile;
+        break;
+    case SmallFile::Outcome::absent:
         r.status = Read::Status::unreadable;
-        return r;
+        break;
     }
-    r.status = Read::Status::ok;
-    r.bytes = std::move(*bytes);
     return r;
 }
 

@@ -10,14 +10,20 @@
 
 namespace SettingsFile {
 
+// An agent's settings file is a few kilobytes; one past this is no settings file anyone
+// wrote by hand (a damaged disk, a runaway tool) and is left alone unread.
+inline constexpr qint64 maxBytes = 4 << 20;
+
 struct Read {
-    enum class Status { ok, missing, unreadable };
+    enum class Status { ok, missing, unreadable, tooLarge, notAFile };
     Status status = Status::missing;
     QByteArray bytes; // the whole file when `ok`
 };
 
-// Reads a regular file whole. `missing` only when nothing at all is at the path; a dangling
-// link, a folder, a pipe or a failed read is `unreadable`.
+// Reads a regular file of at most `maxBytes` whole, without ever blocking on what sits at the
+// path: a pipe or a device there is `notAFile` and never opened for reading, a larger file
+// (also one that grew past the cap while it was read) is `tooLarge`. `missing` only when
+// nothing at all is at the path; a dangling link, a folder or a failed read is `unreadable`.
 Read read(const QString& path);
 
 // True when anything (even a dangling link) is at the path.

@@ -20,7 +20,8 @@ bool statPath(const QString& path, struct stat* st) {
     return ::stat(QFile::encodeName(path).constData(), st) == 0;
 }
 
-// Reads up to `maxBytes` from `offset`; a failed read gives no bytes at all.
+} // namespace
+
 QByteArray readAt(int fd, qint64 offset, qint64 maxBytes) {
     QByteArray out;
     if (maxBytes <= 0) return out;
@@ -39,8 +40,6 @@ QByteArray readAt(int fd, qint64 offset, qint64 maxBytes) {
     return out;
 }
 
-} // namespace
-
 std::optional<QByteArray> head(const QString& path, qint64 maxBytes) {
     struct stat st {};
     const int fd = openRegular(path, &st);
@@ -48,26 +47,6 @@ std::optional<QByteArray> head(const QString& path, qint64 maxBytes) {
     QByteArray out = readAt(fd, 0, maxBytes);
     ::close(fd);
     return out;
-}
-
-std::optional<QByteArray> whole(const QString& path) {
-    struct stat st {};
-    const int fd = openRegular(path, &st);
-    if (fd < 0) return std::nullopt;
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, qsizetype(n));
-    }
-    ::close(fd);
-    return bytes;
 }
 
 std::optional<QByteArray> tail(const QString& path, qint64 maxBytes) {
@@ -96,7 +75,8 @@ int openRegular(const QString& path, struct stat* st) {
 Result read(const QString& path, qint64 maxBytes) {
     struct stat st {};
     if (!statPath(path, &st) || S_ISDIR(st.st_mode)) return {};
-    if (!S_ISREG(st.st_mode) || st.st_size > maxBytes) return {Outcome::refused, {}, {}};
+    if (!S_ISREG(st.st_mode)) return {Outcome::refused, {}, {}};
+    if (st.st_size > maxBytes) return {Outcome::refused, {}, {}, true};
 
     // Non-blocking, so that a file swapped for a FIFO after the check cannot hang the open.
     const int fd =
@@ -108,12 +88,13 @@ Result read(const QString& path, qint64 maxBytes) {
     }
     if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
         ::close(fd);
-        return {S_ISDIR(st.st_mode) ? Outcome::absent : Outcome::refused, {}, {}};
+        if (S_ISDIR(st.st_mode)) return {};
+        return {Outcome::refused, {}, {}, S_ISREG(st.st_mode)};
     }
     bool tooBig = false;
     std::optional<QByteArray> bytes = readOpen(fd, maxBytes, &tooBig);
     ::close(fd);
-    if (!bytes) return tooBig ? Result{Outcome::refused, {}, {}} : Result{};
+    if (!bytes) return tooBig ? Result{Outcome::refused, {}, {}, true} : Result{};
     return {Outcome::read, std::move(*bytes), modificationTime(st)};
 }
 

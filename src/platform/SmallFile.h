@@ -23,6 +23,8 @@ struct Result {
     Outcome outcome = Outcome::absent;
     QByteArray bytes;
     std::optional<QDateTime> modified; // UTC
+    // Refused for its size (a regular file past the cap), not for what it is.
+    bool tooLarge = false;
 };
 
 Result read(const QString& path, qint64 maxBytes);
@@ -30,6 +32,10 @@ Result read(const QString& path, qint64 maxBytes);
 // Reads an open file from where it stands, at most `maxBytes`; absent when a read fails or the
 // file holds more (then `tooBig`, when given, is set).
 std::optional<QByteArray> readOpen(int fd, qint64 maxBytes, bool* tooBig = nullptr);
+
+// Reads an open file from `offset`, at most `maxBytes` (less at its end); a failed read gives
+// no bytes.
+QByteArray readAt(int fd, qint64 offset, qint64 maxBytes);
 
 // Opens a regular file for reading without blocking on whatever else may sit at the path, and
 // fills `st` from the open file; -1 for anything that is not a regular file.
@@ -49,11 +55,6 @@ std::optional<QByteArray> head(const QString& path, qint64 maxBytes);
 // Up to `maxBytes` from the end of a regular file of any size (all of a smaller one); absent
 // as for `head`. The first line of the answer may be cut.
 std::optional<QByteArray> tail(const QString& path, qint64 maxBytes);
-
-// All of a regular file, however large, read without blocking on whatever else may sit at the
-// path (a pipe cannot stall the caller); absent for anything else, when it cannot be opened,
-// or when a read fails.
-std::optional<QByteArray> whole(const QString& path);
 
 enum class Kind { nothing, folder, other };
 

@@ -16,6 +16,7 @@
 #include "jobs/HookKits.h"
 #include "jobs/HookSpool.h"
 #include "jobs/JobRegistry.h"
+#include "jobs/JobUpdate.h"
 #include "jobs/SleepAssertionDetector.h"
 #include "machine/LoadMonitor.h"
 #include "machine/LockMonitor.h"
@@ -33,14 +34,17 @@
 #include "process/ProcInfo.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
+#include "ui/settings/model/AgentHooksRowModel.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QTimer>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -145,8 +149,86 @@ TEST_F(AppModelTest, HookStatesAreReadBeforeTheLegacyMigrationRewritesThem) {
 
     ServiceJournal journal;
     AppModel model(journal);
+    ASSERT_TRUE(waitUntil([&] { return model.hooksRead(); }));
     EXPECT_FALSE(isInstalled(model.hooks().of("claude"))); // what the person had at launch
     EXPECT_TRUE(isInstalled(AgentHooks::live().state("claude")));
+}
+
+namespace {
+
+// A start whose reading of the agents' files waits until the test lets it go (at the latest
+// when the journal goes).
+class HeldReading : public ServiceJournal {
+public:
+    ~HeldReading() override { release(); }
+    std::function<AgentHooks::Status()> readHooks() override {
+        return [read = ServiceJournal::readHooks(), gate = gate_] {
+            gate->acquire();
+            return read();
+        };
+    }
+    void release() {
+        if (!released_) gate_->release();
+        released_ = true;
+    }
+
+private:
+    std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>(0);
+    bool released_ = false;
+};
+
+} // namespace
+
+TEST_F(AppModelTest, TheStartNeverWaitsOnTheAgentsFilesAndClaimsNoStateMeanwhile) {
+    // A settings file of 2 GB (sparse: it costs no disk) and a pipe where config.toml belongs.
+    QDir().mkpath(home.file(".claude"));
+    QDir().mkpath(home.file(".codex"));
+    {
+        QFile huge(home.file(".claude/settings.json"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64(2) << 30));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.file(".codex/config.toml")).constData(), 0600), 0);
+
+    HeldReading journal;
+    AppModel model(journal); // returns while the reading is held
+    EXPECT_FALSE(model.hooksRead());
+    EXPECT_TRUE(model.hooks().entries().empty());
+    EXPECT_FALSE(SetupChecks::inputs(model).agentHooksSettable);
+    const AgentHooksRowModel row = AgentHooksRowModel::of(model, false);
+    EXPECT_EQ(row.statusLine, AgentHooksRowModel::readingLine);
+    EXPECT_FALSE(row.action);
+    EXPECT_FALSE(row.hint);
+    // An agent seen at work is not offered the hooks while their state is not known.
+    Workload agent;
+    agent.title = "api";
+    agent.hasAgent = true;
+    agent.pids = {ProcInfo::ownPID() + 100000};
+    model.process().setWorkloads({agent});
+    const auto offers = [&] {
+        for (const auto& detector : model.jobs().detectors())
+            if (detector->name() == "facts:agents")
+                for (const JobUpdate& update : detector->poll(QDateTime::currentDateTimeUtc(), {}))
+                    if (update.upserted() && update.upserted()->offer) return true;
+        return false;
+    };
+    EXPECT_FALSE(offers());
+
+    int changed = 0;
+    QObject::connect(&model, &AppModel::hooksChanged, [&] { ++changed; });
+    journal.release();
+    ASSERT_TRUE(waitUntil([&] { return model.hooksRead(); }));
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(model.hooks().of("claude"),
+              AgentHooks::State(
+                  AgentHooks::Blocked{"settings.json is too large to read, so it's left alone"}));
+    EXPECT_EQ(model.hooks().of("codex"),
+              AgentHooks::State(
+                  AgentHooks::Blocked{"config.toml isn't a regular file, so it's left alone"}));
+    EXPECT_TRUE(offers());
+    EXPECT_EQ(AgentHooksRowModel::of(model, false).statusLine,
+              "Claude Code: settings.json is too large to read, so it's left alone \u00B7 Codex: "
+              "config.toml isn't a regular file, so it's left alone");
 }
 
 TEST_F(AppModelTest, InertModelStartsNothingAndReadsNoHooks) {
@@ -191,6 +273,7 @@ TEST_F(AppModelTest, LiveModelRunsItsServicesAndReadsTheHooks) {
     installHooks();
     QDir().mkpath(home.file("Library/Application Support/Sondrel"));
     AppModel model;
+    ASSERT_TRUE(waitUntil([&] { return model.hooksRead(); }));
     EXPECT_TRUE(isInstalled(model.hooks().of("claude")));
     EXPECT_TRUE(isInstalled(model.hooks().of("codex")));
     EXPECT_TRUE(anyTimerRunning(model));
@@ -280,6 +363,7 @@ TEST_F(AppModelTest, HookInstallWithABrokenClaudeSettingsFileStillReadsCodex) {
     QDir().mkpath(home.file(".codex"));
     ServiceJournal journal;
     AppModel model(journal);
+    ASSERT_TRUE(waitUntil([&] { return model.hooksRead(); }));
     ASSERT_TRUE(isNotInstalled(model.hooks().of("codex")));
 
     int changed = 0;

@@ -54,13 +54,13 @@ public:
         steps << "BrowserTabsReader";
         return ServiceFactory::makeBrowserTabs();
     }
-    AgentHooks::Status readHooks() override {
+    std::function<AgentHooks::Status()> readHooks() override {
         steps << "readHooks";
         return ServiceFactory::readHooks();
     }
-    void migrateLegacyNames(const QDateTime& now) override {
+    std::function<void()> migrateLegacyNames(const QDateTime& now) override {
         steps << "migrateLegacyNames";
-        ServiceFactory::migrateLegacyNames(now);
+        return ServiceFactory::migrateLegacyNames(now);
     }
     std::unique_ptr<Analytics> makeAnalytics() override {
         steps << "Analytics";

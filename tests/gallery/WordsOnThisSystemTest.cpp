@@ -206,6 +206,7 @@ std::vector<Source> modelTexts() {
         add(s, "agent hooks row", AgentHooksRowModel::setUpHint(status, {}).value_or(QString()));
     }
     add(s, "agent hooks row", AgentHooksRowModel::explanation);
+    add(s, "agent hooks row", AgentHooksRowModel::readingLine);
 
     // The panel and the window.
     for (PanelTab tab : allPanelTabs) {

@@ -5,6 +5,7 @@
 #include "jobs/CodexHookKit.h"
 #include "jobs/HookInstallerTests.h"
 #include "jobs/JSONTextEdit.h"
+#include "jobs/SettingsFile.h"
 #include "platform/Paths.h"
 #include "platform/Runtime.h"
 #include "platform/StrictJSON.h"
@@ -420,6 +421,75 @@ TEST(AgentHooks, UnreadableSettingsAreBlockedAndNeverWritten) {
     EXPECT_EQ(bytesOf(hooks.settingsFile("codex")), C1);
 }
 
+TEST(AgentHooks, SettingsTooLargeOrNotAFileAreLeftAloneUnread) {
+    struct Case {
+        const char* name;
+        QString relative;
+        bool pipe; // else a sparse file of 2 GB, which costs no disk
+        QString reason;
+    };
+    const Case cases[] = {
+        {"settings.json of 2 GB", ".claude/settings.json", false,
+         "settings.json is too large to read, so it's left alone"},
+        {"settings.json a pipe", ".claude/settings.json", true,
+         "settings.json isn't a regular file, so it's left alone"},
+        {"config.toml of 2 GB", ".codex/config.toml", false,
+         "config.toml is too large to read, so it's left alone"},
+        {"config.toml a pipe", ".codex/config.toml", true,
+         "config.toml isn't a regular file, so it's left alone"},
+    };
+    const qint64 huge = (qint64(2) << 30) + 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString file = home.file(c.relative);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(huge));
+        }
+        const AgentHooks hooks(home.path(), std::nullopt);
+        const QString agent = c.relative.startsWith(".claude") ? "claude" : "codex";
+        EXPECT_EQ(reasonOf(hooks.state(agent)), c.reason);
+        const auto installed = hooks.install(T);
+        ASSERT_TRUE(installed) << installed.error.toStdString();
+        EXPECT_EQ(installed.report->blocked, QStringList{c.reason});
+        EXPECT_TRUE(installed.report->written.isEmpty());
+        ASSERT_TRUE(hooks.remove(T.addSecs(1)));
+
+        // Still the same thing, never written, and no backup beside it.
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+        if (c.pipe) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        } else {
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(qint64(st.st_size), huge);
+        }
+        EXPECT_EQ(
+            QDir(QFileInfo(file).path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(file).fileName()});
+    }
+
+    // A file at the cap is read whole; one byte more is too large.
+    TempHome home;
+    const QString file = home.write("settings.json", "");
+    for (const qint64 size : {SettingsFile::maxBytes, SettingsFile::maxBytes + 1}) {
+        ASSERT_TRUE(QFile(file).resize(size));
+        const SettingsFile::Read r = SettingsFile::read(file);
+        if (size == SettingsFile::maxBytes) {
+            EXPECT_EQ(r.status, SettingsFile::Read::Status::ok);
+            EXPECT_EQ(r.bytes.size(), size);
+        } else {
+            EXPECT_EQ(r.status, SettingsFile::Read::Status::tooLarge);
+        }
+    }
+}
+
 // Our comment and notify as the install writes them, ending lines with `eol`.
 QByteArray codexLines(const AgentHooks& hooks, const QByteArray& eol = "\n") {
     return CodexHookKit::comment.toUtf8() + eol + "notify = [\"" + hooks.helperPath().toUtf8() +
@@ -453,7 +523,10 @@ TEST(AgentHooks, CodexNotifyGoesBeforeTheFirstTableAndComesOutAgain) {
         {"not-a-number stays the same setting", "x = nan\n[t]\n", "[t]"},
         {"empty", "", nullptr},
         {"no final line feed", "model = \"o3\"", nullptr},
+        {"a comment last, no final line feed", "model = \"o3\"\n# mine", nullptr},
+        {"a table, no final line feed", "model = \"o3\"\n\n[t]\nx = 1", "[t]"},
         {"CRLF", "a = 1\r\n\r\n[t]\r\nb = 2\r\n", "[t]"},
+        {"CRLF, a comment last, no final line end", "a = 1\r\n# mine", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,8 +545,10 @@ TEST(AgentHooks, CodexNotifyGoesBeforeTheFirstTableAndComesOutAgain) {
                                      : c.config.indexOf("\n" + QByteArray(c.before)) + 1;
             ASSERT_GT(at, -1);
             expected.insert(at, codexLines(hooks, eol) + eol);
+        } else if (!expected.isEmpty() && !expected.endsWith('\n')) {
+            // Our lines end the file as it ended: without a line end.
+            expected += eol + codexLines(hooks, eol).chopped(eol.size());
         } else {
-            if (!expected.isEmpty() && !expected.endsWith('\n')) expected += eol;
             expected += codexLines(hooks, eol);
         }
         const QByteArray installed = bytesOf(config);
@@ -483,9 +558,7 @@ TEST(AgentHooks, CodexNotifyGoesBeforeTheFirstTableAndComesOutAgain) {
         EXPECT_TRUE(isInstalled(hooks.state("codex")));
 
         ASSERT_TRUE(hooks.remove(T.addSecs(1)));
-        QByteArray back = c.config;
-        if (!back.isEmpty() && !back.endsWith('\n')) back += '\n';
-        EXPECT_EQ(bytesOf(config), back);
+        EXPECT_EQ(bytesOf(config), c.config);
         EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
     }
     // A helper path that TOML cannot hold as given would read back as another program: the
@@ -739,6 +812,26 @@ TEST_F(HelperRun, DropsOneEventPrivatelyAndMakesAMissingSpoolPrivate) {
         EXPECT_EQ(modeOf(hooks.spoolFolder() + "/" + file), mode_t(0600)) << file.toStdString();
     EXPECT_EQ(bytesOf(hooks.spoolFolder() + "/" + files[0]), claudeEvent);
     EXPECT_EQ(bytesOf(hooks.spoolFolder() + "/" + files[1]), "{\"type\":\"agent-turn-complete\"}");
+}
+
+TEST_F(HelperRun, WritesNoEventThroughALinkAtTheSpool) {
+    const QString target = home.file("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_TRUE(QDir(hooks.spoolFolder()).removeRecursively());
+    ASSERT_TRUE(QFile::link(target, hooks.spoolFolder()));
+    QProcess claude;
+    start(claude, {"claude"});
+    claude.write("{\"hook_event_name\":\"Stop\"}\n");
+    claude.closeWriteChannel();
+    expectQuietEnd(claude);
+    QProcess codex;
+    start(codex, {"codex", "{\"type\":\"agent-turn-complete\"}"});
+    codex.closeWriteChannel();
+    expectQuietEnd(codex);
+
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_TRUE(QFileInfo(hooks.spoolFolder()).isSymLink());
 }
 
 TEST_F(HelperRun, GivesUpOnAnInputThatNeverEnds) {

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <numeric>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -371,6 +373,40 @@ TEST_F(HookSpoolTest, ReadAheadHandsOverAtTheTickInOrderAndWithinItsRoom) {
     EXPECT_EQ(order, expected);
     EXPECT_LE(most, HookSpool::maxHeldBytes / size + 1);
     EXPECT_TRUE(names().isEmpty());
+}
+
+TEST_F(HookSpoolTest, ReadAheadSeesTheFirstEventsOfASpoolMadeAfterItStarted) {
+    // Nothing of the support folder exists yet, as before any agent ever ran the helper.
+    const QString spoolPath = dir_.filePath("Library/Application Support/Tolvenor/agent-events");
+    HookSpool spool(spoolPath);
+    spool.readAhead();
+    int tick = 0;
+    for (const char* round : {"made with its folders", "removed and made again"}) {
+        SCOPED_TRACE(round);
+        // Time for the reader to look, hand over and settle into waiting, so that what follows
+        // happens while it waits (a reader that looked later would find it anyway).
+        QEventLoop settle;
+        QTimer::singleShot(300, &settle, &QEventLoop::quit);
+        settle.exec();
+        // As the helper does it: the missing folders, then the event written and renamed in.
+        ASSERT_TRUE(QDir().mkpath(spoolPath));
+        const QString temporary = spoolPath + "/.claude-7-100.tmp";
+        QFile f(temporary);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"session_id":"s","hook_event_name":"Stop"})");
+        f.close();
+        ASSERT_TRUE(QFile::rename(temporary, spoolPath + "/claude-100-7.json"));
+
+        // Read between ticks, so the next tick hands it over.
+        EXPECT_TRUE(waitUntil([&] { return QDir(spoolPath).isEmpty(); }, 10000));
+        std::vector<HookSpool::Event> events;
+        ASSERT_TRUE(waitUntil([&] {
+            events = spool.take("claude", t0.addSecs(5 * ++tick));
+            return !events.empty();
+        }));
+        EXPECT_EQ(events.size(), 1u);
+        ASSERT_TRUE(QDir(spoolPath).removeRecursively());
+    }
 }
 
 TEST(HookSpoolText, FreeTextIsCutToFitAScreen) {

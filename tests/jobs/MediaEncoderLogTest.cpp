@@ -7,6 +7,7 @@
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -157,11 +158,45 @@ TEST(MediaEncoderLog, ReadsOnlyWhatTheLogGainedOnceArmed) {
     EXPECT_EQ(updates[0].upserted()->state, Job::failed());
 }
 
+TEST(MediaEncoderLog, ABurstLargerThanAPollReadsKeepsItsNewestResults) {
+    TempHome home;
+    const QString log = home.write("AMEEncodingLog.txt", block);
+    MediaEncoderLog detector([&] { return std::vector<QString>{log}; });
+    detector.poll(t0, encoderSeen());
+
+    QByteArray older = block;
+    older.replace("raw_1.mp4", "older.mp4");
+    QByteArray filler;
+    while (filler.size() <= MediaEncoderLog::maxReadBytes)
+        filler += "09/28/2026 10:14:15 AM : Queue Idle\n";
+    append(log, older + filler + block);
+    const auto updates = detector.poll(t0.addSecs(5), {});
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].upserted()->title, "raw_1.mp4");
+    EXPECT_EQ(detector.offsets().at(log), uint64_t(QFileInfo(log).size()));
+
+    // Cut right where a line begins: that line is still read whole.
+    const QByteArray first = " - Output File: /Users/x/Movies/cut.mp4\n";
+    const QByteArray rest = block.mid(block.indexOf(" - Encoding Time"));
+    QByteArray last =
+        first + QByteArray(MediaEncoderLog::maxReadBytes - first.size() - rest.size() - 1, 'x') +
+        "\n" + rest;
+    ASSERT_EQ(last.size(), MediaEncoderLog::maxReadBytes);
+    append(log, "09/28/2026 10:14:15 AM : Queue Idle\n" + last);
+    const auto cut = detector.poll(t0.addSecs(10), {});
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut[0].upserted()->title, "cut.mp4");
+}
+
 TEST(MediaEncoderLog, LogsThatCannotBeOpenedAreSkipped) {
     TempHome home;
     const QString readable = home.write("a/AMEEncodingLog.txt", block);
+    // A pipe at a log's name is passed over without waiting for a writer.
+    const QString pipe = home.file("a/pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     MediaEncoderLog detector([&] {
-        return std::vector<QString>{home.file("gone/AMEEncodingLog.txt"), home.file("a"), readable};
+        return std::vector<QString>{home.file("gone/AMEEncodingLog.txt"), home.file("a"), pipe,
+                                    readable};
     });
     detector.poll(t0, encoderSeen());
     append(readable, block);

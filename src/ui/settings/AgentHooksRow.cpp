@@ -61,8 +61,8 @@ void AgentHooksRow::showEvent(QShowEvent* event) {
 
 void AgentHooksRow::refresh() {
     if (shown_) shown_->upToDate();
-    view_ = AgentHooksRowModel::make(model_.hooks(), compact_,
-                                     AgentHooksRowModel::folders(AgentHooks::live()));
+    view_ =
+        AgentHooksRowModel::of(model_, compact_, AgentHooksRowModel::folders(AgentHooks::live()));
     line_->setText(view_.statusLine);
     hint_->setText(view_.hint.value_or(QString()));
     hint_->setVisible(view_.hint.has_value());

@@ -6,6 +6,7 @@
 #include "jobs/CodexHookKit.h"
 #include "platform/Runtime.h"
 #include "SettingsRig.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -74,11 +75,15 @@ struct HooksRow : ::testing::Test {
     SettingsRig rig;
     TempHome& home() { return rig.home; }
 
-    // The row, shown, as the window shows it.
+    // The row, shown, as the window shows it, once the files it had read are read.
     std::unique_ptr<AgentHooksRow> show(bool compact = false) {
         auto row = std::make_unique<AgentHooksRow>(rig.model(), compact);
-        row->show();
+        showAgain(*row);
         return row;
+    }
+    void showAgain(AgentHooksRow& row) {
+        row.show();
+        EXPECT_TRUE(waitUntil([&] { return !rig.model().readingHooks(); }));
     }
 };
 
@@ -95,7 +100,7 @@ TEST_F(HooksRow, ReadsTheAgentsSettingsEachTimeItIsShown) {
     row->hide();
     QDir().mkpath(home().file(".claude"));
     QDir().mkpath(home().file(".codex"));
-    row->show();
+    showAgain(*row);
     EXPECT_EQ(row->statusLabel()->text(), "Claude Code: off \u00B7 Codex: off");
     EXPECT_FALSE(row->button()->isHidden());
     EXPECT_EQ(row->button()->text(), "Set Up");
@@ -109,7 +114,7 @@ TEST_F(HooksRow, ReadsTheAgentsSettingsEachTimeItIsShown) {
     // One agent unhooked by hand: "Remove" still wins and takes out the other.
     row->hide();
     QFile::remove(home().file(".codex/config.toml"));
-    row->show();
+    showAgain(*row);
     EXPECT_EQ(row->statusLabel()->text(), "Claude Code: on \u00B7 Codex: off");
     EXPECT_EQ(row->button()->text(), "Remove");
     row->button()->click();
@@ -141,7 +146,7 @@ TEST_F(HooksRow, AnEmptyCodexHomeMeansTheUsualFolder) {
     // A CODEX_HOME that names a folder is where Codex is looked for.
     row->hide();
     home().env().setValue("CODEX_HOME", home().file("elsewhere"));
-    row->show();
+    showAgain(*row);
     EXPECT_EQ(row->statusLabel()->text(),
               "Neither Claude Code nor Codex is set up on this computer");
 }
@@ -171,7 +176,7 @@ TEST_F(HooksRow, CompactLeavesOutTheParagraphAndInertTouchesNoFile) {
     rig.model().setHooks({{"claude", AgentHooks::Installed{}}, {"codex", AgentHooks::Absent{}}});
     Runtime::inert = true;
     compact->hide();
-    compact->show();
+    showAgain(*compact);
     Runtime::inert = false;
     // Inert: the row shows what the model holds, not what the files say.
     EXPECT_EQ(compact->statusLabel()->text(), "Claude Code: on");

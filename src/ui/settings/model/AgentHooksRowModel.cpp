@@ -3,7 +3,6 @@
 #include "app/AppModel.h"
 #include "jobs/HookKits.h"
 #include "jobs/JobTitles.h"
-#include "platform/Runtime.h"
 
 #include <QStringList>
 
@@ -72,6 +71,9 @@ std::optional<QString> AgentHooksRowModel::setUpHint(const AgentHooks::Status& s
            QStringLiteral("they run. Set Up appears here once one does.");
 }
 
+const QString AgentHooksRowModel::readingLine =
+    QStringLiteral("Reading the agents' settings\u2026");
+
 AgentHooksRowModel AgentHooksRowModel::make(const AgentHooks::Status& status, bool compact,
                                             const Folders& folders) {
     AgentHooksRowModel m;
@@ -82,7 +84,18 @@ AgentHooksRowModel AgentHooksRowModel::make(const AgentHooks::Status& status, bo
     return m;
 }
 
+AgentHooksRowModel AgentHooksRowModel::reading(bool compact) {
+    AgentHooksRowModel m;
+    m.statusLine = readingLine;
+    if (!compact) m.paragraph = explanation;
+    return m;
+}
+
+AgentHooksRowModel AgentHooksRowModel::of(const AppModel& model, bool compact,
+                                          const Folders& folders) {
+    return model.hooksRead() ? make(model.hooks(), compact, folders) : reading(compact);
+}
+
 void AgentHooksRowModel::reread(AppModel& model) {
-    if (Runtime::inert.load()) return;
-    model.setHooks(AgentHooks::live().status());
+    model.rereadHooks();
 }

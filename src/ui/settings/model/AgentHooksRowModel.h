@@ -45,9 +45,17 @@ struct AgentHooksRowModel {
     static std::optional<QString> setUpHint(const AgentHooks::Status& status,
                                             const Folders& folders);
 
-    // Reads every state afresh from the agents' settings into the model, so a change made by
-    // hand shows when the row is shown again. Nothing while the process runs inert.
+    // While the states are not known yet (the start reads them off the main thread): a line
+    // that says so, and neither a button nor a hint, which would claim a state.
+    static AgentHooksRowModel reading(bool compact);
+    // The row for the model's states as they are known now.
+    static AgentHooksRowModel of(const AppModel& model, bool compact, const Folders& folders = {});
+
+    // Reads every state afresh from the agents' settings into the model, off the main thread,
+    // so a change made by hand shows soon after the row is shown again. Nothing while the
+    // process runs inert.
     static void reread(AppModel& model);
 
     static const QString explanation;
+    static const QString readingLine;
 };
