@@ -321,27 +321,38 @@ const std::vector<GalleryState>& settingsStates() {
                 m.cloud()->widgetPusher().setLive(WidgetPusher::Connecting{}, std::nullopt);
                 m.updater().setFeedError(QStringLiteral("The request timed out."));
             }));
-        s.push_back(settingsState(
+        // The relay's last word, with the phone as it is on this computer: the cloud store is
+        // a file here, so no phone has linked, and the iPhone section says so from its first
+        // line to its caption.
+        const auto widgetState = [](const QString& id, const QString& title,
+                                    const QString& description, int height, WidgetPusher::Live live,
+                                    bool answered) {
+            return settingsState(
+                id, title,
+                description + QStringLiteral(" No phone can link here, so the row says only "
+                                             "that live updates wait for one."),
+                height, [live = std::move(live), answered](AppModel& m) {
+                    cloudLink(m, CloudSync::State::syncing(), Account::available, true,
+                              Phone::notSeen);
+                    m.cloud()->widgetPusher().setLive(live, answered ? std::optional(now())
+                                                                     : std::nullopt);
+                });
+        };
+        s.push_back(widgetState(
             QStringLiteral("widget-connecting"), QStringLiteral("Widget live updates, connecting"),
             QStringLiteral("The relay key is being read from iCloud, or the relay hasn't answered "
                            "yet: no claim either way."),
-            1180, [](AppModel& m) {
-                m.cloud()->widgetPusher().setLive(WidgetPusher::Connecting{}, std::nullopt);
-            }));
+            1180, WidgetPusher::Connecting{}, false));
         s.push_back(
-            settingsState(QStringLiteral("widget-unreachable"),
-                          QStringLiteral("Widget live updates, relay unreachable"),
-                          QStringLiteral("The last request to the relay got no answer at all."),
-                          1200, [](AppModel& m) {
-                              m.cloud()->widgetPusher().setLive(WidgetPusher::Unreachable{}, now());
-                          }));
-        s.push_back(settingsState(
+            widgetState(QStringLiteral("widget-unreachable"),
+                        QStringLiteral("Widget live updates, relay unreachable"),
+                        QStringLiteral("The last request to the relay got no answer at all."), 1200,
+                        WidgetPusher::Unreachable{}, true));
+        s.push_back(widgetState(
             QStringLiteral("widget-refused"), QStringLiteral("Widget live updates, relay refused"),
             QStringLiteral("The relay answered 403 to this Mac's key (e.g. the relay isn't "
                            "redeployed with per-user keys yet)."),
-            1200, [](AppModel& m) {
-                m.cloud()->widgetPusher().setLive(WidgetPusher::Refused{403}, now());
-            }));
+            1200, WidgetPusher::Refused{403}, true));
         return s;
     }();
     return list;

@@ -305,25 +305,30 @@ TEST_F(SetupStatesTest, OnboardingStatesStartFromAMachineWaitingForItsPhone) {
 }
 
 // The settings window is drawn at each state's own height; the widget states differ from the
-// calm one only in the pusher's health and the time of its last answer. With no phone, as in
-// the state with issues, nothing has been pushed, so the relay has not answered.
+// calm one in the pusher's health and the time of its last answer, and in the phone: none can
+// link to this computer's file store, so no widget state shows one linked, and its iPhone
+// section agrees with itself from its first line to its caption. With no phone, as in the state
+// with issues, nothing has been pushed, so the relay has not answered.
 TEST_F(SetupStatesTest, SettingsStatesHaveTheirHeightsAndFixtures) {
+    using Phone = CloudSync::PhoneLink;
     const struct {
         const char* id;
         int height;
         size_t live;
         bool answered;
+        Phone phone;
         std::vector<Kind> issues;
     } cases[] = {
-        {"all-clear", 1120, 3, true, {}},
+        {"all-clear", 1120, 3, true, Phone::connected, {}},
         {"with-issues",
          1290,
          2,
          false,
+         Phone::notSeen,
          {Kind::notifications, Kind::launchAtLogin, Kind::updateFeed}},
-        {"widget-connecting", 1180, 2, false, {}},
-        {"widget-unreachable", 1200, 4, true, {}},
-        {"widget-refused", 1200, 0, true, {}},
+        {"widget-connecting", 1180, 2, false, Phone::notSeen, {}},
+        {"widget-unreachable", 1200, 4, true, Phone::notSeen, {}},
+        {"widget-refused", 1200, 0, true, Phone::notSeen, {}},
     };
     const auto& list = StateGallery::settingsStates();
     ASSERT_EQ(list.size(), std::size(cases));
@@ -344,6 +349,15 @@ TEST_F(SetupStatesTest, SettingsStatesHaveTheirHeightsAndFixtures) {
         EXPECT_EQ(pusher.liveAt(),
                   c.answered ? std::optional(GalleryRig::fixedNow()) : std::optional<QDateTime>());
         EXPECT_EQ(issues(), c.issues) << names(issues());
+        EXPECT_EQ(model().cloud()->phone(), c.phone);
+        if (c.phone != Phone::connected) {
+            const SettingsModel& shown = view->viewModel();
+            EXPECT_EQ(shown.cloudText, "No iPhone can link yet");
+            EXPECT_TRUE(shown.pairingText.endsWith("so no phone can link yet."))
+                << shown.pairingText.toStdString();
+            ASSERT_TRUE(shown.widgetLiveRow);
+            EXPECT_EQ(shown.widgetLiveRow->title, "Widget live updates: off until an iPhone links");
+        }
     }
     list.back().apply(model());
     EXPECT_EQ(std::get<WidgetPusher::Refused>(model().cloud()->widgetPusher().live()).status, 403);

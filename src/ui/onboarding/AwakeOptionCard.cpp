@@ -1,6 +1,7 @@
 #include "ui/onboarding/AwakeOptionCard.h"
 
 #include "ui/onboarding/WrappedLabel.h"
+#include "ui/panel/FilledButton.h"
 #include "ui/panel/PanelFont.h"
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/RoundedShape.h"
@@ -16,12 +17,23 @@ namespace {
 constexpr int kPadding = 12;
 constexpr qreal kRadius = 10;
 
+constexpr qreal kBadgeFill = 0.12;
+constexpr qreal kSelectedFill = 0.08;
+
 // The small capsule behind "Recommended".
 class Badge : public QWidget {
 public:
     explicit Badge(const QString& text, QWidget* parent = nullptr) : QWidget(parent) {
         label_ = new PanelLabel(text, 10, FontWeight::medium, this);
-        label_->setColor(PaletteColor::glow);
+        // `glow` on a capsule of `glow` cannot read at 4.5:1 in light, whatever the window's
+        // colour: the word is taken just far enough from the capsule, laid over the deeper of
+        // the two card plates (a selected card's).
+        label_->setInk([](const Theme& theme) {
+            const QColor glow = theme.color(PaletteColor::glow);
+            const QColor card = FilledButton::over(theme.color(PaletteColor::glow, kSelectedFill),
+                                                   theme.windowBackground());
+            return FilledButton::legibleOn(glow, theme.color(PaletteColor::glow, kBadgeFill), card);
+        });
         label_->setElideMode(Qt::ElideNone);
         auto* box = new QHBoxLayout(this);
         box->setContentsMargins(6, 1, 6, 1);
@@ -33,7 +45,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(RoundedShape::capsule(rect()), Theme::of(this).color(PaletteColor::glow, 0.12));
+        p.fillPath(RoundedShape::capsule(rect()),
+                   Theme::of(this).color(PaletteColor::glow, kBadgeFill));
     }
 
 private:
@@ -113,8 +126,8 @@ void AwakeOptionCard::paintEvent(QPaintEvent*) {
     const Theme theme = Theme::of(this);
     const QRectF plate = QRectF(rect());
     const QPainterPath shape = RoundedShape::continuous(plate, kRadius);
-    p.fillPath(shape,
-               option_.selected ? theme.color(PaletteColor::glow, 0.08) : theme.primary(0.04));
+    p.fillPath(shape, option_.selected ? theme.color(PaletteColor::glow, kSelectedFill)
+                                       : theme.primary(0.04));
     p.setPen(
         QPen(option_.selected ? theme.color(PaletteColor::glow, 0.40) : theme.primary(0.08), 1));
     p.setBrush(Qt::NoBrush);

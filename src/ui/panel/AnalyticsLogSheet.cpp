@@ -28,7 +28,7 @@ constexpr qreal kName = 12;
 constexpr qreal kTrailing = 10;
 constexpr qreal kJson = 10;
 constexpr int kEmptyHeight = 120;
-constexpr qreal kSecondary = 0.5;
+constexpr qreal kSecondary = Theme::secondaryOpacity;
 
 // A disclosure row's label: a turning chevron, the name, and the time or "waiting" at the end.
 class DisclosureLabel : public QAbstractButton {

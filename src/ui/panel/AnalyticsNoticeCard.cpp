@@ -16,8 +16,7 @@ AnalyticsNoticeCard::AnalyticsNoticeCard(Analytics& analytics, QWidget* parent)
     ok_ = new PanelButton(QStringLiteral("OK"));
     ok_->setTint(PaletteColor::glow);
     turnOff_ = new PanelButton(QStringLiteral("Turn off"));
-    log_ = new PanelLink(QStringLiteral("See what's sent"), 11, FontWeight::regular,
-                         PaletteColor::moonlight);
+    log_ = new PanelLink(QStringLiteral("See what's sent"), 11, FontWeight::regular);
     buttons->addWidget(ok_, 0, Qt::AlignVCenter);
     buttons->addWidget(turnOff_, 0, Qt::AlignVCenter);
     buttons->addWidget(log_, 0, Qt::AlignVCenter);

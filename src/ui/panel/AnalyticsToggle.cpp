@@ -6,6 +6,7 @@
 #include "ui/panel/PanelLabel.h"
 #include "ui/panel/PanelLink.h"
 #include "ui/panel/SwitchControl.h"
+#include "ui/panel/Theme.h"
 #include "ui/WhileShown.h"
 
 #include <QHBoxLayout>
@@ -14,7 +15,7 @@
 namespace {
 constexpr qreal kRowText = 13;
 constexpr qreal kText = 11;
-constexpr qreal kSecondary = 0.5;
+constexpr qreal kSecondary = Theme::secondaryOpacity;
 constexpr int kSpacing = 6;
 
 QHBoxLayout* switchRow(const QString& title, SwitchControl* control) {
@@ -59,8 +60,7 @@ AnalyticsToggle::AnalyticsToggle(Analytics& analytics, QWidget* parent)
                 [this](bool on) { analytics_.setConsent(on); });
     }
 
-    log_ = new PanelLink(QStringLiteral("See what's sent\u2026"), kText, FontWeight::regular,
-                         PaletteColor::moonlight);
+    log_ = new PanelLink(QStringLiteral("See what's sent\u2026"), kText, FontWeight::regular);
     auto* link = new QHBoxLayout;
     link->addWidget(log_);
     link->addStretch(1);

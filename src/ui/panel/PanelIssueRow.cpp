@@ -7,6 +7,7 @@
 #include "ui/panel/PanelParagraph.h"
 #include "ui/panel/SymbolButton.h"
 #include "ui/panel/SymbolView.h"
+#include "ui/panel/Theme.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -37,7 +38,7 @@ PanelIssueRow::PanelIssueRow(const PanelIssueRowModel& model, QWidget* parent, F
     texts->addWidget(title);
     auto* detail = new PanelParagraph(model.detail, 11, FontWeight::regular, this);
     if (inForm)
-        detail->setPrimaryOpacity(0.5);
+        detail->setPrimaryOpacity(Theme::secondaryOpacity);
     else
         detail->setColor(PaletteColor::moonText);
     texts->addWidget(detail);

@@ -44,6 +44,8 @@ public:
     JobGlyph(const PanelJobRowModel& model, QWidget* parent) : QWidget(parent), model_(model) {
         setFixedSize(PanelJobRow::glyphSize());
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Named, so that checks can tell the tool's initial on its tile (a picture) from text.
+        setObjectName(QStringLiteral("jobGlyph"));
     }
 
 protected:

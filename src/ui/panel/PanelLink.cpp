@@ -8,7 +8,12 @@
 
 PanelLink::PanelLink(const QString& text, qreal size, FontWeight weight, PaletteColor color,
                      QWidget* parent)
-    : QAbstractButton(parent), color_(color) {
+    : PanelLink(text, size, weight, parent) {
+    color_ = color;
+}
+
+PanelLink::PanelLink(const QString& text, qreal size, FontWeight weight, QWidget* parent)
+    : QAbstractButton(parent) {
     setText(text);
     setFont(PanelFont::make(size, weight));
     setFocusPolicy(Qt::TabFocus);
@@ -37,7 +42,9 @@ QSize PanelLink::sizeHint() const {
 
 void PanelLink::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QColor ink = Theme::of(this).color(color_, isDown() ? 0.6 : 1);
+    const Theme theme = Theme::of(this);
+    QColor ink = color_ ? theme.color(*color_) : theme.link();
+    if (isDown()) ink.setAlphaF(0.6f);
     const QFontMetricsF fm(font());
     const qreal textWidth = fm.horizontalAdvance(text());
     p.setFont(font());

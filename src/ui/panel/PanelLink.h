@@ -1,10 +1,11 @@
 #pragma once
-// A plain text button of the panel ("+2", "All 9 apps"): its text in a palette colour, with an
-// optional symbol after it, and no bezel.
+// A plain text button of the panel ("+2", "All 9 apps"): its text in a palette colour, or in the
+// link colour for a link-style button, with an optional symbol after it, and no bezel.
 
 #include "ui/panel/model/PaletteColor.h"
 #include "ui/panel/PanelFont.h"
 
+#include <optional>
 #include <QAbstractButton>
 
 class PanelLink : public QAbstractButton {
@@ -12,10 +13,13 @@ class PanelLink : public QAbstractButton {
 public:
     PanelLink(const QString& text, qreal size, FontWeight weight, PaletteColor color,
               QWidget* parent = nullptr);
+    // A link-style button: drawn in the theme's link colour.
+    PanelLink(const QString& text, qreal size, FontWeight weight, QWidget* parent = nullptr);
 
     // A symbol after the text at `pointSize`, `spacing` points away; none for an empty name.
     void setTrailingSymbol(const QString& name, qreal pointSize, qreal spacing);
-    PaletteColor color() const { return color_; }
+    // None for the link colour.
+    std::optional<PaletteColor> color() const { return color_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -24,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    PaletteColor color_;
+    std::optional<PaletteColor> color_;
     QString symbol_;
     qreal symbolPoints_ = 0;
     qreal symbolSpacing_ = 0;

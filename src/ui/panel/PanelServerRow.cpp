@@ -22,7 +22,10 @@ constexpr int kSide = 12;
 constexpr int kEnd = 5;
 constexpr qreal kLogo = 22;
 constexpr qreal kHover = 0.06;
+// The desktop's red laid over the row while it asks; in light only half as much, since the
+// full wash would take the muted line under the question below 4.5:1.
 constexpr qreal kQuestionTint = 0.08;
+constexpr qreal kQuestionTintLight = 0.04;
 constexpr int kMinGap = 4;
 
 // The desktop's red, in the light and the dark scheme.
@@ -220,7 +223,7 @@ void PanelServerRow::paintEvent(QPaintEvent*) {
     const Theme theme = Theme::of(this);
     if (asking_) {
         QColor tint = systemRed(theme);
-        tint.setAlphaF(float(kQuestionTint));
+        tint.setAlphaF(float(theme.isDark() ? kQuestionTint : kQuestionTintLight));
         p.fillRect(rect(), tint);
     } else if (view_.browserURL && underMouse()) {
         p.fillRect(rect(), theme.primary(kHover));

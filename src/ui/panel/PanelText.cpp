@@ -26,7 +26,13 @@ void PanelText::setPrimaryOpacity(std::optional<qreal> opacity) {
     update();
 }
 
+void PanelText::setInk(std::function<QColor(const Theme&)> ink) {
+    inkOf_ = std::move(ink);
+    update();
+}
+
 QColor PanelText::ink() const {
     const Theme theme = Theme::of(this);
+    if (inkOf_) return inkOf_(theme);
     return !color_ && opacity_ ? theme.primary(*opacity_) : theme.ink(color_);
 }

@@ -6,9 +6,12 @@
 #include "ui/panel/model/PaletteColor.h"
 #include "ui/panel/PanelFont.h"
 
+#include <functional>
 #include <optional>
 #include <QColor>
 #include <QWidget>
+
+class Theme;
 
 class PanelText : public QWidget {
     Q_OBJECT
@@ -19,8 +22,11 @@ public:
     void setColor(std::optional<PaletteColor> color);
     std::optional<PaletteColor> color() const { return color_; }
     // Without a palette colour: the scheme's primary colour at this opacity (the secondary text
-    // colour at 0.5) instead of the default text colour.
+    // colour at Theme::secondaryOpacity) instead of the default text colour.
     void setPrimaryOpacity(std::optional<qreal> opacity);
+    // A colour worked out from the scheme each time the text is drawn, before either of the
+    // above (a label on a tinted plate, taken just far enough from the plate to read on it).
+    void setInk(std::function<QColor(const Theme&)> ink);
 
 protected:
     PanelText(const QString& text, qreal size, FontWeight weight, QWidget* parent);
@@ -32,4 +38,5 @@ protected:
 private:
     std::optional<PaletteColor> color_;
     std::optional<qreal> opacity_;
+    std::function<QColor(const Theme&)> inkOf_;
 };

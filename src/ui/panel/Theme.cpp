@@ -78,7 +78,18 @@ QColor Theme::ink(const std::optional<PaletteColor>& name) const {
 }
 
 QColor Theme::windowBackground() const {
-    return isDark() ? QColor(0x32, 0x32, 0x32) : QColor(0xEC, 0xEC, 0xEC);
+    // Light enough (dark enough) that every palette colour drawn as text reads at 4.5:1 on a
+    // card laid over it, and `moonlight` (a link of the panel) on the plate itself.
+    return isDark() ? QColor(0x26, 0x26, 0x26) : QColor(0xF5, 0xF5, 0xF5);
+}
+
+QColor Theme::link() const {
+    // `moonlight`, lifted a fifth towards white when dark: as it is, it reads on the panel's
+    // plate but not on a card over it.
+    const QColor moon = color(PaletteColor::moonlight);
+    if (!isDark()) return moon;
+    const auto lift = [](float c) { return c + (1 - c) * 0.2f; };
+    return QColor::fromRgbF(lift(moon.redF()), lift(moon.greenF()), lift(moon.blueF()));
 }
 
 QPalette Theme::palette() const {
@@ -91,7 +102,7 @@ QPalette Theme::palette() const {
     p.setColor(QPalette::Button, isDark() ? QColor(0x50, 0x50, 0x50) : Qt::white);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(role, fore);
-    p.setColor(QPalette::PlaceholderText, primary(0.35));
+    p.setColor(QPalette::PlaceholderText, secondaryText());
     p.setColor(QPalette::Highlight, color(PaletteColor::glow));
     p.setColor(QPalette::HighlightedText, isDark() ? Qt::black : Qt::white);
     p.setColor(QPalette::ToolTipBase, window);

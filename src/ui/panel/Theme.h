@@ -34,9 +34,16 @@ public:
     QColor primary(qreal opacity = 1) const;
     // The default text colour.
     QColor text() const { return primary(0.85); }
+    // Secondary text (captions, details, placeholders): the primary colour at this opacity,
+    // the least at which it reads at 4.5:1 on a card in both schemes.
+    static constexpr qreal secondaryOpacity = 0.55;
+    QColor secondaryText() const { return primary(secondaryOpacity); }
     // A named colour, or the default text colour for none.
     QColor ink(const std::optional<PaletteColor>& name) const;
+    // The plate of the panel, the windows and the sheets.
     QColor windowBackground() const;
+    // The colour of a link-style button (every link but those the palette's roles name).
+    QColor link() const;
     // The same values as a palette, for standard widgets placed in a themed tree.
     QPalette palette() const;
 

@@ -241,7 +241,8 @@ void VitalChart::paint(QPainter& p, const QRectF& rect, const VitalHistorySheetM
             p.drawRoundedRect(label.box.adjusted(-2, 0, 2, 0), 3, 3);
         }
         p.setFont(labelFont);
-        p.setPen(theme.color(c, 0.9));
+        // Opaque: a tenth see-through, `glow` and `alert` fall under 4.5:1 on a card in light.
+        p.setPen(theme.color(c));
         p.drawText(QPointF(label.box.left(), label.box.top() + markMetrics.ascent()), mark.label);
     }
 

@@ -45,9 +45,10 @@ QColor InkFollower::color(SettingsModel::Ink ink, const QWidget* widget) {
     case SettingsModel::Ink::primary:
         return theme.text();
     case SettingsModel::Ink::secondary:
-        return theme.primary(0.5);
+        return theme.secondaryText();
     case SettingsModel::Ink::red:
-        return theme.isDark() ? QColor(255, 69, 58) : QColor(255, 59, 48);
+        // The palette's red: the desktop's brighter red does not read as text on a card.
+        return theme.color(PaletteColor::alert);
     case SettingsModel::Ink::okGreen:
         return theme.color(PaletteColor::okGreen);
     case SettingsModel::Ink::glow:
@@ -55,7 +56,7 @@ QColor InkFollower::color(SettingsModel::Ink ink, const QWidget* widget) {
     case SettingsModel::Ink::alert:
         return theme.color(PaletteColor::alert);
     case SettingsModel::Ink::link:
-        return theme.color(PaletteColor::moonlight);
+        return theme.link();
     }
     return theme.text();
 }

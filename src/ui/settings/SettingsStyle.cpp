@@ -26,7 +26,7 @@ QLabel* caption(const QString& text, SettingsModel::Ink ink, QWidget* parent) {
 
 QAbstractButton* linkButton(const QString& text, QWidget* parent) {
     // No bezel and no padding of its own: its text starts where the rows' texts start.
-    auto* button = new PanelLink(text, 13, FontWeight::regular, PaletteColor::moonlight, parent);
+    auto* button = new PanelLink(text, 13, FontWeight::regular, parent);
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
 }
