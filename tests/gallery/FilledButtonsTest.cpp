@@ -30,34 +30,26 @@ TEST(FilledButtons, EveryLabelReadsOnItsPlateInEveryStateAndScheme) {
     StateGallery::registerStandardViews();
     int checked = 0;
     QSet<QString> labels;
-    for (const GalleryState& state : StateGallery::states()) {
-        const QString id = state.group + u'/' + state.state;
-        state.apply(*rig.model);
-        const std::unique_ptr<QWidget> view = state.view(*rig.model);
-        ASSERT_NE(view, nullptr) << id.toStdString();
-        for (bool dark : {false, true}) {
-            // Laid out and themed exactly as for its picture.
-            ASSERT_TRUE(StateGallery::png(view.get(), dark)) << id.toStdString();
-            for (QWidget* w : view->findChildren<QWidget*>()) {
-                const auto* filled = dynamic_cast<const FilledButton*>(w);
-                if (!filled || !w->isVisibleTo(view.get())) continue;
-                // A part of a tree may be drawn in a scheme of its own (a badge).
-                const Scheme scheme = Theme::of(w).scheme();
-                const auto face = filled->filledFace(scheme);
-                if (!face) continue;
-                ++checked;
-                labels.insert(labelOf(w));
-                const QColor backdrop = FilledButton::backdropOf(w);
-                const double ratio = FilledButton::contrast(*face, backdrop);
-                EXPECT_GE(ratio, FilledButton::minimumContrast)
-                    << id.toStdString() << (dark ? " (dark)" : " (light)") << ": "
-                    << w->metaObject()->className() << " \"" << labelOf(w).toStdString() << "\" "
-                    << face->label.name(QColor::HexArgb).toStdString() << " on "
-                    << face->fill.name(QColor::HexArgb).toStdString() << " over "
-                    << backdrop.name().toStdString() << " reads at " << ratio << ":1";
-            }
+    rig.eachPictureInBothSchemes([&](const std::string& id, QWidget* view, bool dark) {
+        for (QWidget* w : view->findChildren<QWidget*>()) {
+            const auto* filled = dynamic_cast<const FilledButton*>(w);
+            if (!filled || !w->isVisibleTo(view)) continue;
+            // A part of a tree may be drawn in a scheme of its own (a badge).
+            const Scheme scheme = Theme::of(w).scheme();
+            const auto face = filled->filledFace(scheme);
+            if (!face) continue;
+            ++checked;
+            labels.insert(labelOf(w));
+            const QColor backdrop = FilledButton::backdropOf(w);
+            const double ratio = FilledButton::contrast(*face, backdrop);
+            EXPECT_GE(ratio, FilledButton::minimumContrast)
+                << id << (dark ? " (dark)" : " (light)") << ": " << w->metaObject()->className()
+                << " \"" << labelOf(w).toStdString() << "\" "
+                << face->label.name(QColor::HexArgb).toStdString() << " on "
+                << face->fill.name(QColor::HexArgb).toStdString() << " over "
+                << backdrop.name().toStdString() << " reads at " << ratio << ":1";
         }
-    }
+    });
     // The controls whose labels were once hard to read are among those checked.
     EXPECT_GT(checked, 0);
     for (const char* label : {"Stop", "Get Started", "Open", "While agents run"})

@@ -183,33 +183,24 @@ TEST(LegibleText, EveryTextReadsOnItsPlateInEveryStateAndScheme) {
     StateGallery::registerStandardViews();
     int checked = 0;
     QSet<QString> seen;
-    for (const GalleryState& state : StateGallery::states()) {
-        const std::string id = (state.group + u'/' + state.state).toStdString();
-        state.apply(*rig.model);
-        const std::unique_ptr<QWidget> view = state.view(*rig.model);
-        ASSERT_NE(view, nullptr) << id;
-        for (const bool dark : {false, true}) {
-            // Laid out and themed exactly as for its picture.
-            ASSERT_TRUE(StateGallery::png(view.get(), dark)) << id;
-            const QColor window = Theme(dark ? Scheme::dark : Scheme::light).windowBackground();
-            const std::unique_ptr<TextlessCanvas> canvas = canvasOf(view.get());
-            for (const TextlessCanvas::Text& t : canvas->texts()) {
-                if (t.visible.isEmpty() || t.text.trimmed().isEmpty() || isDisabled(t)) continue;
-                ++checked;
-                seen.insert(t.text.trimmed());
-                const Measure r = read(t, canvas->image(), window);
-                const double needed = isLarge(t.font) || isLogoLetter(t)
-                                          ? kLargeTextContrast
-                                          : FilledButton::minimumContrast;
-                EXPECT_GE(r.ratio, needed)
-                    << id << (dark ? " (dark)" : " (light)") << ": " << t.painter.toStdString()
-                    << " \"" << t.text.toStdString() << "\" "
-                    << t.ink.name(QColor::HexArgb).toStdString() << " on "
-                    << r.plate.name().toStdString() << " reads at " << r.ratio << ":1, needs "
-                    << needed;
-            }
+    rig.eachPictureInBothSchemes([&](const std::string& id, QWidget* view, bool dark) {
+        const QColor window = Theme(dark ? Scheme::dark : Scheme::light).windowBackground();
+        const std::unique_ptr<TextlessCanvas> canvas = canvasOf(view);
+        for (const TextlessCanvas::Text& t : canvas->texts()) {
+            if (t.visible.isEmpty() || t.text.trimmed().isEmpty() || isDisabled(t)) continue;
+            ++checked;
+            seen.insert(t.text.trimmed());
+            const Measure r = read(t, canvas->image(), window);
+            const double needed = isLarge(t.font) || isLogoLetter(t)
+                                      ? kLargeTextContrast
+                                      : FilledButton::minimumContrast;
+            EXPECT_GE(r.ratio, needed)
+                << id << (dark ? " (dark)" : " (light)") << ": " << t.painter.toStdString() << " \""
+                << t.text.toStdString() << "\" " << t.ink.name(QColor::HexArgb).toStdString()
+                << " on " << r.plate.name().toStdString() << " reads at " << r.ratio << ":1, needs "
+                << needed;
         }
-    }
+    });
     EXPECT_GT(checked, 0);
     // Texts of every kind were among those measured: captions and links of the settings, a
     // label on a tinted row, a badge, a placeholder, a chart's mark.
