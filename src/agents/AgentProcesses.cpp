@@ -255,11 +255,28 @@ const AgentCatalog::Entry* agentOf(const QString& executablePath, const QString&
 
 const AgentCatalog::Entry* agentOf(const platform::ProcessReading& reading) {
     if (const auto known = byStamp().find(reading.pid, reading.programStamp)) return *known;
+    if (!reading.commandCut) return agentOf(reading, argumentsOf(reading));
+    // The script an interpreter runs may stand past the cut, after a long run of options.
+    const auto whole =
+        platform::ProcessTable::current().wholeCommand(reading.pid, reading.programStamp);
+    return agentOf(reading, whole ? whole->arguments : argumentsOf(reading));
+}
+
+const AgentCatalog::Entry* agentOf(const platform::ProcessReading& reading,
+                                   const QStringList& arguments) {
+    if (const auto known = byStamp().find(reading.pid, reading.programStamp)) return *known;
     const AgentCatalog::Entry* found =
-        agentOf(reading.path.value_or(QString()), reading.shortName.value_or(QString()),
-                argumentsOf(reading));
+        agentOf(reading.path.value_or(QString()), reading.shortName.value_or(QString()), arguments);
     byStamp().keep(reading.pid, reading.programStamp, found);
     return found;
+}
+
+const AgentCatalog::Entry* knownAgentOf(const platform::ProcessReading& reading) {
+    if (const auto known = byStamp().find(reading.pid, reading.programStamp)) return *known;
+    if (!reading.commandCut) return agentOf(reading, argumentsOf(reading));
+    // Not kept: a reader off the UI thread works the answer out of the whole line.
+    return agentOf(reading.path.value_or(QString()), reading.shortName.value_or(QString()),
+                   argumentsOf(reading));
 }
 
 size_t keptBytes() {
@@ -276,7 +293,7 @@ std::vector<QString> folders(const platform::ProcessPass& pass, const QString& a
     std::vector<QString> out;
     for (const platform::ProcessReading& r : pass.processes) {
         if (r.pid == skipPid || !r.cwd || r.cwd->isEmpty()) continue;
-        const AgentCatalog::Entry* entry = agentOf(r);
+        const AgentCatalog::Entry* entry = knownAgentOf(r);
         if (!entry || entry->id != agent) continue;
         if (std::find(out.begin(), out.end(), *r.cwd) == out.end()) out.push_back(*r.cwd);
     }

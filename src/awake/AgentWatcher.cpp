@@ -241,10 +241,17 @@ QStringList AgentWatcher::scan(const std::shared_ptr<const platform::ProcessPass
         if (r.programStamp == 0 || seen.stamp != r.programStamp || seen.scan == 0) {
             seen = ScanMemo::Seen{};
             seen.stamp = r.programStamp;
-            const QString line = ProcessLines::line(r).toLower();
+            // A pattern past the table's cut (a main class after a long class path) is found in
+            // the whole line, read here once per program reading and let go with this block.
+            const std::optional<platform::WholeCommand> whole =
+                r.commandCut ? platform::ProcessTable::current().wholeCommand(r.pid, r.programStamp)
+                             : std::nullopt;
+            const QString line =
+                (whole ? ProcessLines::line(r, whole->command) : ProcessLines::line(r)).toLower();
             for (qsizetype i = 0; i < needles.size(); ++i)
                 if (!needles[i].isEmpty() && line.contains(needles[i])) seen.hits.push_back(i);
-            if (const AgentCatalog::Entry* agent = AgentProcesses::agentOf(r))
+            if (const AgentCatalog::Entry* agent = AgentProcesses::agentOf(
+                    r, whole ? whole->arguments : AgentProcesses::argumentsOf(r)))
                 seen.agent = agent->id;
         }
         for (qsizetype i : seen.hits)

@@ -26,9 +26,12 @@ QString escapeExecutable(const QString& executable) {
 }
 
 QString line(const platform::ProcessReading& reading) {
-    const QString command =
-        reading.command ? *reading.command
-                        : QStringLiteral("[") + reading.shortName.value_or(QString()) + u']';
+    return line(reading, reading.command
+                             ? *reading.command
+                             : QStringLiteral("[") + reading.shortName.value_or(QString()) + u']');
+}
+
+QString line(const platform::ProcessReading& reading, const QString& command) {
     return escapeExecutable(executable(reading)) + u' ' + command;
 }
 

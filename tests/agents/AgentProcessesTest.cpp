@@ -2,6 +2,7 @@
 // command line, as the agents are really installed and launched.
 
 #include "agents/AgentProcesses.h"
+#include "platform/fake/FakeProcessTable.h"
 #include "platform/ProcessTable.h"
 
 #include <gtest/gtest.h>
@@ -148,4 +149,27 @@ TEST(AgentProcesses, AnswersAreKeptByStampAndWithinTheirBytesWhateverTheCommandL
         ASSERT_LE(AgentProcesses::keptBytes(), AgentProcesses::memoBytes);
     }
     EXPECT_EQ(idOf({"/usr/bin/python3", "python3", "python3 -m aider --yes", "aider"}), "aider");
+}
+
+TEST(AgentProcesses, AnAgentsScriptPastTheCutOfALongCommandLine) {
+    platform::FakeProcessTable table;
+    platform::ProcessTable::install(&table);
+    platform::FakeProcessTable::Process node;
+    node.path = QStringLiteral("/usr/bin/node");
+    node.command = QStringLiteral("node --require=/opt/a.js \u2026");
+    node.wholeCommand = "node --require=/opt/a.js --require=/opt/b.js "
+                        "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js";
+    table.put(50, node);
+    const auto pass = table.pass(0);
+    ASSERT_TRUE(pass && pass->find(50));
+    const platform::ProcessReading& r = *pass->find(50);
+    // The UI thread's way reads nothing: the start names no agent, and that is not kept.
+    EXPECT_FALSE(AgentProcesses::knownAgentOf(r));
+    EXPECT_EQ(table.wholeReads(), 0);
+    ASSERT_TRUE(AgentProcesses::agentOf(r));
+    EXPECT_EQ(AgentProcesses::agentOf(r)->id, "claude");
+    ASSERT_TRUE(AgentProcesses::knownAgentOf(r));
+    EXPECT_EQ(AgentProcesses::knownAgentOf(r)->id, "claude");
+    EXPECT_EQ(table.wholeReads(), 1);
+    platform::ProcessTable::install(nullptr);
 }

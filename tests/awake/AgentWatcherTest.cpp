@@ -10,6 +10,7 @@
 #include "platform/Runtime.h"
 #include "process/ProcInfo.h"
 #include "support/ChildProcess.h"
+#include "support/OwnChildrenTable.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 #include "workspace/GitSandbox.h"
@@ -231,6 +232,44 @@ TEST(AgentWatcher, AProcessIsReadOnceWhileTheTableKnowsItsProgramUnchanged) {
     EXPECT_TRUE(scan({reading(10, 0, "python3 x")}, patterns, memo.get()).isEmpty());
     // Other patterns: every process is read again.
     EXPECT_EQ(scan({reading(10, 6, "python3 x")}, {"x"}, memo.get()), QStringList{"x"});
+}
+
+TEST(AgentWatcher, APatternPastTheKeptStartOfALongCommandLineIsFound) {
+    // A main class after a long class path: far past what the table keeps of the line.
+    OwnChildrenTable table;
+    ChildProcess child("/bin/sh", {"-c", "sleep 300", "-cp", QString(5000, u'x'), "ZqMainClass"});
+    ASSERT_TRUE(child.started());
+    for (int i = 0; i < 200 && stateOf(child.pid()) != 'S'; ++i)
+        ::usleep(25'000);
+    const auto pass = table.pass(0);
+    ASSERT_TRUE(pass && pass->find(child.pid()));
+    ASSERT_TRUE(pass->find(child.pid())->commandCut);
+    EXPECT_EQ(AgentWatcher::scan(pass, {"ZqMainClass", "bin/sh"}, {}, 1),
+              (QStringList{"zqmainclass", "sh"}));
+}
+
+TEST(AgentWatcher, ACutLineIsReadWholeOncePerProgramReadingAndPatterns) {
+    FakeProcessTable table;
+    platform::ProcessTable::install(&table);
+    FakeProcessTable::Process java;
+    java.path = QStringLiteral("/usr/bin/java");
+    java.command = QStringLiteral("java -cp /a.jar \u2026");
+    java.wholeCommand = QStringLiteral("java -cp /a.jar:/b.jar com.example.ZqMainClass");
+    table.put(40, java);
+    auto memo = AgentWatcher::makeScanMemo();
+    const auto scan = [&](const QStringList& patterns) {
+        return AgentWatcher::scan(table.pass(0), patterns, {}, 1, memo.get());
+    };
+    EXPECT_EQ(scan({"zqmainclass"}), QStringList{"zqmainclass"});
+    EXPECT_EQ(scan({"zqmainclass"}), QStringList{"zqmainclass"});
+    EXPECT_EQ(table.wholeReads(), 1);
+    // Other patterns, or another program under the pid: read again.
+    EXPECT_EQ(scan({"b.jar"}), QStringList{"jar"});
+    EXPECT_EQ(table.wholeReads(), 2);
+    table.put(40, java);
+    EXPECT_EQ(scan({"b.jar"}), QStringList{"jar"});
+    EXPECT_EQ(table.wholeReads(), 3);
+    platform::ProcessTable::install(nullptr);
 }
 
 TEST(AgentWatcher, WithoutAListingSessionsAndHoldersStillCount) {

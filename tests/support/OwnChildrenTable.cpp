@@ -51,3 +51,8 @@ std::optional<std::vector<platform::ProcessReading>> OwnChildrenTable::readAll(s
 std::optional<QString> OwnChildrenTable::commandLine(int32_t pid) {
     return isOwnChild(pid) ? real_.commandLine(pid) : std::nullopt;
 }
+
+std::optional<platform::WholeCommand> OwnChildrenTable::wholeCommand(int32_t pid,
+                                                                     uint64_t programStamp) {
+    return isOwnChild(pid) ? real_.wholeCommand(pid, programStamp) : std::nullopt;
+}

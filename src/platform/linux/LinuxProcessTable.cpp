@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxProcessTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -65,42 +66,66 @@ std::optional<QString> readLinkAt(int dirFd, const char* name) {
     return QString::fromUtf8(buf, n);
 }
 
-// A command line longer than this is cut (at a character's end), as kernels before 4.2 cut it:
-// every reader keeps what the pass read for as long as the process lives, and a few hundred
-// processes with 100 KB of arguments each would otherwise hold hundreds of megabytes. What the
-// program looks for in a command line (the program, the script it runs, the flags that name a
-// tool or a secret) stands well inside it.
-constexpr qsizetype kMaxCommandBytes = 4096;
+// Past its first LinuxProcessTable::maxCommandBytes a command line is cut, as kernels before
+// 4.2 cut it: every reader keeps what the pass read for as long as the process lives, and a few
+// hundred processes with 100 KB of arguments each would otherwise hold hundreds of megabytes.
+// What the program shows of a command line (the program, the script it runs, the flags it is
+// known by) stands well inside it; what it looks for anywhere in one is found in the whole line,
+// read again (`wholeCommand`).
+constexpr qsizetype kMaxCommandBytes = LinuxProcessTable::maxCommandBytes;
+// A whole command line is read up to this: the kernel lets the arguments and the environment
+// together take a quarter of the stack limit, 2 MB under the usual 8 MB.
+constexpr qsizetype kMaxWholeCommandBytes = 8 * 1024 * 1024;
 
-// The length of `bytes` without a UTF-8 sequence that the cut left unfinished at its end.
-qsizetype wholeCharacters(const char* bytes, qsizetype size) {
-    qsizetype start = size;
-    // Back over continuation bytes to the sequence's first byte (a sequence has at most four).
-    while (start > 0 && size - start < 4 &&
-           (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80)
-        --start;
-    if (start == 0) return size;
-    const auto lead = static_cast<unsigned char>(bytes[start - 1]);
-    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (length == 1) return size;
-    return size - (start - 1) < length ? start - 1 : size;
+ssize_t readSome(int fd, char* buf, size_t size) {
+    ssize_t n;
+    do
+        n = ::read(fd, buf, size);
+    while (n < 0 && errno == EINTR);
+    return n;
 }
 
-// The cmdline file below `dirFd`, up to its first kMaxCommandBytes.
-QByteArray readCmdlineAt(int dirFd) {
+// The cmdline file below `dirFd`: whole when it holds at most kMaxCommandBytes, else what
+// `cutCommandLine` keeps of it, with `cut` set.
+QByteArray readCmdlineAt(int dirFd, bool& cut) {
+    cut = false;
     const int fd = ::openat(dirFd, "cmdline", O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return {};
     char buf[kMaxCommandBytes + 1];
     qsizetype size = 0;
     while (size < qsizetype(sizeof buf)) {
-        const ssize_t n = ::read(fd, buf + size, sizeof buf - size_t(size));
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = readSome(fd, buf + size, sizeof buf - size_t(size));
         if (n <= 0) break;
         size += n;
     }
+    if (size == qsizetype(sizeof buf)) {
+        // One more argument starts past the kept bytes; or only the NULs that a process that
+        // retitled itself pads its old arguments with follow, and the line is whole.
+        cut = buf[kMaxCommandBytes] != '\0';
+        char rest[4096];
+        for (ssize_t n; !cut && (n = readSome(fd, rest, sizeof rest)) > 0;)
+            cut = std::any_of(rest, rest + n, [](char c) { return c != '\0'; });
+    }
     ::close(fd);
-    if (size > kMaxCommandBytes) size = wholeCharacters(buf, kMaxCommandBytes);
-    return QByteArray(buf, size);
+    const QByteArray bytes(buf, size);
+    return cut ? LinuxProcessTable::cutCommandLine(bytes) : bytes;
+}
+
+// The whole cmdline file below `dirFd`, up to kMaxWholeCommandBytes.
+QByteArray readWholeCmdlineAt(int dirFd) {
+    const int fd = ::openat(dirFd, "cmdline", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {};
+    QByteArray out;
+    constexpr qsizetype chunk = 64 * 1024;
+    while (out.size() < kMaxWholeCommandBytes) {
+        const qsizetype size = out.size();
+        out.resize(size + std::min(chunk, kMaxWholeCommandBytes - size));
+        const ssize_t n = readSome(fd, out.data() + size, size_t(out.size() - size));
+        out.resize(size + std::max<ssize_t>(n, 0));
+        if (n <= 0) break;
+    }
+    ::close(fd);
+    return out;
 }
 
 std::optional<QString> readLink(const QByteArray& path) {
@@ -304,8 +329,6 @@ std::optional<uint64_t> footprintFromStatm(const char* text, size_t size) {
 
 } // namespace
 
-std::atomic<uint64_t> LinuxProcessTable::lastStamp_{0};
-
 std::optional<LinuxProcessTable::Stat> LinuxProcessTable::parseStat(const QByteArray& text) {
     RawStat raw;
     if (!parseRawStat(text.constData(), size_t(text.size()), raw)) return std::nullopt;
@@ -346,6 +369,29 @@ QString LinuxProcessTable::commandText(const QByteArray& cmdline, const QString&
     return text;
 }
 
+QByteArray LinuxProcessTable::cutCommandLine(const QByteArray& start) {
+    // The first byte left out, and where the argument it falls in begins.
+    const qsizetype cut = std::min(start.size(), maxCommandBytes);
+    qsizetype argument = cut;
+    while (argument > 0 && start[argument - 1] != '\0')
+        --argument;
+    qsizetype keep = argument;
+    if (cut < start.size() && start[cut] == '\0') {
+        keep = cut + 1; // that argument ends right at the cut: it stays whole
+    } else {
+        // A word ends at a space or a line end (shown as a space): the words of the argument
+        // that end before the cut stay. No part of a word is kept, so a token or a password
+        // the cut falls in is never shown in part.
+        for (qsizetype i = cut - 1; i >= argument; --i) {
+            if (start[i] == ' ' || start[i] == '\n') {
+                keep = i + 1;
+                break;
+            }
+        }
+    }
+    return start.left(keep) + cutMark().toUtf8();
+}
+
 QStringList LinuxProcessTable::argumentList(const QByteArray& cmdline) {
     qsizetype end = cmdline.size();
     while (end > 0 && cmdline[end - 1] == '\0')
@@ -376,10 +422,42 @@ std::optional<QString> LinuxProcessTable::commandLine(int32_t pid) {
         ::close(pidFd);
         return std::nullopt;
     }
-    const QByteArray cmdline = readCmdlineAt(pidFd);
+    bool cut = false;
+    const QByteArray cmdline = readCmdlineAt(pidFd, cut);
     ::close(pidFd);
     return commandText(cmdline, QString::fromUtf8(st.comm, qsizetype(st.commLength)),
                        st.state == 'Z');
+}
+
+std::optional<WholeCommand> LinuxProcessTable::wholeCommand(int32_t pid, uint64_t programStamp) {
+    if (pid <= 0 || programStamp == 0) return std::nullopt;
+    Kept expected;
+    {
+        std::lock_guard keeping(keptMutex_);
+        const auto known = kept_.find(pid);
+        if (known == kept_.end() || known->second.programStamp != programStamp) return std::nullopt;
+        expected.startTicks = known->second.startTicks;
+        expected.shortName = known->second.shortName;
+        expected.argStart = known->second.argStart;
+        expected.argEnd = known->second.argEnd;
+    }
+    const QByteArray folder = "/proc/" + QByteArray::number(pid);
+    const int pidFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (pidFd < 0) return std::nullopt;
+    const QByteArray cmdline = readWholeCmdlineAt(pidFd);
+    // Read after the arguments, through the same folder: a process that runs another program
+    // since the pass (its arguments elsewhere) is no longer the one stamped.
+    char buf[4096];
+    RawStat st;
+    const ssize_t n = readAt(pidFd, "stat", buf, sizeof buf);
+    ::close(pidFd);
+    if (n <= 0 || !parseRawStat(buf, size_t(n), st) || st.state == 'Z' ||
+        st.starttime != expected.startTicks || st.argStart != expected.argStart ||
+        st.argEnd != expected.argEnd ||
+        !QAnyStringView::equal(QUtf8StringView(st.comm, qsizetype(st.commLength)),
+                               expected.shortName))
+        return std::nullopt;
+    return WholeCommand{commandText(cmdline, expected.shortName), argumentList(cmdline)};
 }
 
 std::vector<int32_t> LinuxProcessTable::pids() {
@@ -551,12 +629,13 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
             r.path = known->second.path;
             r.command = known->second.command;
             r.arguments = known->second.arguments;
+            r.commandCut = known->second.commandCut;
             r.programStamp = known->second.programStamp;
         } else {
-            r.programStamp = ++lastStamp_;
+            r.programStamp = newProgramStamp();
             r.path = readLinkAt(pidFd, "exe");
             if (r.path) dropDeletedSuffix(*r.path);
-            const QByteArray cmdline = readCmdlineAt(pidFd);
+            const QByteArray cmdline = readCmdlineAt(pidFd, r.commandCut);
             r.command = commandText(cmdline, *r.shortName, st.state == 'Z');
             r.arguments = argumentList(cmdline);
         }
@@ -604,6 +683,7 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
                           r.path,
                           *r.command,
                           *r.arguments,
+                          r.commandCut,
                           r.usage.cpuTimeNs,
                           r.usage.diskBytes,
                           st.residentPages,
