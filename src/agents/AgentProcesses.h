@@ -34,14 +34,11 @@ const AgentCatalog::Entry* agentOf(const QString& executablePath, const QString&
 // The agent of a process as one pass over the table read it. The answer is kept for as long as
 // the table's stamp of that pid stays (the same program, read once), so a pass costs a look-up
 // per process; a process new to the table is worked out once. Where the table cut the command
-// line, the answer is the whole line's, read again then: not for the UI thread.
+// line and the rules get to the cut (a script after a long run of options), the whole line is
+// read then: not for the UI thread.
 const AgentCatalog::Entry* agentOf(const platform::ProcessReading& reading);
-// The same with the arguments to read: the reading's whole ones, where the caller has already
-// read its cut line whole.
-const AgentCatalog::Entry* agentOf(const platform::ProcessReading& reading,
-                                   const QStringList& arguments);
-// The same without reading anything, for the UI thread: the answer kept for the reading, else
-// the answer of what the reading holds (for a cut line its start, and that answer is not kept).
+// The same without reading anything, for the UI thread: where the rules would need the rest of
+// a cut line, the answer of its start, which is not kept.
 const AgentCatalog::Entry* knownAgentOf(const platform::ProcessReading& reading);
 
 // The arguments of a reading as the table gives them; where it cannot, its command line's

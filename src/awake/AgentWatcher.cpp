@@ -233,6 +233,9 @@ QStringList AgentWatcher::scan(const std::shared_ptr<const platform::ProcessPass
     // which no fragment of their command line need show.
     std::set<QString> agents;
     const uint64_t thisScan = ++m.scans;
+    platform::ProcessTable& table = platform::ProcessTable::current();
+    platform::WholeCommand whole;
+    QString keptLine, wholeLine;
     for (const platform::ProcessReading& r : pass->processes) {
         if (r.pid == ownPid) continue;
         const QString executable = ProcessLines::executable(r);
@@ -242,16 +245,21 @@ QStringList AgentWatcher::scan(const std::shared_ptr<const platform::ProcessPass
             seen = ScanMemo::Seen{};
             seen.stamp = r.programStamp;
             // A pattern past the table's cut (a main class after a long class path) is found in
-            // the whole line, read here once per program reading and let go with this block.
-            const std::optional<platform::WholeCommand> whole =
-                r.commandCut ? platform::ProcessTable::current().wholeCommand(r.pid, r.programStamp)
-                             : std::nullopt;
-            const QString line =
-                (whole ? ProcessLines::line(r, whole->command) : ProcessLines::line(r)).toLower();
+            // the whole line, read here once per program reading into room this scan reuses.
+            const QString* line = &keptLine;
+            if (r.commandCut && table.wholeCommand(r.pid, r.programStamp, whole)) {
+                wholeLine.resize(0);
+                wholeLine += ProcessLines::escapeExecutable(executable);
+                wholeLine += u' ';
+                wholeLine += whole.command;
+                wholeLine = std::move(wholeLine).toLower();
+                line = &wholeLine;
+            } else {
+                keptLine = ProcessLines::line(r).toLower();
+            }
             for (qsizetype i = 0; i < needles.size(); ++i)
-                if (!needles[i].isEmpty() && line.contains(needles[i])) seen.hits.push_back(i);
-            if (const AgentCatalog::Entry* agent = AgentProcesses::agentOf(
-                    r, whole ? whole->arguments : AgentProcesses::argumentsOf(r)))
+                if (!needles[i].isEmpty() && line->contains(needles[i])) seen.hits.push_back(i);
+            if (const AgentCatalog::Entry* agent = AgentProcesses::agentOf(r))
                 seen.agent = agent->id;
         }
         for (qsizetype i : seen.hits)

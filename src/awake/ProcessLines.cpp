@@ -26,12 +26,9 @@ QString escapeExecutable(const QString& executable) {
 }
 
 QString line(const platform::ProcessReading& reading) {
-    return line(reading, reading.command
-                             ? *reading.command
-                             : QStringLiteral("[") + reading.shortName.value_or(QString()) + u']');
-}
-
-QString line(const platform::ProcessReading& reading, const QString& command) {
+    const QString command =
+        reading.command ? *reading.command
+                        : QStringLiteral("[") + reading.shortName.value_or(QString()) + u']';
     return escapeExecutable(executable(reading)) + u' ' + command;
 }
 

@@ -21,8 +21,5 @@ QString escapeExecutable(const QString& executable);
 // "<executable> <command line>": the escaped executable, a space, and the command line
 // ("[<short name>]" for a process without one).
 QString line(const platform::ProcessReading& reading);
-// The same with `command` for the command line (the reading's whole one, where the table cut
-// what it holds).
-QString line(const platform::ProcessReading& reading, const QString& command);
 
 } // namespace ProcessLines

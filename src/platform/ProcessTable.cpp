@@ -38,8 +38,8 @@ std::optional<QString> ProcessTable::commandLine(int32_t) {
     return std::nullopt;
 }
 
-std::optional<WholeCommand> ProcessTable::wholeCommand(int32_t, uint64_t) {
-    return std::nullopt;
+bool ProcessTable::wholeCommand(int32_t, uint64_t, WholeCommand&, bool) {
+    return false;
 }
 
 const QString& ProcessTable::cutMark() {

@@ -67,7 +67,7 @@ struct ProcessReading {
 // A command line read whole, as `ProcessReading::command` and `arguments` would hold it uncut.
 struct WholeCommand {
     QString command;
-    QStringList arguments;
+    QStringList arguments; // only where asked for
 };
 
 // One pass over the table, shared by every reader that asks around the same time.
@@ -110,11 +110,15 @@ public:
     // The command line of one process read now, as `ProcessReading::command` gives it;
     // absent when the process is gone. The default knows no command lines.
     virtual std::optional<QString> commandLine(int32_t pid);
-    // The whole command line of `pid` read now, while the process still runs the program this
-    // table stamped `programStamp` (a pid reused or a new program since gives nothing); for the
-    // readers that look for something anywhere in a line the table cut, who keep only what they
-    // found. Reads the system: never call it on the UI thread. The default knows none.
-    virtual std::optional<WholeCommand> wholeCommand(int32_t pid, uint64_t programStamp);
+    // Reads the whole command line of `pid` into `into` (its arguments too with `arguments`
+    // set), while the process still runs the program this table stamped `programStamp`; false
+    // when it is gone or a new program runs under the pid since, and `into` then holds nothing
+    // to go by. For the readers that look for something anywhere in a line the table cut, who
+    // keep only what they found; one that reads many lines passes the same `into` each time,
+    // whose room serves them all. Reads the system: never call it on the UI thread. The default
+    // knows none.
+    virtual bool wholeCommand(int32_t pid, uint64_t programStamp, WholeCommand& into,
+                              bool arguments = false);
     // "…": what a cut command line ends with, in place of what is left out.
     static const QString& cutMark();
 

@@ -29,9 +29,9 @@ public:
         const ProcessReading* r = pass ? pass->find(pid) : nullptr;
         if (!r || !r->commandCut || r->command != command) return ask(command);
         if (auto known = memo_.find(pid, r->programStamp)) return *known;
-        const std::optional<WholeCommand> whole = table.wholeCommand(pid, r->programStamp);
+        WholeCommand whole;
         // Gone, or another program since: the start is all there is to ask, under this stamp.
-        T answer = ask(whole ? whole->command : command);
+        T answer = ask(table.wholeCommand(pid, r->programStamp, whole) ? whole.command : command);
         memo_.keep(pid, r->programStamp, answer);
         return answer;
     }

@@ -10,6 +10,7 @@
 #include "platform/Runtime.h"
 #include "process/ProcInfo.h"
 #include "support/ChildProcess.h"
+#include "support/CutLineTable.h"
 #include "support/OwnChildrenTable.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -249,27 +250,25 @@ TEST(AgentWatcher, APatternPastTheKeptStartOfALongCommandLineIsFound) {
 }
 
 TEST(AgentWatcher, ACutLineIsReadWholeOncePerProgramReadingAndPatterns) {
-    FakeProcessTable table;
-    platform::ProcessTable::install(&table);
-    FakeProcessTable::Process java;
-    java.path = QStringLiteral("/usr/bin/java");
-    java.command = QStringLiteral("java -cp /a.jar \u2026");
-    java.wholeCommand = QStringLiteral("java -cp /a.jar:/b.jar com.example.ZqMainClass");
-    table.put(40, java);
+    CutLineTable lines;
+    const auto java = [&] {
+        lines.put(40, "/usr/bin/java", QStringLiteral("java -cp /a.jar \u2026"),
+                  "java -cp /a.jar:/b.jar com.example.ZqMainClass");
+    };
+    java();
     auto memo = AgentWatcher::makeScanMemo();
     const auto scan = [&](const QStringList& patterns) {
-        return AgentWatcher::scan(table.pass(0), patterns, {}, 1, memo.get());
+        return AgentWatcher::scan(lines.pass(), patterns, {}, 1, memo.get());
     };
     EXPECT_EQ(scan({"zqmainclass"}), QStringList{"zqmainclass"});
     EXPECT_EQ(scan({"zqmainclass"}), QStringList{"zqmainclass"});
-    EXPECT_EQ(table.wholeReads(), 1);
+    EXPECT_EQ(lines.table.wholeReads(), 1);
     // Other patterns, or another program under the pid: read again.
     EXPECT_EQ(scan({"b.jar"}), QStringList{"jar"});
-    EXPECT_EQ(table.wholeReads(), 2);
-    table.put(40, java);
+    EXPECT_EQ(lines.table.wholeReads(), 2);
+    java();
     EXPECT_EQ(scan({"b.jar"}), QStringList{"jar"});
-    EXPECT_EQ(table.wholeReads(), 3);
-    platform::ProcessTable::install(nullptr);
+    EXPECT_EQ(lines.table.wholeReads(), 3);
 }
 
 TEST(AgentWatcher, WithoutAListingSessionsAndHoldersStillCount) {

@@ -212,11 +212,15 @@ TEST(LinuxProcessTable, ALongCommandLineIsCutBeforeTheArgumentItWouldSplitAndRea
     EXPECT_EQ(table.commandLine(child.pid()), *r->command);
     const uint64_t stamp = r->programStamp;
 
-    const auto whole = table.wholeCommand(child.pid(), stamp);
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->arguments, (QStringList{"/bin/sh", "-c", script, filler, "ZqMainClass"}));
-    EXPECT_EQ(whole->command, "/bin/sh -c " + script + " " + filler + " ZqMainClass");
-    EXPECT_FALSE(table.wholeCommand(child.pid(), stamp + 1));
+    platform::WholeCommand whole;
+    ASSERT_TRUE(table.wholeCommand(child.pid(), stamp, whole, true));
+    EXPECT_EQ(whole.arguments, (QStringList{"/bin/sh", "-c", script, filler, "ZqMainClass"}));
+    EXPECT_EQ(whole.command, "/bin/sh -c " + script + " " + filler + " ZqMainClass");
+    // Without its arguments, into the same room.
+    ASSERT_TRUE(table.wholeCommand(child.pid(), stamp, whole));
+    EXPECT_TRUE(whole.arguments.isEmpty());
+    EXPECT_EQ(whole.command, "/bin/sh -c " + script + " " + filler + " ZqMainClass");
+    EXPECT_FALSE(table.wholeCommand(child.pid(), stamp + 1, whole));
 
     // Another program under the pid since the pass: the stamped line is gone.
     QFile go(fifo);
@@ -225,7 +229,7 @@ TEST(LinuxProcessTable, ALongCommandLineIsCutBeforeTheArgumentItWouldSplitAndRea
     go.close();
     for (int i = 0; i < 200 && !table.commandLine(child.pid()).value_or("").endsWith("second"); ++i)
         ::usleep(25'000);
-    EXPECT_FALSE(table.wholeCommand(child.pid(), stamp));
+    EXPECT_FALSE(table.wholeCommand(child.pid(), stamp, whole));
     const auto again = table.readAll(100000);
     const auto* now = again ? find(*again, child.pid()) : nullptr;
     ASSERT_TRUE(now);

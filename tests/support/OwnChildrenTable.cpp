@@ -52,7 +52,7 @@ std::optional<QString> OwnChildrenTable::commandLine(int32_t pid) {
     return isOwnChild(pid) ? real_.commandLine(pid) : std::nullopt;
 }
 
-std::optional<platform::WholeCommand> OwnChildrenTable::wholeCommand(int32_t pid,
-                                                                     uint64_t programStamp) {
-    return isOwnChild(pid) ? real_.wholeCommand(pid, programStamp) : std::nullopt;
+bool OwnChildrenTable::wholeCommand(int32_t pid, uint64_t programStamp,
+                                    platform::WholeCommand& into, bool arguments) {
+    return isOwnChild(pid) && real_.wholeCommand(pid, programStamp, into, arguments);
 }

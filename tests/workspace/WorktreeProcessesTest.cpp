@@ -2,7 +2,7 @@
 #include "support/ToolRoads.h"
 
 #include "platform/fake/FakeCommandRunner.h"
-#include "platform/fake/FakeProcessTable.h"
+#include "support/CutLineTable.h"
 #include "support/TempHome.h"
 #include "support/TestListener.h"
 #include "workspace/BackgroundServices.h"
@@ -85,21 +85,17 @@ TEST(WorktreeProcesses, ClassifyBeyondTheSelfTest) {
 }
 
 TEST(WorktreeProcesses, AToolPastTheCutOfALongCommandLineNamesIt) {
-    platform::FakeProcessTable table;
-    platform::ProcessTable::install(&table);
-    platform::FakeProcessTable::Process node;
-    node.path = QStringLiteral("/usr/bin/node");
-    node.command = QStringLiteral("node --require=/opt/a.js \u2026");
-    node.wholeCommand = "node --require=/opt/a.js /srv/web/node_modules/.bin/vite --port 5173";
-    table.put(60, node);
-    ASSERT_TRUE(table.pass(0));
-    EXPECT_EQ(WorktreeProcesses::classify(60, *node.command), "Vite");
-    EXPECT_EQ(WorktreeProcesses::classify(60, *node.command), "Vite");
-    EXPECT_EQ(table.wholeReads(), 1);
+    CutLineTable lines;
+    const QString kept = QStringLiteral("node --require=/opt/a.js \u2026");
+    lines.put(60, "/usr/bin/node", kept,
+              "node --require=/opt/a.js /srv/web/node_modules/.bin/vite --port 5173");
+    ASSERT_TRUE(lines.pass());
+    EXPECT_EQ(WorktreeProcesses::classify(60, kept), "Vite");
+    EXPECT_EQ(WorktreeProcesses::classify(60, kept), "Vite");
+    EXPECT_EQ(lines.table.wholeReads(), 1);
     // A text the pass does not hold as the pid's cut line is named as it stands.
-    EXPECT_EQ(WorktreeProcesses::classify(61, *node.command), "Node");
+    EXPECT_EQ(WorktreeProcesses::classify(61, kept), "Node");
     EXPECT_EQ(WorktreeProcesses::classify(60, "node --require=/opt/a.js x.js"), "Node");
-    platform::ProcessTable::install(nullptr);
 }
 
 TEST(WorktreeProcesses, BrowserNames) {

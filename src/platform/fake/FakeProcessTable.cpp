@@ -81,13 +81,15 @@ std::optional<std::vector<ProcessReading>> FakeProcessTable::readAll(size_t limi
     return readings;
 }
 
-std::optional<WholeCommand> FakeProcessTable::wholeCommand(int32_t pid, uint64_t programStamp) {
+bool FakeProcessTable::wholeCommand(int32_t pid, uint64_t programStamp, WholeCommand& into,
+                                    bool arguments) {
     std::lock_guard lock(mutex_);
     const auto stamp = stamps_.find(pid);
-    if (stamp == stamps_.end() || stamp->second != programStamp) return std::nullopt;
+    if (stamp == stamps_.end() || stamp->second != programStamp) return false;
     ++wholeReads_;
-    const QString& line = *procs_.at(pid).wholeCommand;
-    return WholeCommand{line, line.split(u' ', Qt::SkipEmptyParts)};
+    into.command = *procs_.at(pid).wholeCommand;
+    into.arguments = arguments ? into.command.split(u' ', Qt::SkipEmptyParts) : QStringList();
+    return true;
 }
 
 int FakeProcessTable::wholeReads() const {

@@ -32,7 +32,8 @@ public:
     std::optional<ResourceUsage> resourceUsage(int32_t pid) override;
     std::optional<QString> commandLine(int32_t pid) override;
     std::optional<std::vector<ProcessReading>> readAll(size_t limit) override;
-    std::optional<WholeCommand> wholeCommand(int32_t pid, uint64_t programStamp) override;
+    bool wholeCommand(int32_t pid, uint64_t programStamp, WholeCommand& into,
+                      bool arguments = false) override;
     // How many whole command lines were given.
     int wholeReads() const;
 

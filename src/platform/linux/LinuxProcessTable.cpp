@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <QByteArray>
 #include <QList>
+#include <QStringDecoder>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,21 +112,67 @@ QByteArray readCmdlineAt(int dirFd, bool& cut) {
     return cut ? LinuxProcessTable::cutCommandLine(bytes) : bytes;
 }
 
-// The whole cmdline file below `dirFd`, up to kMaxWholeCommandBytes.
-QByteArray readWholeCmdlineAt(int dirFd) {
+// The whole cmdline file below `dirFd`, up to kMaxWholeCommandBytes, decoded into `text` in
+// pieces (its room is used again; no copy of the bytes is made); false when it cannot be opened.
+bool readWholeCmdlineAt(int dirFd, QString& text) {
+    text.resize(0);
     const int fd = ::openat(dirFd, "cmdline", O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return {};
-    QByteArray out;
-    constexpr qsizetype chunk = 64 * 1024;
-    while (out.size() < kMaxWholeCommandBytes) {
-        const qsizetype size = out.size();
-        out.resize(size + std::min(chunk, kMaxWholeCommandBytes - size));
-        const ssize_t n = readSome(fd, out.data() + size, size_t(out.size() - size));
-        out.resize(size + std::max<ssize_t>(n, 0));
+    if (fd < 0) return false;
+    // As QString::fromUtf8 decodes: a byte-order mark at the start stays.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    char chunk[16 * 1024];
+    for (qsizetype total = 0; total < kMaxWholeCommandBytes;) {
+        const ssize_t n = readSome(
+            fd, chunk, size_t(std::min(qsizetype(sizeof chunk), kMaxWholeCommandBytes - total)));
         if (n <= 0) break;
+        total += n;
+        // A byte gives at most one UTF-16 unit.
+        const qsizetype size = text.size();
+        text.resize(size + n);
+        const QChar* end = decoder.appendToBuffer(text.data() + size, QByteArrayView(chunk, n));
+        text.resize(end - text.constData());
     }
     ::close(fd);
-    return out;
+    return true;
+}
+
+// What a process lister shows of the arguments in `text` (decoded, apart by NULs), in place:
+// separators and newlines as spaces (a newline must not start a line of its own), other
+// control characters as "?"; "[<short name>]" when there are none, " <defunct>" after it for a
+// zombie.
+void showAsListed(QString& text, const QString& shortName, bool zombie) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].unicode() == 0)
+        --end;
+    text.truncate(end);
+    if (text.isEmpty()) {
+        text = QStringLiteral("[") + shortName + QStringLiteral("]");
+        if (zombie) text += QStringLiteral(" <defunct>");
+        return;
+    }
+    for (QChar& c : text) {
+        if (c.unicode() == 0 || c == u'\n')
+            c = u' ';
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
+    }
+}
+
+// The arguments in `text` (decoded, apart by NULs), as `argumentList` gives them.
+QStringList argumentsIn(QStringView text) {
+    while (!text.isEmpty() && text.back().unicode() == 0)
+        text.chop(1);
+    QStringList out;
+    if (text.isEmpty()) return out;
+    for (qsizetype start = 0;;) {
+        const qsizetype stop = text.indexOf(QChar(0), start);
+        if (stop < 0) {
+            out << text.mid(start).toString();
+            return out;
+        }
+        out << text.mid(start, stop - start).toString();
+        start = stop + 1;
+    }
 }
 
 std::optional<QString> readLink(const QByteArray& path) {
@@ -349,23 +396,8 @@ uint64_t LinuxProcessTable::parseDiskBytes(const QByteArray& text) {
 
 QString LinuxProcessTable::commandText(const QByteArray& cmdline, const QString& shortName,
                                        bool zombie) {
-    QByteArray bytes = cmdline;
-    while (bytes.endsWith('\0'))
-        bytes.chop(1);
-    if (bytes.isEmpty()) {
-        QString text = QStringLiteral("[") + shortName + QStringLiteral("]");
-        if (zombie) text += QStringLiteral(" <defunct>");
-        return text;
-    }
-    QString text = QString::fromUtf8(bytes);
-    // As the process lister shows them: separators and newlines as spaces (a newline must not
-    // start a line of its own), other control characters as "?".
-    for (QChar& c : text) {
-        if (c.unicode() == 0 || c == u'\n')
-            c = u' ';
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u'?';
-    }
+    QString text = QString::fromUtf8(cmdline);
+    showAsListed(text, shortName, zombie);
     return text;
 }
 
@@ -393,21 +425,7 @@ QByteArray LinuxProcessTable::cutCommandLine(const QByteArray& start) {
 }
 
 QStringList LinuxProcessTable::argumentList(const QByteArray& cmdline) {
-    qsizetype end = cmdline.size();
-    while (end > 0 && cmdline[end - 1] == '\0')
-        --end;
-    QStringList out;
-    if (end == 0) return out;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype stop = cmdline.indexOf('\0', start);
-        if (stop < 0 || stop >= end) {
-            out << QString::fromUtf8(cmdline.constData() + start, end - start);
-            return out;
-        }
-        out << QString::fromUtf8(cmdline.constData() + start, stop - start);
-        start = stop + 1;
-    }
+    return argumentsIn(QString::fromUtf8(cmdline));
 }
 
 std::optional<QString> LinuxProcessTable::commandLine(int32_t pid) {
@@ -429,13 +447,14 @@ std::optional<QString> LinuxProcessTable::commandLine(int32_t pid) {
                        st.state == 'Z');
 }
 
-std::optional<WholeCommand> LinuxProcessTable::wholeCommand(int32_t pid, uint64_t programStamp) {
-    if (pid <= 0 || programStamp == 0) return std::nullopt;
+bool LinuxProcessTable::wholeCommand(int32_t pid, uint64_t programStamp, WholeCommand& into,
+                                     bool arguments) {
+    if (pid <= 0 || programStamp == 0) return false;
     Kept expected;
     {
         std::lock_guard keeping(keptMutex_);
         const auto known = kept_.find(pid);
-        if (known == kept_.end() || known->second.programStamp != programStamp) return std::nullopt;
+        if (known == kept_.end() || known->second.programStamp != programStamp) return false;
         expected.startTicks = known->second.startTicks;
         expected.shortName = known->second.shortName;
         expected.argStart = known->second.argStart;
@@ -443,21 +462,23 @@ std::optional<WholeCommand> LinuxProcessTable::wholeCommand(int32_t pid, uint64_
     }
     const QByteArray folder = "/proc/" + QByteArray::number(pid);
     const int pidFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (pidFd < 0) return std::nullopt;
-    const QByteArray cmdline = readWholeCmdlineAt(pidFd);
+    if (pidFd < 0) return false;
+    const bool read = readWholeCmdlineAt(pidFd, into.command);
     // Read after the arguments, through the same folder: a process that runs another program
     // since the pass (its arguments elsewhere) is no longer the one stamped.
     char buf[4096];
     RawStat st;
     const ssize_t n = readAt(pidFd, "stat", buf, sizeof buf);
     ::close(pidFd);
-    if (n <= 0 || !parseRawStat(buf, size_t(n), st) || st.state == 'Z' ||
+    if (!read || n <= 0 || !parseRawStat(buf, size_t(n), st) || st.state == 'Z' ||
         st.starttime != expected.startTicks || st.argStart != expected.argStart ||
         st.argEnd != expected.argEnd ||
         !QAnyStringView::equal(QUtf8StringView(st.comm, qsizetype(st.commLength)),
                                expected.shortName))
-        return std::nullopt;
-    return WholeCommand{commandText(cmdline, expected.shortName), argumentList(cmdline)};
+        return false;
+    into.arguments = arguments ? argumentsIn(into.command) : QStringList();
+    showAsListed(into.command, expected.shortName, false);
+    return true;
 }
 
 std::vector<int32_t> LinuxProcessTable::pids() {

@@ -33,7 +33,8 @@ public:
     // Read through a handle on the process's folder, and only while the stat line read after
     // the arguments still shows the program that was stamped (its start, name and where its
     // arguments lie).
-    std::optional<WholeCommand> wholeCommand(int32_t pid, uint64_t programStamp) override;
+    bool wholeCommand(int32_t pid, uint64_t programStamp, WholeCommand& into,
+                      bool arguments = false) override;
 
     // A command line longer than this is cut (see `ProcessReading::commandCut`).
     static constexpr qsizetype maxCommandBytes = 4096;
