@@ -96,15 +96,40 @@ bool isRunVerb(const QString& word) {
     return verbs.contains(word);
 }
 
-const AgentCatalog::Entry* behindRunner(const QStringList& words, qsizetype from, int depth);
+// The words a recogniser walks, left to right. `reached` tells whether it looked at the last of
+// them, or asked past it: where the process table cut a command line, the last argument holds
+// the cut mark, and an answer that never looked there is the whole line's answer too.
+class Words {
+public:
+    explicit Words(const QStringList& list) : list_(list) {}
+    const QString& operator[](qsizetype i) const {
+        note(i);
+        return list_[i];
+    }
+    // Whether there is a word `i`.
+    bool has(qsizetype i) const {
+        note(i);
+        return i < list_.size();
+    }
+    bool reached() const { return reached_; }
+
+private:
+    void note(qsizetype i) const {
+        if (i >= list_.size() - 1) reached_ = true;
+    }
+    const QStringList& list_;
+    mutable bool reached_ = false;
+};
+
+const AgentCatalog::Entry* behindRunner(const Words& words, qsizetype from, int depth);
 
 // The agent run by the program `words[at]` with its arguments after it.
-const AgentCatalog::Entry* byProgram(const QStringList& words, qsizetype at, int depth) {
+const AgentCatalog::Entry* byProgram(const Words& words, qsizetype at, int depth) {
     const QString& program = words[at];
     if (const AgentCatalog::Entry* e = byExecutableName(baseName(program))) return e;
     if (const AgentCatalog::Entry* e = byPathPattern(program.toLower())) return e;
     // "ollama run": a pattern of two words is the program's name and its first argument.
-    if (at + 1 < words.size()) {
+    if (words.has(at + 1)) {
         const QString lead = (baseName(program) + u' ' + words[at + 1]).toLower();
         for (const AgentCatalog::Entry& entry : AgentCatalog::entries())
             for (const QString& pattern : entry.patterns)
@@ -113,11 +138,11 @@ const AgentCatalog::Entry* byProgram(const QStringList& words, qsizetype at, int
     return depth < 3 ? behindRunner(words, at, depth + 1) : nullptr;
 }
 
-const AgentCatalog::Entry* behindRunner(const QStringList& words, qsizetype at, int depth) {
+const AgentCatalog::Entry* behindRunner(const Words& words, qsizetype at, int depth) {
     const Runner runner = runnerOf(words[at]);
     if (runner == Runner::none) return nullptr;
     bool verbSeen = false;
-    for (qsizetype i = at + 1; i < words.size(); ++i) {
+    for (qsizetype i = at + 1; words.has(i); ++i) {
         const QString& word = words[i];
         if (word == u"--") continue;
         if (word.startsWith(u'-')) {
@@ -126,13 +151,13 @@ const AgentCatalog::Entry* behindRunner(const QStringList& words, qsizetype at, 
                 word == u"--print")
                 return nullptr;
             const bool package = word == u"-p" || word == u"--package";
-            if (package && runner == Runner::package && i + 1 < words.size()) {
+            if (package && runner == Runner::package && words.has(i + 1)) {
                 if (const AgentCatalog::Entry* e = bySubject(words[i + 1])) return e;
                 ++i;
                 continue;
             }
             if (word == u"-m" && runner == Runner::python)
-                return i + 1 < words.size() ? bySubject(words[i + 1]) : nullptr;
+                return words.has(i + 1) ? bySubject(words[i + 1]) : nullptr;
             if (word == u"-p" && runner == Runner::script) return nullptr; // node -p: code
             if (takesValue(word)) ++i;
             continue;
@@ -224,6 +249,29 @@ platform::StampMemo<const AgentCatalog::Entry*>& byStamp() {
     return *memo;
 }
 
+// The agent of a program and its arguments, worked out (see `agentOf`); `reached` as `Words`
+// tells it.
+const AgentCatalog::Entry* recognise(const QString& executablePath, const QString& shortName,
+                                     const QStringList& arguments, bool& reached) {
+    reached = false;
+    if (const AgentCatalog::Entry* e = AgentCatalog::agentForExecutablePath(executablePath))
+        return e;
+    if (const AgentCatalog::Entry* e = byExecutableName(shortName)) return e;
+    QStringList list = arguments;
+    list.removeAll(QString()); // an empty argument names nothing
+    if (list.isEmpty()) return nullptr;
+    const Words words(list);
+    const AgentCatalog::Entry* found = byProgram(words, 0, 0);
+    // A process that retitled itself ("npm exec @anthr…") wrote its title over its arguments:
+    // one argument, with the words apart by spaces.
+    if (!found && list.size() == 1 && list.front().contains(u' ')) {
+        const QStringList title = list.front().split(u' ', Qt::SkipEmptyParts);
+        found = byProgram(Words(title), 0, 0);
+    }
+    reached = words.reached();
+    return found;
+}
+
 } // namespace
 
 namespace AgentProcesses {
@@ -235,30 +283,42 @@ const AgentCatalog::Entry* agentOf(const QString& executablePath, const QString&
     // nearly all are no agent: an answer is worked out once per program and arguments.
     const Digest key = digestOf(executablePath, shortName, arguments);
     if (const auto known = byDigest().find(key)) return *known;
-    const AgentCatalog::Entry* found = [&]() -> const AgentCatalog::Entry* {
-        if (const AgentCatalog::Entry* e = AgentCatalog::agentForExecutablePath(executablePath))
-            return e;
-        if (const AgentCatalog::Entry* e = byExecutableName(shortName)) return e;
-        QStringList words = arguments;
-        words.removeAll(QString()); // an empty argument names nothing
-        if (words.isEmpty()) return nullptr;
-        if (const AgentCatalog::Entry* e = byProgram(words, 0, 0)) return e;
-        // A process that retitled itself ("npm exec @anthr…") wrote its title over its
-        // arguments: one argument, with the words apart by spaces.
-        if (words.size() == 1 && words.front().contains(u' '))
-            return byProgram(words.front().split(u' ', Qt::SkipEmptyParts), 0, 0);
-        return nullptr;
-    }();
+    bool reached = false;
+    const AgentCatalog::Entry* found = recognise(executablePath, shortName, arguments, reached);
     byDigest().keep(key, found);
     return found;
 }
 
 const AgentCatalog::Entry* agentOf(const platform::ProcessReading& reading) {
     if (const auto known = byStamp().find(reading.pid, reading.programStamp)) return *known;
-    const AgentCatalog::Entry* found =
-        agentOf(reading.path.value_or(QString()), reading.shortName.value_or(QString()),
-                argumentsOf(reading));
+    const QString path = reading.path.value_or(QString());
+    const QString shortName = reading.shortName.value_or(QString());
+    const AgentCatalog::Entry* found = nullptr;
+    if (!reading.commandCut) {
+        found = agentOf(path, shortName, argumentsOf(reading));
+    } else {
+        // Only where the walk got to the cut (the script after a long run of options) does the
+        // rest of the line count: then it is read whole.
+        bool reached = false;
+        found = recognise(path, shortName, argumentsOf(reading), reached);
+        platform::WholeCommand whole;
+        if (reached && platform::ProcessTable::current().wholeCommand(
+                           reading.pid, reading.programStamp, whole, true))
+            found = recognise(path, shortName, whole.arguments, reached);
+    }
     byStamp().keep(reading.pid, reading.programStamp, found);
+    return found;
+}
+
+const AgentCatalog::Entry* knownAgentOf(const platform::ProcessReading& reading) {
+    if (const auto known = byStamp().find(reading.pid, reading.programStamp)) return *known;
+    if (!reading.commandCut) return agentOf(reading);
+    bool reached = false;
+    const AgentCatalog::Entry* found =
+        recognise(reading.path.value_or(QString()), reading.shortName.value_or(QString()),
+                  argumentsOf(reading), reached);
+    // An answer the rest of the line may change is left to a reader off the UI thread.
+    if (!reached) byStamp().keep(reading.pid, reading.programStamp, found);
     return found;
 }
 
@@ -276,7 +336,7 @@ std::vector<QString> folders(const platform::ProcessPass& pass, const QString& a
     std::vector<QString> out;
     for (const platform::ProcessReading& r : pass.processes) {
         if (r.pid == skipPid || !r.cwd || r.cwd->isEmpty()) continue;
-        const AgentCatalog::Entry* entry = agentOf(r);
+        const AgentCatalog::Entry* entry = knownAgentOf(r);
         if (!entry || entry->id != agent) continue;
         if (std::find(out.begin(), out.end(), *r.cwd) == out.end()) out.push_back(*r.cwd);
     }

@@ -3,7 +3,7 @@
 // catalogue's executable rules on its executable path and name, and its patterns on the
 // command line. An agent is often not its own executable: npm installs run Claude Code as
 // `node …/claude-code/cli.js`, `npx` and `bunx` start one from a package name, Codex runs
-// under node. Pure; callable from any thread.
+// under node. Callable from any thread; only `agentOf` of a cut reading reads the system.
 
 #include "agents/AgentCatalog.h"
 
@@ -33,8 +33,13 @@ const AgentCatalog::Entry* agentOf(const QString& executablePath, const QString&
 
 // The agent of a process as one pass over the table read it. The answer is kept for as long as
 // the table's stamp of that pid stays (the same program, read once), so a pass costs a look-up
-// per process; a process new to the table is worked out once.
+// per process; a process new to the table is worked out once. Where the table cut the command
+// line and the rules get to the cut (a script after a long run of options), the whole line is
+// read then: not for the UI thread.
 const AgentCatalog::Entry* agentOf(const platform::ProcessReading& reading);
+// The same without reading anything, for the UI thread: where the rules would need the rest of
+// a cut line, the answer of its start, which is not kept.
+const AgentCatalog::Entry* knownAgentOf(const platform::ProcessReading& reading);
 
 // The arguments of a reading as the table gives them; where it cannot, its command line's
 // words.
@@ -48,7 +53,8 @@ constexpr size_t memoBytes = 2 * 1024 * 1024;
 size_t keptBytes();
 
 // The working folders of the processes of `agent` (a catalogue id) in a pass over the process
-// table, each once, in table order; `skipPid` (the program itself) is left out.
+// table, each once, in table order; `skipPid` (the program itself) is left out. Reads nothing
+// (`knownAgentOf`), so the UI thread may ask.
 std::vector<QString> folders(const platform::ProcessPass& pass, const QString& agent,
                              int32_t skipPid);
 

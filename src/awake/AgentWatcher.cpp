@@ -233,6 +233,9 @@ QStringList AgentWatcher::scan(const std::shared_ptr<const platform::ProcessPass
     // which no fragment of their command line need show.
     std::set<QString> agents;
     const uint64_t thisScan = ++m.scans;
+    platform::ProcessTable& table = platform::ProcessTable::current();
+    platform::WholeCommand whole;
+    QString keptLine, wholeLine;
     for (const platform::ProcessReading& r : pass->processes) {
         if (r.pid == ownPid) continue;
         const QString executable = ProcessLines::executable(r);
@@ -241,9 +244,21 @@ QStringList AgentWatcher::scan(const std::shared_ptr<const platform::ProcessPass
         if (r.programStamp == 0 || seen.stamp != r.programStamp || seen.scan == 0) {
             seen = ScanMemo::Seen{};
             seen.stamp = r.programStamp;
-            const QString line = ProcessLines::line(r).toLower();
+            // A pattern past the table's cut (a main class after a long class path) is found in
+            // the whole line, read here once per program reading into room this scan reuses.
+            const QString* line = &keptLine;
+            if (r.commandCut && table.wholeCommand(r.pid, r.programStamp, whole)) {
+                wholeLine.resize(0);
+                wholeLine += ProcessLines::escapeExecutable(executable);
+                wholeLine += u' ';
+                wholeLine += whole.command;
+                wholeLine = std::move(wholeLine).toLower();
+                line = &wholeLine;
+            } else {
+                keptLine = ProcessLines::line(r).toLower();
+            }
             for (qsizetype i = 0; i < needles.size(); ++i)
-                if (!needles[i].isEmpty() && line.contains(needles[i])) seen.hits.push_back(i);
+                if (!needles[i].isEmpty() && line->contains(needles[i])) seen.hits.push_back(i);
             if (const AgentCatalog::Entry* agent = AgentProcesses::agentOf(r))
                 seen.agent = agent->id;
         }

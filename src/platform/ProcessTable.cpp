@@ -1,6 +1,7 @@
 #include "platform/ProcessTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <QDateTime>
 
 namespace platform {
@@ -35,6 +36,20 @@ std::optional<std::vector<ProcessReading>> ProcessTable::readAll(size_t limit) {
 
 std::optional<QString> ProcessTable::commandLine(int32_t) {
     return std::nullopt;
+}
+
+bool ProcessTable::wholeCommand(int32_t, uint64_t, WholeCommand&, bool) {
+    return false;
+}
+
+const QString& ProcessTable::cutMark() {
+    static const QString mark(QChar(0x2026));
+    return mark;
+}
+
+uint64_t ProcessTable::newProgramStamp() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 const ProcessReading* ProcessPass::find(int32_t pid) const {

@@ -50,11 +50,24 @@ struct ProcessReading {
     // absent where the table cannot tell them apart (readers then split `command`).
     std::optional<QStringList> arguments;
     bool stopped = false; // stopped by a signal
+    // Whether the command line is longer than the table keeps of it. `command` and `arguments`
+    // then hold its start, with `ProcessTable::cutMark()` in place of what is left out: the
+    // argument the cut falls inside goes whole, or, where it holds words apart by spaces (a
+    // script handed to a shell), its last word that the cut reached goes; no part of a word is
+    // ever kept. What a reader looks for anywhere in the line it finds in
+    // `ProcessTable::wholeCommand`.
+    bool commandCut = false;
     // Which reading of the process's program this is: the table gives a new stamp each time it
     // reads a process's executable path, short name and arguments anew, and the same stamp
     // while it knows them unchanged, so that a reader may keep what it worked out from them
     // for as long as the stamp of that pid stays. 0 where the table cannot tell (never kept).
     uint64_t programStamp = 0;
+};
+
+// A command line read whole, as `ProcessReading::command` and `arguments` would hold it uncut.
+struct WholeCommand {
+    QString command;
+    QStringList arguments; // only where asked for
 };
 
 // One pass over the table, shared by every reader that asks around the same time.
@@ -97,6 +110,17 @@ public:
     // The command line of one process read now, as `ProcessReading::command` gives it;
     // absent when the process is gone. The default knows no command lines.
     virtual std::optional<QString> commandLine(int32_t pid);
+    // Reads the whole command line of `pid` into `into` (its arguments too with `arguments`
+    // set), while the process still runs the program this table stamped `programStamp`; false
+    // when it is gone or a new program runs under the pid since, and `into` then holds nothing
+    // to go by. For the readers that look for something anywhere in a line the table cut, who
+    // keep only what they found; one that reads many lines passes the same `into` each time,
+    // whose room serves them all. Reads the system: never call it on the UI thread. The default
+    // knows none.
+    virtual bool wholeCommand(int32_t pid, uint64_t programStamp, WholeCommand& into,
+                              bool arguments = false);
+    // "…": what a cut command line ends with, in place of what is left out.
+    static const QString& cutMark();
 
     // The sampler reads the whole table every 15 seconds; a pass this young is what the other
     // readers of the table take instead of walking it again.
@@ -123,6 +147,8 @@ public:
     static void install(ProcessTable* table);
 
 protected:
+    // A program stamp never given before, by this table or any other.
+    static uint64_t newProgramStamp();
     // Drops the newest pass, so that the next reader reads the table again (a test's table
     // that changed).
     void forgetPasses();

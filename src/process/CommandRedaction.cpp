@@ -1,5 +1,6 @@
 #include "process/CommandRedaction.h"
 
+#include "platform/ProcessTable.h"
 #include "platform/SelfTestOutput.h"
 
 #include <cmath>
@@ -75,8 +76,10 @@ struct ProgramSecrets {
     QStringList flags = {};    // whole flags followed by a secret ("-storepass pw"), or
                                // with it after "=" ("--body=pw")
     QStringList prefixes = {}; // a secret glued after them ("/p:pw")
-    QStringList subcommand = {}; // the flags count only once these words have come ("login")
-    bool wrapper = false;        // runs another program after its own flags
+    // The flags count only once the words of one of these have come ("login"; helm's "registry
+    // login" and "repo add", where elsewhere its "-p" names a starter chart).
+    std::vector<QStringList> subcommands = {};
+    bool wrapper = false; // runs another program after its own flags
     // With "-b", the password is the last of the words after the flags (htpasswd's batch mode:
     // "file user pw", or "user pw" with "-n").
     bool batchPassword = false;
@@ -100,7 +103,9 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
     static const ProgramSecrets mysql{.letters = "p"};
     static const ProgramSecrets sshpass{.letters = "p", .wrapper = true};
     static const ProgramSecrets redis{.letters = "a"};
-    static const ProgramSecrets registryLogin{.letters = "p", .subcommand = {"login"}};
+    static const ProgramSecrets registryLogin{.letters = "p", .subcommands = {{"login"}}};
+    static const ProgramSecrets helm{.letters = "p",
+                                     .subcommands = {{"registry", "login"}, {"repo", "add"}}};
     static const ProgramSecrets openssl{.flags = {"-k", "-K", "-passin", "-passout"}};
     static const ProgramSecrets ldap{.letters = "w"};
     static const ProgramSecrets ldappasswd{.letters = "wsa"}; // bind, new and old password
@@ -135,7 +140,8 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
         .places = {{.path = {"alias", "set"}, .position = 4},
                    {.path = {"config", "host", "add"}, .position = 4}},
         .valueFlags = {"api", "path"}};
-    static const ProgramSecrets github{.flags = {"--body", "-b"}, .subcommand = {"secret", "set"}};
+    static const ProgramSecrets github{.flags = {"--body", "-b"},
+                                       .subcommands = {{"secret", "set"}}};
     static const ProgramSecrets oracle{.shape = Shape::logon};
     static const ProgramSecrets mysqlShell{.gluedLetters = "p", .shape = Shape::userAndPassword};
     static const std::map<QString, const ProgramSecrets*> programs = {
@@ -157,6 +163,7 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
         {"podman", &registryLogin},
         {"nerdctl", &registryLogin},
         {"az", &registryLogin},
+        {"helm", &helm},
         {"openssl", &openssl},
         {"ldapsearch", &ldap},
         {"ldapadd", &ldap},
@@ -368,7 +375,8 @@ std::optional<QString> redactWebhook(const QString& word) {
 
 // A token in a URL's path: a chat bot's "/bot<id>:<token>/" and a webhook's
 // "/webhooks/<id>/<token>". The numeric id stays; the token goes, up to the next "/", "?",
-// "#" or quote.
+// "#" or quote. Only for URLs: in a file's path the same shapes are folders
+// ("/srv/app/webhooks/2024/handler.js", "/home/me/chatbot/bot42:v2/run.py").
 std::optional<QString> redactPathToken(const QString& word) {
     // The marker, and the character that ends the numeric id after it.
     static const std::pair<QString, QChar> forms[] = {
@@ -532,7 +540,18 @@ struct Plain {
     bool cookie = false; // the next word is cookies, or the file that holds them
 };
 
-Plain redactPlain(const QString& w, bool tokens) {
+// Whether a flag's value is a URL ("--url", "--webhook-url", "--endpoint"), which may then be
+// written without its scheme.
+bool namesURL(const QString& name) {
+    qsizetype from = name.size();
+    while (from > 0 && name[from - 1] != u'-' && name[from - 1] != u'_' && name[from - 1] != u'.')
+        --from;
+    const QString last = name.mid(from).toLower();
+    return last == u"url" || last == u"uri" || last == u"webhook" || last == u"endpoint";
+}
+
+// `url`: the word is a URL by its place (a URL flag's value), whether or not it has a scheme.
+Plain redactPlain(const QString& w, bool tokens, bool url) {
     // A secret assignment hides all of its value, ";" and all; one inside a longer value
     // ("DSN=Server=db;Password=pw") hides its own part. Handed over in the shell's quotes
     // ("-var 'db_password=pw'"), the quotes stay around the mask.
@@ -549,7 +568,9 @@ Plain redactPlain(const QString& w, bool tokens) {
     // URL: each rule runs on what the one before left.
     QString word = w;
     bool changed = false;
+    const bool isURL = url || w.contains(QStringLiteral("://"));
     for (auto rule : {redactURLPassword, redactPathToken, redactParameters}) {
+        if (rule == redactPathToken && !isURL) continue;
         if (auto redacted = rule(word)) {
             word = *redacted;
             changed = true;
@@ -606,7 +627,8 @@ class ProgramState {
 public:
     ProgramState() = default;
     explicit ProgramState(const ProgramSecrets* secrets)
-        : secrets_(secrets), places_(secrets->places.size()) {}
+        : secrets_(secrets), subcommandWords_(secrets->subcommands.size(), 0),
+          places_(secrets->places.size()) {}
 
     // A secret flag of this program: the word as shown, and whether the next word is the
     // secret.
@@ -664,7 +686,8 @@ public:
     std::optional<QString> byPlace(const QString& w, const QString& lower) {
         if (!secrets_) return std::nullopt;
         if (!armed()) {
-            if (lower == secrets_->subcommand[subcommandWords_]) ++subcommandWords_;
+            for (size_t i = 0; i < subcommandWords_.size(); ++i)
+                if (lower == secrets_->subcommands[i][subcommandWords_[i]]) ++subcommandWords_[i];
             return std::nullopt;
         }
         if (secrets_->wrapper) {
@@ -695,10 +718,15 @@ private:
         qsizetype pathWords = 0; // how many words of its path have come
         int count = 0;           // plain words since the whole path came
     };
-    bool armed() const { return subcommandWords_ == secrets_->subcommand.size(); }
+    bool armed() const {
+        if (secrets_->subcommands.empty()) return true;
+        for (size_t i = 0; i < subcommandWords_.size(); ++i)
+            if (subcommandWords_[i] == secrets_->subcommands[i].size()) return true;
+        return false;
+    }
 
     const ProgramSecrets* secrets_ = nullptr;
-    qsizetype subcommandWords_ = 0; // how many words of the subcommand have come
+    std::vector<qsizetype> subcommandWords_; // how many words of each subcommand have come
     std::vector<Place> places_;
     bool batch_ = false;     // htpasswd's "-b"
     bool noFile_ = false;    // htpasswd's "-n"
@@ -776,8 +804,12 @@ bool readsSecretFromInput(QString flag) {
 }
 
 // The words that "echo <secret> | <program> --password-stdin" writes into the pipe: the
-// arguments of an "echo" or "printf" whose output a program reads as its password.
+// arguments of an "echo" or "printf" whose output a program reads as its password. In a command
+// line the process table cut, what the last command writes into or reads from a pipe stands past
+// the cut: an "echo" there, or one piped into it, may be writing a password.
 std::vector<bool> echoedSecrets(const QStringList& words) {
+    const QString& cutMark = platform::ProcessTable::cutMark();
+    const bool cut = !words.isEmpty() && words.last() == cutMark;
     std::vector<bool> secret(words.size(), false);
     struct Command {
         qsizetype begin, end;
@@ -795,22 +827,25 @@ std::vector<bool> echoedSecrets(const QStringList& words) {
         }
     }
     commands.push_back({begin, words.size(), false});
-    for (size_t c = 0; c + 1 < commands.size(); ++c) {
+    for (size_t c = 0; c < commands.size(); ++c) {
         const Command& writer = commands[c];
-        if (!writer.piped) continue;
+        const bool last = c + 1 == commands.size();
+        if (!(writer.piped || (last && cut))) continue;
         // The writer may be the command a shell was handed ("sh -c 'echo pw | ...'").
         qsizetype echo = writer.begin;
         while (echo < writer.end && programName(words[echo]) != u"echo" &&
                programName(words[echo]) != u"printf")
             ++echo;
         if (echo == writer.end) continue;
-        const Command& reader = commands[c + 1];
-        bool reads = false;
-        for (qsizetype i = reader.begin; i < reader.end && !reads; ++i)
-            reads = readsSecretFromInput(words[i]);
+        bool reads = last || (cut && c + 2 == commands.size());
+        if (!last) {
+            const Command& reader = commands[c + 1];
+            for (qsizetype i = reader.begin; i < reader.end && !reads; ++i)
+                reads = readsSecretFromInput(words[i]);
+        }
         if (!reads) continue;
         for (qsizetype i = echo + 1; i < writer.end; ++i)
-            secret[size_t(i)] = !startsWithDash(words[i]);
+            secret[size_t(i)] = !startsWithDash(words[i]) && words[i] != cutMark;
     }
     return secret;
 }
@@ -915,10 +950,12 @@ QStringList redact(const QStringList& words) {
     std::optional<UserFlag> userProgram; // the same for programs with a user flag
     Phrases phrases;
     bool cookieNext = false; // the next word is cookies or their file
+    bool urlNext = false;    // the next word is a URL flag's value
     bool commandEnded = false;
     const std::vector<bool> echoed = echoedSecrets(words);
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& w = words[i];
+        const bool url = std::exchange(urlNext, false);
         // A shell's ";", "&&" or "|" in a command handed to it ends one program's words.
         if (commandEnded) {
             program = {};
@@ -1012,7 +1049,7 @@ QStringList redact(const QStringList& words) {
                 } else {
                     // The value may still carry a credential of its own shape
                     // ("--header=X-Api-Key:pw", "--url=https://me:pw@host").
-                    const Plain value = redactPlain(body.mid(eq + 1), false);
+                    const Plain value = redactPlain(body.mid(eq + 1), false, namesURL(name));
                     out << w.left(dashes + eq + 1) + value.word;
                     maskNext = value.maskNext;
                     headerNext = value.header;
@@ -1020,6 +1057,7 @@ QStringList redact(const QStringList& words) {
             } else {
                 out << w;
                 maskNext = isSecretName(body);
+                urlNext = namesURL(body);
             }
         } else {
             // A program with secret flags starts here; after a wrapper's own flags, the first
@@ -1036,7 +1074,7 @@ QStringList redact(const QStringList& words) {
                 maskNext = said->maskNext;
                 continue;
             }
-            const Plain plain = redactPlain(w, true);
+            const Plain plain = redactPlain(w, true, url);
             out << plain.word;
             maskNext = plain.maskNext;
             headerNext = plain.header;

@@ -7,6 +7,7 @@
 #include "platform/SelfTestOutput.h"
 #include "platform/SmallFile.h"
 #include "platform/StampMemo.h"
+#include "platform/WholeLineAnswers.h"
 #include "process/CommandRedaction.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
@@ -124,9 +125,49 @@ bool describeRunner(BackgroundService& s, const std::vector<ProcRecord>& family)
     return true;
 }
 
-bool describePlaywright(BackgroundService& s, const QString& command,
+// What the descriptions read of a command line, worked out together: a line the process table
+// cut is read whole once per program reading (a tool or a script may stand past the cut), and
+// only this is kept.
+struct LineFacts {
+    bool automation = false; // it runs a browser-automation tool
+    // Of its redacted words: the first one's file name; the first word after it that is no
+    // option and no hidden secret (a script under an interpreter); the same holding no "="
+    // either (what a step is named after).
+    std::optional<QString> first, script, target;
+    QString tool; // what `WorktreeProcesses::classify` names it
+};
+
+LineFacts factsOf(const QString& command) {
+    LineFacts facts;
+    facts.automation = Tools::match(command, Tools::automation()).has_value();
+    const QStringList words = CommandRedaction::args(command);
+    if (!words.isEmpty()) facts.first = lastPathComponent(words.first());
+    const QString& hidden = CommandRedaction::mask();
+    for (qsizetype i = 1; i < words.size() && !facts.target; ++i) {
+        const QString& word = words[i];
+        if (word.startsWith(u'-') || word.contains(hidden)) continue;
+        if (!facts.script) facts.script = word;
+        if (!word.contains(u'=')) facts.target = word;
+    }
+    facts.tool = WorktreeProcesses::classify(command);
+    return facts;
+}
+
+// The facts of `command`, the command line of `pid` as `Shell::commands` gave it.
+LineFacts factsOf(int32_t pid, const QString& command) {
+    static auto* answers =
+        new platform::WholeLineAnswers<LineFacts>(1024 * 1024, [](const LineFacts& f) {
+            qsizetype chars = f.tool.size();
+            for (const auto* word : {&f.first, &f.script, &f.target})
+                chars += word->value_or(QString()).size();
+            return size_t(chars) * sizeof(QChar);
+        });
+    return answers->of(pid, command, [](const QString& line) { return factsOf(line); });
+}
+
+bool describePlaywright(BackgroundService& s, const LineFacts& facts,
                         const std::vector<ProcRecord>& family) {
-    if (!Tools::match(command, Tools::automation())) return false;
+    if (!facts.automation) return false;
     std::optional<QString> browser;
     for (const ProcRecord& r : family)
         if ((browser = Browsers::name(r.path))) break;
@@ -140,11 +181,9 @@ bool describePlaywright(BackgroundService& s, const QString& command,
     return true;
 }
 
-void describeProgram(BackgroundService& s, const ProcRecord& root, const QString& command) {
-    const QStringList words = CommandRedaction::args(command);
+void describeProgram(BackgroundService& s, const ProcRecord& root, const LineFacts& facts) {
     const QString executable = lastPathComponent(root.path);
-    const std::optional<QString> first =
-        words.isEmpty() ? std::nullopt : std::optional<QString>(lastPathComponent(words.first()));
+    const std::optional<QString>& first = facts.first;
     if (!isInterpreter(executable) && !(first && isInterpreter(*first))) {
         s.name = executable;
         s.kind = executable;
@@ -153,25 +192,34 @@ void describeProgram(BackgroundService& s, const ProcRecord& root, const QString
 
     // A script under an interpreter: the first word after the interpreter that is no option
     // and no hidden secret.
-    const QString& hidden = CommandRedaction::mask();
-    std::optional<QString> script;
-    for (qsizetype i = 1; i < words.size() && !script; ++i)
-        if (!words[i].startsWith(u'-') && !words[i].contains(hidden)) script = words[i];
-    if (!script) return;
-
-    const QString tool = WorktreeProcesses::classify(command);
-    if (Tools::frameworkNames().count(tool)) {
-        s.name = tool;
-        s.kind = tool;
+    if (!facts.script) return;
+    const QString& script = *facts.script;
+    if (Tools::frameworkNames().count(facts.tool)) {
+        s.name = facts.tool;
+        s.kind = facts.tool;
     } else {
-        s.name = lastPathComponent(*script);
+        s.name = lastPathComponent(script);
         const auto& byExecutable = Tools::byExecutable();
         const auto it = byExecutable.find(Tools::catalogueName(first.value_or(executable)));
         s.kind = it != byExecutable.end() && it->second.traits.contains(Tools::Traits::interpreter)
                      ? it->second.name
                      : QStringLiteral("Node");
     }
-    s.detail = homeAbbreviated(*script);
+    s.detail = homeAbbreviated(script);
+}
+
+// The step name of `record` from what its command line holds (see `stepName`).
+QString stepFrom(const ProcRecord& record, const std::optional<LineFacts>& facts) {
+    const QString executable = lastPathComponent(record.path);
+    if (!facts || !Tools::namedByTarget().count(Tools::catalogueName(executable)))
+        return record.name;
+    if (!facts->target) return executable;
+    const QString& word = *facts->target;
+    const QStringList parts = word.split(u'/', Qt::SkipEmptyParts);
+    if (parts.size() >= 3 && isGenericBuildFolder(parts[parts.size() - 2]))
+        return parts[parts.size() - 3];
+    if (parts.size() >= 2) return withoutExtension(parts.last());
+    return executable + u' ' + word;
 }
 
 // Work the service picked up after it came up: descendants started more than a minute after
@@ -198,8 +246,9 @@ void findJobs(BackgroundService& s, const std::vector<ProcRecord>& family,
     if (!earliest) return;
     s.jobStartedAt = earliestAt;
     const auto command = commands.find(latest->pid);
-    s.step = stepName(*latest, command == commands.end() ? std::nullopt
-                                                         : std::optional<QString>(command->second));
+    s.step = stepFrom(*latest, command == commands.end()
+                                   ? std::nullopt
+                                   : std::optional(factsOf(latest->pid, command->second)));
     if (latest->cwd) {
         s.jobProject = projectAt(*latest->cwd);
         if (!s.jobProject) s.jobProject = lastPathComponent(*latest->cwd);
@@ -261,8 +310,9 @@ bool isCandidate(const ProcRecord& r) {
 void describe(BackgroundService& s, const ProcRecord& root, const QString& command,
               const std::vector<ProcRecord>& family) {
     if (describeRunner(s, family)) return;
-    if (describePlaywright(s, command, family)) return;
-    describeProgram(s, root, command);
+    const LineFacts facts = factsOf(root.pid, command);
+    if (describePlaywright(s, facts, family)) return;
+    describeProgram(s, root, facts);
 }
 
 void attribute(BackgroundService& s, int32_t pid, int32_t responsible,
@@ -352,22 +402,7 @@ std::vector<BackgroundService> gather(const std::map<int32_t, ProcRecord>& recor
 }
 
 QString stepName(const ProcRecord& record, const std::optional<QString>& command) {
-    const QString executable = lastPathComponent(record.path);
-    if (!command || !Tools::namedByTarget().count(Tools::catalogueName(executable)))
-        return record.name;
-
-    const QStringList words = CommandRedaction::args(*command);
-    const QString& hidden = CommandRedaction::mask();
-    for (qsizetype i = 1; i < words.size(); ++i) {
-        const QString& word = words[i];
-        if (word.startsWith(u'-') || word.contains(hidden) || word.contains(u'=')) continue;
-        const QStringList parts = word.split(u'/', Qt::SkipEmptyParts);
-        if (parts.size() >= 3 && isGenericBuildFolder(parts[parts.size() - 2]))
-            return parts[parts.size() - 3];
-        if (parts.size() >= 2) return withoutExtension(parts.last());
-        return executable + u' ' + word;
-    }
-    return executable;
+    return stepFrom(record, command ? std::optional(factsOf(record.pid, *command)) : std::nullopt);
 }
 
 bool selfTest() {

@@ -21,7 +21,8 @@ std::vector<BackgroundService> gather(const std::map<int32_t, ProcRecord>& recor
                                       const std::vector<DevServer>& servers);
 
 // A short name for what a process runs: for an executable named after its target (node,
-// python, ...) the script it runs, read from the redacted command line; otherwise the
+// python, ...) the script it runs, read from the redacted command line (as `Shell::commands`
+// gave it for the record's pid: a line the process table cut is read whole); otherwise the
 // record's name.
 QString stepName(const ProcRecord& record, const std::optional<QString>& command);
 
@@ -33,6 +34,7 @@ QString homeAbbreviated(const QString& path);
 
 // Names a freshly built service by what its root runs: an Actions runner (its ".runner" file
 // and its jobs), a Playwright browser, a script under an interpreter or any other program.
+// `command` is the root's command line as `Shell::commands` gave it.
 void describe(BackgroundService& service, const ProcRecord& root, const QString& command,
               const std::vector<ProcRecord>& family);
 

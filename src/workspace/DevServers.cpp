@@ -27,7 +27,7 @@ bool codePointLess(const QString& a, const QString& b) {
 
 QString kind(const std::optional<QString>& command, const ProcRecord& record) {
     if (command && !command->isEmpty()) {
-        const QString k = WorktreeProcesses::classify(*command);
+        const QString k = WorktreeProcesses::classify(record.pid, *command);
         if (!k.isEmpty()) return k;
     }
     if (!record.path.isEmpty()) {

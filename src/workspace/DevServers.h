@@ -12,7 +12,8 @@
 
 namespace DevServers {
 
-// What kind of server a process is, from its full command line when known, else from its
+// What kind of server a process is, from its full command line when known (as `Shell::commands`
+// gave it for the record's pid: a line the process table cut is read whole), else from its
 // record's executable path or name.
 QString kind(const std::optional<QString>& command, const ProcRecord& record);
 

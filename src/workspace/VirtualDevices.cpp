@@ -2,6 +2,7 @@
 
 #include "platform/DistantPast.h"
 #include "platform/PlatformFacts.h"
+#include "platform/WholeLineAnswers.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
 #include "process/Shell.h"
@@ -35,6 +36,34 @@ State& state() {
 QString lastPathComponent(const QString& path) {
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash < 0 ? path : path.mid(slash + 1);
+}
+
+// A simulator's identifier: the folder after "/Devices/" in its command line.
+std::optional<QString> simulatorId(const QString& command) {
+    const qsizetype at = command.indexOf(QLatin1StringView("/Devices/"));
+    if (at < 0) return std::nullopt;
+    const qsizetype start = at + 9;
+    const qsizetype end = command.indexOf(u'/', start);
+    return command.mid(start, end < 0 ? -1 : end - start);
+}
+
+// An emulator's virtual device: the word after "-avd", its underscores as spaces.
+std::optional<QString> emulatorName(const QString& command) {
+    const QStringList words = command.split(u' ', Qt::SkipEmptyParts);
+    const qsizetype avd = words.indexOf(QStringLiteral("-avd"));
+    if (avd < 0 || avd + 1 >= words.size()) return std::nullopt;
+    return QString(words[avd + 1]).replace(u'_', u' ');
+}
+
+// `of` the command line of `pid`, as `Shell::commands` gave it; a line the process table cut is
+// read whole (a simulator or emulator pid is never the other).
+std::optional<QString> named(int32_t pid, const QString& command,
+                             std::optional<QString> (*of)(const QString&)) {
+    static auto* answers = new platform::WholeLineAnswers<std::optional<QString>>(
+        256 * 1024, [](const std::optional<QString>& name) {
+            return size_t(name.value_or(QString()).size()) * sizeof(QChar);
+        });
+    return answers->of(pid, command, of);
 }
 
 // Refreshes the names at most every 30 seconds; a tool that cannot run or answers something
@@ -150,11 +179,9 @@ std::vector<BackgroundService> gather(const std::map<int32_t, ProcRecord>& recor
         for (const ProcRecord* r : simulators) {
             const std::optional<QString> command = commandOf(r->pid);
             if (!command) continue;
-            const qsizetype at = command->indexOf(QLatin1StringView("/Devices/"));
-            if (at < 0) continue;
-            const qsizetype start = at + 9;
-            const qsizetype end = command->indexOf(u'/', start);
-            const QString udid = command->mid(start, end < 0 ? -1 : end - start);
+            const std::optional<QString> id = named(r->pid, *command, simulatorId);
+            if (!id) continue;
+            const QString& udid = *id;
             BackgroundService s = device(*r, tree);
             s.kind = QStringLiteral("Simulator");
             s.device = udid;
@@ -168,13 +195,12 @@ std::vector<BackgroundService> gather(const std::map<int32_t, ProcRecord>& recor
         }
     }
     for (const ProcRecord* r : emulators) {
-        const QStringList words =
-            commandOf(r->pid).value_or(QString()).split(u' ', Qt::SkipEmptyParts);
-        const qsizetype avd = words.indexOf(QStringLiteral("-avd"));
+        const std::optional<QString> command = commandOf(r->pid);
+        const std::optional<QString> avd =
+            command ? named(r->pid, *command, emulatorName) : std::nullopt;
         BackgroundService s = device(*r, tree);
         s.kind = QStringLiteral("Android");
-        s.name = avd >= 0 && avd + 1 < words.size() ? QString(words[avd + 1]).replace(u'_', u' ')
-                                                    : QStringLiteral("Android emulator");
+        s.name = avd.value_or(QStringLiteral("Android emulator"));
         s.detail = QStringLiteral("Android emulator · ") + *s.detail;
         out.push_back(std::move(s));
     }

@@ -2,6 +2,7 @@
 
 #include "agents/AgentCatalog.h"
 #include "platform/SelfTestOutput.h"
+#include "platform/WholeLineAnswers.h"
 #include "process/Shell.h"
 #include "process/Tools.h"
 #include "workspace/Browsers.h"
@@ -71,6 +72,13 @@ QString classify(const QString& command) {
     return name.left(24);
 }
 
+QString classify(int32_t pid, const QString& command) {
+    // A tool's name is a short word: a few thousand of them fit.
+    static auto* answers = new platform::WholeLineAnswers<QString>(
+        256 * 1024, [](const QString& tool) { return size_t(tool.size()) * sizeof(QChar); });
+    return answers->of(pid, command, [](const QString& line) { return classify(line); });
+}
+
 std::map<QString, WorktreeDetail> gather(const std::map<QString, std::vector<int32_t>>& pidsByKey,
                                          const std::map<int32_t, ProcRecord>& records) {
     std::set<int32_t> all;
@@ -94,12 +102,11 @@ std::map<QString, WorktreeDetail> gather(const std::map<QString, std::vector<int
         for (int32_t pid : pids) {
             const auto record = records.find(pid);
             const bool hasRecord = record != records.end();
-            QString command;
+            QString tool;
             if (auto it = commands.find(pid); it != commands.end())
-                command = it->second;
-            else if (hasRecord)
-                command = record->second.name;
-            const QString tool = classify(command);
+                tool = classify(pid, it->second);
+            else
+                tool = classify(hasRecord ? record->second.name : QString());
             const double gb = hasRecord ? double(record->second.footprint) / kBytesPerGiB : 0;
             const double cpu = hasRecord ? record->second.cpu : 0;
 

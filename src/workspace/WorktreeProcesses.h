@@ -15,6 +15,10 @@ namespace WorktreeProcesses {
 // The tool a full command line runs: "Next.js", "Vite", "Tests", "Claude", "Node", or the
 // executable's own name (at most 24 characters, lower case). Empty only for an empty line.
 QString classify(const QString& command);
+// The same for `command`, the command line of `pid` as `Shell::commands` gave it: where that is
+// the start the process table kept of a long line, the tool is named from the whole line (a
+// framework past a long run of options). Reads the system: not for the UI thread.
+QString classify(int32_t pid, const QString& command);
 
 // The executable part of a command line: the first word, or for an application bundle the
 // bundle path through its executable's name (spaces in the bundle path stay).

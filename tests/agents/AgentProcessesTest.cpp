@@ -3,6 +3,7 @@
 
 #include "agents/AgentProcesses.h"
 #include "platform/ProcessTable.h"
+#include "support/CutLineTable.h"
 
 #include <gtest/gtest.h>
 
@@ -148,4 +149,31 @@ TEST(AgentProcesses, AnswersAreKeptByStampAndWithinTheirBytesWhateverTheCommandL
         ASSERT_LE(AgentProcesses::keptBytes(), AgentProcesses::memoBytes);
     }
     EXPECT_EQ(idOf({"/usr/bin/python3", "python3", "python3 -m aider --yes", "aider"}), "aider");
+}
+
+TEST(AgentProcesses, AnAgentsScriptPastTheCutOfALongCommandLine) {
+    CutLineTable lines;
+    lines.put(50, "/usr/bin/node", QStringLiteral("node --require=/opt/a.js \u2026"),
+              "node --require=/opt/a.js --require=/opt/b.js "
+              "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js");
+    const auto pass = lines.pass();
+    ASSERT_TRUE(pass && pass->find(50));
+    const platform::ProcessReading& r = *pass->find(50);
+    // The UI thread's way reads nothing: the start names no agent, and that is not kept.
+    EXPECT_FALSE(AgentProcesses::knownAgentOf(r));
+    EXPECT_EQ(lines.table.wholeReads(), 0);
+    ASSERT_TRUE(AgentProcesses::agentOf(r));
+    EXPECT_EQ(AgentProcesses::agentOf(r)->id, "claude");
+    ASSERT_TRUE(AgentProcesses::knownAgentOf(r));
+    EXPECT_EQ(AgentProcesses::knownAgentOf(r)->id, "claude");
+    EXPECT_EQ(lines.table.wholeReads(), 1);
+
+    // A program that runs no script: its answer is in the start, and nothing more is read.
+    lines.put(51, "/bin/sleep", QStringLiteral("sleep 20 \u2026"),
+              "sleep 20 /usr/lib/node_modules/@anthropic-ai/claude-code/cli.js");
+    const auto next = lines.pass();
+    ASSERT_TRUE(next && next->find(51));
+    EXPECT_FALSE(AgentProcesses::knownAgentOf(*next->find(51)));
+    EXPECT_FALSE(AgentProcesses::agentOf(*next->find(51)));
+    EXPECT_EQ(lines.table.wholeReads(), 1);
 }

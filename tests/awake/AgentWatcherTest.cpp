@@ -10,6 +10,8 @@
 #include "platform/Runtime.h"
 #include "process/ProcInfo.h"
 #include "support/ChildProcess.h"
+#include "support/CutLineTable.h"
+#include "support/OwnChildrenTable.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 #include "workspace/GitSandbox.h"
@@ -231,6 +233,42 @@ TEST(AgentWatcher, AProcessIsReadOnceWhileTheTableKnowsItsProgramUnchanged) {
     EXPECT_TRUE(scan({reading(10, 0, "python3 x")}, patterns, memo.get()).isEmpty());
     // Other patterns: every process is read again.
     EXPECT_EQ(scan({reading(10, 6, "python3 x")}, {"x"}, memo.get()), QStringList{"x"});
+}
+
+TEST(AgentWatcher, APatternPastTheKeptStartOfALongCommandLineIsFound) {
+    // A main class after a long class path: far past what the table keeps of the line.
+    OwnChildrenTable table;
+    ChildProcess child("/bin/sh", {"-c", "sleep 300", "-cp", QString(5000, u'x'), "ZqMainClass"});
+    ASSERT_TRUE(child.started());
+    for (int i = 0; i < 200 && stateOf(child.pid()) != 'S'; ++i)
+        ::usleep(25'000);
+    const auto pass = table.pass(0);
+    ASSERT_TRUE(pass && pass->find(child.pid()));
+    ASSERT_TRUE(pass->find(child.pid())->commandCut);
+    EXPECT_EQ(AgentWatcher::scan(pass, {"ZqMainClass", "bin/sh"}, {}, 1),
+              (QStringList{"zqmainclass", "sh"}));
+}
+
+TEST(AgentWatcher, ACutLineIsReadWholeOncePerProgramReadingAndPatterns) {
+    CutLineTable lines;
+    const auto java = [&] {
+        lines.put(40, "/usr/bin/java", QStringLiteral("java -cp /a.jar \u2026"),
+                  "java -cp /a.jar:/b.jar com.example.ZqMainClass");
+    };
+    java();
+    auto memo = AgentWatcher::makeScanMemo();
+    const auto scan = [&](const QStringList& patterns) {
+        return AgentWatcher::scan(lines.pass(), patterns, {}, 1, memo.get());
+    };
+    EXPECT_EQ(scan({"zqmainclass"}), QStringList{"zqmainclass"});
+    EXPECT_EQ(scan({"zqmainclass"}), QStringList{"zqmainclass"});
+    EXPECT_EQ(lines.table.wholeReads(), 1);
+    // Other patterns, or another program under the pid: read again.
+    EXPECT_EQ(scan({"b.jar"}), QStringList{"jar"});
+    EXPECT_EQ(lines.table.wholeReads(), 2);
+    java();
+    EXPECT_EQ(scan({"b.jar"}), QStringList{"jar"});
+    EXPECT_EQ(lines.table.wholeReads(), 3);
 }
 
 TEST(AgentWatcher, WithoutAListingSessionsAndHoldersStillCount) {

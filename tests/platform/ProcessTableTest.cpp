@@ -190,12 +190,15 @@ TEST(LinuxProcessTable, TheKeptCommandLineFollowsAnExecOfTheSameProgram) {
     EXPECT_NE(stamp, before);
 }
 
-TEST(LinuxProcessTable, ALongCommandLineIsKeptToItsFirst4KBAtACharactersEnd) {
-    // "/bin/sh\0-c\0sleep 300\0" is 21 bytes, so the two bytes of "é" stand at 4095 and 4096:
-    // the cut falls inside it, and the character goes whole.
-    const QString filler(4095 - 21, u'x');
-    ChildProcess child("/bin/sh", {"-c", "sleep 300", filler + QStringLiteral("é") +
-                                                         QString(100 * 1024, u'y')});
+TEST(LinuxProcessTable, ALongCommandLineIsCutBeforeTheArgumentItWouldSplitAndReadWholeOnAsk) {
+    // A shell that waits, then becomes another program, with an argument that runs past the
+    // first 4 KB and one more after it.
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("go");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString script = "read x < '" + fifo + "'; exec /bin/sh -c 'sleep 600' second";
+    const QString filler = QString(4000, u'x') + QStringLiteral("é") + QString(1000, u'y');
+    ChildProcess child("/bin/sh", {"-c", script, filler, "ZqMainClass"});
     ASSERT_TRUE(child.started());
     for (int i = 0; i < 200 && stateOf(child.pid()) != 'S'; ++i)
         ::usleep(25'000);
@@ -203,9 +206,65 @@ TEST(LinuxProcessTable, ALongCommandLineIsKeptToItsFirst4KBAtACharactersEnd) {
     const auto all = table.readAll(100000);
     const auto* r = all ? find(*all, child.pid()) : nullptr;
     ASSERT_TRUE(r && r->arguments && r->command);
-    EXPECT_EQ(*r->arguments, (QStringList{"/bin/sh", "-c", "sleep 300", filler}));
-    EXPECT_EQ(*r->command, "/bin/sh -c sleep 300 " + filler);
+    EXPECT_TRUE(r->commandCut);
+    EXPECT_EQ(*r->arguments, (QStringList{"/bin/sh", "-c", script, "…"}));
+    EXPECT_EQ(*r->command, "/bin/sh -c " + script + " …");
     EXPECT_EQ(table.commandLine(child.pid()), *r->command);
+    const uint64_t stamp = r->programStamp;
+
+    platform::WholeCommand whole;
+    ASSERT_TRUE(table.wholeCommand(child.pid(), stamp, whole, true));
+    EXPECT_EQ(whole.arguments, (QStringList{"/bin/sh", "-c", script, filler, "ZqMainClass"}));
+    EXPECT_EQ(whole.command, "/bin/sh -c " + script + " " + filler + " ZqMainClass");
+    // Without its arguments, into the same room.
+    ASSERT_TRUE(table.wholeCommand(child.pid(), stamp, whole));
+    EXPECT_TRUE(whole.arguments.isEmpty());
+    EXPECT_EQ(whole.command, "/bin/sh -c " + script + " " + filler + " ZqMainClass");
+    EXPECT_FALSE(table.wholeCommand(child.pid(), stamp + 1, whole));
+
+    // Another program under the pid since the pass: the stamped line is gone.
+    QFile go(fifo);
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.write("\n");
+    go.close();
+    for (int i = 0; i < 200 && !table.commandLine(child.pid()).value_or("").endsWith("second"); ++i)
+        ::usleep(25'000);
+    EXPECT_FALSE(table.wholeCommand(child.pid(), stamp, whole));
+    const auto again = table.readAll(100000);
+    const auto* now = again ? find(*again, child.pid()) : nullptr;
+    ASSERT_TRUE(now);
+    EXPECT_FALSE(now->commandCut);
+    EXPECT_EQ(now->command, "/bin/sh -c sleep 600 second");
+}
+
+TEST(LinuxProcessTable, WhatIsKeptOfALongLineEndsWhereAWordEnds) {
+    // The line's first argument fills it up to `before`, so that the cut falls between `before`
+    // and `after`; what is kept after that first argument.
+    const auto kept = [](const QByteArray& before, const QByteArray& after) {
+        constexpr qsizetype max = LinuxProcessTable::maxCommandBytes;
+        QByteArray line = QByteArray(max - before.size() - 1, 'p') + '\0' + before + after;
+        const QByteArray cut = LinuxProcessTable::cutCommandLine(line.left(max + 1));
+        return cut.mid(cut.indexOf('\0') + 1);
+    };
+    const QByteArray mark = QStringLiteral("…").toUtf8();
+    const QByteArray nul(1, '\0');
+    struct Case {
+        QByteArray before, after, kept;
+    };
+    const Case cases[] = {
+        // A script handed to a shell keeps its whole words: never the start of a URL's
+        // password, nor of a token.
+        {"curl -s https://bob:SEKRET42xSEKR", "ET99@host/x", "curl -s " + mark},
+        {"git push origin ghp_R8x2Lq9ZtY4wV", "b7NcK3mHs6PdJf1GaEu0Q5r", "git push origin " + mark},
+        {"echo one\ntwo thr", "ee", "echo one\ntwo " + mark},
+        // An argument of one word goes whole.
+        {"ghp_R8x2Lq9ZtY4wV", "b7NcK3mHs6PdJf1GaEu0Q5r", mark},
+        // The cut between two arguments, or right at the end of one: they stay whole.
+        {"done" + nul, "next", "done" + nul + mark},
+        {"done", nul + "next", "done" + nul + mark},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kept(c.before, c.after), c.kept) << c.before.toStdString();
 }
 
 TEST(LinuxProcessTable, CommandColumnFromRawCommandLines) {

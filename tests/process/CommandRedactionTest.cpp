@@ -235,6 +235,22 @@ TEST(CommandRedaction, SecretsKnownByTheirProgramAndFlag) {
          "curl https://api.telegram.org/bot123456:" + M + "/sendMessage"},
         {"curl -X POST https://discord.com/api/webhooks/1234567890/X?wait=true",
          "curl -X POST https://discord.com/api/webhooks/1234567890/" + M + "?wait=true"},
+        // A URL without its scheme where a URL flag gives it.
+        {"notify --webhook-url discord.com/api/webhooks/1234567890/X",
+         "notify --webhook-url discord.com/api/webhooks/1234567890/" + M},
+        {"bot --url=api.telegram.org/bot123456:X/sendMessage",
+         "bot --url=api.telegram.org/bot123456:" + M + "/sendMessage"},
+        // Helm's password flag where it logs in to a registry or adds a repository.
+        {"helm registry login r.example.com -u bob -p X",
+         "helm registry login r.example.com -u bob -p " + M},
+        {"helm repo add co https://charts.example.com --username bob --password X",
+         "helm repo add co https://charts.example.com --username bob --password " + M},
+        {"helm repo add co https://charts.example.com -u bob -p X",
+         "helm repo add co https://charts.example.com -u bob -p " + M},
+        // A line the process table cut: what an echo there writes may go to a program that reads
+        // a password, past the cut.
+        {"sh -c echo X | \u2026", "sh -c echo " + M + " | \u2026"},
+        {"sh -c cd /srv; echo -n X \u2026", "sh -c cd /srv; echo -n " + M + " \u2026"},
         {"npm publish --//registry.npmjs.org/:_authToken=X",
          "npm publish --//registry.npmjs.org/:_authToken=" + M},
         // Connection strings, settings and headers by the shape of their words.
@@ -316,6 +332,14 @@ TEST(CommandRedaction, SecretsKnownByTheirProgramAndFlag) {
         {"cat pw.txt | docker login --password-stdin",
          "cat pw.txt | docker login --password-stdin"},
         {"echo hello | grep h", "echo hello | grep h"},
+        {"sh -c echo hello | grep h; ls \u2026", "sh -c echo hello | grep h; ls \u2026"},
+        // Paths are no URLs: their folders keep their names, and the script name shows.
+        {"node /srv/app/webhooks/2024/handler.js", "node /srv/app/webhooks/2024/handler.js"},
+        {"python3 /home/me/chatbot/bot42:v2/run.py", "python3 /home/me/chatbot/bot42:v2/run.py"},
+        {"run --config /srv/webhooks/1/x.yml", "run --config /srv/webhooks/1/x.yml"},
+        {"helm create web -p starter", "helm create web -p starter"},
+        {"helm upgrade web ./chart --set image.tag=2",
+         "helm upgrade web ./chart --set image.tag=2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(line(c.input), c.expected) << c.input.toStdString();

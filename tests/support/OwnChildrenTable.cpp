@@ -51,3 +51,8 @@ std::optional<std::vector<platform::ProcessReading>> OwnChildrenTable::readAll(s
 std::optional<QString> OwnChildrenTable::commandLine(int32_t pid) {
     return isOwnChild(pid) ? real_.commandLine(pid) : std::nullopt;
 }
+
+bool OwnChildrenTable::wholeCommand(int32_t pid, uint64_t programStamp,
+                                    platform::WholeCommand& into, bool arguments) {
+    return isOwnChild(pid) && real_.wholeCommand(pid, programStamp, into, arguments);
+}

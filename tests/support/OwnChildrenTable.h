@@ -18,6 +18,8 @@ public:
     std::optional<platform::ResourceUsage> resourceUsage(int32_t pid) override;
     std::optional<std::vector<platform::ProcessReading>> readAll(size_t limit) override;
     std::optional<QString> commandLine(int32_t pid) override;
+    bool wholeCommand(int32_t pid, uint64_t programStamp, platform::WholeCommand& into,
+                      bool arguments = false) override;
 
 private:
     bool isOwnChild(int32_t pid);

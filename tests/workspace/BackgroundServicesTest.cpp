@@ -6,6 +6,7 @@
 #include "platform/PlatformFacts.h"
 #include "process/ProcInfo.h"
 #include "process/Shell.h"
+#include "support/CutLineTable.h"
 #include "support/TempHome.h"
 #include "workspace/FixtureProcess.h"
 #include "workspace/GitSandbox.h"
@@ -48,6 +49,31 @@ TEST(BackgroundServices, StepName) {
         EXPECT_EQ(BackgroundServices::stepName(r, c.command), c.expected)
             << c.command.value_or("<none>").toStdString();
     }
+}
+
+TEST(BackgroundServices, WhatStandsPastTheCutOfALongCommandLineNamesTheServiceAndStep) {
+    // Loaders given before the script fill the start the process table keeps of the line.
+    CutLineTable lines;
+    const QString kept = QStringLiteral("node --require=/opt/a.js \u2026");
+    lines.put(30, "/usr/bin/node", kept,
+              "node --require=/opt/a.js /srv/web/node_modules/.bin/vite --port 5173");
+    lines.put(31, "/usr/bin/node", kept,
+              "node --require=/opt/a.js --require=/opt/b.js /srv/jobs/dist/nightly.js");
+    ASSERT_TRUE(lines.pass());
+
+    ProcRecord root;
+    root.pid = 30;
+    root.path = QStringLiteral("/usr/bin/node");
+    root.name = QStringLiteral("node");
+    BackgroundService s;
+    BackgroundServices::describe(s, root, kept, {root});
+    EXPECT_EQ(s.name, "Vite");
+    EXPECT_EQ(s.kind, "Vite");
+    EXPECT_EQ(s.detail, "/srv/web/node_modules/.bin/vite");
+    ProcRecord step = root;
+    step.pid = 31;
+    EXPECT_EQ(BackgroundServices::stepName(step, kept), "jobs");
+    EXPECT_EQ(lines.table.wholeReads(), 2);
 }
 
 namespace {

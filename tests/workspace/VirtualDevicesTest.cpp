@@ -3,6 +3,7 @@
 
 #include "platform/fake/FakeCommandRunner.h"
 #include "platform/PlatformFacts.h"
+#include "platform/ProcessTable.h"
 #include "support/TempHome.h"
 #include "workspace/FixtureProcess.h"
 
@@ -226,4 +227,18 @@ TEST(VirtualDevices, RealSimulatorAndEmulatorProcesses) {
     EXPECT_EQ(devices[0].name, "Pixel 8 API 34");
     EXPECT_EQ(devices[1].name, "Renamed");
     EXPECT_EQ(devices[1].detail, "iOS 17.2 · 3 processes");
+}
+
+TEST(VirtualDevices, AnEmulatorIsNamedFromPastTheCutOfALongCommandLine) {
+    TempHome home;
+    const QString qemu = home.file("sdk/emulator/qemu-system-x86_64");
+    ASSERT_TRUE(FixtureProcess::installHelper(qemu));
+    FixtureProcess emulator(qemu, {"-feature", QString(5000, u'x'), "-avd", "Pixel_8_API_34"},
+                            home.path());
+    ASSERT_TRUE(waitForFamily(emulator.pid(), {"qemu-system-x86_64"}));
+    // The sampler's pass, which keeps only the start of the line.
+    ASSERT_TRUE(platform::ProcessTable::current().pass(0));
+    const std::vector<BackgroundService> devices = VirtualDevices::gather(descendantRecords());
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].name, "Pixel 8 API 34");
 }

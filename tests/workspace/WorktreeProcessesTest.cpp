@@ -2,6 +2,7 @@
 #include "support/ToolRoads.h"
 
 #include "platform/fake/FakeCommandRunner.h"
+#include "support/CutLineTable.h"
 #include "support/TempHome.h"
 #include "support/TestListener.h"
 #include "workspace/BackgroundServices.h"
@@ -81,6 +82,20 @@ TEST(WorktreeProcesses, ClassifyBeyondTheSelfTest) {
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(WorktreeProcesses::classify(in), out) << in;
+}
+
+TEST(WorktreeProcesses, AToolPastTheCutOfALongCommandLineNamesIt) {
+    CutLineTable lines;
+    const QString kept = QStringLiteral("node --require=/opt/a.js \u2026");
+    lines.put(60, "/usr/bin/node", kept,
+              "node --require=/opt/a.js /srv/web/node_modules/.bin/vite --port 5173");
+    ASSERT_TRUE(lines.pass());
+    EXPECT_EQ(WorktreeProcesses::classify(60, kept), "Vite");
+    EXPECT_EQ(WorktreeProcesses::classify(60, kept), "Vite");
+    EXPECT_EQ(lines.table.wholeReads(), 1);
+    // A text the pass does not hold as the pid's cut line is named as it stands.
+    EXPECT_EQ(WorktreeProcesses::classify(61, kept), "Node");
+    EXPECT_EQ(WorktreeProcesses::classify(60, "node --require=/opt/a.js x.js"), "Node");
 }
 
 TEST(WorktreeProcesses, BrowserNames) {

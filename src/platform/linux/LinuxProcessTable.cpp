@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxProcessTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <QByteArray>
 #include <QList>
+#include <QStringDecoder>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,42 +67,112 @@ std::optional<QString> readLinkAt(int dirFd, const char* name) {
     return QString::fromUtf8(buf, n);
 }
 
-// A command line longer than this is cut (at a character's end), as kernels before 4.2 cut it:
-// every reader keeps what the pass read for as long as the process lives, and a few hundred
-// processes with 100 KB of arguments each would otherwise hold hundreds of megabytes. What the
-// program looks for in a command line (the program, the script it runs, the flags that name a
-// tool or a secret) stands well inside it.
-constexpr qsizetype kMaxCommandBytes = 4096;
+// Past its first LinuxProcessTable::maxCommandBytes a command line is cut, as kernels before
+// 4.2 cut it: every reader keeps what the pass read for as long as the process lives, and a few
+// hundred processes with 100 KB of arguments each would otherwise hold hundreds of megabytes.
+// What the program shows of a command line (the program, the script it runs, the flags it is
+// known by) stands well inside it; what it looks for anywhere in one is found in the whole line,
+// read again (`wholeCommand`).
+constexpr qsizetype kMaxCommandBytes = LinuxProcessTable::maxCommandBytes;
+// A whole command line is read up to this: the kernel lets the arguments and the environment
+// together take a quarter of the stack limit, 2 MB under the usual 8 MB.
+constexpr qsizetype kMaxWholeCommandBytes = 8 * 1024 * 1024;
 
-// The length of `bytes` without a UTF-8 sequence that the cut left unfinished at its end.
-qsizetype wholeCharacters(const char* bytes, qsizetype size) {
-    qsizetype start = size;
-    // Back over continuation bytes to the sequence's first byte (a sequence has at most four).
-    while (start > 0 && size - start < 4 &&
-           (static_cast<unsigned char>(bytes[start - 1]) & 0xC0) == 0x80)
-        --start;
-    if (start == 0) return size;
-    const auto lead = static_cast<unsigned char>(bytes[start - 1]);
-    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (length == 1) return size;
-    return size - (start - 1) < length ? start - 1 : size;
+ssize_t readSome(int fd, char* buf, size_t size) {
+    ssize_t n;
+    do
+        n = ::read(fd, buf, size);
+    while (n < 0 && errno == EINTR);
+    return n;
 }
 
-// The cmdline file below `dirFd`, up to its first kMaxCommandBytes.
-QByteArray readCmdlineAt(int dirFd) {
+// The cmdline file below `dirFd`: whole when it holds at most kMaxCommandBytes, else what
+// `cutCommandLine` keeps of it, with `cut` set.
+QByteArray readCmdlineAt(int dirFd, bool& cut) {
+    cut = false;
     const int fd = ::openat(dirFd, "cmdline", O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return {};
     char buf[kMaxCommandBytes + 1];
     qsizetype size = 0;
     while (size < qsizetype(sizeof buf)) {
-        const ssize_t n = ::read(fd, buf + size, sizeof buf - size_t(size));
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = readSome(fd, buf + size, sizeof buf - size_t(size));
         if (n <= 0) break;
         size += n;
     }
+    if (size == qsizetype(sizeof buf)) {
+        // One more argument starts past the kept bytes; or only the NULs that a process that
+        // retitled itself pads its old arguments with follow, and the line is whole.
+        cut = buf[kMaxCommandBytes] != '\0';
+        char rest[4096];
+        for (ssize_t n; !cut && (n = readSome(fd, rest, sizeof rest)) > 0;)
+            cut = std::any_of(rest, rest + n, [](char c) { return c != '\0'; });
+    }
     ::close(fd);
-    if (size > kMaxCommandBytes) size = wholeCharacters(buf, kMaxCommandBytes);
-    return QByteArray(buf, size);
+    const QByteArray bytes(buf, size);
+    return cut ? LinuxProcessTable::cutCommandLine(bytes) : bytes;
+}
+
+// The whole cmdline file below `dirFd`, up to kMaxWholeCommandBytes, decoded into `text` in
+// pieces (its room is used again; no copy of the bytes is made); false when it cannot be opened.
+bool readWholeCmdlineAt(int dirFd, QString& text) {
+    text.resize(0);
+    const int fd = ::openat(dirFd, "cmdline", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    // As QString::fromUtf8 decodes: a byte-order mark at the start stays.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    char chunk[16 * 1024];
+    for (qsizetype total = 0; total < kMaxWholeCommandBytes;) {
+        const ssize_t n = readSome(
+            fd, chunk, size_t(std::min(qsizetype(sizeof chunk), kMaxWholeCommandBytes - total)));
+        if (n <= 0) break;
+        total += n;
+        // A byte gives at most one UTF-16 unit.
+        const qsizetype size = text.size();
+        text.resize(size + n);
+        const QChar* end = decoder.appendToBuffer(text.data() + size, QByteArrayView(chunk, n));
+        text.resize(end - text.constData());
+    }
+    ::close(fd);
+    return true;
+}
+
+// What a process lister shows of the arguments in `text` (decoded, apart by NULs), in place:
+// separators and newlines as spaces (a newline must not start a line of its own), other
+// control characters as "?"; "[<short name>]" when there are none, " <defunct>" after it for a
+// zombie.
+void showAsListed(QString& text, const QString& shortName, bool zombie) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].unicode() == 0)
+        --end;
+    text.truncate(end);
+    if (text.isEmpty()) {
+        text = QStringLiteral("[") + shortName + QStringLiteral("]");
+        if (zombie) text += QStringLiteral(" <defunct>");
+        return;
+    }
+    for (QChar& c : text) {
+        if (c.unicode() == 0 || c == u'\n')
+            c = u' ';
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
+    }
+}
+
+// The arguments in `text` (decoded, apart by NULs), as `argumentList` gives them.
+QStringList argumentsIn(QStringView text) {
+    while (!text.isEmpty() && text.back().unicode() == 0)
+        text.chop(1);
+    QStringList out;
+    if (text.isEmpty()) return out;
+    for (qsizetype start = 0;;) {
+        const qsizetype stop = text.indexOf(QChar(0), start);
+        if (stop < 0) {
+            out << text.mid(start).toString();
+            return out;
+        }
+        out << text.mid(start, stop - start).toString();
+        start = stop + 1;
+    }
 }
 
 std::optional<QString> readLink(const QByteArray& path) {
@@ -304,8 +376,6 @@ std::optional<uint64_t> footprintFromStatm(const char* text, size_t size) {
 
 } // namespace
 
-std::atomic<uint64_t> LinuxProcessTable::lastStamp_{0};
-
 std::optional<LinuxProcessTable::Stat> LinuxProcessTable::parseStat(const QByteArray& text) {
     RawStat raw;
     if (!parseRawStat(text.constData(), size_t(text.size()), raw)) return std::nullopt;
@@ -326,42 +396,36 @@ uint64_t LinuxProcessTable::parseDiskBytes(const QByteArray& text) {
 
 QString LinuxProcessTable::commandText(const QByteArray& cmdline, const QString& shortName,
                                        bool zombie) {
-    QByteArray bytes = cmdline;
-    while (bytes.endsWith('\0'))
-        bytes.chop(1);
-    if (bytes.isEmpty()) {
-        QString text = QStringLiteral("[") + shortName + QStringLiteral("]");
-        if (zombie) text += QStringLiteral(" <defunct>");
-        return text;
-    }
-    QString text = QString::fromUtf8(bytes);
-    // As the process lister shows them: separators and newlines as spaces (a newline must not
-    // start a line of its own), other control characters as "?".
-    for (QChar& c : text) {
-        if (c.unicode() == 0 || c == u'\n')
-            c = u' ';
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u'?';
-    }
+    QString text = QString::fromUtf8(cmdline);
+    showAsListed(text, shortName, zombie);
     return text;
 }
 
-QStringList LinuxProcessTable::argumentList(const QByteArray& cmdline) {
-    qsizetype end = cmdline.size();
-    while (end > 0 && cmdline[end - 1] == '\0')
-        --end;
-    QStringList out;
-    if (end == 0) return out;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype stop = cmdline.indexOf('\0', start);
-        if (stop < 0 || stop >= end) {
-            out << QString::fromUtf8(cmdline.constData() + start, end - start);
-            return out;
+QByteArray LinuxProcessTable::cutCommandLine(const QByteArray& start) {
+    // The first byte left out, and where the argument it falls in begins.
+    const qsizetype cut = std::min(start.size(), maxCommandBytes);
+    qsizetype argument = cut;
+    while (argument > 0 && start[argument - 1] != '\0')
+        --argument;
+    qsizetype keep = argument;
+    if (cut < start.size() && start[cut] == '\0') {
+        keep = cut + 1; // that argument ends right at the cut: it stays whole
+    } else {
+        // A word ends at a space or a line end (shown as a space): the words of the argument
+        // that end before the cut stay. No part of a word is kept, so a token or a password
+        // the cut falls in is never shown in part.
+        for (qsizetype i = cut - 1; i >= argument; --i) {
+            if (start[i] == ' ' || start[i] == '\n') {
+                keep = i + 1;
+                break;
+            }
         }
-        out << QString::fromUtf8(cmdline.constData() + start, stop - start);
-        start = stop + 1;
     }
+    return start.left(keep) + cutMark().toUtf8();
+}
+
+QStringList LinuxProcessTable::argumentList(const QByteArray& cmdline) {
+    return argumentsIn(QString::fromUtf8(cmdline));
 }
 
 std::optional<QString> LinuxProcessTable::commandLine(int32_t pid) {
@@ -376,10 +440,45 @@ std::optional<QString> LinuxProcessTable::commandLine(int32_t pid) {
         ::close(pidFd);
         return std::nullopt;
     }
-    const QByteArray cmdline = readCmdlineAt(pidFd);
+    bool cut = false;
+    const QByteArray cmdline = readCmdlineAt(pidFd, cut);
     ::close(pidFd);
     return commandText(cmdline, QString::fromUtf8(st.comm, qsizetype(st.commLength)),
                        st.state == 'Z');
+}
+
+bool LinuxProcessTable::wholeCommand(int32_t pid, uint64_t programStamp, WholeCommand& into,
+                                     bool arguments) {
+    if (pid <= 0 || programStamp == 0) return false;
+    Kept expected;
+    {
+        std::lock_guard keeping(keptMutex_);
+        const auto known = kept_.find(pid);
+        if (known == kept_.end() || known->second.programStamp != programStamp) return false;
+        expected.startTicks = known->second.startTicks;
+        expected.shortName = known->second.shortName;
+        expected.argStart = known->second.argStart;
+        expected.argEnd = known->second.argEnd;
+    }
+    const QByteArray folder = "/proc/" + QByteArray::number(pid);
+    const int pidFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (pidFd < 0) return false;
+    const bool read = readWholeCmdlineAt(pidFd, into.command);
+    // Read after the arguments, through the same folder: a process that runs another program
+    // since the pass (its arguments elsewhere) is no longer the one stamped.
+    char buf[4096];
+    RawStat st;
+    const ssize_t n = readAt(pidFd, "stat", buf, sizeof buf);
+    ::close(pidFd);
+    if (!read || n <= 0 || !parseRawStat(buf, size_t(n), st) || st.state == 'Z' ||
+        st.starttime != expected.startTicks || st.argStart != expected.argStart ||
+        st.argEnd != expected.argEnd ||
+        !QAnyStringView::equal(QUtf8StringView(st.comm, qsizetype(st.commLength)),
+                               expected.shortName))
+        return false;
+    into.arguments = arguments ? argumentsIn(into.command) : QStringList();
+    showAsListed(into.command, expected.shortName, false);
+    return true;
 }
 
 std::vector<int32_t> LinuxProcessTable::pids() {
@@ -551,12 +650,13 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
             r.path = known->second.path;
             r.command = known->second.command;
             r.arguments = known->second.arguments;
+            r.commandCut = known->second.commandCut;
             r.programStamp = known->second.programStamp;
         } else {
-            r.programStamp = ++lastStamp_;
+            r.programStamp = newProgramStamp();
             r.path = readLinkAt(pidFd, "exe");
             if (r.path) dropDeletedSuffix(*r.path);
-            const QByteArray cmdline = readCmdlineAt(pidFd);
+            const QByteArray cmdline = readCmdlineAt(pidFd, r.commandCut);
             r.command = commandText(cmdline, *r.shortName, st.state == 'Z');
             r.arguments = argumentList(cmdline);
         }
@@ -604,6 +704,7 @@ std::optional<std::vector<ProcessReading>> LinuxProcessTable::readAll(size_t lim
                           r.path,
                           *r.command,
                           *r.arguments,
+                          r.commandCut,
                           r.usage.cpuTimeNs,
                           r.usage.diskBytes,
                           st.residentPages,

@@ -2,7 +2,6 @@
 #include "platform/linux/PackageEnergy.h"
 #include "platform/ProcessTable.h"
 
-#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -31,6 +30,19 @@ public:
     // pid that dies and is reused mid-read cannot mix two processes there.
     std::optional<std::vector<ProcessReading>> readAll(size_t limit) override;
     std::optional<QString> commandLine(int32_t pid) override;
+    // Read through a handle on the process's folder, and only while the stat line read after
+    // the arguments still shows the program that was stamped (its start, name and where its
+    // arguments lie).
+    bool wholeCommand(int32_t pid, uint64_t programStamp, WholeCommand& into,
+                      bool arguments = false) override;
+
+    // A command line longer than this is cut (see `ProcessReading::commandCut`).
+    static constexpr qsizetype maxCommandBytes = 4096;
+    // What is kept of a longer command line, from its raw first bytes (at least
+    // `maxCommandBytes` + 1 of them): the arguments that end before the cut whole; of the one
+    // the cut falls in, the words that end before it (a word ends at a space or a line end);
+    // then the cut mark.
+    static QByteArray cutCommandLine(const QByteArray& start);
 
     // The command column from the raw cmdline bytes, as a process lister prints it: arguments
     // joined by spaces, newlines as spaces, other control characters shown as "?"; "[<short name>]"
@@ -62,6 +74,7 @@ private:
         std::optional<QString> path;
         QString command;
         QStringList arguments;
+        bool commandCut = false;
         // What a process can only change while it runs: read again once its CPU time moves.
         uint64_t cpuTimeNs = 0;
         uint64_t diskBytes = 0;
@@ -77,8 +90,6 @@ private:
     std::mutex keptMutex_; // one pass at a time updates what is kept
     std::unordered_map<int32_t, Kept> kept_;
     uint64_t passes_ = 0; // under keptMutex_
-    // Stamps are never given twice, whichever table gives them.
-    static std::atomic<uint64_t> lastStamp_;
 };
 
 } // namespace platform
