@@ -88,6 +88,8 @@ struct ProgramSecrets {
     Shape shape = Shape::none;
     // Flags whose value is cookies when it holds "=" ("-b 'a=1; b=2'") and a file otherwise.
     QStringList cookieFlags = {};
+    // Its plain words are URLs, with or without their scheme ("curl host/bot1:tok/send").
+    bool takesURLs = false;
 };
 
 // The program a word names: its file name, without the shell's opening quote of a command
@@ -129,7 +131,8 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
     static const ProgramSecrets doctl{.letters = "t"}; // the access token
     // SNMP: the community of v1 and v2c, and v3's authentication and privacy passphrases.
     static const ProgramSecrets snmp{.letters = "cAX"};
-    static const ProgramSecrets curl{.cookieFlags = {"-b", "--cookie"}};
+    static const ProgramSecrets curl{.cookieFlags = {"-b", "--cookie"}, .takesURLs = true};
+    static const ProgramSecrets wget{.takesURLs = true};
     static const ProgramSecrets vault{
         .places = {{.path = {"login"}, .position = 1, .pairsCount = false}},
         .valueFlags = {"method", "path", "field", "format", "address", "namespace"}};
@@ -223,6 +226,7 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
         {"snmpdf", &snmp},
         {"snmpdelta", &snmp},
         {"curl", &curl},
+        {"wget", &wget},
         {"vault", &vault},
         {"bw", &bitwarden},
         {"mc", &minioClient},
@@ -713,6 +717,9 @@ public:
         return std::nullopt;
     }
 
+    // Whether this program's plain words are URLs.
+    bool takesURLs() const { return secrets_ && secrets_->takesURLs; }
+
 private:
     struct Place {
         qsizetype pathWords = 0; // how many words of its path have come
@@ -1074,7 +1081,11 @@ QStringList redact(const QStringList& words) {
                 maskNext = said->maskNext;
                 continue;
             }
-            const Plain plain = redactPlain(w, true, url);
+            // A URL written without its scheme starts with its host, never as a file's path
+            // does ("curl -o /srv/webhooks/1/out.json" names a file).
+            const bool bareURL = program.takesURLs() && !w.startsWith(u'/') &&
+                                 !w.startsWith(u'.') && !w.startsWith(u'~');
+            const Plain plain = redactPlain(w, true, url || bareURL);
             out << plain.word;
             maskNext = plain.maskNext;
             headerNext = plain.header;

@@ -335,6 +335,12 @@ TEST(CommandRedaction, SecretsKnownByTheirProgramAndFlag) {
         {"sh -c echo hello | grep h; ls \u2026", "sh -c echo hello | grep h; ls \u2026"},
         // Paths are no URLs: their folders keep their names, and the script name shows.
         {"node /srv/app/webhooks/2024/handler.js", "node /srv/app/webhooks/2024/handler.js"},
+        // A program that takes URLs takes them without a scheme too; its files stay whole.
+        {"curl api.telegram.org/bot123456:X-Yz_1/sendMessage",
+         "curl api.telegram.org/bot123456:" + M + "/sendMessage"},
+        {"wget -q hooks.example/webhooks/42/Tok_9", "wget -q hooks.example/webhooks/42/" + M},
+        {"curl -o /srv/webhooks/2024/out.json https://x",
+         "curl -o /srv/webhooks/2024/out.json https://x"},
         {"python3 /home/me/chatbot/bot42:v2/run.py", "python3 /home/me/chatbot/bot42:v2/run.py"},
         {"run --config /srv/webhooks/1/x.yml", "run --config /srv/webhooks/1/x.yml"},
         {"helm create web -p starter", "helm create web -p starter"},
