@@ -1,6 +1,7 @@
 #include "jobs/BusyAppsLog.h"
 
 #include "jobs/AgentHooks.h"
+#include "jobs/SettingsFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Runtime.h"
 #include "platform/SmallFile.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,7 +68,9 @@ void BusyAppsLog::observe(const std::vector<QString>& keys, const QDateTime& now
 
 bool BusyAppsLog::save() const {
     if (!file_ || Runtime::inert) return false;
-    QDir().mkpath(QFileInfo(*file_).absolutePath());
+    // The log may be the first thing the program writes into its support folder, which keeps
+    // the hook events too: made private, like every folder of the program's there.
+    SettingsFile::makeFolder(QFileInfo(*file_).absolutePath(), mode_t(0700));
     // The log is the program's own file: a link found at its path is replaced, never written
     // through (it may name any file of the person's).
     const auto error =

@@ -140,6 +140,15 @@ TEST(BusyAppsLog, UnreadableFilesStartOverAndAreReplaced) {
 
 // The log is the program's own file: a link at its path (to the person's notes, say) is
 // replaced by a plain file, and the file it named is left byte for byte as it was.
+TEST(BusyAppsLog, TheFirstSaveMakesTheSupportFolderPrivate) {
+    TempHome home;
+    BusyAppsLog log(BusyAppsLog::liveFile());
+    log.observe({"ffmpeg"}, t0);
+    ASSERT_TRUE(QFileInfo::exists(BusyAppsLog::liveFile()));
+    EXPECT_EQ(QFileInfo(home.file("Library/Application Support/Tolvenor")).permissions() & 0x0077,
+              0) << "the folder the hook events share is readable by others";
+}
+
 TEST(BusyAppsLog, ALinkAtItsPathIsReplacedNeverWrittenThrough) {
     TempHome home;
     const QByteArray notes = "my notes\n{\"not\": \"the log\"}\n";
