@@ -146,7 +146,8 @@ TEST(BusyAppsLog, TheFirstSaveMakesTheSupportFolderPrivate) {
     log.observe({"ffmpeg"}, t0);
     ASSERT_TRUE(QFileInfo::exists(BusyAppsLog::liveFile()));
     EXPECT_EQ(QFileInfo(home.file("Library/Application Support/Tolvenor")).permissions() & 0x0077,
-              0) << "the folder the hook events share is readable by others";
+              0)
+        << "the folder the hook events share is readable by others";
 }
 
 TEST(BusyAppsLog, ALinkAtItsPathIsReplacedNeverWrittenThrough) {
