@@ -8,6 +8,7 @@
 #include "ui/WindowRouter.h"
 
 #include <QPointer>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace OnboardingWindow {
@@ -53,6 +54,10 @@ void show(AppModel& model, Onboarding::Step step) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
     window->setFixedSize(OnboardingView::viewWidth, OnboardingView::viewHeight);
+    // Escape is the close button: the window only closes, and the flag stays as opening set it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
     SchemeFollower::shared().follow(window);
     WindowOpening::place(window);
     current() = window;

@@ -1,8 +1,8 @@
 #pragma once
 // The onboarding window: at most one, 500 x 460, titled and closable but not resizable. Opening
 // it again replaces the open one with a new window at the requested step. Closing it keeps the
-// window object until the next opening. Opening sets "onboarding.completed.v1", so the
-// onboarding opens by itself on the first launch only.
+// window object until the next opening; Escape closes it just so. Opening sets
+// "onboarding.completed.v1", so the onboarding opens by itself on the first launch only.
 
 #include "ui/onboarding/OnboardingStep.h"
 

@@ -204,6 +204,13 @@ void ProcessPickerView::keyPressEvent(QKeyEvent* event) {
         done_->click();
         return;
     }
+    // Escape in the search field takes back what was typed first, as a search field does; the
+    // next one (or the first, anywhere else) closes the sheet as its close button does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        search_->hasFocus() && !search_->text().isEmpty()) {
+        search_->clear();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The sheet in which the person picks running programs that count as agents: the programs
 // running when it opened, each with a checkbox, a search field that narrows them, how many
-// names are picked, and Done (Return). Every tick is saved by the watcher at once, which then
+// names are picked, and Done (Return). Escape closes it as its close button does (in the search
+// field it first clears the search). Every tick is saved by the watcher at once, which then
 // looks again; closing discards nothing.
 //
 // The sheet is a window of its own: it takes the person's scheme when it opens and follows a
@@ -41,7 +42,8 @@ signals:
     void namesLoaded();
 
 protected:
-    // Return and Enter, wherever the focus is, are Done.
+    // Return and Enter, wherever the focus is, are Done. Escape closes the sheet, once the
+    // search field it is typed in is empty.
     void keyPressEvent(QKeyEvent* event) override;
     // A new scheme recolours the count.
     void changeEvent(QEvent* event) override;

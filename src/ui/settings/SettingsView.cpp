@@ -28,11 +28,13 @@
 #include "ui/WindowRouter.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -157,6 +159,18 @@ SettingsView::SettingsView(AppModel& model, int height, QWidget* parent)
     // the agents' settings when the form is shown, not on every redraw.
     hooksRow_ = new AgentHooksRow(model_, false, bodies_[agents]);
     bodies_[agents]->layout()->addWidget(hooksRow_);
+
+    // Escape closes the window the form is in, as its close button does. A shortcut of the
+    // window, not a key handler: it serves wherever the focus is (or with none), and the picker
+    // sheet or an open popup, being windows of their own, keep their Escape to themselves.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        // A window under a modal sheet takes no keys, even where the desktop left it active.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != window()) return;
+        window()->close();
+    });
 
     observe();
     refresh();

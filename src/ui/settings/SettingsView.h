@@ -5,7 +5,7 @@
 // follows the services whenever one of them changes: a section whose rows stay the same has its
 // texts and switches updated in place (so keyboard focus and a click in progress survive), and
 // only a section that gains or loses rows is built again. Each time it is shown it asks the
-// setup checks to look again.
+// setup checks to look again. Escape closes the window it is in.
 
 #include "ui/settings/model/SettingsModel.h"
 

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 using Onboarding::Step;
 
@@ -110,6 +111,38 @@ TEST(OnboardingWindow, DoneClosesTheWindowAndLetsItGo) {
     EXPECT_EQ(OnboardingWindow::window(), nullptr);
     settle();
     EXPECT_TRUE(window.isNull());
+}
+
+TEST(OnboardingWindow, EscapeClosesItAsItsCloseButtonDoesNotAsDone) {
+    AppRig r;
+    Router route(*r.model);
+    for (Step step : {Step::stayAwake, Step::done}) {
+        route.router.openOnboarding(step);
+        settle();
+        QPointer<QWidget> window = OnboardingWindow::window();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // Closing undoes nothing and sets nothing: the flag stays as it is (removed here to
+        // tell Escape from "Done", which sets it).
+        r.defaults.remove("onboarding.completed.v1");
+        QWidget* target = window;
+        if (step == Step::done) {
+            // Even on the default button, Escape is not "Done".
+            target = OnboardingWindow::view()->buttons().at(0);
+            target->setFocus();
+        } else if (QWidget* focus = window->focusWidget()) {
+            target = focus;
+        }
+        QTest::keyClick(target, Qt::Key_Escape);
+        settle();
+        ASSERT_TRUE(window) << int(step);
+        EXPECT_FALSE(window->isVisible()) << int(step);
+        // Kept until the next opening, as after its close button.
+        EXPECT_EQ(OnboardingWindow::window(), window.data()) << int(step);
+        EXPECT_EQ(OnboardingWindow::view()->step(), step);
+        EXPECT_FALSE(OnboardingWindow::view()->phoneRefresh().running());
+        EXPECT_EQ(r.defaults.boolValue("onboarding.completed.v1"), std::nullopt) << int(step);
+    }
 }
 
 TEST(OnboardingWindow, OpensByItselfOnTheFirstLaunchOnly) {

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTest>
 #include <QUuid>
 
 namespace {
@@ -248,6 +249,44 @@ TEST_F(Picker, ARowTicksByAClickAnywhereOnItOrBySpace) {
     press(list, Qt::Key_Space);
     EXPECT_TRUE(watcher.pickedProcesses().isEmpty());
     EXPECT_EQ(sheet.countLabel()->text(), "0 picked");
+}
+
+TEST_F(Picker, EscapeClearsTheSearchFirstThenClosesTheSheet) {
+    ProcessPickerView sheet(rig.model());
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(waitUntil([&] { return sheet.loaded(); }));
+    QLineEdit* search = sheet.searchField();
+    // The sheet opens ready to type.
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    QTest::keyClicks(search, name);
+    ASSERT_EQ(sheet.list()->count(), 1);
+
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(search->text(), "");
+    EXPECT_EQ(sheet.list()->count(), sheet.names().size());
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
+
+    // Elsewhere in the sheet (the list, or no focus at all) Escape closes it at once, a search
+    // or not.
+    for (bool onList : {true, false}) {
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        search->setText(name);
+        QWidget* target = &sheet;
+        if (onList) {
+            sheet.list()->setFocus();
+            target = sheet.list();
+        } else if (QWidget* focus = sheet.focusWidget()) {
+            focus->clearFocus();
+        }
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(sheet.isVisible()) << onList;
+        EXPECT_EQ(search->text(), name) << onList;
+    }
 }
 
 TEST_F(Picker, OpensInThePersonsSchemeFollowsASwitchAndItsCountReadsInBoth) {

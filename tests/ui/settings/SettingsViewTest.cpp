@@ -15,6 +15,7 @@
 #include "machine/BrowserTabsReader.h"
 #include "SettingsRig.h"
 #include "support/RecordingWindowRouter.h"
+#include "support/WaitUntil.h"
 #include "ui/panel/AnalyticsLogSheet.h"
 #include "ui/panel/AnalyticsToggle.h"
 #include "ui/panel/PanelButton.h"
@@ -34,6 +35,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 #include <QUrlQuery>
 
 namespace {
@@ -453,6 +457,68 @@ TEST(SettingsWindow, OpensThroughTheRouterOnceAt560Points) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->view()->size(), QSize(440, 560));
     delete window;
+}
+
+TEST(SettingsWindow, EscapeClosesItAsItsCloseButtonDoesAndTheSheetOverItFirst) {
+    SettingsRig rig;
+    SettingsWindow window(rig.model());
+    SettingsView& view = *window.view();
+    const auto open = [&] {
+        window.present();
+        return QTest::qWaitForWindowActive(&window);
+    };
+
+    // With no control focused the key goes to the window itself.
+    ASSERT_TRUE(open());
+    if (QWidget* focus = window.focusWidget()) focus->clearFocus();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+
+    // With a switch focused: closed, and the switch left as it was.
+    ASSERT_TRUE(open());
+    QAbstractButton* watching = control(view, "watchEnabled");
+    ASSERT_NE(watching, nullptr);
+    watching->setFocus();
+    const bool enabled = rig.model().watcher().enabled();
+    QTest::keyClick(watching, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(rig.model().watcher().enabled(), enabled);
+
+    // The picker sheet over it takes the first Escape: typed in its search field, the first
+    // one clears the search, the next closes the sheet; the window stays until one more.
+    ASSERT_TRUE(open());
+    view.openPicker();
+    QPointer<ProcessPickerView> sheet = view.picker();
+    ASSERT_TRUE(sheet);
+    // The window under the sheet takes no keys while the sheet is up, Escape neither, even
+    // where the desktop leaves it the active window.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sheet; }));
+    QTest::keyClicks(sheet->searchField(), "node");
+    QTest::keyClick(sheet->searchField(), Qt::Key_Escape);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->searchField()->text(), "");
+    QTest::keyClick(sheet->searchField(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_EQ(view.picker(), nullptr);
+    EXPECT_TRUE(window.isVisible());
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+
+    // Closed is only hidden: it opens again as it was.
+    ASSERT_TRUE(open());
+    EXPECT_EQ(window.view(), &view);
 }
 
 } // namespace
