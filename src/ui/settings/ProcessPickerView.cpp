@@ -193,7 +193,7 @@ ProcessPickerView::ProcessPickerView(AppModel& model, QWidget* parent)
 
     // Read once per opening; a sheet closed before the answer simply drops it.
     OffMainThread::run(
-        this, OffMainThread::utility, &AgentWatcher::runningProcessNames,
+        this, OffMainThread::utility, &ProcessPickerModel::runningNames,
         [](ProcessPickerView* view, const QStringList& names) { view->fill(names); });
 }
 
