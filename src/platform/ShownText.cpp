@@ -1,23 +1,44 @@
 #include "platform/ShownText.h"
 
-#include <algorithm>
-
 namespace ShownText {
+namespace {
 
-bool isHidden(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E ||
-           u == 0x200F || u == 0x061C || u == 0x200B || u == 0x2060 || u == 0xFEFF;
+bool breaksLine(char32_t c) {
+    return c == 0x2028 || c == 0x2029;
+}
+
+} // namespace
+
+bool isHidden(char32_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+           c == 0x200F || c == 0x061C || c == 0x200B || (c >= 0x2060 && c <= 0x2064) ||
+           c == 0x180E || c == 0x00AD || c == 0xFEFF || c == 0x115F || c == 0x3164 || c == 0xFFA0 ||
+           (c >= 0xE0000 && c <= 0xE007F);
 }
 
 QString clean(const QString& text) {
-    // Nearly every text holds none: it is handed back shared, with no copy made.
-    if (std::none_of(text.begin(), text.end(), isHidden)) return text;
+    // Nearly every text holds none: it is handed back shared, and a copy is begun only at the
+    // first character that goes.
     QString out;
-    out.reserve(text.size());
-    for (QChar c : text)
-        if (!isHidden(c)) out += c;
-    return out;
+    bool copying = false;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype length = 1;
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            length = 2;
+        }
+        const bool hidden = isHidden(c), breaks = breaksLine(c);
+        if ((hidden || breaks) && !copying) {
+            out = text.left(i);
+            out.reserve(text.size());
+            copying = true;
+        }
+        if (copying && !hidden)
+            out += breaks ? QStringView(u" ") : QStringView(text).mid(i, length);
+        i += length;
+    }
+    return copying ? out : text;
 }
 
 } // namespace ShownText

@@ -90,6 +90,13 @@ struct ProgramSecrets {
     QStringList cookieFlags = {};
     // Its plain words are URLs, with or without their scheme ("curl host/bot1:tok/send").
     bool takesURLs = false;
+    // Flags whose value is a file's path ("curl -o out/x.json", "wget -i list.txt"): never read
+    // as a URL, whose path parts could pass for a token's place.
+    QStringList pathFlags = {};
+    // Flags whose value is a form field: "name=@file" or "name=<file" names a file's path.
+    QStringList formFlags = {};
+    // Flags whose value is "file:password" (curl's client certificate).
+    QStringList certificateFlags = {};
 };
 
 // The program a word names: its file name, without the shell's opening quote of a command
@@ -131,8 +138,29 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
     static const ProgramSecrets doctl{.letters = "t"}; // the access token
     // SNMP: the community of v1 and v2c, and v3's authentication and privacy passphrases.
     static const ProgramSecrets snmp{.letters = "cAX"};
-    static const ProgramSecrets curl{.cookieFlags = {"-b", "--cookie"}, .takesURLs = true};
-    static const ProgramSecrets wget{.takesURLs = true};
+    // Of curl's and wget's options, only those named here take a file: the same letters are
+    // switches or other values in the other program (wget's "-c" continues, its "-i" is the
+    // file of URLs that curl's "-i" is not).
+    static const ProgramSecrets curl{.cookieFlags = {"-b", "--cookie"},
+                                     .takesURLs = true,
+                                     .pathFlags = {"-c",           "--cookie-jar", "-K",
+                                                   "--config",     "-D",           "--dump-header",
+                                                   "--key",        "--cacert",     "--capath",
+                                                   "--crlfile",    "--output-dir", "-o",
+                                                   "--output",     "-T",           "--upload-file",
+                                                   "--netrc-file", "--trace",      "--trace-ascii",
+                                                   "--stderr",     "--etag-save",  "--etag-compare",
+                                                   "--hsts",       "--alt-svc",    "--libcurl"},
+                                     .formFlags = {"-F", "--form"},
+                                     .certificateFlags = {"-E", "--cert", "--proxy-cert"}};
+    static const ProgramSecrets wget{
+        .takesURLs = true,
+        .pathFlags = {"-i", "--input-file", "-a", "--append-output", "-o", "--output-file", "-O",
+                      "--output-document", "-P", "--directory-prefix", "--load-cookies",
+                      "--save-cookies", "--ca-certificate", "--ca-directory", "--certificate",
+                      "--crl-file", "--config"}};
+    // Registry logins whose password flag is "-p" once the login subcommand has come.
+    static const ProgramSecrets crane{.letters = "p", .subcommands = {{"auth", "login"}}};
     static const ProgramSecrets vault{
         .places = {{.path = {"login"}, .position = 1, .pairsCount = false}},
         .valueFlags = {"method", "path", "field", "format", "address", "namespace"}};
@@ -166,6 +194,12 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
         {"podman", &registryLogin},
         {"nerdctl", &registryLogin},
         {"az", &registryLogin},
+        {"buildah", &registryLogin},
+        {"skopeo", &registryLogin},
+        {"oras", &registryLogin},
+        {"oc", &registryLogin},
+        {"cf", &registryLogin},
+        {"crane", &crane},
         {"helm", &helm},
         {"openssl", &openssl},
         {"ldapsearch", &ldap},
@@ -279,10 +313,11 @@ qsizetype closingQuotes(const QString& word) {
 }
 
 // "user<separator>password" with the password hidden; a word without the separator names a
-// user only (the program asks for the password) and stays.
+// user only (the program asks for the password) and stays, unless it is shaped like a token,
+// which some programs take in a user's place.
 QString maskAfterSeparator(const QString& word, QChar separator) {
     const qsizetype at = word.indexOf(separator);
-    if (at < 0) return word;
+    if (at < 0) return looksLikeSecret(word) ? mask() : word;
     const qsizetype quotes = closingQuotes(word);
     if (at + 1 >= word.size() - quotes) return word; // nothing after it
     return word.left(at + 1) + mask() + word.right(quotes);
@@ -375,6 +410,55 @@ std::optional<QString> redactWebhook(const QString& word) {
         ++end;
     if (end == second + 1) return std::nullopt;
     return word.left(second + 1) + mask() + word.mid(end);
+}
+
+// "user:password@host/..." without a scheme, in a word that is a URL by its place (curl's and
+// wget's URLs, a URL flag's value): the user and everything from the "@" on stay. As in a URL
+// with a scheme, the user information ends at the last "@" before the path.
+std::optional<QString> redactSchemelessPassword(const QString& word) {
+    const qsizetype start = openingQuotes(word);
+    qsizetype end = start;
+    while (end < word.size() && !QStringView(u"/?#").contains(word[end]))
+        ++end;
+    if (end <= start) return std::nullopt;
+    const qsizetype at = word.lastIndexOf(u'@', end - 1);
+    if (at <= start) return std::nullopt;
+    const qsizetype colon = word.indexOf(u':', start);
+    if (colon < 0 || colon > at) return std::nullopt;
+    return word.left(colon + 1) + mask() + word.mid(at);
+}
+
+// A chat bot's "bot<id>:<token>" and a webhook's "webhooks/<id>/<token>" are secrets by their
+// shape wherever they stand: in a URL without a scheme handed to any program, after a
+// variable's "=", inside a file's name. The token must be as long as the services make them,
+// so a folder such as "bot42:v2" or "webhooks/2024/handler.js" stays.
+QString maskTokenShapes(const QString& word) {
+    struct Form {
+        QStringView marker;
+        QChar afterId;
+        qsizetype shortest;
+    };
+    static constexpr Form forms[] = {{u"bot", u':', 30}, {u"webhooks/", u'/', 40}};
+    const auto isTokenChar = [](QChar c) {
+        return isAsciiLetter(c) || isAsciiDigit(c) || c == u'-' || c == u'_';
+    };
+    QString out = word;
+    for (const Form& form : forms) {
+        for (qsizetype at = out.indexOf(form.marker, 0, Qt::CaseInsensitive); at >= 0;
+             at = out.indexOf(form.marker, at + 1, Qt::CaseInsensitive)) {
+            const qsizetype id = at + form.marker.size();
+            qsizetype start = id;
+            while (start < out.size() && isAsciiDigit(out[start]))
+                ++start;
+            if (start == id || start == out.size() || out[start] != form.afterId) continue;
+            qsizetype end = ++start;
+            while (end < out.size() && isTokenChar(out[end]))
+                ++end;
+            if (end - start < form.shortest) continue;
+            out = out.left(start) + mask() + out.mid(end);
+        }
+    }
+    return out;
 }
 
 // A token in a URL's path: a chat bot's "/bot<id>:<token>/" and a webhook's
@@ -533,6 +617,14 @@ std::optional<Members> redactJSONMembers(const QString& word) {
     return Members{out, valueNext};
 }
 
+// What a program's flag says its next word is.
+enum class Value {
+    other,
+    path,       // a file's path
+    form,       // a form field, which names a file after "=@" or "=<"
+    certificate // "file:password"
+};
+
 // Rule for a word that is not a flag (or the value after "=" of a flag that names no secret):
 // a secret assignment, a URL credential, a secret parameter of a query or form, a secret JSON
 // member, a header whose name is secret ("X-Api-Key:value", or "X-Api-Key:" with the value as
@@ -542,6 +634,7 @@ struct Plain {
     bool maskNext = false;
     bool header = false; // the next words are a secret header's value
     bool cookie = false; // the next word is cookies, or the file that holds them
+    Value value = Value::other;
 };
 
 // Whether a flag's value is a URL ("--url", "--webhook-url", "--endpoint"), which may then be
@@ -572,7 +665,14 @@ Plain redactPlain(const QString& w, bool tokens, bool url) {
     // URL: each rule runs on what the one before left.
     QString word = w;
     bool changed = false;
-    const bool isURL = url || w.contains(QStringLiteral("://"));
+    const bool hasScheme = w.contains(QStringLiteral("://"));
+    const bool isURL = url || hasScheme;
+    if (url && !hasScheme) {
+        if (auto redacted = redactSchemelessPassword(word)) {
+            word = *redacted;
+            changed = true;
+        }
+    }
     for (auto rule : {redactURLPassword, redactPathToken, redactParameters}) {
         if (rule == redactPathToken && !isURL) continue;
         if (auto redacted = rule(word)) {
@@ -601,6 +701,30 @@ Plain redactPlain(const QString& w, bool tokens, bool url) {
         if (auto found = header(eq + 1)) return *found;
     if (tokens && looksLikeSecret(w)) return {mask()};
     return {w};
+}
+
+// curl's client certificate "file:password": the file shows, the password after the first ":"
+// that no backslash escapes is hidden (curl reads a file name's colon written as "\:"). A
+// PKCS#11 address ("pkcs11:object=...") names a key store's object, not a password.
+QString certificateValue(const QString& w) {
+    const qsizetype opening = openingQuotes(w);
+    if (QStringView(w).mid(opening).startsWith(u"pkcs11:", Qt::CaseInsensitive)) return w;
+    const qsizetype quotes = std::min(closingQuotes(w), w.size() - opening);
+    for (qsizetype i = opening; i < w.size() - quotes; ++i) {
+        if (w[i] == u'\\') {
+            ++i;
+        } else if (w[i] == u':') {
+            if (i + 1 == w.size() - quotes) return w; // nothing after it
+            return w.left(i + 1) + mask() + w.right(quotes);
+        }
+    }
+    return redactPlain(w, true, false).word;
+}
+
+// A form field that names the file it sends ("file=@a.txt", "text=<a.txt").
+bool isFormFile(const QString& w) {
+    const qsizetype eq = w.indexOf(u'=');
+    return eq > 0 && eq + 1 < w.size() && (w[eq + 1] == u'@' || w[eq + 1] == u'<');
 }
 
 // Shannon entropy in bits per character.
@@ -644,6 +768,7 @@ public:
                 return Plain{w.left(name.size() + 1) + cookieValue(w.mid(name.size() + 1))};
         if (secrets_->shape == Shape::userAndPassword && w.startsWith(QStringLiteral("--uri=")))
             return Plain{w.left(6) + maskUserAndPassword(w.mid(6)).value_or(w.mid(6))};
+        if (auto file = fileFlag(w)) return file;
         if (!armed()) return std::nullopt;
         // What closes a command handed to a shell stays after the mask ("-ppw;", "/p:pw'").
         qsizetype closing = 0;
@@ -721,6 +846,29 @@ public:
     bool takesURLs() const { return secrets_ && secrets_->takesURLs; }
 
 private:
+    // A flag of this program whose value is a file (or, for a certificate, a file and its
+    // password): the next word, or the value after "=" or glued to a short flag.
+    std::optional<Plain> fileFlag(const QString& w) const {
+        const std::pair<const QStringList&, Value> kinds[] = {
+            {secrets_->pathFlags, Value::path},
+            {secrets_->formFlags, Value::form},
+            {secrets_->certificateFlags, Value::certificate},
+        };
+        for (const auto& [flags, kind] : kinds) {
+            if (flags.contains(w)) return Plain{.word = w, .value = kind};
+            for (const QString& name : flags) {
+                const bool glued = name.size() == 2 && w.startsWith(name);
+                if (!glued && !w.startsWith(name + u'=')) continue;
+                const qsizetype at = glued ? 2 : name.size() + 1;
+                const QString value = w.mid(at);
+                if (kind == Value::certificate) return Plain{w.left(at) + certificateValue(value)};
+                if (kind == Value::form && !isFormFile(value)) return std::nullopt;
+                return Plain{w.left(at) + redactPlain(value, false, false).word};
+            }
+        }
+        return std::nullopt;
+    }
+
     struct Place {
         qsizetype pathWords = 0; // how many words of its path have come
         int count = 0;           // plain words since the whole path came
@@ -897,7 +1045,9 @@ bool isSecretName(const QString& name) {
     QString joined = lower;
     joined.remove(u'-').remove(u'_');
     const auto& words = secretWords();
-    if (words.count(joined)) return true;
+    // sshpass reads the password it types from this variable; "pass" alone at a name's end
+    // would also catch "compass" and "bypass".
+    if (words.count(joined) || joined == u"sshpass") return true;
 
     QString piece;
     for (qsizetype i = 0; i <= lower.size(); ++i) {
@@ -956,13 +1106,15 @@ QStringList redact(const QStringList& words) {
     ProgramState program;                // the program whose flags are being read
     std::optional<UserFlag> userProgram; // the same for programs with a user flag
     Phrases phrases;
-    bool cookieNext = false; // the next word is cookies or their file
-    bool urlNext = false;    // the next word is a URL flag's value
+    bool cookieNext = false;        // the next word is cookies or their file
+    bool urlNext = false;           // the next word is a URL flag's value
+    Value valueNext = Value::other; // what a program's flag says the next word is
     bool commandEnded = false;
     const std::vector<bool> echoed = echoedSecrets(words);
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& w = words[i];
         const bool url = std::exchange(urlNext, false);
+        const Value value = std::exchange(valueNext, Value::other);
         // A shell's ";", "&&" or "|" in a command handed to it ends one program's words.
         if (commandEnded) {
             program = {};
@@ -982,11 +1134,13 @@ QStringList redact(const QStringList& words) {
             maskNext = headerNext = w.contains(u'=') && headerGoesOn(w);
             continue;
         }
-        if (userNext) {
-            const QChar separator = *userNext;
-            userNext.reset();
+        if (value == Value::certificate && !startsWithDash(w)) {
+            out << certificateValue(w);
+            continue;
+        }
+        if (const std::optional<QChar> separator = std::exchange(userNext, std::nullopt)) {
             if (!startsWithDash(w)) {
-                out << maskAfterSeparator(w, separator);
+                out << maskAfterSeparator(w, *separator);
                 continue;
             }
         }
@@ -1020,6 +1174,7 @@ QStringList redact(const QStringList& words) {
             out << flag->word;
             maskNext = flag->maskNext;
             cookieNext = flag->cookie;
+            valueNext = flag->value;
         } else if (userProgram && w.size() >= 2 && w[0] == u'-' && w[1] != u'-' &&
                    userProgram->letters.contains(w[1])) {
             // "-u me:pw" or "-ume:pw".
@@ -1047,7 +1202,16 @@ QStringList redact(const QStringList& words) {
                 ++dashes;
             const QString body = w.mid(dashes);
             const qsizetype eq = body.indexOf(u'=');
-            if (eq >= 0) {
+            // A registry's "user:password" (skopeo's, podman's and buildah's "--creds").
+            static const QStringList credentialFlags = {"creds", "src-creds", "dest-creds"};
+            if (credentialFlags.contains(body.left(eq < 0 ? body.size() : eq))) {
+                if (eq < 0) {
+                    out << w;
+                    userNext = u':';
+                } else {
+                    out << w.left(dashes + eq + 1) + maskAfterSeparator(body.mid(eq + 1), u':');
+                }
+            } else if (eq >= 0) {
                 const QString name = body.left(eq);
                 // npm's "--//registry/:_authToken=..." names its setting's key as a path.
                 if (isSecretName(name) || isSecretKey(name)) {
@@ -1068,22 +1232,25 @@ QStringList redact(const QStringList& words) {
             }
         } else {
             // A program with secret flags starts here; after a wrapper's own flags, the first
-            // other word is the program it runs.
-            if (const ProgramSecrets* named = programSecretsOf(w))
+            // other word is the program it runs. A file option's value names no program
+            // ("curl -o oc bob:pw@host").
+            const bool path = value == Value::path || (value == Value::form && isFormFile(w));
+            if (const ProgramSecrets* named = path ? nullptr : programSecretsOf(w))
                 program = ProgramState(named);
             else if (const std::optional<QString> placed = program.byPlace(w, lower)) {
                 out << *placed;
                 continue;
             }
-            if (const auto flag = userFlagOf(w)) userProgram = flag;
+            if (const auto flag = path ? std::nullopt : userFlagOf(w)) userProgram = flag;
             if (const auto said = phrases.next(w, lower)) {
                 out << said->word;
                 maskNext = said->maskNext;
                 continue;
             }
             // A URL written without its scheme starts with its host, never as a file's path
-            // does ("curl -o /srv/webhooks/1/out.json" names a file).
-            const bool bareURL = program.takesURLs() && !w.startsWith(u'/') &&
+            // does ("node /srv/webhooks/1/out.json" names a file); and a file option's value
+            // is a path wherever it starts ("curl -c jar/bot12:x.txt").
+            const bool bareURL = program.takesURLs() && !path && !w.startsWith(u'/') &&
                                  !w.startsWith(u'.') && !w.startsWith(u'~');
             const Plain plain = redactPlain(w, true, url || bareURL);
             out << plain.word;
@@ -1091,6 +1258,8 @@ QStringList redact(const QStringList& words) {
             headerNext = plain.header;
         }
     }
+    for (QString& word : out)
+        word = maskTokenShapes(word);
     return out;
 }
 

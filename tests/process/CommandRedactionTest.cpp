@@ -351,6 +351,134 @@ TEST(CommandRedaction, SecretsKnownByTheirProgramAndFlag) {
         EXPECT_EQ(line(c.input), c.expected) << c.input.toStdString();
 }
 
+// A chat bot's and a webhook's token is a secret by its shape, whatever program is handed it and
+// wherever it stands in a word; the path-like words around such shapes stay whole: the values
+// of curl's and wget's file options, and names too short to be a token.
+TEST(CommandRedaction, TokensByTheirShapeAndFilesByTheirFlag) {
+    const QString chars = "mihA_2O76UMFxFkM_R5Kjp1vRt-1fjORS_6ilI8ihN5KXSc7Tvo_hBKqFYY_kv5ZJr3J";
+    const QString bot = chars.left(35), hook = chars; // as long as the services make them
+    struct Case {
+        QString input, expected;
+    };
+    const Case cases[] = {
+        {"python3 bot.py api.example.org/bot123456789:" + bot + "/sendMessage",
+         "python3 bot.py api.example.org/bot123456789:" + M + "/sendMessage"},
+        {"node notify.js WEBHOOK_URL=chat.example.com/api/webhooks/1234567890/" + hook,
+         "node notify.js WEBHOOK_URL=chat.example.com/api/webhooks/1234567890/" + M},
+        {"run --chat=BOT42:" + bot + ".json", "run --chat=BOT42:" + M + ".json"},
+        {"run bot1:" + chars.left(30) + " webhooks/1/" + chars.left(40),
+         "run bot1:" + M + " webhooks/1/" + M},
+        {"run bot1:" + chars.left(29) + " webhooks/1/" + chars.left(39),
+         "run bot1:" + chars.left(29) + " webhooks/1/" + chars.left(39)},
+        {"curl -c jar/bot12:" + bot + " https://x", "curl -c jar/bot12:" + M + " https://x"},
+        // A password in a URL that curl or wget takes without its scheme.
+        {"curl bob:pw@example.com/x", "curl bob:" + M + "@example.com/x"},
+        {"wget -q bob:pw@example.com/x", "wget -q bob:" + M + "@example.com/x"},
+        {"curl 'me@corp.com:p@ss@example.com/a@v2'",
+         "curl 'me@corp.com:" + M + "@example.com/a@v2'"},
+        {"curl -o out.json bob:pw@example.com", "curl -o out.json bob:" + M + "@example.com"},
+        {"curl -o oc -u bob:pw bob:pw@example.com",
+         "curl -o oc -u bob:" + M + " bob:" + M + "@example.com"},
+        // Registry logins' password flag, and a registry's "user:password".
+        {"cf login -a https://api.example.com -u bob -p X",
+         "cf login -a https://api.example.com -u bob -p " + M},
+        {"oc login https://api.example.com:6443 -u bob -p X",
+         "oc login https://api.example.com:6443 -u bob -p " + M},
+        {"buildah login -u bob -p X quay.io", "buildah login -u bob -p " + M + " quay.io"},
+        {"crane auth login r.example.com -u bob -p X",
+         "crane auth login r.example.com -u bob -p " + M},
+        {"oras login -u bob -pX r.example.com", "oras login -u bob -p" + M + " r.example.com"},
+        {"skopeo login -u bob -p X quay.io", "skopeo login -u bob -p " + M + " quay.io"},
+        {"skopeo copy --src-creds bob:X --dest-creds=al:i:ce docker://a docker://b",
+         "skopeo copy --src-creds bob:" + M + " --dest-creds=al:" + M + " docker://a docker://b"},
+        {"podman pull --creds bob:X img", "podman pull --creds bob:" + M + " img"},
+        {"podman pull --creds aB3dE5gH7jK9mN1pQ2sT img", "podman pull --creds " + M + " img"},
+        {"SSHPASS=X sshpass -e ssh host", "SSHPASS=" + M + " sshpass -e ssh host"},
+        // curl's client certificate carries its password after a ":".
+        {"curl -E certs/client.pem:X https://x", "curl -E certs/client.pem:" + M + " https://x"},
+        {"curl --cert=c.pem:X -Ec.pem:Y https://x",
+         "curl --cert=c.pem:" + M + " -Ec.pem:" + M + " https://x"},
+        {"curl -E c\\:1.pem:X https://x", "curl -E c\\:1.pem:" + M + " https://x"},
+        // A file option's value whose path parts could pass for a token's place.
+        {"curl -c jar/bot12:x.txt https://x", "curl -c jar/bot12:x.txt https://x"},
+        {"curl -b jar/bot12:x.txt https://x", "curl -b jar/bot12:x.txt https://x"},
+        {"curl -K cfg/bot9:z.conf", "curl -K cfg/bot9:z.conf"},
+        {"curl -D hdr/webhooks/12/h.txt https://x", "curl -D hdr/webhooks/12/h.txt https://x"},
+        {"curl -E certs/webhooks/12/c.pem https://x", "curl -E certs/webhooks/12/c.pem https://x"},
+        {"curl --key keys/webhooks/12/k.pem https://x",
+         "curl --key keys/webhooks/12/k.pem https://x"},
+        {"curl --key=k/bot1:2.pem --cacert ca/webhooks/12/ca.pem https://x",
+         "curl --key=k/bot1:2.pem --cacert ca/webhooks/12/ca.pem https://x"},
+        {"curl --output-dir out/webhooks/12/x -O https://x",
+         "curl --output-dir out/webhooks/12/x -O https://x"},
+        {"curl -o out/webhooks/12/x.json -T up/bot1:a.txt ftp://h/",
+         "curl -o out/webhooks/12/x.json -T up/bot1:a.txt ftp://h/"},
+        {"curl -F file=@/srv/webhooks/12/a.txt -F b=<in/bot1:b.txt https://x",
+         "curl -F file=@/srv/webhooks/12/a.txt -F b=<in/bot1:b.txt https://x"},
+        {"wget -i urls/webhooks/12/list.txt", "wget -i urls/webhooks/12/list.txt"},
+        {"wget -a log/webhooks/12/l -P dl/webhooks/12 https://x",
+         "wget -a log/webhooks/12/l -P dl/webhooks/12 https://x"},
+        {"wget --load-cookies jar/bot12:x.txt --save-cookies=jar/bot12:y.txt https://x",
+         "wget --load-cookies jar/bot12:x.txt --save-cookies=jar/bot12:y.txt https://x"},
+        {"wget -O out/bot1:a.html -o log/bot1:b.log https://x",
+         "wget -O out/bot1:a.html -o log/bot1:b.log https://x"},
+        {"python3 run.py chatbot/bot42:v2/run.py webhooks/2024/handler.js",
+         "python3 run.py chatbot/bot42:v2/run.py webhooks/2024/handler.js"},
+        {"skopeo copy --creds bob docker://a docker://b",
+         "skopeo copy --creds bob docker://a docker://b"},
+        {"curl -E pkcs11:object=my-key https://x", "curl -E pkcs11:object=my-key https://x"},
+        // What is no file keeps its masks: a form's fields, the other program's letters, cookies.
+        {"curl -F token=X -F url=h.example/bot1:Y/send https://x",
+         "curl -F token=" + M + " -F url=h.example/bot1:" + M + "/send https://x"},
+        {"wget -c api.example.org/bot123:X/send", "wget -c api.example.org/bot123:" + M + "/send"},
+        {"curl -i h.example/webhooks/42/X", "curl -i h.example/webhooks/42/" + M},
+        {"curl -b sid=X https://x", "curl -b sid=" + M + " https://x"},
+        {"curl --key X.pem -o o https://x --pass X", "curl --key X.pem -o o https://x --pass " + M},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(line(c.input), c.expected) << c.input.toStdString();
+}
+
+// A bot's or webhook's token of its full length never survives, whatever program it is handed
+// to, under whichever flag, and whatever stands around it in its word.
+TEST(CommandRedaction, TokenShapesNeverSurviveAnywhere) {
+    std::mt19937 rng(20240917);
+    const auto number = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(rng);
+    };
+    const auto pick = [&](const QStringList& from) {
+        return from[number(0, int(from.size()) - 1)];
+    };
+    const QString tokenChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
+    const QStringList commands = {"curl",        "wget",    "node run.js", "python3 bot.py",
+                                  "curl -o",     "curl -c", "curl -K",     "curl --key",
+                                  "curl -F f=@", "wget -i", "wget -P",     "sh -c 'curl",
+                                  "curl -b",     "curl -E", "docker run",  "mysql -p"};
+    const QStringList before = {"",
+                                "https://h.example/",
+                                "h.example/api/",
+                                "./",
+                                "X_URL=",
+                                "--out=",
+                                "'",
+                                "jar/",
+                                "/srv/a/",
+                                "robot"};
+    const QStringList after = {"", "/sendMessage", ".txt", "?wait=true", "'", "/x.json"};
+    for (int n = 0; n < 2000; ++n) {
+        QString token;
+        const bool bot = number(0, 1) == 0;
+        for (int i = number(bot ? 30 : 40, 80); i > 0; --i)
+            token += tokenChars[number(0, int(tokenChars.size()) - 1)];
+        const QString id = QString::number(number(1, 999999999));
+        const QString word =
+            pick(before) + (bot ? "bot" + id + ":" : "webhooks/" + id + "/") + token + pick(after);
+        const QString input = pick(commands) + " " + word;
+        const QString output = line(input);
+        ASSERT_FALSE(output.contains(token)) << input.toStdString();
+    }
+}
+
 // A raw "@" or an e-mail address in the user information must not let part of the password
 // through: the user information runs to the last "@" before the path.
 TEST(CommandRedaction, URLPasswordHiddenWholeWhenItHoldsAnAt) {
