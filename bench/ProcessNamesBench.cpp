@@ -2,11 +2,11 @@
 // process table with about 500 extra children running, side by side with `ps -e -o comm=`
 // over the same table in the same run.
 
+#include "awake/AgentWatcher.h"
 #include "platform/PlatformFacts.h"
 #include "process/Shell.h"
 #include "RatioReporter.h"
 #include "support/ChildProcess.h"
-#include "ui/settings/model/ProcessPickerModel.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -25,7 +25,7 @@ const QString kChildName = QStringLiteral("tvn-bench-kid");
 void BM_RunningProcessNames(benchmark::State& state) {
     size_t names = 0;
     for (auto _ : state) {
-        const QStringList list = ProcessPickerModel::runningNames();
+        const QStringList list = AgentWatcher::runningProcessNames();
         names = size_t(list.size());
         benchmark::DoNotOptimize(list);
     }
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     ::usleep(500'000); // let them all reach their sleep
 
     // Both ways see the children before they are timed.
-    const QStringList names = ProcessPickerModel::runningNames();
+    const QStringList names = AgentWatcher::runningProcessNames();
     const auto ps =
         Shell::run(QString::fromLatin1(PlatformFacts::ps),
                    {QStringLiteral("-e"), QStringLiteral("-o"), QStringLiteral("comm=")});

@@ -100,7 +100,18 @@ public:
     // Whether every name belongs to Claude Code or Codex with our hook installed, so that
     // their own hooks report the end. False for no names.
     static bool hookCovered(const QStringList& names, const AgentHooks::Status& status);
-    // Display names of the running programs, for the process picker, sorted ignoring case.
+    // Whether an executable is a program a person could pick: a file of its own. Left out: no
+    // executable at all (a kernel thread, or one the table cannot read), and programs that
+    // live in no file a person started, whose names mean nothing and change every run: an
+    // anonymous memory file ("/memfd:…", as sandboxes and self-protecting runtimes execute
+    // themselves from), shared memory ("/dev/shm/…"), and links that are no path at all. A
+    // program replaced on disk while it runs (" (deleted)", as after an upgrade or an agent's
+    // own update) is judged by the path it was started from, so it stays.
+    static bool isPickable(const std::optional<QString>& executable);
+    // Display names of the running programs, for the process picker, sorted ignoring case,
+    // each once: neither this program, nor pid 1, nor the operating system's own programs, nor
+    // the kernel's threads (children of its thread maker, pid 2), nor what `isPickable` leaves
+    // out. Reads the system: never call it on the UI thread.
     static QStringList runningProcessNames();
     // Prints "PASS finished ping: ..." / "FAIL finished ping: ..." lines.
     static bool selfTestHookCover();

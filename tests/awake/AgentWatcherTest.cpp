@@ -569,6 +569,75 @@ TEST(AgentWatcher, RunningProcessNamesForThePicker) {
     EXPECT_TRUE(AgentWatcher::runningProcessNames().isEmpty());
 }
 
+TEST(AgentWatcher, PickerOffersOnlyProgramsThatRunFromAFileOfTheirOwn) {
+    struct Case {
+        std::optional<QString> executable;
+        bool pickable;
+    } cases[] = {
+        {"/usr/bin/node", true},
+        {"/opt/Zed.app/Contents/MacOS/zed", true},
+        // Replaced on disk while it runs (an upgrade, an agent's own update): still the program.
+        {"/home/o/.local/share/claude/versions/1.0.5 (deleted)", true},
+        {"/home/o/bin/memfd-tool", true},
+        // Run from an anonymous memory file, as the kernel names it, with its mark or without.
+        {"/memfd:sealed-3f2a9c (deleted)", false},
+        {"/memfd:sealed-3f2a9c", false},
+        {"/memfd: (deleted)", false},
+        {"/dev/shm/runner-81 (deleted)", false},
+        {"/dev/shm/runner-81", false},
+        {"anon_inode:[memfd]", false},
+        {"memfd:sealed", false},
+        {"/", false},
+        {" (deleted)", false},
+        {"", false},
+        {std::nullopt, false}, // a kernel thread, or a link the table could not read
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AgentWatcher::isPickable(c.executable), c.pickable)
+            << c.executable.value_or("<none>").toStdString();
+}
+
+TEST(AgentWatcher, PickerNamesLeaveOutKernelThreadsAndWhatNoOneRuns) {
+    using platform::FakeProcessTable;
+    struct Table {
+        FakeProcessTable fake;
+        Table() { platform::ProcessTable::install(&fake); }
+        ~Table() { platform::ProcessTable::install(nullptr); }
+        void put(int32_t pid, std::optional<QString> path, int32_t ppid = 1,
+                 const QString& shortName = "p") {
+            FakeProcessTable::Process p;
+            p.identity.ppid = ppid;
+            p.identity.uid = ::getuid();
+            p.identity.shortName = shortName;
+            p.path = std::move(path);
+            fake.put(pid, p);
+        }
+    } table;
+    table.put(1, "/sbin/init", 0, "systemd");
+    table.put(2, std::nullopt, 0, "kthreadd");
+    table.put(3, std::nullopt, 2, "rcu_gp");
+    // A child of the kernel's thread maker with a path read for it: a kernel thread all the same.
+    table.put(4, "/usr/local/bin/kworker-ish", 2, "kworker/0:1");
+    table.put(10, "/usr/bin/node");
+    // The one replaced by an update and the new one: one name.
+    table.put(11, "/home/o/.local/bin/claude (deleted)");
+    table.put(12, "/home/o/.local/bin/claude");
+    table.put(13, "/memfd:sealed-3f2a9c");
+    table.put(14, "/dev/shm/runner-81");
+    table.put(15, "/opt/Zed.app/Contents/MacOS/zed");
+    table.put(16, "/usr/libexec/helper");
+    table.put(ProcInfo::ownPID(), "/opt/tolvenor/tolvenor");
+    EXPECT_EQ(AgentWatcher::runningProcessNames(), (QStringList{"claude", "node", "Zed"}));
+
+    // In a container pid 2 is an ordinary program: its children are programs too.
+    table.put(2, "/usr/bin/bash", 1, "bash");
+    EXPECT_EQ(AgentWatcher::runningProcessNames(),
+              (QStringList{"bash", "claude", "kworker-ish", "node", "Zed"}));
+
+    table.fake.clear();
+    EXPECT_TRUE(AgentWatcher::runningProcessNames().isEmpty());
+}
+
 TEST(AgentWatcher, HookCoverSelfTestPasses) {
     EXPECT_TRUE(AgentWatcher::selfTestHookCover());
     EXPECT_TRUE(

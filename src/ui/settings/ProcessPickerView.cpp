@@ -193,7 +193,7 @@ ProcessPickerView::ProcessPickerView(AppModel& model, QWidget* parent)
 
     // Read once per opening; a sheet closed before the answer simply drops it.
     OffMainThread::run(
-        this, OffMainThread::utility, &ProcessPickerModel::runningNames,
+        this, OffMainThread::utility, &AgentWatcher::runningProcessNames,
         [](ProcessPickerView* view, const QStringList& names) { view->fill(names); });
 }
 

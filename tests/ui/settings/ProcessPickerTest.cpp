@@ -2,8 +2,6 @@
 // real, renamed child (and one run from an anonymous memory file, which it leaves out).
 
 #include "awake/AgentWatcher.h"
-#include "platform/fake/FakeProcessTable.h"
-#include "process/ProcInfo.h"
 #include "SettingsRig.h"
 #include "support/ChildProcess.h"
 #include "support/WaitUntil.h"
@@ -90,75 +88,6 @@ TEST(ProcessPickerModel, TickingAppendsAndUntickingRemovesEveryEqualEntry) {
     EXPECT_FALSE(ProcessPickerModel::isPicked({"Node"}, "node"));
     EXPECT_EQ(ProcessPickerModel::countText({}), "0 picked");
     EXPECT_EQ(ProcessPickerModel::countText({"a", "a", "gone"}), "3 picked");
-}
-
-TEST(ProcessPickerModel, OffersOnlyProgramsThatRunFromAFileOfTheirOwn) {
-    struct Case {
-        std::optional<QString> executable;
-        bool pickable;
-    } cases[] = {
-        {"/usr/bin/node", true},
-        {"/opt/Zed.app/Contents/MacOS/zed", true},
-        // Replaced on disk while it runs (an upgrade, an agent's own update): still the program.
-        {"/home/o/.local/share/claude/versions/1.0.5 (deleted)", true},
-        {"/home/o/bin/memfd-tool", true},
-        // Run from an anonymous memory file, as the kernel names it, with its mark or without.
-        {"/memfd:sealed-3f2a9c (deleted)", false},
-        {"/memfd:sealed-3f2a9c", false},
-        {"/memfd: (deleted)", false},
-        {"/dev/shm/runner-81 (deleted)", false},
-        {"/dev/shm/runner-81", false},
-        {"anon_inode:[memfd]", false},
-        {"memfd:sealed", false},
-        {"/", false},
-        {" (deleted)", false},
-        {"", false},
-        {std::nullopt, false}, // a kernel thread, or a link the table could not read
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ProcessPickerModel::isPickable(c.executable), c.pickable)
-            << c.executable.value_or("<none>").toStdString();
-}
-
-TEST(ProcessPickerModel, RunningNamesLeaveOutKernelThreadsAndWhatNoOneRuns) {
-    using platform::FakeProcessTable;
-    struct Table {
-        FakeProcessTable fake;
-        Table() { platform::ProcessTable::install(&fake); }
-        ~Table() { platform::ProcessTable::install(nullptr); }
-        void put(int32_t pid, std::optional<QString> path, int32_t ppid = 1,
-                 const QString& shortName = "p") {
-            FakeProcessTable::Process p;
-            p.identity.ppid = ppid;
-            p.identity.uid = ::getuid();
-            p.identity.shortName = shortName;
-            p.path = std::move(path);
-            fake.put(pid, p);
-        }
-    } table;
-    table.put(1, "/sbin/init", 0, "systemd");
-    table.put(2, std::nullopt, 0, "kthreadd");
-    table.put(3, std::nullopt, 2, "rcu_gp");
-    // A child of the kernel's thread maker with a path read for it: a kernel thread all the same.
-    table.put(4, "/usr/local/bin/kworker-ish", 2, "kworker/0:1");
-    table.put(10, "/usr/bin/node");
-    // The one replaced by an update and the new one: one name.
-    table.put(11, "/home/o/.local/bin/claude (deleted)");
-    table.put(12, "/home/o/.local/bin/claude");
-    table.put(13, "/memfd:sealed-3f2a9c");
-    table.put(14, "/dev/shm/runner-81");
-    table.put(15, "/opt/Zed.app/Contents/MacOS/zed");
-    table.put(16, "/usr/libexec/helper");
-    table.put(ProcInfo::ownPID(), "/opt/tolvenor/tolvenor");
-    EXPECT_EQ(ProcessPickerModel::runningNames(), (QStringList{"claude", "node", "Zed"}));
-
-    // In a container pid 2 is an ordinary program: its children are programs too.
-    table.put(2, "/usr/bin/bash", 1, "bash");
-    EXPECT_EQ(ProcessPickerModel::runningNames(),
-              (QStringList{"bash", "claude", "kworker-ish", "node", "Zed"}));
-
-    table.fake.clear();
-    EXPECT_TRUE(ProcessPickerModel::runningNames().isEmpty());
 }
 
 struct Picker : ::testing::Test {
