@@ -161,6 +161,11 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
                       "--crl-file", "--config"}};
     // Registry logins whose password flag is "-p" once the login subcommand has come.
     static const ProgramSecrets crane{.letters = "p", .subcommands = {{"auth", "login"}}};
+    // Cloud Foundry: "-p" once "login" has come, and "cf auth <user> <password>".
+    static const ProgramSecrets cloudFoundry{.letters = "p",
+                                             .subcommands = {{"login"}},
+                                             .places = {{.path = {"auth"}, .position = 2}},
+                                             .valueFlags = {"origin"}};
     static const ProgramSecrets vault{
         .places = {{.path = {"login"}, .position = 1, .pairsCount = false}},
         .valueFlags = {"method", "path", "field", "format", "address", "namespace"}};
@@ -198,7 +203,7 @@ const ProgramSecrets* programSecretsOf(const QString& word) {
         {"skopeo", &registryLogin},
         {"oras", &registryLogin},
         {"oc", &registryLogin},
-        {"cf", &registryLogin},
+        {"cf", &cloudFoundry},
         {"crane", &crane},
         {"helm", &helm},
         {"openssl", &openssl},
@@ -817,7 +822,9 @@ public:
         if (!armed()) {
             for (size_t i = 0; i < subcommandWords_.size(); ++i)
                 if (lower == secrets_->subcommands[i][subcommandWords_[i]]) ++subcommandWords_[i];
-            return std::nullopt;
+            // A place stands on its own path, whether or not the flags' subcommand came.
+            if (std::exchange(skipValue_, false)) return std::nullopt;
+            return atPlace(w, lower);
         }
         if (secrets_->wrapper) {
             *this = {};
@@ -826,17 +833,7 @@ public:
         if (std::exchange(skipValue_, false)) return std::nullopt;
         ++positionals_;
         if (secrets_->batchPassword && batch_ && positionals_ == (noFile_ ? 2 : 3)) return mask();
-        const bool pair = w.contains(u'=');
-        for (size_t i = 0; i < places_.size(); ++i) {
-            const SecretAt& at = secrets_->places[i];
-            Place& place = places_[i];
-            if (place.pathWords < at.path.size()) {
-                if (lower == at.path[place.pathWords]) ++place.pathWords;
-                continue;
-            }
-            if (pair && !at.pairsCount) continue;
-            if (++place.count == at.position) return mask();
-        }
+        if (auto secret = atPlace(w, lower)) return secret;
         if (secrets_->shape == Shape::logon && positionals_ == 1) return maskLogon(w);
         if (secrets_->shape == Shape::userAndPassword) return maskUserAndPassword(w);
         return std::nullopt;
@@ -865,6 +862,22 @@ private:
                 if (kind == Value::form && !isFormFile(value)) return std::nullopt;
                 return Plain{w.left(at) + redactPlain(value, false, false).word};
             }
+        }
+        return std::nullopt;
+    }
+
+    // The mask when this plain word is the secret at one of the program's places.
+    std::optional<QString> atPlace(const QString& w, const QString& lower) {
+        const bool pair = w.contains(u'=');
+        for (size_t i = 0; i < places_.size(); ++i) {
+            const SecretAt& at = secrets_->places[i];
+            Place& place = places_[i];
+            if (place.pathWords < at.path.size()) {
+                if (lower == at.path[place.pathWords]) ++place.pathWords;
+                continue;
+            }
+            if (pair && !at.pairsCount) continue;
+            if (++place.count == at.position) return mask();
         }
         return std::nullopt;
     }

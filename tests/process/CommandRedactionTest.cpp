@@ -210,6 +210,8 @@ TEST(CommandRedaction, SecretsKnownByTheirProgramAndFlag) {
         {"vault login -method=userpass username=bob password=X",
          "vault login -method=userpass username=bob password=" + M},
         {"bw unlock X --raw", "bw unlock " + M + " --raw"},
+        {"cf auth bob X", "cf auth bob " + M},
+        {"cf auth --origin ldap bob X", "cf auth --origin ldap bob " + M},
         {"bw login bob@example.com X", "bw login bob@example.com " + M},
         {"mc alias set play https://play.min.io AKIA X",
          "mc alias set play https://play.min.io AKIA " + M},
