@@ -2,8 +2,11 @@
 // person sees under it (3:1 for large text). Nothing is listed by hand: each state is drawn on
 // a canvas that keeps the texts out of the picture and writes down each one with the colour its
 // widget painted it in, so the plate under a text is everything drawn beneath it (window, cards,
-// tables, tints, the widget's own plate). A fault names the state, the scheme, the text, its
-// colours and the ratio.
+// tables, tints, the widget's own plate). Each state is read three times: as it stands, with
+// the pointer over everything (a row's hover wash), and with every button held down as well.
+// Small monospaced text is also read as it is drawn, from the pixels: its strokes are thinner
+// than a pixel and never reach their colour. A fault names the state, the scheme, the pointer,
+// the text, its colours and the ratio.
 
 #include "gallery/GalleryCard.h"
 #include "gallery/StateGallery.h"
@@ -14,6 +17,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
+#include <QAbstractButton>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +26,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace {
 
@@ -38,6 +44,12 @@ bool isLogoLetter(const TextlessCanvas::Text& t) {
     if (t.text.size() != 1 || !t.widget) return false;
     if (t.painter == "ToolLogo" || t.painter == "ProcessIcon") return true;
     return t.widget->objectName() == QLatin1String("jobGlyph");
+}
+
+// Type whose strokes are thinner than a pixel: the monospaced face below 14 pixels.
+bool isSmallMonospaced(const QFont& font) {
+    const QFontInfo info(font);
+    return info.fixedPitch() && info.pixelSize() < 14;
 }
 
 // A control that is switched off is out of reach and is not held to the measure.
@@ -66,16 +78,116 @@ Measure read(const TextlessCanvas::Text& t, const QImage& image, const QColor& w
     return worst;
 }
 
-// The state's view without its card frame, drawn as its picture draws it: on the window colour
+// The state's view without its card frame, and what its picture is drawn on: the window colour
 // unless the view brings its own.
-std::unique_ptr<TextlessCanvas> canvasOf(QWidget* view) {
+QWidget* contentOf(QWidget* view) {
     auto* card = dynamic_cast<GalleryCard*>(view);
-    QWidget* content = card ? card->content() : view;
-    const QColor ground = !card || card->hasBackground() ? Theme::of(content).windowBackground()
-                                                         : QColor(Qt::transparent);
-    auto canvas = std::make_unique<TextlessCanvas>(content->size(), ground);
+    return card ? card->content() : view;
+}
+
+QColor groundOf(QWidget* view) {
+    auto* card = dynamic_cast<GalleryCard*>(view);
+    return !card || card->hasBackground() ? Theme::of(contentOf(view)).windowBackground()
+                                          : QColor(Qt::transparent);
+}
+
+// The state's view drawn as its picture draws it, one pixel a point, texts kept out.
+std::unique_ptr<TextlessCanvas> canvasOf(QWidget* view) {
+    QWidget* content = contentOf(view);
+    auto canvas = std::make_unique<TextlessCanvas>(content->size(), groundOf(view));
     canvas->render(content);
     return canvas;
+}
+
+// The same, texts and all.
+QImage pictureOf(QWidget* view) {
+    QWidget* content = contentOf(view);
+    QImage image(content->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(groundOf(view));
+    content->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Where the pointer is. With it over the view, every widget is under it (so each text's plate
+// holds the hover wash of its row and of everything around it, as when the pointer is on that
+// text); with it down, every button is held down too. These are the flags Qt itself sets for
+// the pointer, and what the widgets paint from.
+enum class Pointer { away, over, down };
+
+const char* nameOf(Pointer pointer) {
+    switch (pointer) {
+    case Pointer::away:
+        return "";
+    case Pointer::over:
+        return ", pointer over it";
+    case Pointer::down:
+        return ", held down";
+    }
+    return "";
+}
+
+class PointerHold {
+public:
+    PointerHold(QWidget* view, Pointer pointer) {
+        if (pointer == Pointer::away) return;
+        QWidget* content = contentOf(view);
+        widgets_ = content->findChildren<QWidget*>();
+        widgets_.append(content);
+        for (QWidget* w : std::as_const(widgets_)) {
+            w->setAttribute(Qt::WA_UnderMouse, true);
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            if (pointer == Pointer::down && button && button->isEnabled() && !button->isDown()) {
+                button->setDown(true);
+                pressed_.push_back(button);
+            }
+        }
+    }
+    ~PointerHold() {
+        for (QAbstractButton* button : pressed_)
+            button->setDown(false);
+        for (QWidget* w : std::as_const(widgets_))
+            w->setAttribute(Qt::WA_UnderMouse, false);
+    }
+    PointerHold(const PointerHold&) = delete;
+    PointerHold& operator=(const PointerHold&) = delete;
+
+private:
+    QList<QWidget*> widgets_;
+    std::vector<QAbstractButton*> pressed_;
+};
+
+// The share of a text's pixels held to the measure as drawn: the contrast reached by the inkiest
+// tenth of them (the 90th percentile of the glyphs' pixels, each against the plate under it).
+// The middle of a stroke is where the eye reads it; the faint edges antialiasing adds around
+// it are left out, and a few stray dark pixels cannot carry the text.
+constexpr double kInkPercentile = 0.9;
+// Fewer pixels than this make no percentile worth reading.
+constexpr int kLeastInk = 20;
+
+// The contrast `t` reaches as drawn: its glyphs' pixels in `drawn`, each against the same pixel
+// of the plate in `plate`, both laid over the window. Pixels another text's line reaches are
+// left to that text. None when too few of its pixels show.
+std::optional<double> readAsDrawn(const TextlessCanvas::Text& t,
+                                  const std::vector<TextlessCanvas::Text>& all, const QImage& plate,
+                                  const QImage& drawn, const QColor& window) {
+    std::vector<double> ink;
+    const QRect box = t.visible.toAlignedRect() & drawn.rect();
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QPointF at(x + 0.5, y + 0.5);
+            if (!t.visible.contains(at)) continue;
+            const bool other = std::any_of(all.begin(), all.end(), [&](const auto& o) {
+                return &o != &t && o.box.contains(at);
+            });
+            if (other) continue;
+            const QColor under = FilledButton::over(plate.pixelColor(x, y), window);
+            const QColor shown = FilledButton::over(drawn.pixelColor(x, y), window);
+            if (shown.rgb() == under.rgb()) continue;
+            ink.push_back(Theme::contrast(shown, under));
+        }
+    if (int(ink.size()) < kLeastInk) return std::nullopt;
+    std::sort(ink.begin(), ink.end());
+    return ink[std::min(ink.size() - 1, size_t(kInkPercentile * double(ink.size())))];
 }
 
 } // namespace
@@ -181,31 +293,63 @@ TEST(LegibleText, TheCanvasDrawsEverythingButTheTextsAndNamesWhoDrewThem) {
 TEST(LegibleText, EveryTextReadsOnItsPlateInEveryStateAndScheme) {
     GalleryRig rig;
     StateGallery::registerStandardViews();
-    int checked = 0;
+    int checked = 0, asDrawn = 0;
     QSet<QString> seen;
+    // Texts whose plate the pointer changed (a hover wash), and labels whose plate a press did.
+    QSet<QString> washed, pressed;
     rig.eachPictureInBothSchemes([&](const std::string& id, QWidget* view, bool dark) {
         const QColor window = Theme(dark ? Scheme::dark : Scheme::light).windowBackground();
-        const std::unique_ptr<TextlessCanvas> canvas = canvasOf(view);
-        for (const TextlessCanvas::Text& t : canvas->texts()) {
-            if (t.visible.isEmpty() || t.text.trimmed().isEmpty() || isDisabled(t)) continue;
-            ++checked;
-            seen.insert(t.text.trimmed());
-            const Measure r = read(t, canvas->image(), window);
-            const double needed = isLarge(t.font) || isLogoLetter(t)
-                                      ? kLargeTextContrast
-                                      : FilledButton::minimumContrast;
-            EXPECT_GE(r.ratio, needed)
-                << id << (dark ? " (dark)" : " (light)") << ": " << t.painter.toStdString() << " \""
-                << t.text.toStdString() << "\" " << t.ink.name(QColor::HexArgb).toStdString()
-                << " on " << r.plate.name().toStdString() << " reads at " << r.ratio << ":1, needs "
-                << needed;
+        QHash<QString, QColor> restingPlates, overPlates;
+        for (const Pointer pointer : {Pointer::away, Pointer::over, Pointer::down}) {
+            const PointerHold hold(view, pointer);
+            const std::unique_ptr<TextlessCanvas> canvas = canvasOf(view);
+            std::optional<QImage> drawn;
+            for (const TextlessCanvas::Text& t : canvas->texts()) {
+                if (t.visible.isEmpty() || t.text.trimmed().isEmpty() || isDisabled(t)) continue;
+                ++checked;
+                seen.insert(t.text.trimmed());
+                const Measure r = read(t, canvas->image(), window);
+                // The same text at the same place, under each pointer.
+                const QString key = t.text.trimmed() + u'@' + QString::number(t.box.x()) + u',' +
+                                    QString::number(t.box.y());
+                if (pointer == Pointer::away) restingPlates.insert(key, r.plate);
+                if (pointer == Pointer::over) overPlates.insert(key, r.plate);
+                if (pointer == Pointer::over && restingPlates.value(key, r.plate) != r.plate)
+                    washed.insert(t.text.trimmed());
+                if (pointer == Pointer::down && overPlates.value(key, r.plate) != r.plate)
+                    pressed.insert(t.text.trimmed());
+                const double needed = isLarge(t.font) || isLogoLetter(t)
+                                          ? kLargeTextContrast
+                                          : FilledButton::minimumContrast;
+                const std::string where = id + (dark ? " (dark" : " (light") + nameOf(pointer) +
+                                          "): " + t.painter.toStdString() + " \"" +
+                                          t.text.toStdString() + "\" " +
+                                          t.ink.name(QColor::HexArgb).toStdString();
+                EXPECT_GE(r.ratio, needed) << where << " on " << r.plate.name().toStdString()
+                                           << " reads at " << r.ratio << ":1, needs " << needed;
+                if (!isSmallMonospaced(t.font)) continue;
+                if (!drawn) drawn = pictureOf(view);
+                const auto ratio = readAsDrawn(t, canvas->texts(), canvas->image(), *drawn, window);
+                if (!ratio) continue;
+                ++asDrawn;
+                EXPECT_GE(*ratio, needed) << where << " reads at " << *ratio << ":1 as drawn on "
+                                          << r.plate.name().toStdString() << ", needs " << needed;
+            }
         }
     });
     EXPECT_GT(checked, 0);
+    EXPECT_GT(asDrawn, 0);
     // Texts of every kind were among those measured: captions and links of the settings, a
-    // label on a tinted row, a badge, a placeholder, a chart's mark.
+    // label on a tinted row, a badge, a placeholder, a chart's mark, a path in small
+    // monospaced type.
     for (const char* text :
          {"Version 0.1.0", "Choose processes to watch\u2026", "Send Feedback / Report a Problem",
-          "Ends everything it started", "Recommended", "Search apps", "warm"})
+          "Ends everything it started", "Recommended", "Search apps", "warm", "no agents running",
+          "~/code/api \u00B7 fix/rate-limit"})
         EXPECT_TRUE(seen.contains(QString::fromUtf8(text))) << text;
+    // The pointer reached them: a server row's hover wash, and the plates of buttons held down.
+    for (const char* text : {"Next.js", ":3000", "apps/web"})
+        EXPECT_TRUE(washed.contains(QLatin1String(text))) << "no hover wash under " << text;
+    for (const char* text : {"Stop", "Cancel", "Show Again\u2026", "Get Started"})
+        EXPECT_TRUE(pressed.contains(QString::fromUtf8(text))) << "no press under " << text;
 }

@@ -50,6 +50,31 @@ TEST(Theme, PaletteHasALightAndADarkValuePerName) {
     EXPECT_EQ(Theme(Scheme::dark).primary(0.05), QColor::fromRgbF(1, 1, 1, 0.05f));
 }
 
+// Only small monospaced type is drawn deeper, and a press deepens: both move a colour away
+// from a card in either scheme (towards black in light, white in dark), a see-through one
+// growing more opaque, while the palette's colours themselves stay as they are.
+TEST(Theme, ThinStrokesAndPressesDeepenTowardsThePrimaryColour) {
+    const QFont path = PanelFont::make(10.5, FontWeight::regular, FontDesign::monospaced);
+    EXPECT_TRUE(Theme::hasThinStrokes(path));
+    EXPECT_FALSE(Theme::hasThinStrokes(PanelFont::make(10.5)));
+    EXPECT_FALSE(
+        Theme::hasThinStrokes(PanelFont::make(14, FontWeight::regular, FontDesign::monospaced)));
+    for (const Scheme scheme : {Scheme::light, Scheme::dark}) {
+        const Theme theme(scheme);
+        const QColor card = theme.isDark() ? QColor(0x31, 0x31, 0x31) : QColor(0xE9, 0xE9, 0xE9);
+        const QColor moon = theme.color(P::moonText);
+        EXPECT_EQ(theme.inkFor(moon, PanelFont::make(10.5)), moon);
+        for (const QColor& deeper : {theme.inkFor(moon, path), theme.pressedInk(moon)}) {
+            EXPECT_EQ(deeper.alphaF(), 1.0);
+            EXPECT_GT(Theme::contrast(deeper, card), Theme::contrast(moon, card) + 1);
+        }
+        const QColor secondary = theme.inkFor(theme.secondaryText(), path);
+        EXPECT_GT(secondary.alphaF(), Theme::secondaryOpacity + 0.1);
+        EXPECT_EQ(secondary.rgb(), theme.primary().rgb());
+        EXPECT_EQ(theme.color(P::moonText), moon);
+    }
+}
+
 TEST(Theme, BadgeChipDrawsDarkWhateverTheScheme) {
     QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -11,6 +11,11 @@ QColor FilledButton::labelOn(const QColor& fill) {
     return Theme::contrast(white, fill) >= Theme::contrast(deep, fill) ? white : deep;
 }
 
+QColor FilledButton::pressedFill(const Face& face) {
+    const bool lightLabel = face.label.lightnessF() >= face.fill.lightnessF();
+    return lightLabel ? face.fill.darker(115) : face.fill.lighter(115);
+}
+
 QColor FilledButton::over(const QColor& top, const QColor& bottom) {
     const QColor t = top.toRgb(), b = bottom.toRgb();
     const double ta = t.alphaF(), ba = b.alphaF() * (1 - ta);

@@ -33,6 +33,9 @@ public:
     // colour taken just far enough towards white or black (whichever side of the plate it
     // stands on) that it does.
     static QColor legibleOn(const QColor& label, const QColor& fill, const QColor& backdrop);
+    // The plate of a face while the control is held down: a shade further from its label
+    // (deeper under a light label, lighter under a dark one), so a press never costs contrast.
+    static QColor pressedFill(const Face& face);
     // `top` laid over `bottom`; translucent only where both are.
     static QColor over(const QColor& top, const QColor& bottom);
     // The contrast of the face's label on its plate laid over the opaque `backdrop`.

@@ -47,7 +47,7 @@ void PanelButton::paintEvent(QPaintEvent*) {
     const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1);
     const QPainterPath shape = RoundedShape::continuous(plate, kRadius);
     if (const auto face = filledFace(theme.scheme())) {
-        p.fillPath(shape, isDown() ? face->fill.darker(115) : face->fill);
+        p.fillPath(shape, isDown() ? pressedFill(*face) : face->fill);
         if (hasFocus()) {
             p.setPen(QPen(theme.color(*tint_, 0.6), 2));
             p.setBrush(Qt::NoBrush);

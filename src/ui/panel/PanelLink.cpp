@@ -44,7 +44,7 @@ void PanelLink::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Theme theme = Theme::of(this);
     QColor ink = color_ ? theme.color(*color_) : theme.link();
-    if (isDown()) ink.setAlphaF(0.6f);
+    if (isDown()) ink = theme.pressedInk(ink);
     const QFontMetricsF fm(font());
     const qreal textWidth = fm.horizontalAdvance(text());
     p.setFont(font());

@@ -21,7 +21,6 @@ namespace {
 constexpr int kSide = 12;
 constexpr int kEnd = 5;
 constexpr qreal kLogo = 22;
-constexpr qreal kHover = 0.06;
 // The desktop's red laid over the row while it asks; in light only half as much, since the
 // full wash would take the muted line under the question below 4.5:1.
 constexpr qreal kQuestionTint = 0.08;
@@ -226,7 +225,7 @@ void PanelServerRow::paintEvent(QPaintEvent*) {
         tint.setAlphaF(float(theme.isDark() ? kQuestionTint : kQuestionTintLight));
         p.fillRect(rect(), tint);
     } else if (view_.browserURL && underMouse()) {
-        p.fillRect(rect(), theme.primary(kHover));
+        p.fillRect(rect(), theme.rowHover());
     }
 }
 

@@ -33,6 +33,8 @@ void PanelText::setInk(std::function<QColor(const Theme&)> ink) {
 
 QColor PanelText::ink() const {
     const Theme theme = Theme::of(this);
-    if (inkOf_) return inkOf_(theme);
-    return !color_ && opacity_ ? theme.primary(*opacity_) : theme.ink(color_);
+    const QColor ink = inkOf_                ? inkOf_(theme)
+                       : !color_ && opacity_ ? theme.primary(*opacity_)
+                                             : theme.ink(color_);
+    return theme.inkFor(ink, font());
 }

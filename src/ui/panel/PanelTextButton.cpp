@@ -28,8 +28,9 @@ QSize PanelTextButton::minimumSizeHint() const {
 void PanelTextButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QColor ink = Theme::of(this).color(PaletteColor::moonText);
-    if (isDown()) ink.setAlphaF(ink.alphaF() * 0.6);
+    const Theme theme = Theme::of(this);
+    QColor ink = theme.color(PaletteColor::moonText);
+    if (isDown()) ink = theme.pressedInk(ink);
     p.setPen(ink);
     p.setFont(font());
     p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());

@@ -83,7 +83,7 @@ void PushButton::paintEvent(QPaintEvent*) {
     const QPainterPath shape = RoundedShape::continuous(plate, m.radius);
     QColor ink = isEnabled() ? theme.text() : theme.primary(0.3);
     if (const auto face = filledFace(theme.scheme())) {
-        p.fillPath(shape, isDown() ? face->fill.darker(115) : face->fill);
+        p.fillPath(shape, isDown() ? pressedFill(*face) : face->fill);
         ink = face->label;
     } else {
         PanelButton::paintBezel(p, theme, plate, m.radius, isDown(), hasFocus());

@@ -16,11 +16,13 @@ constexpr int kEndPadding = 2;
 // "Stop" in white on a capsule of the alert colour, with no bezel of its own. The dark
 // scheme's alert is a light red that white does not read on, so this one button keeps the
 // deeper red of the light scheme in both; the palette's alert stays as it is everywhere else.
+// Held down, the red deepens (a paler one would take the white below 4.5:1).
 CapsuleButton* stopCapsule(QWidget* parent) {
     return new CapsuleButton(
         QStringLiteral("Stop"), PanelFont::make(kTextSize),
         [](const Theme&, bool down) {
-            return Theme(Scheme::light).color(PaletteColor::alert, down ? 0.8 : 1);
+            const QColor red = Theme(Scheme::light).color(PaletteColor::alert);
+            return down ? red.darker(115) : red;
         },
         [](const Theme&) { return QColor(Qt::white); }, QSize(kSidePadding, kEndPadding), 0,
         parent);

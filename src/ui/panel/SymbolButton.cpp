@@ -34,7 +34,8 @@ QSize SymbolButton::sizeHint() const {
 
 void SymbolButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QColor ink = Theme::of(this).ink(color_);
-    if (isDown()) ink.setAlphaF(ink.alphaF() * 0.6);
+    const Theme theme = Theme::of(this);
+    QColor ink = theme.ink(color_);
+    if (isDown()) ink = theme.pressedInk(ink);
     SymbolIcon::paint(p, SymbolIcon::box(QRectF(rect()).center(), pointSize_), symbol_, ink);
 }

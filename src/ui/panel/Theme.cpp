@@ -1,10 +1,12 @@
 #include "ui/panel/Theme.h"
 
 #include "platform/Appearance.h"
+#include "ui/panel/PanelFont.h"
 
 #include <algorithm>
 #include <cmath>
 #include <QApplication>
+#include <QFontInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -12,6 +14,12 @@
 namespace {
 
 constexpr const char* kSchemeProperty = "tolvenorScheme";
+// How far a held-down control's ink moves towards the primary colour.
+constexpr qreal kPressedDeepening = 0.3;
+// The row washes under the pointer: white over the card in light, the primary colour in dark
+// (at 3.5 % moonText keeps 4.6:1 on a card; at 6 % it fell to 4.3:1).
+constexpr qreal kLightRowHover = 0.5;
+constexpr qreal kDarkRowHover = 0.035;
 
 struct Adaptive {
     Theme::RGB dark, light;
@@ -71,6 +79,34 @@ QColor Theme::color(PaletteColor name, qreal opacity) const {
 QColor Theme::primary(qreal opacity) const {
     const float v = isDark() ? 1.0f : 0.0f;
     return QColor::fromRgbF(v, v, v, float(opacity));
+}
+
+bool Theme::hasThinStrokes(const QFont& font) {
+    return font.family() == PanelFont::monospacedFamily() && QFontInfo(font).pixelSize() < 14;
+}
+
+QColor Theme::inkFor(const QColor& ink, const QFont& font) const {
+    return hasThinStrokes(font) ? towardsPrimary(ink, thinStrokeDeepening) : ink;
+}
+
+QColor Theme::pressedInk(const QColor& ink) const {
+    return towardsPrimary(ink, kPressedDeepening);
+}
+
+QColor Theme::rowHover() const {
+    return isDark() ? primary(kDarkRowHover) : QColor(255, 255, 255, int(255 * kLightRowHover));
+}
+
+QColor Theme::towardsPrimary(const QColor& ink, qreal share) const {
+    // The primary colour laid over the ink at that share: an opaque colour moves towards it,
+    // a see-through one (the secondary text) grows more opaque as well.
+    const QColor top = primary(share), bottom = ink.toRgb();
+    const double ta = top.alphaF(), ba = bottom.alphaF() * (1 - ta), alpha = ta + ba;
+    if (alpha <= 0) return ink;
+    const auto channel = [&](double t, double b) { return float((t * ta + b * ba) / alpha); };
+    return QColor::fromRgbF(channel(top.redF(), bottom.redF()),
+                            channel(top.greenF(), bottom.greenF()),
+                            channel(top.blueF(), bottom.blueF()), float(alpha));
 }
 
 QColor Theme::ink(const std::optional<PaletteColor>& name) const {

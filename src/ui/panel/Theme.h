@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QPalette>
 
+class QFont;
 class QPainter;
 class QPainterPath;
 class QWidget;
@@ -38,6 +39,23 @@ public:
     // the least at which it reads at 4.5:1 on a card in both schemes.
     static constexpr qreal secondaryOpacity = 0.55;
     QColor secondaryText() const { return primary(secondaryOpacity); }
+    // Small type in the monospaced design (a path, a command line) has strokes thinner than a
+    // pixel: on a display of one pixel a point their antialiased edges never reach the colour
+    // they are drawn in, and the line reads fainter than its colour says (moonText, 4.7:1 on a
+    // card by its colour, reaches about 3.6:1 as drawn). Such a line is drawn in its colour
+    // taken this share of the way towards the primary colour; the palette keeps its colours.
+    static constexpr qreal thinStrokeDeepening = 0.25;
+    // True for a font whose strokes are that thin: the monospaced face below 14 pixels.
+    static bool hasThinStrokes(const QFont& font);
+    // `ink` as a line set in `font` is drawn: unchanged, or a shade deeper for thin strokes.
+    QColor inkFor(const QColor& ink, const QFont& font) const;
+    // The ink of a control's text or symbol while it is held down: deeper, towards the primary
+    // colour. (Fading it, the other usual sign of a press, would take a muted link below 4.5:1.)
+    QColor pressedInk(const QColor& ink) const;
+    // The wash over a row under the pointer. A card's muted text (moonText) reads at only 4.7:1
+    // on the card, so any darker wash in light takes it below 4.5:1: in light the row is lit
+    // instead, towards white; in dark the primary colour's wash stays faint enough to keep it.
+    QColor rowHover() const;
     // A named colour, or the default text colour for none.
     QColor ink(const std::optional<PaletteColor>& name) const;
     // The plate of the panel, the windows and the sheets.
@@ -67,5 +85,7 @@ public:
     static Scheme systemScheme();
 
 private:
+    QColor towardsPrimary(const QColor& ink, qreal share) const;
+
     Scheme scheme_;
 };

@@ -24,8 +24,11 @@ void InkFollower::attach(QWidget* widget, SettingsModel::Ink ink, QPalette::Colo
 }
 
 bool InkFollower::eventFilter(QObject* watched, QEvent* event) {
-    // Setting the colour is itself a palette change: that one is not answered.
-    if (watched == widget_ && event->type() == QEvent::PaletteChange && !applying_) apply();
+    // Setting the colour is itself a palette change: that one is not answered. A new font can
+    // call for a deeper shade (thin strokes).
+    if (watched == widget_ && !applying_ &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange))
+        apply();
     return false;
 }
 
@@ -41,6 +44,10 @@ void InkFollower::apply() {
 
 QColor InkFollower::color(SettingsModel::Ink ink, const QWidget* widget) {
     const Theme theme = Theme::of(widget);
+    return theme.inkFor(named(ink, theme), widget->font());
+}
+
+QColor InkFollower::named(SettingsModel::Ink ink, const Theme& theme) {
     switch (ink) {
     case SettingsModel::Ink::primary:
         return theme.text();

@@ -10,6 +10,7 @@
 #include <QPalette>
 
 class QWidget;
+class Theme;
 
 class InkFollower : public QObject {
     Q_OBJECT
@@ -18,13 +19,14 @@ public:
     // widget. Attached again, the widget's follower of that role takes the new ink.
     static void attach(QWidget* widget, SettingsModel::Ink ink,
                        QPalette::ColorRole role = QPalette::WindowText);
-    // The colour of an ink in the scheme of `widget`'s tree.
+    // The colour of an ink in the scheme of `widget`'s tree, as a line in its font is drawn.
     static QColor color(SettingsModel::Ink ink, const QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static QColor named(SettingsModel::Ink ink, const Theme& theme);
     InkFollower(QWidget* widget, SettingsModel::Ink ink, QPalette::ColorRole role);
     void apply();
 

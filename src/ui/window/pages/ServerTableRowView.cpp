@@ -24,14 +24,21 @@ constexpr qreal kLogo = 20;
 
 // "Open" on a faint capsule, in the moonlight colour (taken a little further from the plate
 // where that alone would not read on it); the whole capsule takes the click. The capsule is
-// see-through and the table's card lies under it, so the word is measured on the two together.
+// see-through and the table's card lies under it, so the word is measured on the two together,
+// the capsule as it is while held down, at its deepest.
+constexpr qreal kOpenFill = 0.07;
+constexpr qreal kOpenFillDown = 0.12;
+
 CapsuleButton* openCapsule(const QString& title) {
     return new CapsuleButton(
         title, PanelFont::make(11, FontWeight::medium),
-        [](const Theme& theme, bool down) { return theme.primary(down ? 0.12 : 0.07); },
+        [](const Theme& theme, bool down) {
+            return theme.primary(down ? kOpenFillDown : kOpenFill);
+        },
         [](const Theme& theme) {
             return FilledButton::legibleOn(theme.color(PaletteColor::moonlight),
-                                           theme.primary(0.07), PanelCard::plateOverWindow(theme));
+                                           theme.primary(kOpenFillDown),
+                                           PanelCard::plateOverWindow(theme));
         },
         QSize(9, 0), 20);
 }
