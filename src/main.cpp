@@ -5,17 +5,17 @@
 #include "app/AppModel.h"
 #include "app/DebugCLI.h"
 #include "app/DisplayCheck.h"
-#include "ui/DockPresence.h"
 #include "app/MenuBarIcon.h"
-#include "ui/MenuRender.h"
-#include "ui/PanelProbe.h"
 #include "app/SingleInstance.h"
 #include "gallery/PanelRenderer.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
 #include "platform/OffMainThread.h"
+#include "ui/DockPresence.h"
+#include "ui/MenuRender.h"
 #include "ui/onboarding/OnboardingWindow.h"
 #include "ui/panel/PanelController.h"
+#include "ui/PanelProbe.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/TrayIcon.h"
 #include "ui/update/UpdateWindow.h"
@@ -45,12 +45,28 @@ bool modelSwitchRequested(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The state gallery's rendering run, before anything else exists; it ends the process.
-    PanelRenderer::renderIfRequested(argc, argv);
-
     QStringList given;
     for (int i = 1; i < argc; ++i)
         given << QString::fromLocal8Bit(argv[i]);
+
+    // What the command line asks for is decided before anything starts: a mistyped switch
+    // must not start the whole program in the background with nothing said.
+    switch (const DebugCLI::CommandLine line = DebugCLI::check(given); line.verdict) {
+    case DebugCLI::CommandLine::Verdict::help:
+        std::fputs(DebugCLI::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case DebugCLI::CommandLine::Verdict::version:
+        std::fputs(DebugCLI::versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case DebugCLI::CommandLine::Verdict::unknownSwitch:
+        std::fputs(DebugCLI::unknownSwitchText(line.unknown).toLocal8Bit().constData(), stderr);
+        return 2;
+    case DebugCLI::CommandLine::Verdict::run:
+        break;
+    }
+
+    // The state gallery's rendering run, before anything else exists; it ends the process.
+    PanelRenderer::renderIfRequested(argc, argv);
 
     // Qt ends the whole process when its platform cannot reach the display, so the display is
     // tried first. Without one the services and the switches still run, off screen; a switch

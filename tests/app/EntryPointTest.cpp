@@ -1,12 +1,16 @@
 // The real program under the offscreen platform: it runs until SIGTERM or SIGINT and then
-// ends cleanly, and its render switch acts before any model exists.
+// ends cleanly, answers --help, --version and a mistyped switch before anything starts, and its
+// render switch acts before any model exists.
 
+#include "app/DebugCLI.h"
+#include "platform/Bundle.h"
 #include "support/ChildProcess.h"
 #include "support/PrivateProgram.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -127,4 +131,68 @@ TEST(EntryPoint, AnInterruptedSwitchWaitEndsThroughTheHandler) {
         EXPECT_EQ(program.exitCode(), 128 + SIGINT);
         EXPECT_FALSE(QFile::exists(home.path() + "/menu.png"));
     }
+}
+
+namespace {
+
+struct Ran {
+    bool finished = false;
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Ran runProgram(const QString& home, const QStringList& arguments) {
+    QProcess program;
+    program.setProcessEnvironment(privateProgramEnvironment(home));
+    program.start(TOLVENOR_BINARY, arguments);
+    Ran ran;
+    ran.finished = program.waitForFinished(30000);
+    if (!ran.finished) program.kill(), program.waitForFinished(5000);
+    ran.code = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    ran.out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    ran.err = QString::fromLocal8Bit(program.readAllStandardError());
+    return ran;
+}
+
+} // namespace
+
+// --help, --version and a mistyped switch are answered at once and start nothing: no settings
+// folder, no lock. Qt's own switches, with their values, still reach Qt.
+TEST(EntryPoint, TheCommandLineIsCheckedBeforeAnythingStarts) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString settings = home.path() + "/.config/Tolvenor";
+
+    const Ran help = runProgram(home.path(), {"--help"});
+    ASSERT_TRUE(help.finished);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out, DebugCLI::helpText());
+    EXPECT_TRUE(help.out.contains("\n  --probe-jobs [seconds]  ")) << help.out.toStdString();
+    EXPECT_EQ(help.err, "");
+
+    const Ran version = runProgram(home.path(), {"--version"});
+    ASSERT_TRUE(version.finished);
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "Tolvenor " + Bundle::version() + "\n");
+
+    for (const QStringList& mistyped :
+         {QStringList{"--no-such-switch"}, QStringList{"--selftest", "--dump-stauts"}}) {
+        const Ran ran = runProgram(home.path(), mistyped);
+        ASSERT_TRUE(ran.finished) << "a mistyped switch started the program";
+        EXPECT_EQ(ran.code, 2);
+        EXPECT_EQ(ran.out, "");
+        const QStringList said = ran.err.trimmed().split(u'\n');
+        ASSERT_EQ(said.size(), 2) << ran.err.toStdString();
+        EXPECT_EQ(said[0], "unknown switch: " + mistyped.last());
+        EXPECT_TRUE(said[1].contains("--help")) << said[1].toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(settings)) << "something started";
+
+    // Qt's switches and their values pass to Qt; the program's own switch then does its job.
+    const Ran withQt = runProgram(home.path(), {"-reverse", "-style", "fusion", "--platform",
+                                                "offscreen", "--render-menubar", home.path()});
+    ASSERT_TRUE(withQt.finished);
+    EXPECT_EQ(withQt.code, 0) << withQt.err.toStdString();
+    EXPECT_TRUE(QFile::exists(home.path() + "/menubar-dark@2x.png"));
 }
