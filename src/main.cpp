@@ -31,8 +31,36 @@
 #include <QProcessEnvironment>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
+
+// The one line that says the program is up: where a person finds it and how it ends. Only
+// what is true here is offered: Ctrl+C only to a program in the foreground of a terminal, the
+// tray's menu only where the icon went to a tray.
+QString upLine(bool offScreen, bool inTray) {
+    const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+    QString where;
+    QString how;
+    if (offScreen) {
+        where = QStringLiteral("Tolvenor is running off screen (there is no display), with no "
+                               "window and no tray icon.");
+        how = terminal
+                  ? QStringLiteral("Press Ctrl+C here to end it.")
+                  : QStringLiteral("To end it: kill %1").arg(QCoreApplication::applicationPid());
+    } else if (inTray) {
+        where = QStringLiteral("Tolvenor is running in the system tray.");
+        how = terminal ? QStringLiteral("Press Ctrl+C here to end it, or choose Quit Tolvenor in "
+                                        "its icon's menu.")
+                       : QStringLiteral("To end it, choose Quit Tolvenor in its icon's menu.");
+    } else {
+        where = QStringLiteral("Tolvenor is running in its main window (this desktop has no "
+                               "system tray).");
+        how = terminal ? QStringLiteral("Press Ctrl+C here to end it, or Ctrl+Q in its window.")
+                       : QStringLiteral("To end it, press Ctrl+Q in its window.");
+    }
+    return where + u' ' + how;
+}
 
 // The switches that run with the live model: they run beside a running copy of the program.
 bool modelSwitchRequested(const QStringList& arguments) {
@@ -156,11 +184,18 @@ int main(int argc, char** argv) {
     if (!trayAtStart) QTimer::singleShot(0, &panel, [] { WindowRouter::current().openMain(); });
 
     // Launching has finished once the event loop runs: the views start watching the windows
-    // and, on the first launch, open the onboarding.
-    delegate.setOnLaunched([] {
+    // and, on the first launch, open the onboarding. Then the program says in one line that it
+    // is up, where it is and how to end it: started from a terminal (`make run`), a tray
+    // program would otherwise show nothing there. A second copy that only asked the first to
+    // show itself has ended long before.
+    const bool offScreen = QGuiApplication::platformName() == QLatin1String("offscreen") ||
+                           QGuiApplication::platformName() == QLatin1String("minimal");
+    delegate.setOnLaunched([offScreen, trayAtStart] {
         DockPresence::start();
         PanelProbe::start();
         OnboardingWindow::openOnFirstLaunch();
+        std::fputs((upLine(offScreen, trayAtStart) + u'\n').toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
     });
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     eventLoopRunning = true;

@@ -1,11 +1,14 @@
 // The real program under the offscreen platform: it runs until SIGTERM or SIGINT and then
-// ends cleanly, answers --help, --version and a mistyped switch before anything starts, and its
-// render switch acts before any model exists.
+// ends cleanly, says once that it is up, answers --help, --version and a mistyped switch before
+// anything starts, and its render switch acts before any model exists.
 
 #include "app/DebugCLI.h"
 #include "platform/Bundle.h"
+#include "platform/Defaults.h"
 #include "support/ChildProcess.h"
+#include "support/DisplayRig.h"
 #include "support/PrivateProgram.h"
+#include "support/WaitUntil.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -155,6 +158,25 @@ Ran runProgram(const QString& home, const QStringList& arguments) {
     return ran;
 }
 
+// The program, ended however the test ends.
+struct Running {
+    QProcess process;
+    ~Running() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        if (!process.waitForFinished(15000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    // The first line on standard output, within `ms`.
+    QString firstLine(int ms) {
+        waitUntil([&] { return process.canReadLine() || process.state() != QProcess::Running; },
+                  ms);
+        return QString::fromLocal8Bit(process.readLine()).trimmed();
+    }
+};
+
 } // namespace
 
 // --help, --version and a mistyped switch are answered at once and start nothing: no settings
@@ -195,4 +217,70 @@ TEST(EntryPoint, TheCommandLineIsCheckedBeforeAnythingStarts) {
     ASSERT_TRUE(withQt.finished);
     EXPECT_EQ(withQt.code, 0) << withQt.err.toStdString();
     EXPECT_TRUE(QFile::exists(home.path() + "/menubar-dark@2x.png"));
+}
+
+// The program says once that it is up, where and how it ends; a second copy that only asks the
+// first to show itself says nothing of the kind.
+TEST(EntryPoint, SaysOnceThatItIsUpAndASecondCopyDoesNot) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    Running first;
+    first.process.setProcessEnvironment(privateProgramEnvironment(home.path()));
+    first.process.start(TOLVENOR_BINARY, {});
+    ASSERT_TRUE(first.process.waitForStarted(10000));
+    const QString up = first.firstLine(60000);
+    // Off screen, and not in a terminal's foreground (its input is a pipe): Ctrl+C would be
+    // no answer, so the line names the process to end.
+    EXPECT_EQ(up, QStringLiteral("Tolvenor is running off screen (there is no display), with no "
+                                 "window and no tray icon. To end it: kill %1")
+                      .arg(first.process.processId()));
+
+    const Ran second = runProgram(home.path(), {});
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.code, 0);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(first.process.state(), QProcess::Running);
+    EXPECT_FALSE(first.process.canReadLine()) << "said more than once";
+
+    ::kill(pid_t(first.process.processId()), SIGTERM);
+    ASSERT_TRUE(first.process.waitForFinished(15000));
+    EXPECT_EQ(first.process.exitCode(), 0);
+}
+
+// On a real display the line says where the program really is: in the tray where a tray host
+// runs (and its icon docks there), in its main window where none does (and that window shows).
+TEST(EntryPoint, TheUpLineIsTrueWithATrayAndWithout) {
+    for (const bool trayHost : {true, false}) {
+        SCOPED_TRACE(trayHost ? "tray host" : "no tray host");
+        DisplayRig rig({.trayHost = trayHost});
+        if (!rig.ready()) GTEST_SKIP() << rig.error().toStdString();
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        // No onboarding window to stand in for the main window.
+        platform::JsonFileDefaults(home.path() + "/.config/Tolvenor/app.tolvenor.mac.json")
+            .set("onboarding.completed.v1", true);
+        Running program;
+        program.process.setProcessEnvironment(rig.environment(home.path()));
+        program.process.start(TOLVENOR_BINARY, {});
+        ASSERT_TRUE(program.process.waitForStarted(10000));
+        const qint64 pid = program.process.processId();
+        const QString up = program.firstLine(60000);
+        if (trayHost) {
+            EXPECT_EQ(up, "Tolvenor is running in the system tray. To end it, choose Quit "
+                          "Tolvenor in its icon's menu.");
+            EXPECT_TRUE(waitUntil([&] { return rig.trayIcon().has_value(); }, 30000))
+                << "the icon never docked";
+        } else {
+            EXPECT_EQ(up, "Tolvenor is running in its main window (this desktop has no system "
+                          "tray). To end it, press Ctrl+Q in its window.");
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    for (unsigned long id : rig.visibleWindowsOf(pid))
+                        if (rig.title(id) == "Tolvenor") return true;
+                    return false;
+                },
+                30000))
+                << "no main window shows";
+        }
+    }
 }
