@@ -15,6 +15,8 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
+	@[ -f $(BUILD_DIR)/build.ninja ] || echo "First build in $(BUILD_DIR)/: some 800 files to compile," \
+	  "about 20 minutes on 2 cores, 6 on 8, a few once ccache has seen them (see the README)."
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 
 build: configure

@@ -5,17 +5,17 @@
 #include "app/AppModel.h"
 #include "app/DebugCLI.h"
 #include "app/DisplayCheck.h"
-#include "ui/DockPresence.h"
 #include "app/MenuBarIcon.h"
-#include "ui/MenuRender.h"
-#include "ui/PanelProbe.h"
 #include "app/SingleInstance.h"
 #include "gallery/PanelRenderer.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
 #include "platform/OffMainThread.h"
+#include "ui/DockPresence.h"
+#include "ui/MenuRender.h"
 #include "ui/onboarding/OnboardingWindow.h"
 #include "ui/panel/PanelController.h"
+#include "ui/PanelProbe.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/TrayIcon.h"
 #include "ui/update/UpdateWindow.h"
@@ -31,8 +31,36 @@
 #include <QProcessEnvironment>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <unistd.h>
 
 namespace {
+
+// The one line that says the program is up: where a person finds it and how it ends. Only
+// what is true here is offered: Ctrl+C only to a program in the foreground of a terminal, the
+// tray's menu only where the icon went to a tray.
+QString upLine(bool offScreen, bool inTray) {
+    const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+    QString where;
+    QString how;
+    if (offScreen) {
+        where = QStringLiteral("Tolvenor is running off screen (there is no display), with no "
+                               "window and no tray icon.");
+        how = terminal
+                  ? QStringLiteral("Press Ctrl+C here to end it.")
+                  : QStringLiteral("To end it: kill %1").arg(QCoreApplication::applicationPid());
+    } else if (inTray) {
+        where = QStringLiteral("Tolvenor is running in the system tray.");
+        how = terminal ? QStringLiteral("Press Ctrl+C here to end it, or choose Quit Tolvenor in "
+                                        "its icon's menu.")
+                       : QStringLiteral("To end it, choose Quit Tolvenor in its icon's menu.");
+    } else {
+        where = QStringLiteral("Tolvenor is running in its main window (this desktop has no "
+                               "system tray).");
+        how = terminal ? QStringLiteral("Press Ctrl+C here to end it, or Ctrl+Q in its window.")
+                       : QStringLiteral("To end it, press Ctrl+Q in its window.");
+    }
+    return where + u' ' + how;
+}
 
 // The switches that run with the live model: they run beside a running copy of the program.
 bool modelSwitchRequested(const QStringList& arguments) {
@@ -45,12 +73,28 @@ bool modelSwitchRequested(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The state gallery's rendering run, before anything else exists; it ends the process.
-    PanelRenderer::renderIfRequested(argc, argv);
-
     QStringList given;
     for (int i = 1; i < argc; ++i)
         given << QString::fromLocal8Bit(argv[i]);
+
+    // What the command line asks for is decided before anything starts: a mistyped switch
+    // must not start the whole program in the background with nothing said.
+    switch (const DebugCLI::CommandLine line = DebugCLI::check(given); line.verdict) {
+    case DebugCLI::CommandLine::Verdict::help:
+        std::fputs(DebugCLI::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case DebugCLI::CommandLine::Verdict::version:
+        std::fputs(DebugCLI::versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case DebugCLI::CommandLine::Verdict::unknownSwitch:
+        std::fputs(DebugCLI::unknownSwitchText(line.unknown).toLocal8Bit().constData(), stderr);
+        return 2;
+    case DebugCLI::CommandLine::Verdict::run:
+        break;
+    }
+
+    // The state gallery's rendering run, before anything else exists; it ends the process.
+    PanelRenderer::renderIfRequested(argc, argv);
 
     // Qt ends the whole process when its platform cannot reach the display, so the display is
     // tried first. Without one the services and the switches still run, off screen; a switch
@@ -140,11 +184,18 @@ int main(int argc, char** argv) {
     if (!trayAtStart) QTimer::singleShot(0, &panel, [] { WindowRouter::current().openMain(); });
 
     // Launching has finished once the event loop runs: the views start watching the windows
-    // and, on the first launch, open the onboarding.
-    delegate.setOnLaunched([] {
+    // and, on the first launch, open the onboarding. Then the program says in one line that it
+    // is up, where it is and how to end it: started from a terminal (`make run`), a tray
+    // program would otherwise show nothing there. A second copy that only asked the first to
+    // show itself has ended long before.
+    const bool offScreen = QGuiApplication::platformName() == QLatin1String("offscreen") ||
+                           QGuiApplication::platformName() == QLatin1String("minimal");
+    delegate.setOnLaunched([offScreen, trayAtStart] {
         DockPresence::start();
         PanelProbe::start();
         OnboardingWindow::openOnFirstLaunch();
+        std::fputs((upLine(offScreen, trayAtStart) + u'\n').toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
     });
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     eventLoopRunning = true;

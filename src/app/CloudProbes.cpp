@@ -97,7 +97,9 @@ QString newUUID() {
 
 void dumpNext(const std::shared_ptr<Run>& run, QStringList ids, std::shared_ptr<QJsonArray> out) {
     if (ids.isEmpty()) {
-        QByteArray text = QJsonDocument(*out).toJson(QJsonDocument::Indented);
+        // Qt writes an empty array over two lines; "[]" is what anyone reading JSON expects.
+        QByteArray text =
+            out->isEmpty() ? QByteArray("[]") : QJsonDocument(*out).toJson(QJsonDocument::Indented);
         while (text.endsWith('\n'))
             text.chop(1);
         print(QString::fromUtf8(text));
@@ -119,6 +121,19 @@ void dumpNext(const std::shared_ptr<Run>& run, QStringList ids, std::shared_ptr<
                         }
                         dumpNext(run, ids, out);
                     }));
+}
+
+// The registry read: every machine it lists. No registry yet (no machine has published one)
+// means nobody is registered, which is an empty list, not a failure.
+void dumpRegistered(const std::shared_ptr<Run>& run, const CloudResult<CloudRecord>& registry) {
+    QStringList ids;
+    if (registry.ok()) {
+        ids = registry.value().stringList(QStringLiteral("machineIDs")).value_or(QStringList());
+    } else if (!registry.error().is(CloudError::unknownItem)) {
+        print(QStringLiteral("dump-status failed: ") + registry.error().text);
+        return run->finish(0);
+    }
+    dumpNext(run, ids, std::make_shared<QJsonArray>());
 }
 
 // ---- --debug-cloud ----
@@ -198,16 +213,7 @@ int dumpStatus(int limitMs) {
     return drive(limitMs, 1, [](const std::shared_ptr<Run>& run) {
         run->db().fetch(
             QStringLiteral("machine-registry"),
-            live(run, [run](const CloudResult<CloudRecord>& got) {
-                if (!got.ok()) {
-                    print(QStringLiteral("dump-status failed: ") + got.error().text);
-                    return run->finish(0);
-                }
-                dumpNext(
-                    run,
-                    got.value().stringList(QStringLiteral("machineIDs")).value_or(QStringList()),
-                    std::make_shared<QJsonArray>());
-            }));
+            live(run, [run](const CloudResult<CloudRecord>& got) { dumpRegistered(run, got); }));
     });
 }
 

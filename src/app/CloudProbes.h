@@ -16,8 +16,9 @@ constexpr int fireEventLimitMs = 10000;
 constexpr int armPushLimitMs = 15000;
 constexpr int debugCloudLimitMs = 15000;
 
-// Every registered machine's status JSON as one pretty-printed array, or
-// "dump-status failed: <error>". 0; 1 when the limit passes first.
+// Every registered machine's status JSON as one pretty-printed array ("[]" when none is, a
+// store without a registry included), or "dump-status failed: <error>". 0; 1 when the limit
+// passes first.
 int dumpStatus(int limitMs = dumpStatusLimitMs);
 // Writes the command record "command-<machineID>" with the action and the time now:
 // "command <action> → <machineID>: written OK" or "command write FAILED: <error>". Always 0.

@@ -37,11 +37,22 @@ inline constexpr int endWaitMs = 5000;
 // joins itself is not made here.
 QThreadPool& ownPool(int maxThreads);
 
-// The program is ending: work not yet started is dropped, and no result is handed back to the
-// main thread any more. Then waits until the shared pool and every pool of the program's own
-// are idle, or the deadline passes; true when they are. Called on the main thread once its
-// event loop is done, while the services and the facilities still exist; never from work on
-// a pool.
+// What becomes of work asked for before the end that has not started when the end begins.
+enum class AtEnd {
+    // Dropped: its only purpose was its result, and nobody is left to take it.
+    drop,
+    // Started all the same, within the end's wait: what the person asked for and cannot ask
+    // again once the program is gone (a stop's signal). Its result is not handed back either.
+    // Work asked for once the end has begun is dropped whatever it says.
+    start,
+};
+
+// The program is ending: work not yet started is dropped (unless it was asked for with
+// `AtEnd::start`), and no result is handed back to the main thread any more. Then waits until
+// the shared pool and every pool of the program's own are idle, or the deadline passes; true
+// when they are. Called on the main thread once its event loop is done, while the services and
+// the facilities still exist; never from work on a pool. When it answers false the caller ends
+// the process at once, without running the destructors the work still under way may call.
 bool finish(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 // Whether the end has begun. Any thread.
@@ -60,17 +71,21 @@ inline bool onMainThread() {
 // period, a hung model) from holding back the shared pool, and a pool of one thread applies
 // results in the order they were asked for.
 // A result that belongs to the whole program rather than to one object takes the application
-// as its receiver.
+// as its receiver. `atEnd` says whether the work is still started when the end comes before it
+// did.
 template <typename Receiver, typename Work, typename Apply, typename Unclaimed>
 void run(Receiver* receiver, QThreadPool& pool, int priority, Work work, Apply apply,
-         Unclaimed unclaimed) {
+         Unclaimed unclaimed, AtEnd atEnd = AtEnd::drop) {
     using Result = std::invoke_result_t<Work&>;
     QPointer<Receiver> self(receiver);
+    // Decided when it is asked for: work asked for once the end has begun could start after
+    // the end's wait found the pools idle, under the destructors.
+    const bool startAtEnd = atEnd == AtEnd::start && !finishing();
     pool.start(
-        [self, work = std::move(work), apply = std::move(apply),
+        [self, startAtEnd, work = std::move(work), apply = std::move(apply),
          unclaimed = std::move(unclaimed)]() mutable {
             // Asked for before the end but not started: nobody is left to take its result.
-            if (finishing()) return;
+            if (finishing() && !startAtEnd) return;
             if constexpr (std::is_void_v<Result>) {
                 work();
                 QCoreApplication* app = QCoreApplication::instance();

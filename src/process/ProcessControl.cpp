@@ -2,9 +2,9 @@
 
 #include "agents/AgentCatalog.h"
 #include "platform/OffMainThread.h"
+#include "platform/Paths.h"
 #include "platform/PlatformFacts.h"
 #include "platform/SelfTestOutput.h"
-#include "platform/Paths.h"
 #include "process/ProcInfo.h"
 #include "process/ProcTree.h"
 #include "process/Shell.h"
@@ -239,10 +239,12 @@ void ProcessControl::runDetached(std::function<void()> work, std::function<void(
     // A stop can wait out its whole grace period; on a pool of its own it never holds back
     // the sampler's readings on a machine with few cores.
     static QThreadPool& pool = OffMainThread::ownPool(4);
-    OffMainThread::run(QCoreApplication::instance(), pool, OffMainThread::userInitiated,
-                       std::move(work), [ending = std::move(ending)](QCoreApplication*) {
-                           if (ending) ending();
-                       });
+    OffMainThread::run(
+        QCoreApplication::instance(), pool, OffMainThread::userInitiated, std::move(work),
+        [ending = std::move(ending)](QCoreApplication*) {
+            if (ending) ending();
+        },
+        [] {}, OffMainThread::AtEnd::start);
 }
 
 bool ProcessControl::selfTestStop() {

@@ -111,7 +111,9 @@ public:
                          const System& system = System::live());
 
     // Runs `work` on a pool thread, then `ending` on the main thread (whether or not the
-    // object that asked still exists: `ending` checks that itself).
+    // object that asked still exists: `ending` checks that itself). The person asked for the
+    // signals it sends, so a quit that comes before the work started still starts it within
+    // the quit's wait (the ending is then skipped): a stop asked for just before Quit is sent.
     static void runDetached(std::function<void()> work, std::function<void()> ending);
 
     // Prints one "PASS stop: ..." / "FAIL stop: ..." line per case; true when all passed.

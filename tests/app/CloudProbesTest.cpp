@@ -79,16 +79,22 @@ TEST(CloudProbes, SendCommandWritesTheMachinesCommandRecord) {
 
 TEST(CloudProbes, DumpStatusPrintsEveryRegisteredMachine) {
     CloudRig rig;
+    // A fresh store has no registry yet: nobody is registered, which is no failure.
     Printed p = capture([] { return CloudProbes::dumpStatus(); });
     EXPECT_EQ(p.code, 0);
-    ASSERT_EQ(p.lines.size(), 1);
-    EXPECT_TRUE(p.lines[0].startsWith("dump-status failed: Record not found"))
-        << p.lines[0].toStdString();
+    EXPECT_EQ(p.lines, QStringList{"[]"});
 
     ASSERT_TRUE(rig.cloud->seed(registry({})));
     p = capture([] { return CloudProbes::dumpStatus(); });
     EXPECT_EQ(p.code, 0);
-    EXPECT_EQ(p.lines, QStringList{"[\n]"}.join('\n').split('\n'));
+    EXPECT_EQ(p.lines, QStringList{"[]"});
+
+    // Any other failure to read the registry is still said.
+    rig.cloud->failOperation(Op::fetch, 4, "machine-registry", 1);
+    p = capture([] { return CloudProbes::dumpStatus(); });
+    EXPECT_EQ(p.code, 0);
+    EXPECT_EQ(p.lines,
+              QStringList{"dump-status failed: " + platform::InjectingCloudContainer::textFor(4)});
 
     ASSERT_TRUE(rig.cloud->seed(registry({"m1", "m2", "m3"})));
     ASSERT_TRUE(rig.cloud->seed(statusRecord("m1", R"({"host":"one","holding":true})")));
@@ -267,5 +273,5 @@ TEST(CloudProbes, TheDispatcherTestsTheSwitchesInOrder) {
     EXPECT_EQ(capture([] {
                   return *DebugCLI::handle({"tolvenor", "--debug-cloud", "--dump-status"});
               }).lines,
-              (QStringList{"[", "]"}));
+              QStringList{"[]"});
 }

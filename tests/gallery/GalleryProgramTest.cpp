@@ -127,7 +127,7 @@ TEST(GalleryProgram, AnInstalledCopyRefusesAndWritesNothing) {
     const QDir::Filters everything = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
     for (const QStringList& arguments :
          {QStringList{"--render-panel"}, QStringList{"--render-panel", "--all", "pictures"},
-          QStringList{"--verbose", "--render-panel", "--all"}}) {
+          QStringList{"-reverse", "--render-panel", "--all"}}) {
         const Finished run = runProgram(installed, arguments, env, work.path());
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, QByteArray(PanelRenderer::refusal) + "\n");

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <QSemaphore>
+#include <thread>
 #include <vector>
 
 TEST(OffMainThread, WorkRunsOnThePoolAndItsResultLandsOnTheMainThread) {
@@ -174,4 +175,53 @@ TEST(OffMainThreadDeathTest, TheEndWaitsForWorkUnderWayDropsTheRestAndHandsNothi
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(endWithWorkUnderWay(), ::testing::ExitedWithCode(0),
                 "first wait 0, second 1; facility calls 2; late starts 0; handed back 0");
+}
+
+namespace {
+
+// The end of a program whose pool is busy while more work waits behind: work that must happen
+// (asked for before the end), plain work, and work that must happen but was asked for once the
+// end had begun. Says on one line which of them started, then ends the process.
+[[noreturn]] void endWithWorkWaiting() {
+    QObject receiver;
+    QThreadPool& pool = OffMainThread::ownPool(1);
+    std::atomic<int> busy{0}, mustStarted{0}, plainStarted{0}, lateStarted{0}, handedBack{0};
+    QSemaphore gate;
+    OffMainThread::run(
+        &receiver, pool, OffMainThread::userInitiated,
+        [&] {
+            ++busy;
+            gate.acquire();
+        },
+        [&](QObject*) { ++handedBack; });
+    if (!waitUntil([&] { return busy == 1; }, 30000)) std::_Exit(2);
+    OffMainThread::run(
+        &receiver, pool, OffMainThread::userInitiated, [&] { ++mustStarted; },
+        [&](QObject*) { ++handedBack; }, [] {}, OffMainThread::AtEnd::start);
+    OffMainThread::run(
+        &receiver, pool, OffMainThread::userInitiated, [&] { ++plainStarted; },
+        [&](QObject*) { ++handedBack; });
+    // Once the end has begun: asked for then, it starts nothing, whatever it says.
+    std::thread late([&] {
+        while (!OffMainThread::finishing())
+            QThread::msleep(1);
+        OffMainThread::run(
+            &receiver, pool, OffMainThread::userInitiated, [&] { ++lateStarted; },
+            [&](QObject*) { ++handedBack; }, [] {}, OffMainThread::AtEnd::start);
+        gate.release();
+    });
+    const bool idle = OffMainThread::finish(QDeadlineTimer(30000));
+    late.join();
+    QCoreApplication::processEvents();
+    std::fprintf(stderr, "idle %d; must %d, plain %d, late %d; handed back %d\n", int(idle),
+                 mustStarted.load(), plainStarted.load(), lateStarted.load(), handedBack.load());
+    std::_Exit(0);
+}
+
+} // namespace
+
+TEST(OffMainThreadDeathTest, WorkThatMustHappenStillStartsAtTheEndAndNothingElseDoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endWithWorkWaiting(), ::testing::ExitedWithCode(0),
+                "idle 1; must 1, plain 0, late 0; handed back 0");
 }

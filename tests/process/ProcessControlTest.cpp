@@ -1,6 +1,7 @@
 #include "process/ProcessControl.h"
 
 #include "platform/fake/FakeCommandRunner.h"
+#include "platform/OffMainThread.h"
 #include "platform/Paths.h"
 #include "platform/ProcessTable.h"
 #include "process/ProcInfo.h"
@@ -10,6 +11,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -457,6 +460,90 @@ TEST(ProcessControl, AProcessThatIgnoresTermIsKilledAfterTheGrace) {
     const siginfo_t end = endOf(pid);
     EXPECT_EQ(end.si_code, CLD_KILLED);
     EXPECT_EQ(end.si_status, SIGKILL);
+}
+
+namespace {
+
+// How the child ended, if it did within `ms`, without reaping it: the signal that ended it, or
+// 0 while it still runs (or when it exited by itself).
+int endingSignalWithin(pid_t pid, int ms) {
+    for (int waited = 0; waited <= ms; waited += 10) {
+        siginfo_t info{};
+        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            return info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED ? info.si_status : 0;
+        QThread::msleep(10);
+    }
+    return 0;
+}
+
+// A stop asked for while the stop workers are all busy, then at once the end of the program
+// with `endWaitMs` to wait: the stop is still waiting to start when the end begins. The busy
+// workers let go as soon as the end has begun.
+bool stopThenQuit(const StopTarget& target, int endWaitMs) {
+    std::atomic<int> busy{0};
+    for (int i = 0; i < 4; ++i)
+        ProcessControl::runDetached(
+            [&busy] {
+                ++busy;
+                while (!OffMainThread::finishing())
+                    QThread::msleep(1);
+            },
+            {});
+    if (!waitUntil([&] { return busy == 4; }, 30000)) std::_Exit(2);
+    ProcessControl::runDetached([target] { ProcessControl::terminate({target}, 5); }, {});
+    return OffMainThread::finish(QDeadlineTimer(endWaitMs));
+}
+
+StopTarget targetOf(pid_t pid) {
+    return {pid, ProcInfo::executablePath(pid).value_or(QString()), ProcInfo::startTime(pid)};
+}
+
+// Stop, then Quit at once: the server gets its SIGTERM and leaves within the end's wait.
+[[noreturn]] void quitRightAfterAStop() {
+    ChildProcess server("/bin/sleep", {"300"});
+    if (!server.started()) std::_Exit(2);
+    const bool idle = stopThenQuit(targetOf(server.pid()), OffMainThread::endWaitMs);
+    const int sig = endingSignalWithin(server.pid(), 5000);
+    // Not left behind when the stop never came: it would hold the test's pipes for minutes.
+    server.killAndReap();
+    std::fprintf(stderr, "idle %d; ended by %s\n", int(idle),
+                 sig == SIGTERM   ? "SIGTERM"
+                 : sig == SIGKILL ? "SIGKILL"
+                                  : "nothing");
+    std::_Exit(0);
+}
+
+// The same with a server that takes its time over SIGTERM: the end's wait cuts the grace, so
+// the server was signalled and still runs (no SIGKILL follows).
+[[noreturn]] void quitCutsTheGraceOfAStop() {
+    QTemporaryDir folder;
+    const QString mark = folder.path() + "/term";
+    ChildProcess server("/usr/bin/perl",
+                        {"-e",
+                         "$SIG{TERM} = sub { open(my $f, '>', $ARGV[0]); close($f) };"
+                         " sleep 1 while 1",
+                         mark});
+    if (!server.started()) std::_Exit(2);
+    if (!waitUntil([&] { return catchesSignal(server.pid(), SIGTERM); }, 30000)) std::_Exit(2);
+    const bool idle = stopThenQuit(targetOf(server.pid()), 1500);
+    const bool signalled = waitUntil([&] { return QFile::exists(mark); }, 5000);
+    const bool runs = endingSignalWithin(server.pid(), 200) == 0 && stateOf(server.pid()) != '?';
+    server.killAndReap();
+    std::fprintf(stderr, "idle %d; signalled %d; still runs %d\n", int(idle), int(signalled),
+                 int(runs));
+    std::_Exit(0);
+}
+
+} // namespace
+
+// A stop asked for just before Quit still happens: the end of the program starts it within
+// its wait instead of dropping it. The end is tried in a fresh process: it cannot be undone.
+TEST(ProcessControlDeathTest, AStopAskedJustBeforeQuitIsStillSent) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(quitRightAfterAStop(), ::testing::ExitedWithCode(0), "idle 1; ended by SIGTERM");
+    EXPECT_EXIT(quitCutsTheGraceOfAStop(), ::testing::ExitedWithCode(0),
+                "idle 0; signalled 1; still runs 1");
 }
 
 TEST(ProcessControl, PausesAndResumesARealFamily) {
