@@ -11,8 +11,13 @@
 #include "platform/StrictJSON.h"
 #include "support/TempHome.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <poll.h>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +25,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -857,6 +864,158 @@ TEST_F(HelperRun, DropsAnInputPastOneMiBAndReadsTheRestAway) {
     EXPECT_FALSE(brokenPipe);
     EXPECT_EQ(p.bytesToWrite(), 0);
     EXPECT_EQ(spoolFiles(hooks), QStringList());
+}
+
+namespace {
+
+// How one run of the helper went for the agent that fed it.
+struct Fed {
+    bool ended = false;      // the helper ended within the wait
+    bool brokenPipe = false; // the writer met EPIPE or SIGPIPE
+    int status = -1;         // as waitpid gives it
+    QByteArray output;       // standard output and error
+};
+
+// Runs `helper` as an agent does, HOME set to `home` and a PATH that holds none of its tools,
+// writing `input` to its standard input through a real pipe from this thread, and tells
+// whether this writer met a broken pipe. SIGPIPE is blocked here while writing, so a broken
+// pipe shows as EPIPE and a pending signal rather than ending the tests.
+Fed feedThroughPipe(const QString& helper, const QString& home, const QStringList& args,
+                    const QByteArray& input) {
+    Fed fed;
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return fed;
+    if (::pipe2(out, O_CLOEXEC) != 0) return fed;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    std::vector<QByteArray> argBytes{QFile::encodeName(helper)};
+    for (const QString& a : args)
+        argBytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QByteArray homeVar = "HOME=" + QFile::encodeName(home), pathVar = "PATH=/nonexistent";
+    char* envp[] = {homeVar.data(), pathVar.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return fed;
+    }
+
+    sigset_t pipeSignal, saved;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &saved);
+    ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+    QDeadlineTimer deadline(20000);
+    qsizetype written = 0;
+    while (written < input.size() && !deadline.hasExpired()) {
+        pollfd p{in[1], POLLOUT, 0};
+        ::poll(&p, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+        const ssize_t n =
+            ::write(in[1], input.constData() + written, size_t(input.size() - written));
+        if (n > 0) {
+            written += n;
+        } else if (n < 0 && errno == EPIPE) {
+            fed.brokenPipe = true;
+            break;
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            break;
+        }
+    }
+    ::close(in[1]);
+    const timespec now{0, 0};
+    if (::sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) fed.brokenPipe = true;
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+
+    char buffer[4096];
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, int(std::max<qint64>(1, deadline.remainingTime()))) <= 0) break;
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        fed.output.append(buffer, n);
+    }
+    ::close(out[0]);
+    while (!deadline.hasExpired()) {
+        if (::waitpid(pid, &fed.status, WNOHANG) == pid) {
+            fed.ended = true;
+            break;
+        }
+        ::usleep(10000);
+    }
+    if (!fed.ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return fed;
+}
+
+} // namespace
+
+TEST_F(HelperRun, ReadsAnEventToItsEndAlsoWhereItWritesNothing) {
+    // One megabyte (under the helper's 1 MiB), many times what a pipe holds: a helper that
+    // left without reading it would break the agent's pipe.
+    const QByteArray event =
+        "{\"hook_event_name\":\"Stop\",\"pad\":\"" + QByteArray(1'000'000 - 35, 'x') + "\"}";
+    ASSERT_EQ(event.size(), 1'000'000);
+    const QString elsewhere = home.file("elsewhere");
+    struct Case {
+        const char* name;
+        std::function<QString()> arrange; // gives the HOME the helper runs with
+        bool written;                     // the event arrives in the spool
+    };
+    const Case cases[] = {
+        {"a spool of its own: the event arrives whole", [&] { return home.path(); }, true},
+        {"a link at the spool",
+         [&] {
+             QDir().mkpath(elsewhere);
+             QDir(hooks.spoolFolder()).removeRecursively();
+             QFile::link(elsewhere, hooks.spoolFolder());
+             return home.path();
+         },
+         false},
+        {"no support folder can be made (Library is a file)",
+         [&] {
+             home.write("other/Library", "a file");
+             return home.file("other");
+         },
+         false},
+        {"the support folder is a file",
+         [&] {
+             home.write("third/Library/Application Support/Tolvenor", "a file");
+             return home.file("third");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString runHome = c.arrange();
+        const Fed fed = feedThroughPipe(hooks.helperPath(), runHome, {"claude"}, event);
+        ASSERT_TRUE(fed.ended) << "the helper hangs";
+        EXPECT_FALSE(fed.brokenPipe);
+        EXPECT_TRUE(WIFEXITED(fed.status) && WEXITSTATUS(fed.status) == 0);
+        EXPECT_EQ(fed.output, QByteArray());
+        const QStringList files = spoolFiles(hooks);
+        if (c.written) {
+            ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+            EXPECT_EQ(bytesOf(hooks.spoolFolder() + "/" + files[0]), event);
+            QFile::remove(hooks.spoolFolder() + "/" + files[0]);
+        } else {
+            EXPECT_EQ(files, QStringList());
+        }
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
 }
 
 TEST(AgentHooks, LinksAtTheSupportFoldersKeepTheirTargetsModes) {
