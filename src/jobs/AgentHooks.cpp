@@ -238,9 +238,16 @@ AgentHooks::Outcome AgentHooks::remove(const QDateTime& now) const {
     } catch (const HookKit::Failure& f) {
         return {std::nullopt, f.description};
     }
+    // The helper stays while any agent's file may still name it, so no agent is left running
+    // a missing program; each such file the person has to change first is reported with its
+    // reason (one that cannot be read, or one this program would not edit).
     bool named = false;
-    for (const HookKit* k : kits_)
-        named = named || k->namesHelper(place_);
+    for (const HookKit* k : kits_) {
+        if (!k->namesHelper(place_)) continue;
+        named = true;
+        const State state = k->state(place_);
+        if (const Blocked* b = blockedState(state)) report.blocked << b->reason;
+    }
     if (!named) removeHelper(supportFolder());
     return {report, {}};
 }

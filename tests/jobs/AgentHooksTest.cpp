@@ -497,6 +497,196 @@ TEST(AgentHooks, SettingsTooLargeOrNotAFileAreLeftAloneUnread) {
     }
 }
 
+TEST(AgentHooks, SetUpNeverMakesAFileTooLargeToReadBack) {
+    // A file padded by a member of the person's to `size` bytes, in the layout of `shape`.
+    const auto padded = [](const QByteArray& shape, qint64 size) {
+        QByteArray out = shape;
+        out.replace("PAD", QByteArray(size - (shape.size() - 3), 'n'));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QString relative;
+        QByteArray shape; // "PAD" stands for the padding
+    };
+    const Case cases[] = {
+        {"settings.json", ".claude/settings.json", "{\n  \"notes\": \"PAD\"\n}\n"},
+        {"settings.json on one line", ".claude/settings.json", "{\"notes\": \"PAD\"}"},
+        {"config.toml", ".codex/config.toml",
+         "notes = \"PAD\"\n\n[profiles.fast]\nmodel = \"x\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString agent = c.relative.startsWith(".claude") ? "claude" : "codex";
+        const QString other = agent == "claude" ? "codex" : "claude";
+        // What the hooks add to this layout, whatever its padding.
+        qint64 growth = 0;
+        {
+            TempHome home;
+            const QString file = home.write(c.relative, padded(c.shape, 100));
+            const AgentHooks hooks(home.path(), std::nullopt);
+            ASSERT_TRUE(hooks.install(T));
+            growth = bytesOf(file).size() - 100;
+        }
+        ASSERT_GT(growth, 0);
+        for (const qint64 size : {SettingsFile::maxBytes - growth + 1, SettingsFile::maxBytes - 2,
+                                  SettingsFile::maxBytes - growth}) {
+            SCOPED_TRACE(size);
+            TempHome home;
+            const QByteArray bytes = padded(c.shape, size);
+            const QString file = home.write(c.relative, bytes);
+            QDir().mkpath(home.file(other == "claude" ? ".claude" : ".codex"));
+            const AgentHooks hooks(home.path(), std::nullopt);
+            const auto outcome = hooks.install(T);
+            ASSERT_TRUE(outcome) << outcome.error.toStdString();
+            // The other agent is set up all the same.
+            EXPECT_TRUE(isInstalled(hooks.state(other)));
+            if (size + growth <= SettingsFile::maxBytes) {
+                EXPECT_EQ(bytesOf(file).size(), SettingsFile::maxBytes);
+                EXPECT_TRUE(isInstalled(hooks.state(agent)));
+                continue;
+            }
+            const QString reason = QFileInfo(file).fileName() +
+                                   " would grow past 4 MiB with the hooks, too large to read back, "
+                                   "so it's left alone";
+            EXPECT_EQ(reasonOf(hooks.state(agent)), reason);
+            EXPECT_EQ(outcome.report->blocked, QStringList{reason});
+            EXPECT_FALSE(outcome.report->written.contains(file));
+            EXPECT_EQ(bytesOf(file), bytes);
+            EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        }
+    }
+
+    // The quick bound that spares most files the trial edit is never below what the edit adds,
+    // however the file is laid out.
+    const QString command = "'/h/tolvenor-agent-event' claude";
+    const QByteArray layouts[] = {
+        "{}",
+        "{\n}\n",
+        "{\"b\":1,\"a\":{\"x\":[1,2]}}",
+        "{\n\t\"model\": \"x\"\n}",
+        "{\n    \"hooks\": {}\n}\n",
+        "{\n" + QByteArray(5000, ' ') + "\"hooks\": {\n" + QByteArray(9000, '\t') +
+            "\"Stop\": []\n}}",
+        "{\n" + QByteArray(7000, ' ') + "\"model\": 1}",
+        "{\"hooks\": {\"Stop\": [\n" + QByteArray(3000, ' ') + "1]}}",
+    };
+    for (const QByteArray& layout : layouts) {
+        const auto edited = ClaudeHookKit::addHooks(layout, command);
+        ASSERT_TRUE(edited) << layout.left(40).constData();
+        EXPECT_GE(ClaudeHookKit::growthBound(layout, command), edited->size() - layout.size())
+            << layout.left(40).constData();
+    }
+}
+
+TEST(AgentHooks, RemovalKeepsTheHelperForAFileItCannotRead) {
+    struct Case {
+        const char* name;
+        // Turns the installed settings into what removal meets; false when it cannot here.
+        std::function<bool(const QString& file, const QByteArray& installed)> spoil;
+        QString reason; // empty: nothing is blocked and the helper goes
+        QString advice;
+        // Undoes the spoiling so that removal can do its work; none when it has nothing to do.
+        std::function<void(const QString& file, const QByteArray& installed)> mend;
+        bool needsModes = false; // file modes must apply to this thread (see FileOwner)
+    };
+    const QString tooLarge = "settings.json is too large to read, so it's left alone";
+    const Case cases[] = {
+        {"grown past 4 MiB, still naming the helper",
+         [](const QString& file, const QByteArray& installed) {
+             // The person's own member of 5 MB, in front of ours.
+             QByteArray grown = installed;
+             grown.insert(1, "\"notes\": \"" + QByteArray(5'000'000, 'n') + "\", ");
+             QFile f(file);
+             return f.open(QIODevice::WriteOnly) && f.write(grown) == grown.size();
+         },
+         tooLarge,
+         "to take its hooks out, make it smaller than 4 MiB and press Remove, or take them out "
+         "by hand",
+         [](const QString& file, const QByteArray& installed) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(installed);
+         }},
+        {"a pipe",
+         [](const QString& file, const QByteArray&) {
+             return QFile::remove(file) && ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0;
+         },
+         "settings.json isn't a regular file, so it's left alone",
+         "to take its hooks out, put a plain file back in its place and press Remove",
+         [](const QString& file, const QByteArray& installed) {
+             QFile::remove(file);
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(installed);
+         }},
+        {"deleted by the person: names nothing",
+         [](const QString& file, const QByteArray&) { return QFile::remove(file); },
+         {},
+         {},
+         {}},
+        // Last: it may have to be skipped.
+        {"unreadable for the person",
+         [](const QString& file, const QByteArray&) {
+             return ::chmod(QFile::encodeName(file).constData(), 0) == 0;
+         },
+         "settings.json can't be read, so it's left alone",
+         "to take its hooks out, make it readable for you and press Remove, or take them out by "
+         "hand",
+         [](const QString& file, const QByteArray&) {
+             ::chmod(QFile::encodeName(file).constData(), 0600);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString settings = home.write(".claude/settings.json", S1);
+        const QString config = home.write(".codex/config.toml", C1);
+        const AgentHooks hooks(home.path(), std::nullopt);
+        ASSERT_TRUE(hooks.install(T));
+        const QByteArray installed = bytesOf(settings);
+        ASSERT_TRUE(c.spoil(settings, installed));
+        const auto entries = [&] {
+            return QDir(hooks.folder("claude"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        const QStringList before = entries();
+        std::optional<FileOwner> owner;
+        if (c.needsModes) {
+            owner.emplace(home.path());
+            if (!owner->modesApply()) GTEST_SKIP() << "file modes do not apply to this process";
+        }
+        const auto removed = hooks.remove(T.addSecs(1));
+        ASSERT_TRUE(removed) << removed.error.toStdString();
+        EXPECT_EQ(bytesOf(config), C1); // the other agent is done with all the same
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(removed.report->blocked, QStringList());
+            EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
+            continue;
+        }
+        EXPECT_EQ(removed.report->blocked, QStringList{c.reason});
+        EXPECT_TRUE(QFileInfo(hooks.helperPath()).isExecutable())
+            << "the hooks name a missing helper";
+        const AgentHooks::State state = hooks.state("claude");
+        ASSERT_TRUE(blockedState(state));
+        EXPECT_EQ(blockedState(state)->reason, c.reason);
+        EXPECT_EQ(blockedState(state)->advice, c.advice);
+        owner.reset();
+        // Never written, and no new backup beside it.
+        EXPECT_EQ(entries(), before);
+
+        // Once the person has done what the row says, Remove takes the hooks and the helper out.
+        c.mend(settings, installed);
+        EXPECT_TRUE(isInstalled(hooks.state("claude")));
+        const auto again = hooks.remove(T.addSecs(2));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again.report->blocked, QStringList());
+        EXPECT_EQ(bytesOf(settings), S1);
+        EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
+    }
+}
+
 // Our comment and notify as the install writes them, ending lines with `eol`.
 QByteArray codexLines(const AgentHooks& hooks, const QByteArray& eol = "\n") {
     return CodexHookKit::comment.toUtf8() + eol + "notify = [\"" + hooks.helperPath().toUtf8() +
