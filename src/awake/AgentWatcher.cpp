@@ -8,7 +8,6 @@
 #include "awake/Notifier.h"
 #include "awake/ProcessLines.h"
 #include "platform/Defaults.h"
-#include "platform/OffMainThread.h"
 #include "platform/Paths.h"
 #include "platform/ProcessListing.h"
 #include "platform/ProcessTable.h"
@@ -339,14 +338,33 @@ void AgentWatcher::apply(const QStringList& found) {
             setMatches({});
             setGraceDeadline(std::nullopt);
             // Claude Code and Codex with our hooks report their own end through the job list.
-            if (!hookCovered(names, AgentHooks::live().status())) {
-                notifier_.agentsFinished(
-                    names, duration,
-                    sessionPeakRAM_ > 0 ? std::optional<double>(sessionPeakRAM_) : std::nullopt,
-                    sessionPeakTemp_ > 0 ? std::optional<double>(sessionPeakTemp_) : std::nullopt);
-            }
+            // Whether they are hooked is read from their settings files, which may be large
+            // or slow to reach: off the main thread, the notification sent when it is back.
+            Finished finished{
+                names, duration,
+                sessionPeakRAM_ > 0 ? std::optional<double>(sessionPeakRAM_) : std::nullopt,
+                sessionPeakTemp_ > 0 ? std::optional<double>(sessionPeakTemp_) : std::nullopt};
+            std::function<AgentHooks::Status()> read = hookStatus;
+            if (!read) read = [] { return AgentHooks::live().status(); };
+            const uint64_t ticket = hookReadings_.begin();
+            OffMainThread::run(this, OffMainThread::utility, std::move(read),
+                               [ticket, finished = std::move(finished)](
+                                   AgentWatcher* watcher, const AgentHooks::Status& status) {
+                                   watcher->finish(ticket, finished, status);
+                               });
+            return;
         }
     }
+    emit passApplied();
+}
+
+void AgentWatcher::finish(uint64_t ticket, const Finished& finished,
+                          const AgentHooks::Status& status) {
+    // A reading that comes back after a newer one was applied is stale: the newer decides.
+    if (hookReadings_.wins(ticket)) newestHooks_ = status;
+    if (!hookCovered(finished.names, newestHooks_.value_or(status)))
+        notifier_.agentsFinished(finished.names, finished.duration, finished.peakRAM,
+                                 finished.peakTemp);
     emit passApplied();
 }
 

@@ -9,6 +9,7 @@
 // State lives on the main thread; the looking runs on the thread pool.
 
 #include "jobs/AgentHooks.h"
+#include "platform/OffMainThread.h"
 
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,10 @@ public:
 
     // Sampled on every pass that finds work, for the session's peaks; set by the app model.
     std::function<PeakSample()> peakSampler;
+    // Reads the agents' hook states when a session ends, to know whether their own hooks
+    // report the end; it reads their settings files, so it runs off the main thread. The live
+    // installer's states when empty.
+    std::function<AgentHooks::Status()> hookStatus;
 
     // The agent catalogue's default patterns.
     static const QStringList& defaultPatterns();
@@ -124,14 +129,26 @@ signals:
     void matchesChanged();
     void graceDeadlineChanged();
     void sessionStartChanged();
-    // A pass's result was applied.
+    // A pass's result was applied; for the pass that ends a session, once the finished
+    // notification has been sent or left out.
     void passApplied();
 
 private:
     static QStringList look(const QDateTime& now, const QStringList& patterns,
                             const std::set<QString>& picked, ScanMemo& memo);
+    // What the finished notification of a session that ended would say.
+    struct Finished {
+        QStringList names;
+        std::optional<double> duration;
+        std::optional<double> peakRAM;
+        std::optional<double> peakTemp;
+    };
+
     void apply(const QStringList& found);
     void stopHolding();
+    // Sends the finished notification unless the hooks cover every agent of the session, by
+    // the newest hook states read so far; `ticket` is the reading's, `status` what it read.
+    void finish(uint64_t ticket, const Finished& finished, const AgentHooks::Status& status);
 
     bool enabled_ = true;
     QStringList patterns_;
@@ -149,4 +166,6 @@ private:
     std::shared_ptr<ScanMemo> memo_; // shared with the passes still running
     std::optional<QDateTime> lastSeen_;
     std::optional<QDateTime> sessionStart_;
+    OffMainThread::Latest hookReadings_;
+    std::optional<AgentHooks::Status> newestHooks_; // the newest reading applied
 };

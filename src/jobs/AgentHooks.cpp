@@ -11,18 +11,21 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The agent runs the helper for every event and gives it 5 seconds. It must never hang on an
 // input that does not end, never leave an event others can read, and never let its own
-// half-written file pass for an event: it keeps to its own limits (3 seconds, 1 MiB), reads
-// whatever is left of an input past the size limit so the agent meets no broken pipe, and
-// runs only the system's tools. Its spool is the program's own folder: where something else
+// half-written file pass for an event: it keeps to its own limits (3 seconds, 1 MiB) and runs
+// only the system's tools. Whatever it decides to do with an event given on standard input,
+// it reads that input to its end first (within the same 3 seconds), so the agent writing it
+// never meets a broken pipe. Its spool is the program's own folder: where something else
 // stands at that path (a link), no event is written through it into the folder it names.
+// Codex gives its event as the last argument; its standard input may be the person's
+// terminal and is never read.
 const QString AgentHooks::helperScript = QStringLiteral(
     "#!/bin/sh\n"
     "# Tolvenor: agent status. Drops the event for the app to read, private to you;\n"
@@ -31,16 +34,21 @@ const QString AgentHooks::helperScript = QStringLiteral(
     "PATH=/usr/bin:/bin\n"
     "umask 077\n"
     "exec >/dev/null 2>&1\n"
+    "agent=\"$1\"; [ $# -gt 0 ] && shift\n"
     "d=\"$HOME/Library/Application Support/Tolvenor/agent-events\"\n"
-    "mkdir -p \"$d\" || exit 0\n"
-    "[ -d \"$d\" ] && [ ! -L \"$d\" ] || exit 0\n"
-    "agent=\"$1\"; shift\n"
+    "ok=\n"
+    "mkdir -p \"$d\" && [ -d \"$d\" ] && [ ! -L \"$d\" ] && ok=1\n"
     "t=\"$d/.$agent-$$-$(date +%s).tmp\"\n"
     "if [ \"$agent\" = codex ]; then\n"
+    "  [ -n \"$ok\" ] || exit 0\n"
     "  for last in \"$@\"; do :; done\n"
     "  printf '%s' \"$last\" > \"$t\" || { rm -f \"$t\"; exit 0; }\n"
+    "elif [ -z \"$ok\" ]; then\n"
+    "  timeout 3 cat > /dev/null\n"
+    "  exit 0\n"
     "else\n"
-    "  timeout 3 sh -c 'head -c 1048577 > \"$1\" && cat > /dev/null' sh \"$t\"\n"
+    "  timeout 3 sh -c 'head -c 1048577 > \"$1\"; s=$?; cat > /dev/null || s=1; exit $s' sh "
+    "\"$t\"\n"
     "  if [ $? -ne 0 ] || [ \"$(wc -c < \"$t\")\" -gt 1048576 ]; then\n"
     "    rm -f \"$t\"; exit 0\n"
     "  fi\n"
@@ -230,9 +238,16 @@ AgentHooks::Outcome AgentHooks::remove(const QDateTime& now) const {
     } catch (const HookKit::Failure& f) {
         return {std::nullopt, f.description};
     }
+    // The helper stays while any agent's file may still name it, so no agent is left running
+    // a missing program; each such file the person has to change first is reported with its
+    // reason (one that cannot be read, or one this program would not edit).
     bool named = false;
-    for (const HookKit* k : kits_)
-        named = named || k->namesHelper(place_);
+    for (const HookKit* k : kits_) {
+        if (!k->namesHelper(place_)) continue;
+        named = true;
+        const State state = k->state(place_);
+        if (const Blocked* b = blockedState(state)) report.blocked << b->reason;
+    }
     if (!named) removeHelper(supportFolder());
     return {report, {}};
 }

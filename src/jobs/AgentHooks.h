@@ -92,7 +92,8 @@ public:
     // Writes the helper and installs into every agent that is `NotInstalled`.
     Outcome install(const QDateTime& now) const;
     // Removes our entries from every agent that is `Installed` and deletes the helper, unless
-    // an agent's settings still name it.
+    // an agent's settings still name it or cannot be read; the reasons of those agents' files
+    // (when they are blocked) go into the report's `blocked`.
     Outcome remove(const QDateTime& now) const;
     // The person's install and remove actions: do nothing while the process runs inert, and
     // write a failure as one line, "agent hooks install failed: " (or "agent hooks removal

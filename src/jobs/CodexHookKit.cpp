@@ -86,7 +86,7 @@ HookKit::State CodexHookKit::state(const Place& place) const {
     if (!QFileInfo(folder(place)).isDir()) return Absent{};
     const QString file = settingsFile(place);
     const SettingsFile::Read r = SettingsFile::read(file);
-    if (auto why = notRead(r.status, fileName())) return Blocked{*why};
+    if (auto blocked = notReadState(r.status, fileName(), place)) return *blocked;
     // A missing file reads as an empty one, which parses.
     const CodexConfig config(r.bytes);
     if (!config.parsed()) return Blocked{notToml(config.errorLine())};
@@ -99,7 +99,9 @@ HookKit::State CodexHookKit::state(const Place& place) const {
         if (!removeNotify(r.bytes)) return Blocked{unsafe};
         return Installed{};
     }
-    if (!addNotify(r.bytes, place.helperPath())) return Blocked{unsafe};
+    const auto edited = addNotify(r.bytes, place.helperPath());
+    if (!edited) return Blocked{unsafe};
+    if (auto why = tooLargeAfterEdit(edited->size(), fileName())) return Blocked{*why};
     return NotInstalled{};
 }
 

@@ -57,9 +57,56 @@ std::optional<QString> HookKit::notRead(SettingsFile::Read::Status status, const
     return std::nullopt;
 }
 
+namespace {
+
+QString mebibytes(qint64 bytes) {
+    return QString::number(bytes >> 20) + QStringLiteral(" MiB");
+}
+
+} // namespace
+
+std::optional<HookKit::Blocked> HookKit::notReadState(SettingsFile::Read::Status status,
+                                                      const QString& fileName, const Place& place) {
+    auto why = notRead(status, fileName);
+    if (!why) return std::nullopt;
+    Blocked blocked{*why};
+    if (!SettingsFile::exists(place.helperPath())) return blocked;
+    using Status = SettingsFile::Read::Status;
+    const QString byHand = QStringLiteral(", or take them out by hand");
+    switch (status) {
+    case Status::tooLarge:
+        blocked.advice = QStringLiteral("to take its hooks out, make it smaller than ") +
+                         mebibytes(SettingsFile::maxBytes) + QStringLiteral(" and press Remove") +
+                         byHand;
+        break;
+    case Status::notAFile:
+        blocked.advice =
+            QStringLiteral("to take its hooks out, put a plain file back in its place and press "
+                           "Remove");
+        break;
+    case Status::unreadable:
+        blocked.advice =
+            QStringLiteral("to take its hooks out, make it readable for you and press Remove") +
+            byHand;
+        break;
+    case Status::ok:
+    case Status::missing:
+        break;
+    }
+    return blocked;
+}
+
+std::optional<QString> HookKit::tooLargeAfterEdit(qint64 size, const QString& what) {
+    if (size <= SettingsFile::maxBytes) return std::nullopt;
+    return what + QStringLiteral(" would grow past ") + mebibytes(SettingsFile::maxBytes) +
+           QStringLiteral(" with the hooks, too large to read back, so it's left alone");
+}
+
 bool HookKit::namesHelper(const Place& place) const {
     const SettingsFile::Read r = SettingsFile::read(settingsFile(place));
-    return r.status == SettingsFile::Read::Status::ok && r.bytes.contains(marker.toUtf8());
+    if (r.status == SettingsFile::Read::Status::missing) return false;
+    if (r.status != SettingsFile::Read::Status::ok) return true;
+    return r.bytes.contains(marker.toUtf8());
 }
 
 bool HookKit::isReadOnly(const QString& file) {
@@ -69,6 +116,9 @@ bool HookKit::isReadOnly(const QString& file) {
 
 void HookKit::write(const QByteArray& data, const QString& file, Report& report,
                     const QDateTime& now) {
+    // A file past the read bound would be one this program can no longer read: neither the
+    // hook status nor a later removal could see what it holds.
+    if (auto why = tooLargeAfterEdit(data.size(), file)) throw Failure{*why};
     const SettingsFile::Read current = SettingsFile::read(file);
     if (current.status == SettingsFile::Read::Status::ok && current.bytes == data) return;
     if (auto why = notRead(current.status, file)) throw Failure{*why};

@@ -26,6 +26,9 @@ public:
     // The agent is present but its settings are in a form this program will not touch.
     struct Blocked {
         QString reason;
+        // What the person can do about it, where the reason alone leaves them stuck; empty
+        // when there is nothing to add.
+        QString advice = {};
         bool operator==(const Blocked&) const = default;
     };
     struct NotInstalled {
@@ -89,9 +92,11 @@ public:
     virtual void install(const Place& place, Report& report, const QDateTime& now) const = 0;
     virtual void remove(const Place& place, Report& report, const QDateTime& now) const = 0;
 
-    // True while the agent's settings file still mentions our helper, whatever its state (one
-    // we could not change safely, a read-only one): the helper is kept then, so an entry that
-    // could not be taken out never names a missing program.
+    // True while the agent's settings file may still name our helper, whatever its state (one
+    // we could not change safely, a read-only one): when it mentions the helper, and when it is
+    // there but cannot be read (too large, not a regular file, unreadable), since what it names
+    // is unknown then. The helper is kept while any file names it, so an entry that could not be
+    // taken out never names a missing program.
     bool namesHelper(const Place& place) const;
 
     // The detector that follows the agent from its events in `spool`.
@@ -105,6 +110,15 @@ public:
     // be read", "is too large to read" or "isn't a regular file", then ", so it's left alone".
     // Absent when it was read or is missing.
     static std::optional<QString> notRead(SettingsFile::Read::Status status, const QString& what);
+    // The state of an agent whose settings file `fileName` is there but was not read: blocked
+    // with the reason of `notRead`. While the helper is installed the file may name it, and the
+    // helper then stays for it (see `namesHelper`): the advice says how the person gets the
+    // hooks out. Absent when the file was read or is missing.
+    static std::optional<Blocked> notReadState(SettingsFile::Read::Status status,
+                                               const QString& fileName, const Place& place);
+    // Why a file the hooks would make larger than `SettingsFile::maxBytes` is not written: it
+    // could not be read back. Absent when `size` is within the bound.
+    static std::optional<QString> tooLargeAfterEdit(qint64 size, const QString& what);
 
 protected:
     // The folder below the home when the environment does not move it (".claude"), and the
@@ -113,7 +127,8 @@ protected:
     virtual QString fileName() const = 0;
 
     // Writes `data` to `file` when it differs, keeping a backup of the old bytes first, and
-    // notes both in `report`. Throws `Failure`.
+    // notes both in `report`. Data larger than the read bound is never written. Throws
+    // `Failure`.
     static void write(const QByteArray& data, const QString& file, Report& report,
                       const QDateTime& now);
     // The person marked the file read-only: a rename would replace it anyway (and root may

@@ -46,7 +46,7 @@ std::pair<JSONTextEdit::Node, qsizetype> JSONTextEdit::value(qsizetype& pos, int
     const char c = bytes_[pos];
 
     if (c == '"') {
-        string(pos);
+        skipString(pos);
         return {Node{Scalar{}}, pos};
     }
     if (c == '[' || c == '{') {
@@ -122,10 +122,9 @@ std::pair<JSONTextEdit::Node, qsizetype> JSONTextEdit::value(qsizetype& pos, int
     return {Node{Scalar{}}, pos};
 }
 
-QString JSONTextEdit::string(qsizetype& pos) const {
+void JSONTextEdit::skipString(qsizetype& pos) const {
     const qsizetype n = bytes_.size();
     if (pos >= n || bytes_[pos] != '"') throw ParseError{};
-    const qsizetype start = pos;
     qsizetype i = pos + 1;
     for (;;) {
         if (i >= n) throw ParseError{};
@@ -138,6 +137,11 @@ QString JSONTextEdit::string(qsizetype& pos) const {
         ++i;
     }
     pos = i + 1;
+}
+
+QString JSONTextEdit::string(qsizetype& pos) const {
+    const qsizetype start = pos;
+    skipString(pos);
     // A key with invalid escapes decodes to the empty text rather than failing the parse.
     return StrictJSON::decodeString(bytes_.mid(start, pos - start)).value_or(QString());
 }

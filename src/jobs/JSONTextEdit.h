@@ -101,6 +101,9 @@ private:
 
     std::pair<Node, qsizetype> value(qsizetype& pos, int depth) const; // throws ParseError
     QString string(qsizetype& pos) const;                              // throws ParseError
+    // Moves past a string without decoding it: a value's text is never needed, and decoding a
+    // long one on every parse of an edit would cost more than the edit.
+    void skipString(qsizetype& pos) const; // throws ParseError
     void splice(qsizetype from, qsizetype to, const QByteArray& with);
 
     QByteArray bytes_;

@@ -7,6 +7,7 @@
 #include "platform/fake/FakeProcessListing.h"
 #include "platform/fake/FakeProcessTable.h"
 #include "platform/fake/FakeSleepHolders.h"
+#include "platform/OffMainThread.h"
 #include "platform/Runtime.h"
 #include "process/ProcInfo.h"
 #include "support/ChildProcess.h"
@@ -16,9 +17,12 @@
 #include "support/WaitUntil.h"
 #include "workspace/GitSandbox.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <set>
@@ -399,6 +403,86 @@ TEST(AgentWatcher, HookCoveredAgentsEndWithoutAPing) {
         ASSERT_TRUE(w.pass());
         EXPECT_FALSE(w.rig.engine->agentHold());
         EXPECT_EQ(w.rig.sent.size(), hooked ? 0u : 1u);
+    }
+}
+
+TEST(AgentWatcher, TheEndOfASessionReadsTheHookStatesOffTheMainThread) {
+    const AgentHooks::Status hooked{{"claude", AgentHooks::Installed{}}};
+    const AgentHooks::Status unhooked{{"claude", AgentHooks::NotInstalled{}}};
+    // A Claude Code session that ends, with the hook states read by `read`; the pass that ends
+    // it is started, not waited for.
+    const auto endSession = [](WatcherRig& w, const std::function<AgentHooks::Status()>& read) {
+        const QString folder = w.home.file("proj");
+        QDir().mkpath(folder);
+        w.claudeTranscript(ClaudeSessions::projectFolderName(folder), folder, 10);
+        w.watcher->hookStatus = read;
+        EXPECT_TRUE(w.pass());
+        EXPECT_TRUE(w.rig.engine->agentHold());
+        w.rig.now = w.rig.now.addSecs(180); // the transcript is old now
+        w.watcher->tickNow();
+    };
+
+    {
+        SCOPED_TRACE("read on the pool, the ping sent on the main thread");
+        WatcherRig w;
+        w.rig.now = QDateTime::currentDateTimeUtc();
+        w.make();
+        std::atomic<bool> onMain{true};
+        endSession(w, [&] {
+            onMain = OffMainThread::onMainThread();
+            return unhooked;
+        });
+        const int before = w.applied;
+        ASSERT_TRUE(waitUntil([&] { return w.applied > before; }));
+        EXPECT_FALSE(onMain);
+        EXPECT_FALSE(w.rig.engine->agentHold());
+        EXPECT_EQ(w.rig.sent.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("a watcher gone before the reading is back: nothing uses it");
+        WatcherRig w;
+        w.rig.now = QDateTime::currentDateTimeUtc();
+        w.make();
+        QSemaphore started, gate;
+        endSession(w, [&] {
+            started.release();
+            gate.acquire();
+            return unhooked;
+        });
+        ASSERT_TRUE(waitUntil([&] { return started.tryAcquire(); }));
+        EXPECT_FALSE(w.rig.engine->agentHold()); // let go at once all the same
+        w.watcher.reset();
+        gate.release();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.rig.sent.empty());
+    }
+    {
+        SCOPED_TRACE("a reading back after a newer one: the newer decides");
+        WatcherRig w;
+        w.rig.now = QDateTime::currentDateTimeUtc();
+        w.make();
+        QSemaphore started, gate;
+        std::atomic<int> calls{0};
+        const auto read = [&] {
+            if (calls++ == 0) { // the first session's reading, slow and from before the install
+                started.release();
+                gate.acquire();
+                return unhooked;
+            }
+            return hooked;
+        };
+        endSession(w, read);
+        ASSERT_TRUE(waitUntil([&] { return started.tryAcquire(); }));
+        const int before = w.applied;
+        // The next session ends while the first one's reading is still out, and is read hooked.
+        w.rig.now = w.rig.now.addSecs(60);
+        endSession(w, read);
+        ASSERT_TRUE(waitUntil([&] { return w.applied > before + 1; }));
+        EXPECT_TRUE(w.rig.sent.empty());
+        gate.release();
+        ASSERT_TRUE(waitUntil([&] { return w.applied > before + 2; }));
+        EXPECT_TRUE(w.rig.sent.empty()) << "a stale reading decided";
     }
 }
 

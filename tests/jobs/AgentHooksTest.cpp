@@ -11,8 +11,13 @@
 #include "platform/StrictJSON.h"
 #include "support/TempHome.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <poll.h>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +25,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -490,6 +497,196 @@ TEST(AgentHooks, SettingsTooLargeOrNotAFileAreLeftAloneUnread) {
     }
 }
 
+TEST(AgentHooks, SetUpNeverMakesAFileTooLargeToReadBack) {
+    // A file padded by a member of the person's to `size` bytes, in the layout of `shape`.
+    const auto padded = [](const QByteArray& shape, qint64 size) {
+        QByteArray out = shape;
+        out.replace("PAD", QByteArray(size - (shape.size() - 3), 'n'));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        QString relative;
+        QByteArray shape; // "PAD" stands for the padding
+    };
+    const Case cases[] = {
+        {"settings.json", ".claude/settings.json", "{\n  \"notes\": \"PAD\"\n}\n"},
+        {"settings.json on one line", ".claude/settings.json", "{\"notes\": \"PAD\"}"},
+        {"config.toml", ".codex/config.toml",
+         "notes = \"PAD\"\n\n[profiles.fast]\nmodel = \"x\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString agent = c.relative.startsWith(".claude") ? "claude" : "codex";
+        const QString other = agent == "claude" ? "codex" : "claude";
+        // What the hooks add to this layout, whatever its padding.
+        qint64 growth = 0;
+        {
+            TempHome home;
+            const QString file = home.write(c.relative, padded(c.shape, 100));
+            const AgentHooks hooks(home.path(), std::nullopt);
+            ASSERT_TRUE(hooks.install(T));
+            growth = bytesOf(file).size() - 100;
+        }
+        ASSERT_GT(growth, 0);
+        for (const qint64 size : {SettingsFile::maxBytes - growth + 1, SettingsFile::maxBytes - 2,
+                                  SettingsFile::maxBytes - growth}) {
+            SCOPED_TRACE(size);
+            TempHome home;
+            const QByteArray bytes = padded(c.shape, size);
+            const QString file = home.write(c.relative, bytes);
+            QDir().mkpath(home.file(other == "claude" ? ".claude" : ".codex"));
+            const AgentHooks hooks(home.path(), std::nullopt);
+            const auto outcome = hooks.install(T);
+            ASSERT_TRUE(outcome) << outcome.error.toStdString();
+            // The other agent is set up all the same.
+            EXPECT_TRUE(isInstalled(hooks.state(other)));
+            if (size + growth <= SettingsFile::maxBytes) {
+                EXPECT_EQ(bytesOf(file).size(), SettingsFile::maxBytes);
+                EXPECT_TRUE(isInstalled(hooks.state(agent)));
+                continue;
+            }
+            const QString reason = QFileInfo(file).fileName() +
+                                   " would grow past 4 MiB with the hooks, too large to read back, "
+                                   "so it's left alone";
+            EXPECT_EQ(reasonOf(hooks.state(agent)), reason);
+            EXPECT_EQ(outcome.report->blocked, QStringList{reason});
+            EXPECT_FALSE(outcome.report->written.contains(file));
+            EXPECT_EQ(bytesOf(file), bytes);
+            EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        }
+    }
+
+    // The quick bound that spares most files the trial edit is never below what the edit adds,
+    // however the file is laid out.
+    const QString command = "'/h/tolvenor-agent-event' claude";
+    const QByteArray layouts[] = {
+        "{}",
+        "{\n}\n",
+        "{\"b\":1,\"a\":{\"x\":[1,2]}}",
+        "{\n\t\"model\": \"x\"\n}",
+        "{\n    \"hooks\": {}\n}\n",
+        "{\n" + QByteArray(5000, ' ') + "\"hooks\": {\n" + QByteArray(9000, '\t') +
+            "\"Stop\": []\n}}",
+        "{\n" + QByteArray(7000, ' ') + "\"model\": 1}",
+        "{\"hooks\": {\"Stop\": [\n" + QByteArray(3000, ' ') + "1]}}",
+    };
+    for (const QByteArray& layout : layouts) {
+        const auto edited = ClaudeHookKit::addHooks(layout, command);
+        ASSERT_TRUE(edited) << layout.left(40).constData();
+        EXPECT_GE(ClaudeHookKit::growthBound(layout, command), edited->size() - layout.size())
+            << layout.left(40).constData();
+    }
+}
+
+TEST(AgentHooks, RemovalKeepsTheHelperForAFileItCannotRead) {
+    struct Case {
+        const char* name;
+        // Turns the installed settings into what removal meets; false when it cannot here.
+        std::function<bool(const QString& file, const QByteArray& installed)> spoil;
+        QString reason; // empty: nothing is blocked and the helper goes
+        QString advice;
+        // Undoes the spoiling so that removal can do its work; none when it has nothing to do.
+        std::function<void(const QString& file, const QByteArray& installed)> mend;
+        bool needsModes = false; // file modes must apply to this thread (see FileOwner)
+    };
+    const QString tooLarge = "settings.json is too large to read, so it's left alone";
+    const Case cases[] = {
+        {"grown past 4 MiB, still naming the helper",
+         [](const QString& file, const QByteArray& installed) {
+             // The person's own member of 5 MB, in front of ours.
+             QByteArray grown = installed;
+             grown.insert(1, "\"notes\": \"" + QByteArray(5'000'000, 'n') + "\", ");
+             QFile f(file);
+             return f.open(QIODevice::WriteOnly) && f.write(grown) == grown.size();
+         },
+         tooLarge,
+         "to take its hooks out, make it smaller than 4 MiB and press Remove, or take them out "
+         "by hand",
+         [](const QString& file, const QByteArray& installed) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(installed);
+         }},
+        {"a pipe",
+         [](const QString& file, const QByteArray&) {
+             return QFile::remove(file) && ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0;
+         },
+         "settings.json isn't a regular file, so it's left alone",
+         "to take its hooks out, put a plain file back in its place and press Remove",
+         [](const QString& file, const QByteArray& installed) {
+             QFile::remove(file);
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(installed);
+         }},
+        {"deleted by the person: names nothing",
+         [](const QString& file, const QByteArray&) { return QFile::remove(file); },
+         {},
+         {},
+         {}},
+        // Last: it may have to be skipped.
+        {"unreadable for the person",
+         [](const QString& file, const QByteArray&) {
+             return ::chmod(QFile::encodeName(file).constData(), 0) == 0;
+         },
+         "settings.json can't be read, so it's left alone",
+         "to take its hooks out, make it readable for you and press Remove, or take them out by "
+         "hand",
+         [](const QString& file, const QByteArray&) {
+             ::chmod(QFile::encodeName(file).constData(), 0600);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString settings = home.write(".claude/settings.json", S1);
+        const QString config = home.write(".codex/config.toml", C1);
+        const AgentHooks hooks(home.path(), std::nullopt);
+        ASSERT_TRUE(hooks.install(T));
+        const QByteArray installed = bytesOf(settings);
+        ASSERT_TRUE(c.spoil(settings, installed));
+        const auto entries = [&] {
+            return QDir(hooks.folder("claude"))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        const QStringList before = entries();
+        std::optional<FileOwner> owner;
+        if (c.needsModes) {
+            owner.emplace(home.path());
+            if (!owner->modesApply()) GTEST_SKIP() << "file modes do not apply to this process";
+        }
+        const auto removed = hooks.remove(T.addSecs(1));
+        ASSERT_TRUE(removed) << removed.error.toStdString();
+        EXPECT_EQ(bytesOf(config), C1); // the other agent is done with all the same
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(removed.report->blocked, QStringList());
+            EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
+            continue;
+        }
+        EXPECT_EQ(removed.report->blocked, QStringList{c.reason});
+        EXPECT_TRUE(QFileInfo(hooks.helperPath()).isExecutable())
+            << "the hooks name a missing helper";
+        const AgentHooks::State state = hooks.state("claude");
+        ASSERT_TRUE(blockedState(state));
+        EXPECT_EQ(blockedState(state)->reason, c.reason);
+        EXPECT_EQ(blockedState(state)->advice, c.advice);
+        owner.reset();
+        // Never written, and no new backup beside it.
+        EXPECT_EQ(entries(), before);
+
+        // Once the person has done what the row says, Remove takes the hooks and the helper out.
+        c.mend(settings, installed);
+        EXPECT_TRUE(isInstalled(hooks.state("claude")));
+        const auto again = hooks.remove(T.addSecs(2));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again.report->blocked, QStringList());
+        EXPECT_EQ(bytesOf(settings), S1);
+        EXPECT_FALSE(QFileInfo::exists(hooks.helperPath()));
+    }
+}
+
 // Our comment and notify as the install writes them, ending lines with `eol`.
 QByteArray codexLines(const AgentHooks& hooks, const QByteArray& eol = "\n") {
     return CodexHookKit::comment.toUtf8() + eol + "notify = [\"" + hooks.helperPath().toUtf8() +
@@ -857,6 +1054,158 @@ TEST_F(HelperRun, DropsAnInputPastOneMiBAndReadsTheRestAway) {
     EXPECT_FALSE(brokenPipe);
     EXPECT_EQ(p.bytesToWrite(), 0);
     EXPECT_EQ(spoolFiles(hooks), QStringList());
+}
+
+namespace {
+
+// How one run of the helper went for the agent that fed it.
+struct Fed {
+    bool ended = false;      // the helper ended within the wait
+    bool brokenPipe = false; // the writer met EPIPE or SIGPIPE
+    int status = -1;         // as waitpid gives it
+    QByteArray output;       // standard output and error
+};
+
+// Runs `helper` as an agent does, HOME set to `home` and a PATH that holds none of its tools,
+// writing `input` to its standard input through a real pipe from this thread, and tells
+// whether this writer met a broken pipe. SIGPIPE is blocked here while writing, so a broken
+// pipe shows as EPIPE and a pending signal rather than ending the tests.
+Fed feedThroughPipe(const QString& helper, const QString& home, const QStringList& args,
+                    const QByteArray& input) {
+    Fed fed;
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return fed;
+    if (::pipe2(out, O_CLOEXEC) != 0) return fed;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    std::vector<QByteArray> argBytes{QFile::encodeName(helper)};
+    for (const QString& a : args)
+        argBytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QByteArray homeVar = "HOME=" + QFile::encodeName(home), pathVar = "PATH=/nonexistent";
+    char* envp[] = {homeVar.data(), pathVar.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return fed;
+    }
+
+    sigset_t pipeSignal, saved;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &saved);
+    ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+    QDeadlineTimer deadline(20000);
+    qsizetype written = 0;
+    while (written < input.size() && !deadline.hasExpired()) {
+        pollfd p{in[1], POLLOUT, 0};
+        ::poll(&p, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+        const ssize_t n =
+            ::write(in[1], input.constData() + written, size_t(input.size() - written));
+        if (n > 0) {
+            written += n;
+        } else if (n < 0 && errno == EPIPE) {
+            fed.brokenPipe = true;
+            break;
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            break;
+        }
+    }
+    ::close(in[1]);
+    const timespec now{0, 0};
+    if (::sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) fed.brokenPipe = true;
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+
+    char buffer[4096];
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, int(std::max<qint64>(1, deadline.remainingTime()))) <= 0) break;
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        fed.output.append(buffer, n);
+    }
+    ::close(out[0]);
+    while (!deadline.hasExpired()) {
+        if (::waitpid(pid, &fed.status, WNOHANG) == pid) {
+            fed.ended = true;
+            break;
+        }
+        ::usleep(10000);
+    }
+    if (!fed.ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return fed;
+}
+
+} // namespace
+
+TEST_F(HelperRun, ReadsAnEventToItsEndAlsoWhereItWritesNothing) {
+    // One megabyte (under the helper's 1 MiB), many times what a pipe holds: a helper that
+    // left without reading it would break the agent's pipe.
+    const QByteArray event =
+        "{\"hook_event_name\":\"Stop\",\"pad\":\"" + QByteArray(1'000'000 - 35, 'x') + "\"}";
+    ASSERT_EQ(event.size(), 1'000'000);
+    const QString elsewhere = home.file("elsewhere");
+    struct Case {
+        const char* name;
+        std::function<QString()> arrange; // gives the HOME the helper runs with
+        bool written;                     // the event arrives in the spool
+    };
+    const Case cases[] = {
+        {"a spool of its own: the event arrives whole", [&] { return home.path(); }, true},
+        {"a link at the spool",
+         [&] {
+             QDir().mkpath(elsewhere);
+             QDir(hooks.spoolFolder()).removeRecursively();
+             QFile::link(elsewhere, hooks.spoolFolder());
+             return home.path();
+         },
+         false},
+        {"no support folder can be made (Library is a file)",
+         [&] {
+             home.write("other/Library", "a file");
+             return home.file("other");
+         },
+         false},
+        {"the support folder is a file",
+         [&] {
+             home.write("third/Library/Application Support/Tolvenor", "a file");
+             return home.file("third");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString runHome = c.arrange();
+        const Fed fed = feedThroughPipe(hooks.helperPath(), runHome, {"claude"}, event);
+        ASSERT_TRUE(fed.ended) << "the helper hangs";
+        EXPECT_FALSE(fed.brokenPipe);
+        EXPECT_TRUE(WIFEXITED(fed.status) && WEXITSTATUS(fed.status) == 0);
+        EXPECT_EQ(fed.output, QByteArray());
+        const QStringList files = spoolFiles(hooks);
+        if (c.written) {
+            ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+            EXPECT_EQ(bytesOf(hooks.spoolFolder() + "/" + files[0]), event);
+            QFile::remove(hooks.spoolFolder() + "/" + files[0]);
+        } else {
+            EXPECT_EQ(files, QStringList());
+        }
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
 }
 
 TEST(AgentHooks, LinksAtTheSupportFoldersKeepTheirTargetsModes) {

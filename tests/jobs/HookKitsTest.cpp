@@ -162,3 +162,19 @@ TEST(HookKits, AKitAddedToTheListIsReadInstalledRemovedAndFollowed) {
                                                   {"codex", AgentHooks::NotInstalled{}},
                                                   {"gemini", AgentHooks::NotInstalled{}}}));
 }
+
+TEST(HookKits, NoKitWritesAFileTooLargeToReadBack) {
+    // A kit that does not look at sizes itself still cannot write past the read bound: the
+    // install stops with the reason and the file stays as it was.
+    TempHome home;
+    const LineKit third;
+    const QByteArray nearly(SettingsFile::maxBytes - 4, '#');
+    const QString file = home.write(".gemini/hooks.txt", nearly);
+    const AgentHooks hooks(HookKit::Place{home.path(), {}}, {&third});
+    const auto outcome = hooks.install(T);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error, file + " would grow past 4 MiB with the hooks, too large to read "
+                                    "back, so it's left alone");
+    EXPECT_EQ(SettingsFile::read(file).bytes, nearly);
+    EXPECT_EQ(QDir(home.file(".gemini")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}

@@ -7,9 +7,13 @@
 #include "platform/Runtime.h"
 #include "SettingsRig.h"
 #include "support/WaitUntil.h"
+#include "ui/settings/SettingsView.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace {
@@ -164,6 +168,45 @@ TEST_F(HooksRow, AFailedInstallIsLoggedAndTheRowShowsTheFilesAsTheyAre) {
     EXPECT_EQ(row->statusLabel()->text(), "Claude Code: off");
     EXPECT_EQ(row->button()->text(), "Set Up");
     EXPECT_FALSE(QFile::exists(home().file(".claude/settings.json")));
+}
+
+TEST_F(HooksRow, ARemovalAFileTooLargeToReadHoldsUpSaysWhatToDo) {
+    QDir().mkpath(home().file(".claude"));
+    QDir().mkpath(home().file(".codex"));
+    auto row = show();
+    row->button()->click();
+    ASSERT_EQ(row->statusLabel()->text(), "Claude Code: on \u00B7 Codex: on");
+    const QString settings = home().file(".claude/settings.json");
+    const QString helper = AgentHooks::live().helperPath();
+
+    // The person's settings grew past what the program reads: the hooks stay in them, and so
+    // does the helper they name; the row says how to get them out.
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray grown = f.readAll();
+    grown.insert(1, "\"notes\": \"" + QByteArray(5'000'000, 'n') + "\", ");
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(grown), grown.size());
+    f.close();
+    row->button()->click();
+    const QString line =
+        "Claude Code: settings.json is too large to read, so it's left alone; to take its hooks "
+        "out, make it smaller than 4 MiB and press Remove, or take them out by hand \u00B7 Codex: "
+        "off";
+    EXPECT_EQ(row->statusLabel()->text(), line);
+    EXPECT_EQ(row->button()->text(), "Set Up");
+    EXPECT_TRUE(QFileInfo(helper).isExecutable());
+
+    // In the settings window the whole line shows, wrapped within the window.
+    SettingsView view(rig.model(), 900);
+    view.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto* shown = view.findChild<QLabel*>("hooksLine");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), line);
+    EXPECT_LE(shown->mapTo(&view, QPoint(shown->width(), 0)).x(), SettingsView::width);
+    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
 }
 
 TEST_F(HooksRow, CompactLeavesOutTheParagraphAndInertTouchesNoFile) {

@@ -16,8 +16,11 @@ std::optional<QString> AgentHooksRowModel::word(const AgentHooks::State& state,
                                                 const QString& name) {
     if (isNotInstalled(state)) return name + QStringLiteral(": off");
     if (isInstalled(state)) return name + QStringLiteral(": on");
-    if (const AgentHooks::Blocked* blocked = blockedState(state))
-        return name + QStringLiteral(": ") + blocked->reason;
+    if (const AgentHooks::Blocked* blocked = blockedState(state)) {
+        QString word = name + QStringLiteral(": ") + blocked->reason;
+        if (!blocked->advice.isEmpty()) word += QStringLiteral("; ") + blocked->advice;
+        return word;
+    }
     return std::nullopt;
 }
 

@@ -32,7 +32,8 @@ struct AgentHooksRowModel {
     static AgentHooksRowModel make(const AgentHooks::Status& status, bool compact,
                                    const Folders& folders = {});
 
-    // "<name>: off", "<name>: on", "<name>: <reason>"; nothing for an absent agent.
+    // "<name>: off", "<name>: on", "<name>: <reason>" (then "; " and what the person can do,
+    // when the state says); nothing for an absent agent.
     static std::optional<QString> word(const AgentHooks::State& state, const QString& name);
     // Each hook agent's word in the kits' order (Claude Code's, then Codex's), joined by " · ";
     // the "neither" sentence when all are absent.
