@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,10 @@
 #include <thread>
 
 namespace platform {
+
+namespace settingsfile {
+struct Identity;
+}
 
 class Defaults {
 public:
@@ -92,6 +97,14 @@ struct SettleWaits {
 // the program runs are kept as found. A file is parsed again only when it is another file than
 // the one last read or written (device, inode, size and modification time tell).
 //
+// Of two edits of one key, the later one stands, whether made by hand or by this program. A
+// change is made over the file as it stands at that moment: `set` and `remove` first look
+// whether the file is another one than last looked at (a stat) and, when it is, read it before
+// the change is kept. A save then merges a change only where the file still holds what it held
+// for the key when the change was made (lacking the key counts as holding nothing), so a value
+// written or a key removed by hand after the change stays. What cannot be read (gone, empty,
+// damaged) says nothing about a key: it never counts as an edit of the person's.
+//
 // A save never replaces a file a person is writing. A file that changed since the last read
 // and now is gone or unparseable is looked at again for a few seconds (an editor that writes a
 // new file in place of the old, or one that is halfway through). A file that held keys and now
@@ -100,10 +113,11 @@ struct SettleWaits {
 // memory and are merged when it holds settings again, and while they wait they are kept beside
 // it in "<file>.unsaved" (a key with its typed value, or null for a key removed, and what the
 // file held for the key when the program last read it), so that a quit writes nothing over it
-// and the next start takes them back. A change never beats the person: it is merged only where
-// the file still holds what the program last read for its key, or lacks the key; where someone
-// wrote another value since, theirs stays and is what the store reads. A file deleted, or
-// holding `{}`, at a start starts the settings over: the changes kept beside it are dropped.
+// and the next start takes them back, under the same rule: a value written or a key removed
+// since the change stays and is what the store reads. A file deleted, or holding `{}`, at a
+// start starts the settings over: the changes kept beside it are dropped. Kept changes are
+// taken back only when that file is wholly of the shape this program writes; anything else is
+// left as it is.
 // Just before the new file is renamed into place the file is checked once more, and a file that
 // changed meanwhile is merged again. A write counts only when every byte reached the disk; a
 // failed one leaves the file as it was and its changes wait for the next save.
@@ -169,9 +183,11 @@ private:
     // A change this program made that waits to be saved.
     struct Change {
         std::optional<QJsonValue> value; // set (a value) or removed
-        // What the file held for the key when the program last read it, before the change:
-        // undefined when it lacked the key (a null member is a value of its own).
+        // What the file held for the key when the change was made, as last read: undefined when
+        // it lacked the key (a null member is a value of its own).
         QJsonValue base = QJsonValue(QJsonValue::Undefined);
+        // Which look at the file `base` comes from (`looks_` then).
+        std::uint64_t look = 0;
     };
     enum class Saved { written, failed, deferred, leftAlone };
     using Deadline = std::chrono::steady_clock::time_point;
@@ -186,11 +202,15 @@ private:
     void keepUnsaved(const Batch& batch);           // caller holds fileMutex_
     void takeUnsaved(Examined& e);                  // at load
     void dropUnsaved();                             // caller holds fileMutex_
+    // Before a change is kept: reads the file again when it is another one than last looked
+    // at, so that the change is made over the file as it stands. Never waits for a save.
+    void lookAgain();
     // Records a change made now over what the file held when last read; caller holds mutex_.
     void pend(const QString& key, std::optional<QJsonValue> value);
-    // After a save that found the file holding `root`: `theirs` are the keys whose changes
-    // gave way to a value someone wrote since.
-    void settle(const Batch& batch, const QJsonObject& root, const QStringList& theirs);
+    // After a save that found the file holding `root` (and left it as `identity`): `theirs`
+    // are the keys whose changes gave way to an edit someone made since.
+    void settle(const Batch& batch, const QJsonObject& root, const QStringList& theirs,
+                const std::optional<settingsfile::Identity>& identity);
     bool pause(Deadline until); // false when a flush or the end waits for the file
     Saved write(const Batch& batch, Deadline settleBy); // caller holds fileMutex_
     bool writeWaiting(Deadline settleBy); // takes what waits and writes it; holds fileMutex_
@@ -212,9 +232,14 @@ private:
     QVariantMap values_;
     std::map<QString, Change> pending_;
     std::optional<QJsonObject> replacement_; // replaceAll: the whole file
-    // The file's members as this program last read them or saved them (a file found emptied by
-    // a person leaves them as they were): what a change is made over.
+    // The file's members as this program last read them or saved them (a file found emptied,
+    // damaged or gone leaves them as they were): what a change is made over.
     QJsonObject lastRead_;
+    // The version of the file last looked at (read or written); none before any.
+    std::unique_ptr<settingsfile::Identity> seen_;
+    std::uint64_t looks_ = 0; // times `lastRead_` was taken from the file
+    // What a change read at the path since the last save, for that save to use unread.
+    std::unique_ptr<Examined> lookedAt_;
     bool copyAside_ = false;
     bool writable_ = true;
     QString keptAside_;

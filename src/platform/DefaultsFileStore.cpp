@@ -253,6 +253,7 @@ void JsonFileDefaults::load() {
         for (auto it = e.root.begin(); it != e.root.end(); ++it)
             if (auto v = decodeDefaultsValue(*it)) values_.insert(it.key(), *v);
         lastRead_ = e.root;
+        if (e.identity) seen_ = std::make_unique<Identity>(*e.identity);
     }
     takeUnsaved(e);
     if (e.usable) last_ = std::make_unique<Examined>(e);
@@ -270,8 +271,14 @@ JsonFileDefaults::Saved JsonFileDefaults::write(const Batch& batch, Deadline set
         writable_ = false;
         return Saved::leftAlone;
     };
+    std::unique_ptr<Examined> looked;
+    {
+        std::lock_guard lock(mutex_);
+        looked = std::move(lookedAt_);
+    }
     for (int round = 0; round < maxMerges; ++round) {
-        Examined e = examine(true, last_.get());
+        // The file as a change read it since, when it is still that one, is not read again.
+        Examined e = examine(true, round == 0 && looked ? looked.get() : last_.get());
         if (e.readOnly) return leaveAlone();
         // Someone may be writing the file: look again until it settles or the wait is over. A
         // file a person emptied is not waited for, as no wait would be long enough.
@@ -321,10 +328,12 @@ JsonFileDefaults::Saved JsonFileDefaults::write(const Batch& batch, Deadline set
 
         QJsonObject root = batch.replacement ? *batch.replacement : e.root;
         QStringList theirs;
+        // A file read in part, or one started over (gone, `{}`), says nothing of a key it lacks.
+        const bool whole = e.exists && e.clean && !e.root.isEmpty();
         for (const auto& [key, change] : batch.changes) {
-            // A value written by hand since the program last read the file beats its change;
+            // An edit by hand made since the change (a value written, the key removed) beats it;
             // what the program replaced as a whole is its own.
-            if (!batch.replacement && !changeStands(change.base, e.root.value(key))) {
+            if (!batch.replacement && !changeStands(change.base, e.root.value(key), whole)) {
                 theirs << key;
                 continue;
             }
@@ -334,7 +343,7 @@ JsonFileDefaults::Saved JsonFileDefaults::write(const Batch& batch, Deadline set
                 root.remove(key);
         }
         if (e.exists && e.clean && root == e.root) { // nothing to change
-            settle(batch, root, theirs);
+            settle(batch, root, theirs, e.identity);
             return Saved::written;
         }
 
@@ -369,7 +378,7 @@ JsonFileDefaults::Saved JsonFileDefaults::write(const Batch& batch, Deadline set
         saved.root = root;
         saved.identity = written;
         last_ = std::make_unique<Examined>(saved);
-        settle(batch, root, theirs);
+        settle(batch, root, theirs, written);
         std::lock_guard lock(mutex_);
         ++saves_;
         return Saved::written;
@@ -402,11 +411,10 @@ bool JsonFileDefaults::writeWaiting(Deadline settleBy) {
     // since leaves nothing of the batch.
     if (!replacement_) {
         replacement_ = batch.replacement;
-        for (const auto& [key, change] : batch.changes) {
-            // Changed again since: the newer value, made over what the file held before both.
-            const auto [it, fresh] = pending_.try_emplace(key, change);
-            if (!fresh) it->second.base = change.base;
-        }
+        // Changed again since: the newer change stands in its place, made over the file as it
+        // was then.
+        for (const auto& [key, change] : batch.changes)
+            pending_.try_emplace(key, change);
     }
     copyAside_ = copyAside_ || batch.copyAside;
     // A file being written settles soon: its save comes round again by itself.
@@ -414,16 +422,74 @@ bool JsonFileDefaults::writeWaiting(Deadline settleBy) {
     return false;
 }
 
+void JsonFileDefaults::lookAgain() {
+    // A save that read or wrote the file meanwhile took a newer look: look once more.
+    for (int round = 0; round < 3; ++round) {
+        std::optional<Identity> seen;
+        std::uint64_t looks = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (!writable_) return; // nothing is saved: no merge to make the change right for
+            if (seen_) seen = *seen_;
+            looks = looks_;
+        }
+        // Through a link, as a save writes through it: the version of its target. A stat says
+        // whether anything changed; only then is a regular file opened, never anything that
+        // could block the caller.
+        const QByteArray encoded = QFile::encodeName(path_);
+        struct stat st {};
+        if (::lstat(encoded.constData(), &st) != 0) return; // gone: what was read stands
+        const bool link = S_ISLNK(st.st_mode);
+        if (link && ::stat(encoded.constData(), &st) != 0) return;
+        if (!S_ISREG(st.st_mode) || (seen && identityOf(st) == *seen)) return;
+        const Read r = readIdentified(path_, maxFileBytes);
+        QJsonParseError error{};
+        const QJsonDocument doc = r.outcome == SmallFile::Outcome::read
+                                      ? QJsonDocument::fromJson(r.bytes, &error)
+                                      : QJsonDocument();
+        // Empty, cut short or unreadable: a file someone is writing, or one a save will keep
+        // aside as damaged. It says nothing about any key, so what was read before stands.
+        const bool whole = r.outcome == SmallFile::Outcome::read &&
+                           error.error == QJsonParseError::NoError && doc.isObject();
+        std::lock_guard lock(mutex_);
+        ++reads_;
+        if (looks_ != looks) continue;
+        if (r.identity) seen_ = std::make_unique<Identity>(*r.identity);
+        if (!whole) return;
+        lastRead_ = doc.object();
+        ++looks_;
+        // What the next save finds at the path, unless the file changes again before.
+        if (!link && r.identity) {
+            auto looked = std::make_unique<Examined>();
+            looked->usable = looked->exists = looked->clean = true;
+            looked->target = path_;
+            looked->root = lastRead_;
+            looked->identity = r.identity;
+            lookedAt_ = std::move(looked);
+        }
+        return;
+    }
+}
+
 void JsonFileDefaults::pend(const QString& key, std::optional<QJsonValue> value) {
-    // A key changed again before its save keeps what the file held before the first change.
-    const auto [it, fresh] = pending_.try_emplace(key, Change{{}, lastRead_.value(key)});
+    const auto [it, fresh] = pending_.try_emplace(key);
+    // Changed again with no newer look at the file since: made over what the first change was
+    // (which a save may have moved on to what it wrote). After a newer look, over the file as
+    // read then, which holds every edit made by hand before this change.
+    if (fresh || it->second.look != looks_) {
+        it->second.base = lastRead_.value(key);
+        it->second.look = looks_;
+    }
     it->second.value = std::move(value);
 }
 
 void JsonFileDefaults::settle(const Batch& batch, const QJsonObject& root,
-                              const QStringList& theirs) {
+                              const QStringList& theirs, const std::optional<Identity>& identity) {
     std::lock_guard lock(mutex_);
     lastRead_ = root;
+    if (identity) seen_ = std::make_unique<Identity>(*identity);
+    lookedAt_.reset();
+    ++looks_;
     // The person's value is the setting now, unless the program changed it again since.
     for (const QString& key : theirs) {
         if (pending_.count(key)) continue;
@@ -432,17 +498,24 @@ void JsonFileDefaults::settle(const Batch& batch, const QJsonObject& root,
         else
             values_.remove(key); // a value of the wrong type reads as absent
     }
-    // A key changed again while this save ran was changed over what it wrote, which is no
-    // edit of anyone else's.
+    // A key changed again while this save ran, over the same look at the file as the change
+    // this save wrote, was changed over what it wrote, which is no edit of anyone else's. One
+    // made after a newer look keeps what that look read; one whose change gave way to an edit
+    // keeps what it was made over, so the edit (made after it) stays.
     const auto rebase = [&](const QString& key) {
-        if (const auto it = pending_.find(key); it != pending_.end())
-            it->second.base = root.value(key);
+        const auto it = pending_.find(key);
+        if (it == pending_.end()) return;
+        it->second.base = root.value(key);
+        it->second.look = looks_;
     };
-    for (const auto& [key, change] : batch.changes)
-        rebase(key);
+    for (const auto& [key, change] : batch.changes) {
+        const auto it = pending_.find(key);
+        if (it != pending_.end() && it->second.look == change.look && !theirs.contains(key))
+            rebase(key);
+    }
     if (batch.replacement)
         for (auto it = batch.replacement->begin(); it != batch.replacement->end(); ++it)
-            rebase(it.key());
+            if (!batch.changes.count(it.key())) rebase(it.key());
 }
 
 void JsonFileDefaults::schedule() {
@@ -532,6 +605,7 @@ std::optional<QVariant> JsonFileDefaults::object(const QString& key) const {
 }
 
 void JsonFileDefaults::set(const QString& key, const QVariant& value) {
+    lookAgain();
     std::lock_guard lock(mutex_);
     bool removed = false;
     const QJsonValue encoded = encodedOrRemoved(value, &removed);
@@ -544,6 +618,7 @@ void JsonFileDefaults::set(const QString& key, const QVariant& value) {
 }
 
 void JsonFileDefaults::remove(const QString& key) {
+    lookAgain();
     std::lock_guard lock(mutex_);
     values_.remove(key);
     pend(key, std::nullopt);

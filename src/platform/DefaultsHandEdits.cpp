@@ -1,6 +1,7 @@
 #include "platform/DefaultsHandEdits.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/DefaultsCodec.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -79,8 +80,8 @@ Read readIdentified(const QString& path, qint64 maxBytes) {
     return r;
 }
 
-bool changeStands(const QJsonValue& base, const QJsonValue& now) {
-    return now.isUndefined() || now == base;
+bool changeStands(const QJsonValue& base, const QJsonValue& now, bool whole) {
+    return now == base || (!whole && now.isUndefined());
 }
 
 } // namespace platform::settingsfile
@@ -129,6 +130,43 @@ namespace {
 // members are never numbers, so the version tells the two apart.
 constexpr int unsavedVersion = 2;
 
+// A change as this program keeps it: a typed value it can read back, or null for a key removed.
+bool keptChange(const QJsonValue& v) {
+    return v.isNull() || decodeDefaultsValue(v).has_value();
+}
+
+bool keptChanges(const QJsonObject& changes) {
+    return std::all_of(changes.begin(), changes.end(),
+                       [](const QJsonValueConstRef& v) { return keptChange(v); });
+}
+
+struct Kept {
+    QJsonObject changes;
+    QJsonObject lastRead;
+};
+
+// The changes in "<file>.unsaved", only when it is wholly of a shape this program writes: a
+// file that is neither (another version's, edited by hand, damaged) is never guessed at, as
+// whatever is taken from it lands in the settings file.
+std::optional<Kept> readKept(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonObject kept = doc.object();
+    if (kept.value("version").isDouble()) {
+        const QJsonValue changes = kept.value("changes");
+        const QJsonValue lastRead = kept.value("lastRead");
+        if (kept.value("version").toDouble() != unsavedVersion || kept.size() != 3 ||
+            !changes.isObject() || !lastRead.isObject() || !keptChanges(changes.toObject()))
+            return std::nullopt;
+        return Kept{changes.toObject(), lastRead.toObject()};
+    }
+    // The earlier shape: every member a change, so a "version" that is no number is no change
+    // either.
+    if (!keptChanges(kept)) return std::nullopt;
+    return Kept{kept, {}};
+}
+
 } // namespace
 
 // The changes that wait for an emptied file are kept beside it whenever they change, so that
@@ -140,11 +178,15 @@ void JsonFileDefaults::keepUnsaved(const Batch& batch) {
     if (batch.replacement) {
         std::lock_guard lock(mutex_);
         for (auto it = batch.replacement->begin(); it != batch.replacement->end(); ++it) {
+            if (!keptChange(*it)) continue;
             changes.insert(it.key(), *it);
             if (lastRead_.contains(it.key())) lastRead.insert(it.key(), lastRead_.value(it.key()));
         }
     }
     for (const auto& [key, change] : batch.changes) {
+        // A value the program cannot read back reads as absent from the settings file too; kept
+        // here it would make the next start refuse every change beside it.
+        if (change.value && !keptChange(*change.value)) continue;
         changes.insert(key, change.value ? *change.value : QJsonValue(QJsonValue::Null));
         if (change.base.isUndefined())
             lastRead.remove(key);
@@ -181,22 +223,12 @@ void JsonFileDefaults::keepUnsaved(const Batch& batch) {
 void JsonFileDefaults::takeUnsaved(Examined& e) {
     const settingsfile::Read r = settingsfile::readIdentified(unsavedPath(), maxFileBytes);
     if (r.outcome == SmallFile::Outcome::absent && !QFileInfo(unsavedPath()).exists()) return;
-    const QJsonDocument doc =
-        r.outcome == SmallFile::Outcome::read ? QJsonDocument::fromJson(r.bytes) : QJsonDocument();
     // Kept by an earlier version (no version), which did not keep what the file held: each
     // change is taken as made over a key the file lacked, so it lands only where the file
     // lacks the key still.
-    QJsonObject changes = doc.object();
-    QJsonObject lastRead;
-    bool readable = doc.isObject();
-    if (readable && changes.value("version").isDouble()) {
-        const QJsonObject kept = doc.object();
-        readable = kept.value("version").toInt() == unsavedVersion &&
-                   kept.value("changes").isObject() && kept.value("lastRead").isObject();
-        changes = kept.value("changes").toObject();
-        lastRead = kept.value("lastRead").toObject();
-    }
-    if (!readable) {
+    const std::optional<Kept> kept =
+        r.outcome == SmallFile::Outcome::read ? readKept(r.bytes) : std::nullopt;
+    if (!kept) {
         tellOnce(QStringLiteral("unsaved-unreadable"),
                  QStringLiteral("%1 does not hold changes the app can read, so it's left as it is")
                      .arg(unsavedPath()));
@@ -218,20 +250,23 @@ void JsonFileDefaults::takeUnsaved(Examined& e) {
         return;
     }
     if (e.blank) e.emptied = true;
+    // A file read only in part says nothing of the keys it lacks.
+    const bool whole = e.exists && e.clean && !e.blank;
     bool waiting = false;
     {
         std::lock_guard lock(mutex_);
-        for (auto it = changes.begin(); it != changes.end(); ++it) {
+        for (auto it = kept->changes.begin(); it != kept->changes.end(); ++it) {
             Change change;
             if (!it->isNull()) change.value = *it;
-            change.base = lastRead.value(it.key());
-            if (!e.blank && !settingsfile::changeStands(change.base, e.root.value(it.key())))
+            change.base = kept->lastRead.value(it.key());
+            change.look = looks_;
+            if (!e.blank && !settingsfile::changeStands(change.base, e.root.value(it.key()), whole))
                 continue;
             waiting = true;
             if (!change.value)
                 values_.remove(it.key());
-            else if (auto v = decodeDefaultsValue(*change.value)) // else written as it was kept
-                values_.insert(it.key(), *v);
+            else
+                values_.insert(it.key(), *decodeDefaultsValue(*change.value));
             pending_[it.key()] = change;
         }
     }

@@ -58,10 +58,11 @@ struct Read {
 Read readIdentified(const QString& path, qint64 maxBytes);
 
 // Whether a change the program made over `base` (what the file held for its key when the
-// program last read it; undefined when it lacked the key) may be merged into a file that holds
-// `now` for that key: only where no one wrote another value since. A key the file lacks holds
-// no value of anyone's.
-bool changeStands(const QJsonValue& base, const QJsonValue& now);
+// change was made; undefined when it lacked the key) may be merged into a file that holds `now`
+// for that key: only where no one edited the key since, and removing it is an edit too. A file
+// that is not `whole` (one read only in part, or started over: gone, `{}`) says nothing of a
+// key it lacks.
+bool changeStands(const QJsonValue& base, const QJsonValue& now, bool whole);
 
 } // namespace platform::settingsfile
 

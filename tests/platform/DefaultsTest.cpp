@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSize>
 #include <QThread>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -842,8 +843,9 @@ const QJsonValue fromProgram = platform::encodeDefaultsValue(QStringLiteral("fro
 } // namespace
 
 // The program changes `shared` while the file is empty and quits; the person then writes the
-// file back. The next start takes the change only where the person left what the program had
-// read for the key, or left the key out; a value of theirs stays, and starting over drops it.
+// file back. The next start takes the change only where the person left what the file held for
+// the key when the program made the change; a value of theirs, or the key removed, stays, and
+// starting over drops it.
 TEST(Defaults, AChangeKeptAsideNeverBeatsWhatThePersonWroteSince) {
     const QJsonValue null(QJsonValue::Null);
     struct Case {
@@ -852,13 +854,16 @@ TEST(Defaults, AChangeKeptAsideNeverBeatsWhatThePersonWroteSince) {
         QVariant change;                // what the program sets (invalid: removes the key)
         std::optional<QByteArray> back; // what the person writes; none: deletes the file
         QJsonValue after;               // `shared` in the file once the next start saved
+        // Written by hand after the program read the file and before its change.
+        std::optional<QByteArray> editedBefore = std::nullopt;
     };
     const std::vector<Case> cases = {
         {"another value over a key that was not there", absent, "fromprogram",
          settingsWith(fromPerson), fromPerson},
         {"another value", original, "fromprogram", settingsWith(fromPerson), fromPerson},
         {"the value read", original, "fromprogram", settingsWith(original), fromProgram},
-        {"the key left out", original, "fromprogram", settingsWith(absent), fromProgram},
+        // Removing the key is an edit too, made after the change.
+        {"the key removed", original, "fromprogram", settingsWith(absent), absent},
         {"a Boolean, the key still left out", absent, true, settingsWith(absent),
          platform::encodeDefaultsValue(true)},
         {"removed, the value read", original, QVariant(), settingsWith(original), absent},
@@ -868,6 +873,11 @@ TEST(Defaults, AChangeKeptAsideNeverBeatsWhatThePersonWroteSince) {
         {"a null member where none was", absent, "fromprogram", settingsWith(null), null},
         {"{}", original, "fromprogram", QByteArray("{}"), absent},
         {"deleted", original, "fromprogram", std::nullopt, absent},
+        // The person's edit came first: the change was made over it and is the later one.
+        {"edited by hand before the change, written back so", original, "fromprogram",
+         settingsWith(fromPerson), fromProgram, settingsWith(fromPerson)},
+        {"removed by hand before the change, written back so", original, "fromprogram",
+         settingsWith(absent), fromProgram, settingsWith(absent)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -878,8 +888,14 @@ TEST(Defaults, AChangeKeptAsideNeverBeatsWhatThePersonWroteSince) {
         {
             JsonFileDefaults d(path, never, brief);
             unsaved = d.unsavedPath();
-            ::close(truncated(path));
-            d.set("shared", c.change);
+            if (c.editedBefore) { // edited, changed, then emptied
+                writeFile(path, *c.editedBefore);
+                d.set("shared", c.change);
+                ::close(truncated(path));
+            } else { // emptied, then changed
+                ::close(truncated(path));
+                d.set("shared", c.change);
+            }
             EXPECT_FALSE(d.flush());
         } // quit
         ASSERT_TRUE(QFileInfo::exists(unsaved));
@@ -936,13 +952,14 @@ TEST(Defaults, AChangeMergedWhileTheProgramRunsGivesWayToAValueWrittenSince) {
         const char* name;
         bool emptied; // emptied and written back through the same descriptor
         QJsonValue back;
-        const char* expected;
+        QJsonValue expected;
     };
     const std::vector<Case> cases = {
-        {"emptied, another value", true, fromPerson, "fromperson"},
-        {"emptied, the value read", true, original, "fromprogram"},
-        {"edited, another value", false, fromPerson, "fromperson"},
-        {"edited, the key left out", false, absent, "fromprogram"},
+        {"emptied, another value", true, fromPerson, fromPerson},
+        {"emptied, the value read", true, original, fromProgram},
+        {"emptied, the key removed", true, absent, absent},
+        {"edited, another value", false, fromPerson, fromPerson},
+        {"edited, the key removed", false, absent, absent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -963,9 +980,9 @@ TEST(Defaults, AChangeMergedWhileTheProgramRunsGivesWayToAValueWrittenSince) {
         }
         ASSERT_TRUE(d.flush());
         const QJsonObject root = rootOf(path);
-        EXPECT_EQ(valueOf(root, "shared"), c.expected);
+        EXPECT_EQ(root.value("shared"), c.expected);
         EXPECT_EQ(valueOf(root, "mine"), true);
-        EXPECT_EQ(d.stringValue("shared"), QString::fromLatin1(c.expected));
+        EXPECT_EQ(d.object("shared"), platform::decodeDefaultsValue(c.expected));
         EXPECT_FALSE(QFileInfo::exists(d.unsavedPath()));
     }
 
@@ -984,6 +1001,178 @@ TEST(Defaults, AChangeMergedWhileTheProgramRunsGivesWayToAValueWrittenSince) {
     ASSERT_TRUE(d.flush());
     EXPECT_EQ(valueOf(rootOf(path), "shared"), "second");
     EXPECT_EQ(d.stringValue("shared"), QStringLiteral("second"));
+}
+
+namespace {
+
+// One step of an order of edits of `shared`: by hand in the file, in the program, or a save.
+struct Edit {
+    enum Kind { hand, app, save } kind;
+    QJsonValue value = QJsonValue(QJsonValue::Undefined); // hand: undefined removes the key
+    const char* text = nullptr;                           // app: nullptr removes the key
+
+    void apply(JsonFileDefaults& d, const QString& path) const {
+        switch (kind) {
+        case hand:
+            writeFile(path, settingsWith(value));
+            break;
+        case app:
+            if (text)
+                d.set("shared", QString::fromLatin1(text));
+            else
+                d.remove("shared");
+            break;
+        case save:
+            EXPECT_TRUE(d.flush());
+            break;
+        }
+    }
+};
+
+Edit byHand(const QJsonValue& value) {
+    return {Edit::hand, value};
+}
+Edit inApp(const char* text) {
+    return {Edit::app, QJsonValue(QJsonValue::Undefined), text};
+}
+const Edit saved{Edit::save};
+
+} // namespace
+
+// Of two edits of `shared`, the later one stands, whether made by hand or in the program, and
+// a removal is an edit too: the file and the store both end with it. The program's change is
+// made over the file as it stands when it is made, not as it stood at the last save.
+TEST(Defaults, OfTwoEditsOfOneKeyTheLaterStandsWhereverItWasMade) {
+    struct Case {
+        const char* name;
+        std::vector<Edit> edits; // then a save
+        QJsonValue expected;     // `shared` in the file and in the store
+        // Made while the first save runs, after it read the file and before it renames.
+        std::vector<Edit> duringSave = {};
+    };
+    const std::vector<Case> cases = {
+        {"by hand, then in the app", {byHand(fromPerson), inApp("fromprogram")}, fromProgram},
+        {"in the app, then by hand", {inApp("fromprogram"), byHand(fromPerson)}, fromPerson},
+        {"in the app, then removed by hand", {inApp("fromprogram"), byHand(absent)}, absent},
+        {"removed by hand, then in the app", {byHand(absent), inApp("fromprogram")}, fromProgram},
+        {"by hand, then removed in the app", {byHand(fromPerson), inApp(nullptr)}, absent},
+        {"the same value, by hand first", {byHand(fromProgram), inApp("fromprogram")}, fromProgram},
+        {"the same value, in the app first",
+         {inApp("fromprogram"), byHand(fromProgram)},
+         fromProgram},
+        {"in the app twice around an edit by hand",
+         {inApp("first"), byHand(fromPerson), inApp("fromprogram")},
+         fromProgram},
+        {"by hand after two changes in the app",
+         {inApp("first"), inApp("fromprogram"), byHand(fromPerson)},
+         fromPerson},
+        {"saved, by hand, then in the app",
+         {inApp("first"), saved, byHand(fromPerson), inApp("fromprogram")},
+         fromProgram},
+        {"saved, in the app, then by hand",
+         {inApp("first"), saved, inApp("fromprogram"), byHand(fromPerson)},
+         fromPerson},
+        {"in the app again during a save",
+         {inApp("first"), saved},
+         fromProgram,
+         {inApp("fromprogram")}},
+        {"during a save: by hand, then in the app",
+         {inApp("first"), saved},
+         fromProgram,
+         {byHand(fromPerson), inApp("fromprogram")}},
+        {"during a save: in the app, then by hand",
+         {inApp("first"), saved},
+         fromPerson,
+         {inApp("fromprogram"), byHand(fromPerson)}},
+        {"during a save: in the app, then removed by hand",
+         {inApp("first"), saved},
+         absent,
+         {inApp("fromprogram"), byHand(absent)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString path = home.write(".config/Tolvenor/app.json", settingsWith(original));
+        JsonFileDefaults d(path, never);
+        bool during = false;
+        d.setBeforeReplace([&] {
+            if (std::exchange(during, true)) return;
+            for (const Edit& edit : c.duringSave)
+                edit.apply(d, path);
+        });
+        for (const Edit& edit : c.edits)
+            edit.apply(d, path);
+        ASSERT_TRUE(d.flush());
+        const QJsonObject root = rootOf(path);
+        EXPECT_EQ(root.value("shared"), c.expected);
+        EXPECT_EQ(valueOf(root, "other"), "7");
+        EXPECT_EQ(d.object("shared"), platform::decodeDefaultsValue(c.expected));
+        // Read again, the file says the same.
+        EXPECT_EQ(JsonFileDefaults(path, never).object("shared"),
+                  platform::decodeDefaultsValue(c.expected));
+    }
+}
+
+// A kept-aside file that is not wholly of a shape the program writes (another version's, edited
+// by hand, a change that is no typed value) is left as it is, said once, and nothing of it
+// reaches the settings; the settings are saved as they would be without it.
+TEST(Defaults, AKeptAsideFileNotWhollyOfTheProgramsShapeIsLeftAsItIs) {
+    const QByteArray added = R"("added":)" + typed("string", R"("fromprogram")");
+    const QByteArray lastRead = R"("lastRead":{})";
+    const std::vector<QByteArray> kept = {
+        R"({"version":"2","changes":{)" + added + "}," + lastRead + "}",
+        R"({"version":2,"changes":{"added":5},)" + lastRead + "}",
+        R"({"version":2,"changes":{"added":{"type":"string"}},)" + lastRead + "}",
+        R"({"version":3,"changes":{)" + added + "}," + lastRead + "}",
+        R"({"version":2.5,"changes":{)" + added + "}," + lastRead + "}",
+        R"({"version":2,"changes":{)" + added + "}}",
+        R"({"version":2,"changes":{)" + added + R"(},"lastRead":[]})",
+        R"({"version":2,"changes":{)" + added + "}," + lastRead + R"(,"more":1})",
+        R"({"added":5})",
+        "{" + added + R"(,"more":"x"})",
+        "[{" + added + "}]",
+        "{" + added,
+    };
+    for (const QByteArray& bytes : kept) {
+        SCOPED_TRACE(bytes.toStdString());
+        TempHome home;
+        const QString path = home.write(".config/Tolvenor/app.json", settingsWith(original));
+        const QString unsaved = home.write(".config/Tolvenor/app.json.unsaved", bytes);
+        testing::internal::CaptureStderr();
+        {
+            JsonFileDefaults d(path, never, brief);
+            EXPECT_FALSE(d.object("added"));
+            d.set("mine", true);
+            ASSERT_TRUE(d.flush());
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("does not hold changes the app can read"), std::string::npos) << said;
+        EXPECT_EQ(rootOf(path).keys(), (QStringList{"mine", "other", "shared"}));
+        EXPECT_EQ(rootOf(path).value("shared"), original);
+        EXPECT_EQ(contents(unsaved), bytes);
+    }
+
+    // What the program keeps is always of its shape: a value it cannot read back (a list of a
+    // type it does not store) is not kept, and the changes beside it are taken back.
+    TempHome home;
+    const QString path = home.write(".config/Tolvenor/app.json", settingsWith(original));
+    testing::internal::CaptureStderr();
+    {
+        JsonFileDefaults d(path, never, brief);
+        ::close(truncated(path));
+        d.set("odd", QVariantList{QVariant(QSize(1, 2))});
+        d.set("mine", true);
+        EXPECT_FALSE(d.flush());
+    }
+    writeFile(path, settingsWith(original));
+    {
+        JsonFileDefaults d(path, never, brief);
+        EXPECT_EQ(d.boolValue("mine"), true);
+        ASSERT_TRUE(d.flush());
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("does not hold changes the app can read"), std::string::npos) << said;
+    EXPECT_EQ(rootOf(path).keys(), (QStringList{"mine", "other", "shared"}));
 }
 
 // A whole-domain restore (the gallery's) and a change after it wait together for a file being
