@@ -7,6 +7,20 @@ bool breaksLine(char32_t c) {
     return c == 0x2028 || c == 0x2029;
 }
 
+// The length, in UTF-16 units, of the flag of England, Scotland or Wales that starts at `at`
+// (a black flag, its region spelt in tag letters, then the cancel tag), or 0. These three are
+// the only tag sequences emoji have; any other run of tags is hidden text and goes.
+qsizetype subdivisionFlagAt(const QString& text, qsizetype at) {
+    static const QString flags[] = {
+        QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F"),
+        QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F"),
+        QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F"),
+    };
+    for (const QString& flag : flags)
+        if (QStringView(text).mid(at).startsWith(flag)) return flag.size();
+    return 0;
+}
+
 } // namespace
 
 bool isHidden(char32_t c) {
@@ -22,6 +36,11 @@ QString clean(const QString& text) {
     QString out;
     bool copying = false;
     for (qsizetype i = 0; i < text.size();) {
+        if (const qsizetype flag = text[i] == QChar(0xD83C) ? subdivisionFlagAt(text, i) : 0) {
+            if (copying) out += QStringView(text).mid(i, flag);
+            i += flag;
+            continue;
+        }
         qsizetype length = 1;
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {

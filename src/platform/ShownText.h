@@ -22,7 +22,8 @@ bool isHidden(char32_t c);
 
 // `text` without its hidden characters, and with the line and paragraph separators U+2028 and
 // U+2029 as spaces: a shown name is one line, and a longer text keeps its own line breaks
-// ("\n"), never ones that came disguised. The same string, unchanged, when it holds none.
+// ("\n"), never ones that came disguised. The flags of England, Scotland and Wales, the only
+// emoji spelt with tag characters, stay whole. The same string, unchanged, when it holds none.
 QString clean(const QString& text);
 
 } // namespace ShownText

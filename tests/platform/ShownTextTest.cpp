@@ -50,6 +50,18 @@ TEST(ShownText, CodePoints) {
     // A word smuggled in tag characters goes whole; a lone surrogate stays as it came.
     const char32_t smuggled[] = {U'o', U'k', 0xE0069, 0xE0067, 0xE006E, U'!'};
     EXPECT_EQ(ShownText::clean(QString::fromUcs4(smuggled, 6)), "ok!");
+    // The flags of England, Scotland and Wales are spelt in tags and stay whole; a black flag
+    // carrying any other tags loses them.
+    const QString wales =
+        QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F");
+    EXPECT_EQ(ShownText::clean(QStringLiteral("cymru ") + wales + QStringLiteral("\u200B")),
+              QStringLiteral("cymru ") + wales);
+    const QString england =
+        QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F");
+    EXPECT_EQ(ShownText::clean(england + england), england + england);
+    EXPECT_EQ(ShownText::clean(QStringLiteral("\U0001F3F4\U000E0068\U000E0069\U000E007F")),
+              QStringLiteral("\U0001F3F4"));
+    EXPECT_EQ(ShownText::clean(england.chopped(2)), QStringLiteral("\U0001F3F4"));
     const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("\u2028b");
     EXPECT_EQ(ShownText::clean(lone), QStringLiteral("a") + QChar(0xD800) + QStringLiteral(" b"));
 }
