@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace PreferencesMigration {
 
@@ -40,10 +41,12 @@ int migrate(platform::Defaults& defaults, const std::optional<QVariantMap>& old)
 }
 
 bool selfTest() {
-    const QString suite = QStringLiteral("tolvenor-selftest-prefs-") +
-                          QString::number(QCoreApplication::applicationPid());
-    const QString path = platform::JsonFileDefaults::pathForDomain(suite);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    // A scratch domain in a private folder of its own: a self-test never writes into the
+    // person's settings folder, nor makes it where there is none yet.
+    const QTemporaryDir folder(QDir::tempPath() +
+                               QStringLiteral("/tolvenor-selftest-prefs-XXXXXX"));
+    if (!folder.isValid()) return false;
+    const QString path = folder.filePath(QStringLiteral("tolvenor-selftest-prefs.json"));
 
     const QString prefix = QStringLiteral("prefs migration");
     bool all = true;
@@ -79,7 +82,6 @@ bool selfTest() {
                                       late == 0 && !defaults.object(QStringLiteral("late")));
         defaults.replaceAll({});
     }
-    QFile::remove(path);
     return all;
 }
 

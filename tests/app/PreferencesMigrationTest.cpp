@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST_F(PreferencesMigrationTest, SelfTestPassesAndLeavesNoScratchDomain) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(passed) << out;
     EXPECT_EQ(QString::fromStdString(out).count(QStringLiteral("PASS prefs migration: ")), 6);
-    EXPECT_TRUE(QDir(home.file(".config/Tolvenor"))
-                    .entryList({"tolvenor-selftest-prefs-*"}, QDir::Files)
-                    .isEmpty());
+    // Its scratch domain lives in a private temporary folder, never in the person's settings
+    // folder, which it does not even make.
+    EXPECT_FALSE(QFileInfo::exists(home.file(".config/Tolvenor")));
 }
