@@ -4,7 +4,6 @@
 #include "platform/Defaults.h"
 #include "platform/SelfTestOutput.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
