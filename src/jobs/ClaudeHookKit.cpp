@@ -5,7 +5,6 @@
 #include "jobs/SettingsFile.h"
 #include "platform/StrictJSON.h"
 
-#include <algorithm>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -62,32 +61,6 @@ std::optional<QString> shapeProblem(const QByteArray& bytes) {
 
 } // namespace
 
-qint64 ClaudeHookKit::growthBound(const QByteArray& text, const QString& command) {
-    // Every piece `addHooks` inserts (the "hooks" member, then one entry per event) is the
-    // entry, a key, a few separators and at most five indentations, each no longer than the
-    // document's longest plus three indent units (a new nesting level below an inserted one),
-    // an indent unit being no longer than the document's longest indentation (two spaces when
-    // there is none). Counted generously: a bound that is too high costs only an exact edit.
-    qint64 longest = 2, run = 0;
-    bool leading = true;
-    for (const char c : text) {
-        if (c == '\n') {
-            leading = true;
-            run = 0;
-        } else if (leading && (c == ' ' || c == '\t')) {
-            longest = std::max(longest, ++run);
-        } else {
-            leading = false;
-        }
-    }
-    const qint64 entry = entryText(command).toUtf8().size();
-    qint64 key = 0;
-    for (const QString& event : events)
-        key = std::max(key, qint64(JSONTextEdit::quote(event).toUtf8().size()));
-    const qint64 pieces = 1 + qint64(events.size());
-    return pieces * (entry + key + 6 * 4 * longest + 64);
-}
-
 HookKit::State ClaudeHookKit::state(const Place& place) const {
     if (!QFileInfo(folder(place)).isDir()) return Absent{};
     const QString file = settingsFile(place);
@@ -100,14 +73,8 @@ HookKit::State ClaudeHookKit::state(const Place& place) const {
     if (isReadOnly(file)) return Blocked{readOnly};
     if (hasOurs(*settings)) return Installed{};
     // A file the hooks would take past the read bound says so now, rather than after a press.
-    // Editing a file of megabytes takes a while, so the edit is tried only when the file is
-    // near enough to the bound for the hooks to reach it.
-    const QString command = place.command(id);
-    if (r.bytes.size() + growthBound(r.bytes, command) > SettingsFile::maxBytes) {
-        const auto edited = addHooks(r.bytes, command);
-        if (edited) {
-            if (auto why = tooLargeAfterEdit(edited->size(), fileName())) return Blocked{*why};
-        }
+    if (const auto edited = addHooks(r.bytes, place.command(id))) {
+        if (auto why = tooLargeAfterEdit(edited->size(), fileName())) return Blocked{*why};
     }
     return NotInstalled{};
 }
@@ -166,13 +133,10 @@ bool ClaudeHookKit::hasOurs(const QJsonObject& settings) {
     return false;
 }
 
-QString ClaudeHookKit::entryText(const QString& command) {
-    return QStringLiteral("{\"hooks\": [{\"type\": \"command\", \"command\": ") +
-           JSONTextEdit::quote(command) + QStringLiteral(", \"async\": true, \"timeout\": 5}]}");
-}
-
 std::optional<QByteArray> ClaudeHookKit::addHooks(const QByteArray& text, const QString& command) {
-    const QString element = entryText(command);
+    const QString element = QStringLiteral("{\"hooks\": [{\"type\": \"command\", \"command\": ") +
+                            JSONTextEdit::quote(command) +
+                            QStringLiteral(", \"async\": true, \"timeout\": 5}]}");
     const QByteArray markerBytes = marker.toUtf8();
     JSONTextEdit doc(text);
     const QString unit = doc.indentUnit();

@@ -36,10 +36,6 @@ public:
     static std::optional<QByteArray> addHooks(const QByteArray& text, const QString& command);
     // Removes our hooks again; absent when the document does not parse.
     static std::optional<QByteArray> removeHooks(const QByteArray& text);
-    // The group `addHooks` adds to each event, one line of JSON.
-    static QString entryText(const QString& command);
-    // At least as many bytes as `addHooks` adds to `text`, found in one pass over it.
-    static qint64 growthBound(const QByteArray& text, const QString& command);
 
 protected:
     QString homeFolder() const override { return QStringLiteral(".claude"); }

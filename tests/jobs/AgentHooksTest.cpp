@@ -556,27 +556,6 @@ TEST(AgentHooks, SetUpNeverMakesAFileTooLargeToReadBack) {
             EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
         }
     }
-
-    // The quick bound that spares most files the trial edit is never below what the edit adds,
-    // however the file is laid out.
-    const QString command = "'/h/tolvenor-agent-event' claude";
-    const QByteArray layouts[] = {
-        "{}",
-        "{\n}\n",
-        "{\"b\":1,\"a\":{\"x\":[1,2]}}",
-        "{\n\t\"model\": \"x\"\n}",
-        "{\n    \"hooks\": {}\n}\n",
-        "{\n" + QByteArray(5000, ' ') + "\"hooks\": {\n" + QByteArray(9000, '\t') +
-            "\"Stop\": []\n}}",
-        "{\n" + QByteArray(7000, ' ') + "\"model\": 1}",
-        "{\"hooks\": {\"Stop\": [\n" + QByteArray(3000, ' ') + "1]}}",
-    };
-    for (const QByteArray& layout : layouts) {
-        const auto edited = ClaudeHookKit::addHooks(layout, command);
-        ASSERT_TRUE(edited) << layout.left(40).constData();
-        EXPECT_GE(ClaudeHookKit::growthBound(layout, command), edited->size() - layout.size())
-            << layout.left(40).constData();
-    }
 }
 
 TEST(AgentHooks, RemovalKeepsTheHelperForAFileItCannotRead) {

@@ -1,6 +1,7 @@
 #include "ui/settings/model/ProcessPickerModel.h"
 
 namespace ProcessPickerModel {
+
 QStringList filtered(const QStringList& names, const QString& search) {
     if (search.isEmpty()) return names;
     QStringList out;
