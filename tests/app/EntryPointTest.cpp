@@ -159,16 +159,7 @@ Ran runProgram(const QString& home, const QStringList& arguments) {
 }
 
 // The program, ended however the test ends.
-struct Running {
-    QProcess process;
-    ~Running() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.terminate();
-        if (!process.waitForFinished(15000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
+struct Running : RunningProgram {
     // The first line on standard output, within `ms`.
     QString firstLine(int ms) {
         waitUntil([&] { return process.canReadLine() || process.state() != QProcess::Running; },

@@ -5,6 +5,7 @@
 
 #include "platform/Defaults.h"
 #include "support/DisplayRig.h"
+#include "support/PrivateProgram.h"
 #include "support/WaitUntil.h"
 
 #include <cmath>
@@ -19,19 +20,6 @@ namespace {
 constexpr int kPanelWidth = 340;
 // Inside the sidebar's highlight, right of the row's label and clear of its rounded corners.
 constexpr int kTintColumn = 130;
-
-// The program, stopped however the test ends.
-struct Program {
-    QProcess process;
-    ~Program() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-};
 
 std::optional<QRect> windowOfWidth(const DisplayRig& rig, qint64 pid, int width) {
     for (unsigned long id : rig.visibleWindowsOf(pid))
@@ -55,7 +43,7 @@ TEST(RealDisplay, TrayClickOpensThePanelBesideTheIconAndTheSidebarHighlightsUnde
     platform::JsonFileDefaults(home.path() + "/.config/Tolvenor/app.tolvenor.mac.json")
         .set("onboarding.completed.v1", true);
 
-    Program program;
+    RunningProgram program;
     program.process.setProcessEnvironment(rig.environment(home.path()));
     program.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.process.start(TOLVENOR_BINARY, {});
@@ -108,8 +96,8 @@ TEST(RealDisplay, TrayClickOpensThePanelBesideTheIconAndTheSidebarHighlightsUnde
             screen = QImage(shot).convertToFormat(QImage::Format_RGB32);
             // The highlight is drawn behind the clicked row.
             const QRgb background = screen.pixel(window->left() + 3, window->top() + 200);
-            return distance(screen.pixel(window->left() + kTintColumn, rowCentre.y()),
-                            background) > 12;
+            return distance(screen.pixel(window->left() + kTintColumn, rowCentre.y()), background) >
+                   12;
         },
         15000))
         << "no highlight under the clicked row; see " << shot.toStdString();

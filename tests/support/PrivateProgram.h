@@ -8,13 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
 enum class WidgetPushes { local, asConfigured };
 
-inline QProcessEnvironment privateProgramEnvironment(
-    const QString& home, WidgetPushes pushes = WidgetPushes::local) {
+inline QProcessEnvironment privateProgramEnvironment(const QString& home,
+                                                     WidgetPushes pushes = WidgetPushes::local) {
     if (pushes == WidgetPushes::local) keepWidgetPushesLocal(home);
     const QString runtime = home + QStringLiteral("/run");
     QDir().mkpath(runtime);
@@ -34,3 +35,16 @@ inline QProcessEnvironment privateProgramEnvironment(
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), noBus);
     return env;
 }
+
+// A run of the real program, ended however the test ends: asked to end, then killed.
+struct RunningProgram {
+    QProcess process;
+    ~RunningProgram() {
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        if (!process.waitForFinished(15000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
